@@ -1,0 +1,36 @@
+#include "app/app_session.h"
+
+#include "platform/errors.h"
+#include "settings/error_log.h"
+
+namespace quarrion {
+namespace {
+bool passedOver(const AppError& e) {
+    return e.number() == kErrFileNotFound || e.number() == kErrPermissionDenied;
+}
+}  // namespace
+
+bool AppSession::startUp(const ProgramFolder& folder, const std::string& module) {
+    folder_ = folder;
+    try {
+        regSettings_.setINIPath(folder_.home("settings.ini"));
+        configureErrorLog(&regSettings_, folder_.homeDir);
+        settings_.load(regSettings_, folder_.homeDir);
+        try {
+            database_.recreate(folder_.resource("001.dat"), settings_.databasePath);
+        } catch (const AppError& e) {
+            if (!passedOver(e)) throw;
+            // The template may be missing or the old file locked: open what is there.
+            database_.openExisting(settings_.databasePath);
+            database_.db().Execute("DELETE FROM details");
+        }
+    } catch (const std::exception& e) {
+        logError(e, module, "form_load");
+        return false;
+    }
+    return true;
+}
+
+void AppSession::writeBackSettings() { settings_.saveOnExit(regSettings_); }
+
+}  // namespace quarrion

@@ -1,0 +1,39 @@
+#pragma once
+// The window-free half of start-up and shutdown, shared by the window and the
+// tests: the settings, the error log and the scan database, owned for the run.
+
+#include "platform/program_folder.h"
+#include "settings/reg_settings.h"
+#include "settings/settings.h"
+#include "store/scan_database.h"
+
+#include <string>
+
+namespace quarrion {
+
+class AppSession {
+public:
+    // Start-up, in order: point the settings store at settings.ini in the
+    // home folder (and the error log at the same folder), load the typed
+    // settings, then recreate the scan database from the template and empty
+    // `details`. A missing file or refused permission on the way is passed
+    // over; any other failure is shown and logged under module/"form_load"
+    // and the rest is skipped. Returns false when it was skipped.
+    bool startUp(const ProgramFolder& folder, const std::string& module = "frmMain");
+
+    // Shutdown's settings step: the six sort values, then getOwnerInfo.
+    void writeBackSettings();
+
+    const ProgramFolder& folder() const { return folder_; }
+    clsRegSettings& regSettings() { return regSettings_; }
+    clsSettings& settings() { return settings_; }
+    ScanDatabase& database() { return database_; }
+
+private:
+    ProgramFolder folder_;
+    clsRegSettings regSettings_;
+    clsSettings settings_;
+    ScanDatabase database_;
+};
+
+}  // namespace quarrion

@@ -1,0 +1,57 @@
+#include "app/command_line.h"
+
+#include <cstdio>
+
+namespace quarrion {
+
+CommandLine parseCommandLine(int argc, char** argv) {
+    CommandLine line;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (line.subcommand.empty() && line.args.empty()) {
+            if (arg == "--home") {
+                if (i + 1 >= argc) {
+                    line.error = "--home needs a folder";
+                    return line;
+                }
+                line.home = argv[++i];
+                continue;
+            }
+            if (arg.rfind("--home=", 0) == 0) {
+                line.home = arg.substr(7);
+                continue;
+            }
+            if (arg == "-h" || arg == "--help") {
+                line.showHelp = true;
+                continue;
+            }
+            if (arg == "--version") {
+                line.showVersion = true;
+                continue;
+            }
+            if (arg == "scan" || arg == "report") {
+                line.subcommand = arg;
+                continue;
+            }
+            if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
+                line.error = "unknown option " + arg;
+                return line;
+            }
+            if (arg == "--") {
+                if (i + 1 < argc) line.args.push_back(argv[++i]);
+                continue;
+            }
+        }
+        line.args.push_back(arg);
+    }
+    if (line.subcommand.empty() && line.args.size() > 1) line.error = "more than one PATH given";
+    return line;
+}
+
+std::string usageText() {
+    return "usage: quarrion [--home DIR] [PATH]\n"
+           "       quarrion [--home DIR] scan PATH [--db FILE] [--owners | --no-owners]\n"
+           "       quarrion [--home DIR] report html|csv|xml|xlsx --db FILE [--detailed] -o OUT\n";
+}
+
+}  // namespace quarrion

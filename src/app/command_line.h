@@ -1,0 +1,36 @@
+#pragma once
+// The command line: global options and the window-free subcommands.
+//
+//   quarrion [--home DIR] [PATH]                       the window
+//   quarrion [--home DIR] scan PATH [--db FILE] [--owners | --no-owners]
+//   quarrion [--home DIR] report html|csv|xml|xlsx --db FILE [--detailed] -o OUT
+//
+// Exit status 0 on success, 2 for a usage error (with the usage lines), 1 for
+// any other failure with a one-line message on standard error.
+
+#include <string>
+#include <vector>
+
+namespace quarrion {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+struct CommandLine {
+    std::string home;               // --home DIR
+    std::string subcommand;         // "scan", "report" or empty for the window
+    std::vector<std::string> args;  // everything after the subcommand (or the window's PATH)
+    bool showHelp = false;
+    bool showVersion = false;
+    std::string error;              // a usage error found while parsing
+};
+
+CommandLine parseCommandLine(int argc, char** argv);
+
+std::string usageText();
+
+// Runs a window-free subcommand; returns the exit status.
+int runSubcommand(const CommandLine& line);
+
+}  // namespace quarrion

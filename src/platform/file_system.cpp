@@ -1,0 +1,77 @@
+#include "platform/file_system.h"
+
+#include "platform/errors.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace quarrion {
+
+bool fileExists(const std::string& path) noexcept {
+    struct stat st {};
+    return !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool folderExists(const std::string& path) noexcept {
+    struct stat st {};
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void makeDirectories(const std::string& path) noexcept {
+    for (size_t pos = 1; pos <= path.size(); ++pos) {
+        if (pos == path.size() || path[pos] == '/') {
+            const std::string prefix = path.substr(0, pos);
+            if (!prefix.empty()) mkdir(prefix.c_str(), 0755);
+        }
+    }
+}
+
+void copyFileReplacing(const std::string& source, const std::string& target) {
+    const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) throw systemError(errno, "cannot open " + source);
+    const std::string partial = target + ".partial";
+    const int out = open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) {
+        const int err = errno;
+        close(in);
+        throw systemError(err, "cannot write " + target);
+    }
+    char buffer[1 << 16];
+    int err = 0;
+    for (;;) {
+        const ssize_t n = read(in, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = write(out, buffer + done, static_cast<size_t>(n - done));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                err = errno;
+                break;
+            }
+            done += w;
+        }
+        if (err) break;
+    }
+    close(in);
+    if (close(out) != 0 && !err) err = errno;
+    if (!err && std::rename(partial.c_str(), target.c_str()) != 0) err = errno;
+    if (err) {
+        unlink(partial.c_str());
+        throw systemError(err, "cannot copy " + source + " to " + target);
+    }
+}
+
+void removeFileIfPresent(const std::string& path) {
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) throw systemError(errno, "cannot delete " + path);
+}
+
+}  // namespace quarrion

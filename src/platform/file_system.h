@@ -1,0 +1,26 @@
+#pragma once
+// Small file-system helpers shared by the store, the settings and the scan.
+// Paths are byte strings: Linux file names need not be valid UTF-8.
+
+#include <string>
+
+namespace quarrion {
+
+// True when a regular file (or anything that is not a folder) exists at path;
+// any error while asking gives false. Symbolic links are followed.
+bool fileExists(const std::string& path) noexcept;
+
+// True when a folder exists at path; any error while asking gives false.
+bool folderExists(const std::string& path) noexcept;
+
+// Creates path and its missing parents; existing folders are fine. Never throws.
+void makeDirectories(const std::string& path) noexcept;
+
+// Copies source over target (replacing it) through a temporary file in the
+// target's folder, so the target is never left half-written. Throws AppError.
+void copyFileReplacing(const std::string& source, const std::string& target);
+
+// Deletes the file; a missing file is not an error. Throws AppError otherwise.
+void removeFileIfPresent(const std::string& path);
+
+}  // namespace quarrion

@@ -1,0 +1,60 @@
+#include "platform/program_folder.h"
+
+#include "platform/errors.h"
+#include "platform/file_system.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+namespace quarrion {
+namespace {
+
+std::string withSlash(std::string path) {
+    if (!path.empty() && path.back() != '/') path += '/';
+    return path;
+}
+
+std::string envValue(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+std::string xdgDataHome() {
+    std::string base = envValue("XDG_DATA_HOME");
+    if (base.empty()) {
+        const std::string home = envValue("HOME");
+        base = (home.empty() ? std::string("/tmp") : home) + "/.local/share";
+    }
+    return withSlash(base) + "quarrion/";
+}
+
+}  // namespace
+
+std::string executableDir() {
+    std::vector<char> buffer(4096);
+    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    if (n <= 0) return "./";
+    std::string path(buffer.data(), static_cast<size_t>(n));
+    return path.substr(0, path.find_last_of('/') + 1);
+}
+
+ProgramFolder resolveProgramFolder(const std::string& homeOverride) {
+    ProgramFolder folder;
+    const std::string exeDir = executableDir();
+    const std::string installed = exeDir + "../share/quarrion/";
+    folder.resourceDir =
+        !fileExists(exeDir + "001.dat") && fileExists(installed + "001.dat") ? installed : exeDir;
+
+    std::string home = homeOverride.empty() ? envValue("QUARRION_HOME") : homeOverride;
+    if (home.empty()) home = access(exeDir.c_str(), W_OK) == 0 ? exeDir : xdgDataHome();
+    home = withSlash(home);
+    makeDirectories(home);
+    if (!folderExists(home)) throw systemError(ENOENT, "cannot create the folder " + home);
+    folder.homeDir = home;
+    return folder;
+}
+
+}  // namespace quarrion

@@ -1,0 +1,31 @@
+#include "platform/user_messages.h"
+
+#include <cstdio>
+
+namespace quarrion {
+namespace {
+
+class StandardErrorMessages final : public UserMessages {
+public:
+    void showMessage(const std::string& text) override {
+        std::fprintf(stderr, "quarrion: %s\n", text.c_str());
+    }
+};
+
+StandardErrorMessages standardErrorMessages;
+UserMessages* installedSink = &standardErrorMessages;
+
+}  // namespace
+
+void setUserMessages(UserMessages* sink) {
+    installedSink = sink ? sink : &standardErrorMessages;
+}
+
+void showMessage(const std::string& text) noexcept {
+    try {
+        installedSink->showMessage(text);
+    } catch (...) {
+    }
+}
+
+}  // namespace quarrion

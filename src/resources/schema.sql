@@ -1,0 +1,39 @@
+-- The template scan database. The program copies it to the database path at
+-- every start and never creates tables itself.
+--
+-- Paths are stored byte-exact (file names need not be valid UTF-8) and compare
+-- exactly: Linux file systems are case-sensitive. Times are Unix seconds
+-- (UTC); views turn them into local time when they show them.
+
+CREATE TABLE details (
+  idx              INTEGER PRIMARY KEY,   -- grows with every row: the order of recording
+  drive            TEXT NOT NULL,         -- "/" or "//server/share/"
+  fullPath         TEXT NOT NULL,         -- the rest of the path; a folder's ends in "/"
+  folder           TEXT,                  -- file: folder holding it; folder: its parent
+  fileName         TEXT,                  -- file name; a folder's name ends in "/"
+  extension        TEXT,                  -- "(no extension)" when none; NULL for a name ending in "."
+  description      TEXT,                  -- "File Folder" on folder rows
+  size             INTEGER,               -- bytes; a folder's is its recorded subtree's sum
+  dateAccessed     INTEGER,
+  dateModified     INTEGER,
+  owner            TEXT,                  -- "host\account" when owner lookup is on
+  dateInserted     INTEGER,
+  parentFolder     TEXT,                  -- complete path of the holding folder, ending in "/"
+  isFolder         INTEGER NOT NULL,
+  scanCompleteTime INTEGER,               -- set when a walk of this folder ran to its end
+  UNIQUE (drive, fullPath)
+);
+
+-- Children of a folder: the walker's sums, the file list, the chart.
+CREATE INDEX details_parentFolder ON details (parentFolder);
+
+CREATE TABLE nodes (
+  nodeIndex   INTEGER,
+  nodeKey     TEXT,
+  expanded    INTEGER,
+  selected    INTEGER,
+  parentIndex INTEGER,
+  nodeText    TEXT,
+  nodeTag     TEXT,
+  parentKey   TEXT
+);

@@ -1,0 +1,32 @@
+#pragma once
+// logError: the one place a trapped failure goes. It shows the error (unless
+// silent) and appends one line to the error log:
+//   number TAB description TAB module TAB procedure TAB "mm/dd/yyyy hh:nn:ss AMPM" CRLF
+// The message reads: number, a space, description, a line break, then
+// "[module.procedure]". logError never throws.
+
+#include <exception>
+#include <string>
+
+namespace quarrion {
+
+class clsRegSettings;
+
+// Points the log at the settings (for errorLogFile and errorLogTextFile) and
+// the program folder (ending in "/") that give its default location.
+// Until configured, lines go to the current folder's errorLog.txt.
+void configureErrorLog(const clsRegSettings* settings, const std::string& programFolder);
+
+void logError(int number, const std::string& description, const std::string& module,
+              const std::string& procedure, bool silent = false) noexcept;
+
+// logError for a caught exception: an AppError gives its own number, any
+// other exception the generic number.
+void logError(const std::exception& error, const std::string& module, const std::string& procedure,
+              bool silent = false) noexcept;
+
+// The message text logError shows.
+std::string errorMessageText(int number, const std::string& description, const std::string& module,
+                             const std::string& procedure);
+
+}  // namespace quarrion

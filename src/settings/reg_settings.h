@@ -1,0 +1,34 @@
+#pragma once
+// clsRegSettings: named text values in an INI file ("settings.ini").
+//
+// Sections and keys compare without regard to letter case. Values are read
+// whole, however long. A stored value that names a set, non-empty environment
+// variable reads as that variable's value (a stored TEMP yields $TEMP).
+// Reads never fail (a missing file gives the default); a refused write leaves
+// the file as it was and reports nothing. Every read goes to the file, so
+// changes made by another writer are seen.
+
+#include <string>
+
+namespace quarrion {
+
+class clsRegSettings {
+public:
+    // The full path of the settings file.
+    void setINIPath(const std::string& path) { iniPath_ = path; }
+    const std::string& INIPath() const { return iniPath_; }
+
+    // The stored text, or defaultValue when the file, section or key is missing.
+    std::string GetSetting(const std::string& section, const std::string& key,
+                           const std::string& defaultValue) const;
+
+    // Stores value unchanged, creating the file, section or key as needed.
+    // The file is replaced atomically, other sections and comments kept.
+    void SaveSetting(const std::string& section, const std::string& key,
+                     const std::string& value) const;
+
+private:
+    std::string iniPath_;
+};
+
+}  // namespace quarrion

@@ -1,0 +1,78 @@
+#include "settings/settings.h"
+
+#include <strings.h>
+
+#include <charconv>
+#include <cstdlib>
+
+namespace quarrion {
+namespace {
+
+constexpr const char* kAppSection = "APPLICATION_SETTINGS";
+constexpr const char* kUserSection = "User_Settings";
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+}  // namespace
+
+bool settingToBool(const std::string& text, bool fallback) {
+    const std::string t = trimmed(text);
+    if (strcasecmp(t.c_str(), "true") == 0) return true;
+    if (strcasecmp(t.c_str(), "false") == 0) return false;
+    if (t.empty()) return fallback;
+    char* end = nullptr;
+    const double number = std::strtod(t.c_str(), &end);
+    if (end != t.c_str() + t.size()) return fallback;
+    return number != 0;
+}
+
+int settingToInt16(const std::string& text, int fallback) {
+    const std::string t = trimmed(text);
+    int value = 0;
+    const char* first = t.data();
+    if (!t.empty() && t[0] == '+') ++first;
+    const auto [end, ec] = std::from_chars(first, t.data() + t.size(), value);
+    if (ec != std::errc() || end != t.data() + t.size() || t.empty()) return fallback;
+    if (value < -32768 || value > 32767) return fallback;
+    return value;
+}
+
+void clsSettings::load(const clsRegSettings& store, const std::string& programFolder) {
+    std::string folder = programFolder;
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    const clsSettings defaults;
+
+    caseSensitiveExt = settingToBool(store.GetSetting(kAppSection, "caseSensitiveExtensions", "0"),
+                                     defaults.caseSensitiveExt);
+    getOwnerInfo = settingToBool(store.GetSetting(kAppSection, "getOwnerInfo", "1"), defaults.getOwnerInfo);
+    getExtensionInfo =
+        settingToBool(store.GetSetting(kAppSection, "getExtensionInfo", "1"), defaults.getExtensionInfo);
+    databasePath = store.GetSetting(kAppSection, "databasePath", folder + "main.dat");
+    if (databasePath.empty()) databasePath = folder + "main.dat";
+
+    auto sortValue = [&](const char* key, int fallback) {
+        return settingToInt16(store.GetSetting(kUserSection, key, std::to_string(fallback)), fallback);
+    };
+    lvwFSortColumn = sortValue("DetailListSortColumn", defaults.lvwFSortColumn);
+    lvwFSortOrder = sortValue("DetailListSortOrder", defaults.lvwFSortOrder);
+    lvwTSortColumn = sortValue("FileTypeListSortColumn", defaults.lvwTSortColumn);
+    lvwTSortOrder = sortValue("FileTypeListSortOrder", defaults.lvwTSortOrder);
+    lvwUSortColumn = sortValue("UserListSortColumn", defaults.lvwUSortColumn);
+    lvwUSortOrder = sortValue("UserListSortOrder", defaults.lvwUSortOrder);
+}
+
+void clsSettings::saveOnExit(const clsRegSettings& store) const {
+    store.SaveSetting(kUserSection, "DetailListSortColumn", std::to_string(lvwFSortColumn));
+    store.SaveSetting(kUserSection, "DetailListSortOrder", std::to_string(lvwFSortOrder));
+    store.SaveSetting(kUserSection, "FileTypeListSortColumn", std::to_string(lvwTSortColumn));
+    store.SaveSetting(kUserSection, "FileTypeListSortOrder", std::to_string(lvwTSortOrder));
+    store.SaveSetting(kUserSection, "UserListSortColumn", std::to_string(lvwUSortColumn));
+    store.SaveSetting(kUserSection, "UserListSortOrder", std::to_string(lvwUSortOrder));
+    store.SaveSetting("Application_Settings", "getOwnerInfo", getOwnerInfo ? "1" : "0");
+}
+
+}  // namespace quarrion

@@ -1,0 +1,43 @@
+#pragma once
+// clsSettings: the typed settings the program consults while it runs.
+//
+// load() fills them from the settings file in a fixed order; saveOnExit()
+// writes the changeable ones back when the window closes. A stored value that
+// cannot be converted to its type gives the property's default.
+
+#include "settings/reg_settings.h"
+
+#include <string>
+
+namespace quarrion {
+
+class clsSettings {
+public:
+    std::string databasePath;    // the scan database file
+    int lvwUSortColumn = 2;      // owners list: sort column and order (0 asc, 1 desc)
+    int lvwUSortOrder = 1;
+    int lvwFSortColumn = 2;      // files and folders list
+    int lvwFSortOrder = 1;
+    int lvwTSortColumn = 3;      // file types list
+    int lvwTSortOrder = 1;
+    bool getExtensionInfo = true;  // kept; nothing depends on it
+    bool getOwnerInfo = true;      // the walker looks up owners while on
+    bool caseSensitiveExt = false; // off: extensions are lower-cased
+
+    // Loads caseSensitiveExt, getOwnerInfo, getExtensionInfo, databasePath and
+    // the six sort values, in that order. programFolder ends in "/".
+    void load(const clsRegSettings& store, const std::string& programFolder);
+
+    // Writes the six sort values to User_Settings, then getOwnerInfo as "1" or
+    // "0" to Application_Settings.
+    void saveOnExit(const clsRegSettings& store) const;
+};
+
+// Text to boolean: "0" false, any other number true, the words True and False
+// in any letter case; anything else gives fallback.
+bool settingToBool(const std::string& text, bool fallback);
+
+// Decimal text to a 16-bit integer; anything else, or out of range, gives fallback.
+int settingToInt16(const std::string& text, int fallback);
+
+}  // namespace quarrion

@@ -1,0 +1,333 @@
+#include "store/database.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace quarrion {
+namespace {
+
+[[noreturn]] void raise(sqlite3* db, int rc, const std::string& context = {}) {
+    const int extended = db ? sqlite3_extended_errcode(db) : rc;
+    std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    if (!context.empty()) message = context + ": " + message;
+    if (extended == SQLITE_CONSTRAINT_UNIQUE || extended == SQLITE_CONSTRAINT_PRIMARYKEY)
+        throw DuplicateKeyError(extended, message);
+    throw DatabaseError(kErrDatabase, extended, message);
+}
+
+bool isBareName(const std::string& text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+    return true;
+}
+
+}  // namespace
+
+bool isNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
+
+std::string valueText(const Value& v) {
+    if (auto s = std::get_if<std::string>(&v)) return *s;
+    if (auto i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
+    if (auto d = std::get_if<double>(&v)) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.15g", *d);
+        return text;
+    }
+    return {};
+}
+
+std::int64_t valueInt(const Value& v) {
+    if (auto i = std::get_if<std::int64_t>(&v)) return *i;
+    if (auto d = std::get_if<double>(&v)) return static_cast<std::int64_t>(*d);
+    if (auto s = std::get_if<std::string>(&v)) return std::strtoll(s->c_str(), nullptr, 10);
+    return 0;
+}
+
+double valueReal(const Value& v) {
+    if (auto i = std::get_if<std::int64_t>(&v)) return static_cast<double>(*i);
+    if (auto d = std::get_if<double>(&v)) return *d;
+    if (auto s = std::get_if<std::string>(&v)) return std::strtod(s->c_str(), nullptr);
+    return 0;
+}
+
+// --- Statement ---
+
+Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
+    const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
+    if (rc != SQLITE_OK) raise(db, rc, std::string(sql));
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+Statement::Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.stmt_) {
+    other.stmt_ = nullptr;
+}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+    if (this != &other) {
+        sqlite3_finalize(stmt_);
+        db_ = other.db_;
+        stmt_ = other.stmt_;
+        other.stmt_ = nullptr;
+    }
+    return *this;
+}
+
+void Statement::fail(int rc) const { raise(db_, rc); }
+
+void Statement::bind(int index, const Value& value) {
+    int rc = SQLITE_OK;
+    if (auto s = std::get_if<std::string>(&value))
+        rc = sqlite3_bind_text64(stmt_, index, s->data(), s->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    else if (auto i = std::get_if<std::int64_t>(&value))
+        rc = sqlite3_bind_int64(stmt_, index, *i);
+    else if (auto d = std::get_if<double>(&value))
+        rc = sqlite3_bind_double(stmt_, index, *d);
+    else
+        rc = sqlite3_bind_null(stmt_, index);
+    if (rc != SQLITE_OK) fail(rc);
+}
+
+void Statement::bindView(int index, std::string_view text) {
+    const int rc = sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+    if (rc != SQLITE_OK) fail(rc);
+}
+
+void Statement::bindInt(int index, std::int64_t value) {
+    const int rc = sqlite3_bind_int64(stmt_, index, value);
+    if (rc != SQLITE_OK) fail(rc);
+}
+
+void Statement::bindNull(int index) {
+    const int rc = sqlite3_bind_null(stmt_, index);
+    if (rc != SQLITE_OK) fail(rc);
+}
+
+void Statement::bindAll(const std::vector<Value>& values) {
+    for (size_t i = 0; i < values.size(); ++i) bind(static_cast<int>(i) + 1, values[i]);
+}
+
+void Statement::clearBindings() { sqlite3_clear_bindings(stmt_); }
+
+bool Statement::step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    sqlite3_reset(stmt_);
+    fail(rc);
+}
+
+void Statement::run() {
+    while (step()) {
+    }
+}
+
+void Statement::reset() { sqlite3_reset(stmt_); }
+
+int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+
+std::string Statement::columnName(int column) const {
+    const char* name = sqlite3_column_name(stmt_, column);
+    return name ? name : "";
+}
+
+Value Statement::column(int column) const {
+    switch (sqlite3_column_type(stmt_, column)) {
+    case SQLITE_INTEGER: return static_cast<std::int64_t>(sqlite3_column_int64(stmt_, column));
+    case SQLITE_FLOAT: return sqlite3_column_double(stmt_, column);
+    case SQLITE_NULL: return std::monostate{};
+    default: return columnText(column);
+    }
+}
+
+std::int64_t Statement::columnInt(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+std::string Statement::columnText(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    if (!text) return {};
+    return std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, column)));
+}
+
+bool Statement::columnIsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+// --- Recordset ---
+
+Recordset::Recordset(sqlite3* db, std::string sql, std::vector<Value> params)
+    : db_(db), sql_(std::move(sql)), params_(std::move(params)) {
+    MoveFirst();
+}
+
+void Recordset::MoveFirst() {
+    stmt_ = std::make_unique<Statement>(db_, sql_);
+    stmt_->bindAll(params_);
+    eof_ = !stmt_->step();
+}
+
+void Recordset::MoveNext() {
+    if (!stmt_ || eof_) throw DatabaseError(kErrDatabase, 0, "No current record.");
+    eof_ = !stmt_->step();
+}
+
+void Recordset::MoveLast() {
+    if (!stmt_ || eof_) return;
+    // Step until the row after the last, then re-run to stand on the last one.
+    std::int64_t rows = RecordCount();
+    MoveFirst();
+    for (std::int64_t i = 1; i < rows && !eof_; ++i) MoveNext();
+}
+
+std::int64_t Recordset::RecordCount() {
+    Statement count(db_, "SELECT count(*) FROM (" + sql_ + ")");
+    count.bindAll(params_);
+    return count.step() ? count.columnInt(0) : 0;
+}
+
+Value Recordset::field(const std::string& name) const {
+    if (!stmt_ || eof_) throw DatabaseError(kErrDatabase, 0, "No current record.");
+    for (int c = 0; c < stmt_->columnCount(); ++c)
+        if (sqlite3_stricmp(stmt_->columnName(c).c_str(), name.c_str()) == 0) return stmt_->column(c);
+    throw DatabaseError(kErrDatabase, 0, "Item not found in this collection: " + name);
+}
+
+Value Recordset::field(int column) const {
+    if (!stmt_ || eof_) throw DatabaseError(kErrDatabase, 0, "No current record.");
+    return stmt_->column(column);
+}
+
+int Recordset::fieldCount() const { return stmt_ ? stmt_->columnCount() : 0; }
+
+std::string Recordset::fieldName(int column) const { return stmt_ ? stmt_->columnName(column) : ""; }
+
+void Recordset::Close() {
+    stmt_.reset();
+    eof_ = true;
+}
+
+// --- Appender ---
+
+namespace {
+std::string insertStatement(const std::string& table, const std::vector<std::string>& columns) {
+    std::string sql = "INSERT INTO " + table + " (";
+    std::string values;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        sql += (i ? ", " : "") + columns[i];
+        values += i ? ", ?" : "?";
+    }
+    return sql + ") VALUES (" + values + ")";
+}
+}  // namespace
+
+Appender::Appender(sqlite3* db, const std::string& table, const std::vector<std::string>& columns)
+    : stmt_(db, insertStatement(table, columns)), columns_(columns) {}
+
+void Appender::AddNew() {
+    stmt_.reset();
+    stmt_.clearBindings();
+}
+
+int Appender::fieldIndex(const std::string& column) const {
+    for (size_t i = 0; i < columns_.size(); ++i)
+        if (sqlite3_stricmp(columns_[i].c_str(), column.c_str()) == 0) return static_cast<int>(i);
+    throw DatabaseError(kErrDatabase, 0, "Item not found in this collection: " + column);
+}
+
+void Appender::Update() {
+    try {
+        stmt_.run();
+    } catch (...) {
+        stmt_.reset();
+        throw;
+    }
+    stmt_.reset();
+}
+
+// --- Database ---
+
+Database::~Database() { Close(); }
+
+void Database::open(const std::string& path) {
+    Close();
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close(db);
+        throw DatabaseError(kErrDatabase, rc, "cannot open " + path + ": " + message);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    db_ = db;
+    path_ = path;
+    transactionDepth_ = 0;
+}
+
+void Database::Close() {
+    if (db_) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+    transactionDepth_ = 0;
+}
+
+void Database::Execute(std::string_view sql, const std::vector<Value>& params, int options) {
+    if (!db_) throw DatabaseError(kErrDatabase, 0, "database is not open");
+    try {
+        if (params.empty()) {
+            char* message = nullptr;
+            const std::string text(sql);
+            const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message);
+            sqlite3_free(message);
+            if (rc != SQLITE_OK) raise(db_, rc);
+            return;
+        }
+        Statement stmt(db_, sql);
+        stmt.bindAll(params);
+        stmt.run();
+    } catch (const DatabaseError&) {
+        if (options & kFailOnError) throw;
+    }
+}
+
+Recordset Database::OpenRecordset(const std::string& sqlOrTable, const std::vector<Value>& params) {
+    if (!db_) throw DatabaseError(kErrDatabase, 0, "database is not open");
+    return Recordset(db_, isBareName(sqlOrTable) ? "SELECT * FROM " + sqlOrTable : sqlOrTable, params);
+}
+
+Value Database::scalar(std::string_view sql, const std::vector<Value>& params) {
+    Statement stmt = prepare(sql);
+    stmt.bindAll(params);
+    return stmt.step() ? stmt.column(0) : Value{};
+}
+
+Statement Database::prepare(std::string_view sql) {
+    if (!db_) throw DatabaseError(kErrDatabase, 0, "database is not open");
+    return Statement(db_, sql);
+}
+
+std::unique_ptr<Appender> Database::openAppender(const std::string& table, const std::vector<std::string>& columns) {
+    if (!db_) throw DatabaseError(kErrDatabase, 0, "database is not open");
+    return std::make_unique<Appender>(db_, table, columns);
+}
+
+std::int64_t Database::changes() const { return db_ ? sqlite3_changes64(db_) : 0; }
+
+void Database::begin() {
+    if (transactionDepth_++ == 0) Execute("BEGIN");
+}
+
+void Database::commit() {
+    if (transactionDepth_ == 0) return;
+    if (--transactionDepth_ == 0) Execute("COMMIT");
+}
+
+void Database::rollback() noexcept {
+    if (transactionDepth_ == 0 || !db_) return;
+    transactionDepth_ = 0;
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+}  // namespace quarrion

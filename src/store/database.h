@@ -1,0 +1,206 @@
+#pragma once
+// The database engine layer: a small face over SQLite with the operations the
+// program relies on. Every value reaches a statement as a bound parameter.
+//
+//   Database    open, execute (optionally failing on error), close
+//   Recordset   a forward-only cursor over a select (or a whole table)
+//   Appender    AddNew / field assignments / Update on one table, through one
+//               prepared insert kept for its lifetime; a second row for a
+//               unique key raises DuplicateKeyError
+//
+// Failures raise DatabaseError (an AppError numbered kErrDatabase) carrying
+// SQLite's message; DuplicateKeyError is numbered kErrDuplicateKey.
+
+#include "platform/errors.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace quarrion {
+
+// A field value: null, integer, real or text (text is bytes, kept exactly).
+using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
+
+bool isNull(const Value& v);
+// The value as text: null gives "", numbers their decimal form.
+std::string valueText(const Value& v);
+// The value as an integer: null and non-numbers give 0.
+std::int64_t valueInt(const Value& v);
+double valueReal(const Value& v);
+
+class DatabaseError : public AppError {
+public:
+    DatabaseError(int number, int engineCode, const std::string& message)
+        : AppError(number, message), engineCode_(engineCode) {}
+    int engineCode() const noexcept { return engineCode_; }
+
+private:
+    int engineCode_;
+};
+
+class DuplicateKeyError : public DatabaseError {
+public:
+    DuplicateKeyError(int engineCode, const std::string& message)
+        : DatabaseError(kErrDuplicateKey, engineCode, message) {}
+};
+
+// One prepared statement. Text bound with bindView must stay alive until the
+// next step() or reset(); bind() copies.
+class Statement {
+public:
+    Statement(sqlite3* db, std::string_view sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+
+    // Parameters are numbered from 1.
+    void bind(int index, const Value& value);
+    void bindView(int index, std::string_view text);
+    void bindInt(int index, std::int64_t value);
+    void bindNull(int index);
+    void bindAll(const std::vector<Value>& values);
+    void clearBindings();
+
+    // Runs to the next row: true when a row is there. Raises on failure.
+    bool step();
+    // Runs to completion, ignoring any rows.
+    void run();
+    void reset();
+
+    int columnCount() const;
+    std::string columnName(int column) const;
+    Value column(int column) const;
+    std::int64_t columnInt(int column) const;
+    std::string columnText(int column) const;
+    bool columnIsNull(int column) const;
+
+    sqlite3_stmt* handle() const { return stmt_; }
+
+private:
+    [[noreturn]] void fail(int rc) const;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// A forward-only cursor: EOF, MoveNext, MoveFirst, MoveLast, RecordCount, Fields.
+class Recordset {
+public:
+    Recordset(sqlite3* db, std::string sql, std::vector<Value> params);
+
+    bool eof() const { return eof_; }
+    void MoveNext();
+    void MoveFirst();  // back to the first row (runs the query again)
+    void MoveLast();   // forward to the last row
+    // The number of rows the query gives, whatever the position.
+    std::int64_t RecordCount();
+
+    Value field(const std::string& name) const;  // null for an empty column
+    Value field(int column) const;
+    int fieldCount() const;
+    std::string fieldName(int column) const;
+    void Close();
+
+private:
+    sqlite3* db_;
+    std::string sql_;
+    std::vector<Value> params_;
+    std::unique_ptr<Statement> stmt_;
+    bool eof_ = true;
+    bool lastStepped_ = false;
+};
+
+// Appends rows to one table: AddNew, set the fields, Update.
+class Appender {
+public:
+    Appender(sqlite3* db, const std::string& table, const std::vector<std::string>& columns);
+
+    void AddNew();  // starts a row with every field null
+    // Field positions follow the column list given at construction.
+    void set(int field, const Value& value) { stmt_.bind(field + 1, value); }
+    void setView(int field, std::string_view text) { stmt_.bindView(field + 1, text); }
+    void setInt(int field, std::int64_t value) { stmt_.bindInt(field + 1, value); }
+    void setNull(int field) { stmt_.bindNull(field + 1); }
+    int fieldIndex(const std::string& column) const;
+    // Stores the row; raises DuplicateKeyError for a second row of a unique key.
+    void Update();
+
+private:
+    Statement stmt_;
+    std::vector<std::string> columns_;
+};
+
+class Database {
+public:
+    static constexpr int kFailOnError = 128;
+
+    Database() = default;
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // OpenDatabase: opens (creating if needed) the file at path.
+    void open(const std::string& path);
+    void Close();
+    bool isOpen() const { return db_ != nullptr; }
+    const std::string& path() const { return path_; }
+
+    // Runs one statement (or, without parameters, several). With kFailOnError
+    // any failure raises; with 0 failures are passed over.
+    void Execute(std::string_view sql, const std::vector<Value>& params = {}, int options = kFailOnError);
+
+    // A cursor over a select statement, or over every row of a table when sql
+    // is a bare table name.
+    Recordset OpenRecordset(const std::string& sqlOrTable, const std::vector<Value>& params = {});
+
+    // The first column of the first row, null when there is none.
+    Value scalar(std::string_view sql, const std::vector<Value>& params = {});
+
+    Statement prepare(std::string_view sql);
+    std::unique_ptr<Appender> openAppender(const std::string& table, const std::vector<std::string>& columns);
+
+    // Rows changed by the last insert, update or delete.
+    std::int64_t changes() const;
+
+    // Transactions; nesting is counted so inner pairs are no-ops.
+    void begin();
+    void commit();
+    void rollback() noexcept;
+    bool inTransaction() const { return transactionDepth_ > 0; }
+
+    sqlite3* handle() const { return db_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    std::string path_;
+    int transactionDepth_ = 0;
+};
+
+// Commits on commit(); rolls back when left without it.
+class Transaction {
+public:
+    explicit Transaction(Database& db) : db_(db) { db_.begin(); }
+    ~Transaction() {
+        if (!done_) db_.rollback();
+    }
+    void commit() {
+        db_.commit();
+        done_ = true;
+    }
+
+private:
+    Database& db_;
+    bool done_ = false;
+};
+
+}  // namespace quarrion

@@ -1,0 +1,108 @@
+#include "store/scan_database.h"
+
+#include "platform/file_system.h"
+#include "platform/local_time.h"
+#include "scan/path_parts.h"
+
+namespace quarrion {
+
+Value vts(const std::optional<std::string>& value, int kind) {
+    if (!value || value->empty()) return std::monostate{};
+    if (kind == kKindNumber) return *value;  // text form; the column's affinity converts it
+    return *value;
+}
+
+std::string vtsSQL(const std::optional<std::string>& value, int kind) {
+    if (!value) return "NULL";
+    if (kind == kKindText && value->empty()) return "NULL";
+    std::string literal = "'";
+    for (char c : *value) {
+        literal += c;
+        if (c == '\'') literal += '\'';
+    }
+    return literal + "'";
+}
+
+std::string addBackslash(const std::string& path) {
+    if (path.empty() || path.back() == '/') return path;
+    return path + '/';
+}
+
+void ScanDatabase::recreate(const std::string& templatePath, const std::string& databasePath) {
+    close();
+    removeFileIfPresent(databasePath);
+    copyFileReplacing(templatePath, databasePath);
+    openExisting(databasePath);
+    db_.Execute("DELETE FROM details");
+}
+
+void ScanDatabase::openExisting(const std::string& databasePath) {
+    close();
+    db_.open(databasePath);
+    // A scratch file rebuilt at every start: trade durability for speed.
+    // The in-memory journal still lets a failed load roll back.
+    db_.Execute("PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY; PRAGMA temp_store=MEMORY;"
+                "PRAGMA cache_size=-32768");
+    openDetailsCursor();
+}
+
+void ScanDatabase::openDetailsCursor() {
+    details_ = db_.openAppender("details", {"fullPath", "drive", "folder", "fileName", "extension",
+                                            "description", "size", "dateAccessed", "dateModified", "owner",
+                                            "dateInserted", "parentFolder", "isFolder"});
+}
+
+void ScanDatabase::close() {
+    markComplete_.reset();
+    readCompletion_.reset();
+    sumChildren_.reset();
+    details_.reset();
+    db_.Close();
+}
+
+void ScanDatabase::markFolderComplete(const std::string& folderPath) {
+    const clsFile path(addBackslash(folderPath));
+    if (!markComplete_)
+        markComplete_ = std::make_unique<Statement>(
+            db_.prepare("UPDATE details SET scanCompleteTime = ? WHERE fullPath = ? AND drive = ?"));
+    markComplete_->bindInt(1, currentUnixTime());
+    markComplete_->bindView(2, path.fullPathNoDrive());
+    markComplete_->bindView(3, path.drive());
+    markComplete_->run();
+    markComplete_->reset();
+}
+
+std::optional<std::int64_t> ScanDatabase::folderCompletion(const std::string& folderPath) {
+    const clsFile path(addBackslash(folderPath));
+    if (!readCompletion_)
+        readCompletion_ = std::make_unique<Statement>(
+            db_.prepare("SELECT scanCompleteTime FROM details WHERE fullPath = ? AND drive = ?"));
+    readCompletion_->bindView(1, path.fullPathNoDrive());
+    readCompletion_->bindView(2, path.drive());
+    std::optional<std::int64_t> mark;
+    if (readCompletion_->step() && !readCompletion_->columnIsNull(0)) mark = readCompletion_->columnInt(0);
+    readCompletion_->reset();
+    return mark;
+}
+
+std::int64_t ScanDatabase::sumChildSizes(const std::string& folderPath) {
+    if (!sumChildren_)
+        sumChildren_ = std::make_unique<Statement>(
+            db_.prepare("SELECT coalesce(sum(size), 0) FROM details WHERE parentFolder = ?"));
+    sumChildren_->bindView(1, folderPath);
+    const std::int64_t total = sumChildren_->step() ? sumChildren_->columnInt(0) : 0;
+    sumChildren_->reset();
+    return total;
+}
+
+void ScanDatabase::forgetFolder(const std::string& folderPath) {
+    const std::string key = addBackslash(folderPath);
+    const clsFile path(key);
+    Transaction transaction(db_);
+    db_.Execute("DELETE FROM details WHERE fullPath = ? AND drive = ?",
+                {std::string(path.fullPathNoDrive()), std::string(path.drive())});
+    db_.Execute("DELETE FROM details WHERE parentFolder = ?", {key});
+    transaction.commit();
+}
+
+}  // namespace quarrion

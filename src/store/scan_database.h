@@ -1,0 +1,87 @@
+#pragma once
+// The scan database: the file recreated from the template at every start, the
+// `details` append cursor, the value rule for statements and the per-folder
+// queries of the scan.
+//
+// Row identity is (drive, fullPath), compared exactly (byte for byte); a
+// folder's complete path ends in "/" and is its children's parentFolder.
+// Roots ("/", "//server/share/") never get a row of their own.
+
+#include "store/database.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quarrion {
+
+// Field positions of the `details` append cursor.
+enum DetailsField : int {
+    kFieldFullPath,
+    kFieldDrive,
+    kFieldFolder,
+    kFieldFileName,
+    kFieldExtension,
+    kFieldDescription,
+    kFieldSize,
+    kFieldDateAccessed,
+    kFieldDateModified,
+    kFieldOwner,
+    kFieldDateInserted,
+    kFieldParentFolder,
+    kFieldIsFolder,
+    kDetailsFieldCount
+};
+
+// Value kinds of vts and vtsSQL.
+enum ValueKind : int { kKindNumber = 3, kKindText = 6 };
+
+// A field value for a cursor write: a missing or empty value gives null;
+// kind 3 gives the value's text form (the engine converts it), kind 6 the
+// text unchanged.
+Value vts(const std::optional<std::string>& value, int kind);
+
+// Statement text: a missing value gives NULL; kind 6 gives NULL for empty
+// text and otherwise a single-quoted literal with each quote doubled.
+std::string vtsSQL(const std::optional<std::string>& value, int kind);
+
+// Empty gives empty; otherwise path with "/" appended when it lacks one.
+std::string addBackslash(const std::string& path);
+
+class ScanDatabase {
+public:
+    ScanDatabase() = default;
+
+    // Life cycle at start-up: delete the file at databasePath, copy the
+    // template there, open it, open the `details` cursor, delete every row of
+    // `details`. Raises AppError on failure.
+    void recreate(const std::string& templatePath, const std::string& databasePath);
+
+    // Opens an existing scan database file in place (no template copy).
+    void openExisting(const std::string& databasePath);
+
+    void close();
+    bool isOpen() const { return db_.isOpen(); }
+
+    Database& db() { return db_; }
+    Appender& details() { return *details_; }
+
+    // Sets scanCompleteTime of the folder's row to now (no row: nothing).
+    void markFolderComplete(const std::string& folderPath);
+    // The folder's completion mark; nothing when it has no row or no mark.
+    std::optional<std::int64_t> folderCompletion(const std::string& folderPath);
+    // Sum of size over the rows whose parentFolder is folderPath; 0 when none.
+    std::int64_t sumChildSizes(const std::string& folderPath);
+    // Deletes the folder's own row and the rows whose parentFolder is the
+    // folder (its files and direct subfolders); deeper rows stay.
+    void forgetFolder(const std::string& folderPath);
+
+private:
+    void openDetailsCursor();
+    Database db_;
+    std::unique_ptr<Appender> details_;
+    std::unique_ptr<Statement> markComplete_, readCompletion_, sumChildren_;
+};
+
+}  // namespace quarrion

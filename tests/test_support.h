@@ -1,0 +1,58 @@
+#pragma once
+// Shared helpers of the test programs: scratch folders, a message recorder,
+// and the paths of the built program.
+
+#include "platform/user_messages.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quarrion::test {
+
+// A fresh folder under the system's temp folder, removed with everything in
+// it (whatever its permissions) when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    // The folder, ending in "/".
+    const std::string& path() const { return path_; }
+    // path() + relative.
+    std::string operator/(const std::string& relative) const { return path_ + relative; }
+
+private:
+    std::string path_;
+};
+
+// Writes text to path (creating parent folders).
+void writeFile(const std::string& path, const std::string& text);
+std::string readFile(const std::string& path);
+void makeDir(const std::string& path);
+
+// Records every message instead of showing it, while alive.
+class MessageRecorder final : public UserMessages {
+public:
+    MessageRecorder() { setUserMessages(this); }
+    ~MessageRecorder() override { setUserMessages(nullptr); }
+    void showMessage(const std::string& text) override { messages.push_back(text); }
+    std::vector<std::string> messages;
+};
+
+// The build folder (holds the quarrion executable and 001.dat), ending in "/".
+std::string buildDir();
+
+// Runs argv (argv[0] a path) with extra environment entries, captures its
+// standard output and error, and returns its exit status.
+struct ProcessResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+ProcessResult runProcess(const std::vector<std::string>& argv,
+                         const std::vector<std::string>& extraEnv = {});
+
+}  // namespace quarrion::test
