@@ -1,0 +1,157 @@
+// The scan database's life cycle, row identity and per-folder queries.
+#include "app/app_session.h"
+#include "platform/file_system.h"
+#include "store/scan_database.h"
+#include "test_support.h"
+
+namespace quarrion {
+namespace {
+
+using test::MessageRecorder;
+using test::TempDir;
+
+ProgramFolder folderFor(const TempDir& home) { return {test::buildDir(), home.path()}; }
+
+// Appends a row the way the record writer does, with only the identity and size.
+void appendRow(ScanDatabase& db, const std::string& drive, const std::string& fullPath, const std::string& parent,
+               std::int64_t size, bool isFolder) {
+    Appender& details = db.details();
+    details.AddNew();
+    details.set(kFieldDrive, drive);
+    details.set(kFieldFullPath, fullPath);
+    details.set(kFieldParentFolder, parent);
+    details.setInt(kFieldSize, size);
+    details.setInt(kFieldIsFolder, isFolder ? 1 : 0);
+    details.Update();
+}
+
+std::int64_t rowCount(ScanDatabase& db) { return valueInt(db.db().scalar("SELECT count(*) FROM details")); }
+
+TEST(ScanDatabaseLifeCycle, EveryStartUpBeginsWithAnEmptyDetailsTable) {
+    TempDir home;
+    MessageRecorder messages;
+    {
+        AppSession first;
+        ASSERT_TRUE(first.startUp(folderFor(home)));
+        EXPECT_TRUE(fileExists(home / "main.dat"));
+        appendRow(first.database(), "/", "data/", "/", 10, true);
+        EXPECT_EQ(rowCount(first.database()), 1);
+    }
+    AppSession second;
+    ASSERT_TRUE(second.startUp(folderFor(home)));
+    EXPECT_EQ(rowCount(second.database()), 0);
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST(ScanDatabaseLifeCycle, AFailedStartUpIsShownAndLogged) {
+    TempDir home;
+    MessageRecorder messages;
+    test::writeFile(home / "settings.ini", "[APPLICATION_SETTINGS]\ndatabasePath=" + home.path() + "a/b/\n");
+    AppSession session;
+    EXPECT_FALSE(session.startUp(folderFor(home)));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_NE(messages.messages[0].find("[frmMain.form_load]"), std::string::npos) << messages.messages[0];
+    EXPECT_NE(test::readFile(home / "errorLog.txt").find("\tfrmMain\tform_load\t"), std::string::npos);
+}
+
+class ScanDatabaseRows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fileExists(test::buildDir() + "001.dat"));
+        db.recreate(test::buildDir() + "001.dat", home / "main.dat");
+    }
+    TempDir home;
+    ScanDatabase db;
+};
+
+TEST_F(ScanDatabaseRows, ASecondRowForTheSamePathIsRefusedAndTheFirstKept) {
+    appendRow(db, "/", "data/a.txt", "/data/", 5, false);
+    try {
+        appendRow(db, "/", "data/a.txt", "/data/", 99, false);
+        FAIL() << "duplicate accepted";
+    } catch (const DuplicateKeyError& e) {
+        EXPECT_EQ(e.number(), kErrDuplicateKey);
+    }
+    EXPECT_EQ(rowCount(db), 1);
+    EXPECT_EQ(valueInt(db.db().scalar("SELECT size FROM details")), 5);
+    // The cursor keeps working after the refusal.
+    appendRow(db, "/", "data/b.txt", "/data/", 6, false);
+    EXPECT_EQ(rowCount(db), 2);
+}
+
+TEST_F(ScanDatabaseRows, PathsAreStoredAndFoundExactly) {
+    const std::string quoted = "data/it's \"here\"/";
+    const std::string nonUtf8 = "data/caf\xe9\xff/";
+    const std::string longPart = "data/" + std::string(300, 'x') + "/";
+    const std::string upper = "data/A/", lower = "data/a/";
+    for (const auto& path : {quoted, nonUtf8, longPart, upper, lower}) appendRow(db, "/", path, "/data/", 1, true);
+    EXPECT_EQ(rowCount(db), 5) << "case-distinct folders stay apart";
+    for (const auto& path : {quoted, nonUtf8, longPart, upper, lower}) {
+        EXPECT_EQ(valueText(db.db().scalar("SELECT fullPath FROM details WHERE drive = ? AND fullPath = ?",
+                                           {std::string("/"), path})),
+                  path);
+        db.markFolderComplete("/" + path);
+        EXPECT_TRUE(db.folderCompletion("/" + path).has_value());
+    }
+    EXPECT_FALSE(db.folderCompletion("/data/missing/").has_value());
+}
+
+TEST_F(ScanDatabaseRows, CompletionMarksAFolderRowAndARootMatchesNothing) {
+    appendRow(db, "/", "data/", "/", 0, true);
+    EXPECT_FALSE(db.folderCompletion("/data/").has_value());
+    db.markFolderComplete("/data");  // the trailing "/" is added
+    EXPECT_TRUE(db.folderCompletion("/data/").has_value());
+    db.markFolderComplete("/");
+    EXPECT_EQ(valueInt(db.db().scalar("SELECT count(*) FROM details WHERE scanCompleteTime IS NOT NULL")), 1);
+}
+
+TEST_F(ScanDatabaseRows, SumChildSizesAddsTheDirectChildrenOnly) {
+    appendRow(db, "/", "data/a.txt", "/data/", 5, false);
+    appendRow(db, "/", "data/sub/", "/data/", 100, true);
+    appendRow(db, "/", "data/sub/deep.txt", "/data/sub/", 100, false);
+    appendRow(db, "/", "database.txt", "/", 1000, false);
+    EXPECT_EQ(db.sumChildSizes("/data/"), 105);
+    EXPECT_EQ(db.sumChildSizes("/data/sub/"), 100);
+    EXPECT_EQ(db.sumChildSizes("/empty/"), 0);
+}
+
+TEST_F(ScanDatabaseRows, ForgettingAFolderRemovesItsRowAndItsDirectChildrenOnly) {
+    appendRow(db, "/", "data/", "/", 0, true);
+    appendRow(db, "/", "data/a.txt", "/data/", 5, false);
+    appendRow(db, "/", "data/sub/", "/data/", 1, true);
+    appendRow(db, "/", "data/sub/deep.txt", "/data/sub/", 1, false);
+    appendRow(db, "/", "data2/", "/", 0, true);
+    db.forgetFolder("/data/");
+    auto remaining = db.db().OpenRecordset("SELECT fullPath FROM details ORDER BY fullPath");
+    std::vector<std::string> paths;
+    for (; !remaining.eof(); remaining.MoveNext()) paths.push_back(valueText(remaining.field("fullPath")));
+    EXPECT_EQ(paths, (std::vector<std::string>{"data/sub/deep.txt", "data2/"}));
+}
+
+TEST(StatementValues, VtsAndVtsSqlFollowTheValueRule) {
+    EXPECT_TRUE(isNull(vts(std::nullopt, kKindText)));
+    EXPECT_TRUE(isNull(vts(std::string(), kKindText)));
+    EXPECT_TRUE(isNull(vts(std::string(), kKindNumber)));
+    EXPECT_EQ(valueText(vts(std::string("12"), kKindNumber)), "12");
+    EXPECT_EQ(valueText(vts(std::string("a'b"), kKindText)), "a'b");
+    EXPECT_EQ(vtsSQL(std::nullopt, kKindText), "NULL");
+    EXPECT_EQ(vtsSQL(std::string(), kKindText), "NULL");
+    EXPECT_EQ(vtsSQL(std::string("it's"), kKindText), "'it''s'");
+}
+
+TEST(PathHelpers, AddBackslashAndExistenceTests) {
+    EXPECT_EQ(addBackslash(""), "");
+    EXPECT_EQ(addBackslash("/tmp"), "/tmp/");
+    EXPECT_EQ(addBackslash("/"), "/");
+    TempDir dir;
+    test::writeFile(dir / "f", "x");
+    EXPECT_TRUE(fileExists(dir / "f"));
+    EXPECT_FALSE(folderExists(dir / "f"));
+    EXPECT_TRUE(folderExists(dir.path()));
+    EXPECT_FALSE(fileExists(dir.path()));
+    EXPECT_FALSE(fileExists(dir / "missing"));
+    EXPECT_FALSE(folderExists(""));
+}
+
+}  // namespace
+}  // namespace quarrion

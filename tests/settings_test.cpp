@@ -1,0 +1,152 @@
+// The settings file and the typed settings read from it.
+#include "settings/reg_settings.h"
+#include "settings/settings.h"
+#include "test_support.h"
+
+#include <cstdlib>
+
+namespace quarrion {
+namespace {
+
+using test::TempDir;
+using test::writeFile;
+
+TEST(SettingsStore, MissingFileSectionOrKeyGivesTheDefault) {
+    TempDir dir;
+    clsRegSettings store;
+    store.setINIPath(dir / "settings.ini");
+    EXPECT_EQ(store.GetSetting("APPLICATION_SETTINGS", "databasePath", "fallback"), "fallback");
+    writeFile(dir / "settings.ini", "[other]\ndatabasePath=x\n");
+    EXPECT_EQ(store.GetSetting("APPLICATION_SETTINGS", "databasePath", "fallback"), "fallback");
+    EXPECT_EQ(store.GetSetting("other", "missing", "d"), "d");
+}
+
+TEST(SettingsStore, SectionsAndKeysIgnoreLetterCase) {
+    TempDir dir;
+    clsRegSettings store;
+    store.setINIPath(dir / "settings.ini");
+    store.SaveSetting("Application_Settings", "getOwnerInfo", "0");
+    EXPECT_EQ(store.GetSetting("APPLICATION_SETTINGS", "GETOWNERINFO", "1"), "0");
+    store.SaveSetting("application_settings", "getownerinfo", "1");
+    EXPECT_EQ(store.GetSetting("Application_Settings", "getOwnerInfo", "x"), "1");
+    // The second write replaced the first instead of adding a second key.
+    EXPECT_EQ(test::readFile(dir / "settings.ini"), "[Application_Settings]\ngetownerinfo=1\n");
+}
+
+TEST(SettingsStore, ReadsLongValuesWhole) {
+    TempDir dir;
+    const std::string value(300, 'v');
+    writeFile(dir / "settings.ini", "[s]\nk=" + value + "\n");
+    clsRegSettings store;
+    store.setINIPath(dir / "settings.ini");
+    EXPECT_EQ(store.GetSetting("s", "k", ""), value);
+}
+
+TEST(SettingsStore, AValueNamingASetEnvironmentVariableReadsAsItsValue) {
+    TempDir dir;
+    writeFile(dir / "settings.ini", "[s]\nset=QUARRION_TEST_VAR\nempty=QUARRION_TEST_EMPTY\nplain=value\n");
+    setenv("QUARRION_TEST_VAR", "/from/env", 1);
+    setenv("QUARRION_TEST_EMPTY", "", 1);
+    clsRegSettings store;
+    store.setINIPath(dir / "settings.ini");
+    EXPECT_EQ(store.GetSetting("s", "set", ""), "/from/env");
+    EXPECT_EQ(store.GetSetting("s", "empty", ""), "QUARRION_TEST_EMPTY");
+    EXPECT_EQ(store.GetSetting("s", "plain", ""), "value");
+    // The default is never expanded, and writing stores the name itself.
+    EXPECT_EQ(store.GetSetting("s", "missing", "QUARRION_TEST_VAR"), "QUARRION_TEST_VAR");
+    store.SaveSetting("s", "other", "QUARRION_TEST_VAR");
+    EXPECT_NE(test::readFile(dir / "settings.ini").find("other=QUARRION_TEST_VAR"), std::string::npos);
+}
+
+TEST(SettingsStore, AWriteKeepsOtherSectionsAndComments) {
+    TempDir dir;
+    writeFile(dir / "settings.ini", "; my notes\n[startup]\ndontUseNetwork=1\n\n[User_Settings]\nA=1\n");
+    clsRegSettings store;
+    store.setINIPath(dir / "settings.ini");
+    store.SaveSetting("user_settings", "B", "2");
+    store.SaveSetting("startup", "dontUseNetwork", "0");
+    EXPECT_EQ(test::readFile(dir / "settings.ini"),
+              "; my notes\n[startup]\ndontUseNetwork=0\n\n[User_Settings]\nA=1\nB=2\n");
+}
+
+TEST(TypedSettings, NoFileGivesEveryDefault) {
+    TempDir dir;
+    clsRegSettings store;
+    store.setINIPath(dir / "settings.ini");
+    clsSettings settings;
+    settings.load(store, dir.path());
+    EXPECT_EQ(settings.databasePath, dir / "main.dat");
+    EXPECT_TRUE(settings.getOwnerInfo);
+    EXPECT_TRUE(settings.getExtensionInfo);
+    EXPECT_FALSE(settings.caseSensitiveExt);
+    EXPECT_EQ(settings.lvwFSortColumn, 2);
+    EXPECT_EQ(settings.lvwFSortOrder, 1);
+    EXPECT_EQ(settings.lvwTSortColumn, 3);
+    EXPECT_EQ(settings.lvwTSortOrder, 1);
+    EXPECT_EQ(settings.lvwUSortColumn, 2);
+    EXPECT_EQ(settings.lvwUSortOrder, 1);
+}
+
+TEST(TypedSettings, UnconvertibleValuesFallBackToTheirDefaults) {
+    TempDir dir;
+    writeFile(dir / "settings.ini",
+              "[application_settings]\ngetOwnerInfo=maybe\ncaseSensitiveExtensions=True\n"
+              "[user_settings]\nDetailListSortColumn=abc\nDetailListSortOrder=0\nUserListSortColumn=99999\n");
+    clsRegSettings store;
+    store.setINIPath(dir / "settings.ini");
+    clsSettings settings;
+    settings.load(store, dir.path());
+    EXPECT_TRUE(settings.getOwnerInfo);
+    EXPECT_TRUE(settings.caseSensitiveExt);
+    EXPECT_EQ(settings.lvwFSortColumn, 2);
+    EXPECT_EQ(settings.lvwFSortOrder, 0);
+    EXPECT_EQ(settings.lvwUSortColumn, 2);
+}
+
+TEST(TypedSettings, ConversionRules) {
+    EXPECT_FALSE(settingToBool("0", true));
+    EXPECT_TRUE(settingToBool("1", false));
+    EXPECT_TRUE(settingToBool("-1", false));
+    EXPECT_TRUE(settingToBool("TRUE", false));
+    EXPECT_FALSE(settingToBool("false", true));
+    EXPECT_TRUE(settingToBool("", true));
+    EXPECT_EQ(settingToInt16("3", 0), 3);
+    EXPECT_EQ(settingToInt16("-2", 0), -2);
+    EXPECT_EQ(settingToInt16("32768", 7), 7);
+    EXPECT_EQ(settingToInt16("2.5", 7), 7);
+}
+
+TEST(TypedSettings, WriteBackThenReloadKeepsTheChangedValues) {
+    TempDir dir;
+    clsRegSettings store;
+    store.setINIPath(dir / "settings.ini");
+    clsSettings settings;
+    settings.load(store, dir.path());
+    settings.getOwnerInfo = false;
+    settings.lvwFSortColumn = 4;
+    settings.lvwFSortOrder = 0;
+    settings.lvwTSortColumn = 1;
+    settings.lvwUSortOrder = 0;
+    settings.caseSensitiveExt = true;  // not written back
+    settings.saveOnExit(store);
+
+    const std::string text = test::readFile(dir / "settings.ini");
+    EXPECT_NE(text.find("[User_Settings]\nDetailListSortColumn=4\nDetailListSortOrder=0\n"
+                        "FileTypeListSortColumn=1\nFileTypeListSortOrder=1\nUserListSortColumn=2\n"
+                        "UserListSortOrder=0\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("[Application_Settings]\ngetOwnerInfo=0\n"), std::string::npos) << text;
+
+    clsSettings reloaded;
+    reloaded.load(store, dir.path());
+    EXPECT_FALSE(reloaded.getOwnerInfo);
+    EXPECT_EQ(reloaded.lvwFSortColumn, 4);
+    EXPECT_EQ(reloaded.lvwFSortOrder, 0);
+    EXPECT_EQ(reloaded.lvwTSortColumn, 1);
+    EXPECT_EQ(reloaded.lvwUSortOrder, 0);
+    EXPECT_FALSE(reloaded.caseSensitiveExt);
+}
+
+}  // namespace
+}  // namespace quarrion
