@@ -1,0 +1,62 @@
+// The engine layer: statements, cursors and the append cursor.
+#include "store/database.h"
+#include "test_support.h"
+
+namespace quarrion {
+namespace {
+
+class Engine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db.open(dir / "engine.db");
+        db.Execute("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT UNIQUE, size INTEGER)");
+        auto append = db.openAppender("t", {"name", "size"});
+        for (const auto& [name, size] : std::vector<std::pair<std::string, std::int64_t>>{{"a", 1}, {"b", 2}, {"c", 3}}) {
+            append->AddNew();
+            append->set(0, name);
+            append->set(1, std::string(std::to_string(size)));  // text converted by the column
+            append->Update();
+        }
+    }
+    test::TempDir dir;
+    Database db;
+};
+
+TEST_F(Engine, ATableCursorWalksEveryRowAndCountsThem) {
+    Recordset rows = db.OpenRecordset("t");
+    EXPECT_EQ(rows.RecordCount(), 3);
+    std::vector<std::string> names;
+    for (; !rows.eof(); rows.MoveNext()) names.push_back(valueText(rows.field("NAME")));
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c"}));
+    rows.MoveFirst();
+    EXPECT_EQ(valueText(rows.field("name")), "a");
+    rows.MoveLast();
+    EXPECT_EQ(valueText(rows.field("name")), "c");
+    EXPECT_EQ(rows.fieldCount(), 3);
+    EXPECT_THROW(rows.field("nope"), DatabaseError);
+}
+
+TEST_F(Engine, ValuesAreBoundAndTextAssignedToANumberColumnIsConverted) {
+    Recordset rows = db.OpenRecordset("SELECT size FROM t WHERE name = ?", {std::string("b'; DROP TABLE t; --")});
+    EXPECT_TRUE(rows.eof());
+    EXPECT_EQ(db.scalar("SELECT size FROM t WHERE name = ?", {std::string("b")}), Value(std::int64_t{2}));
+    EXPECT_TRUE(isNull(db.scalar("SELECT size FROM t WHERE name = 'zzz'")));
+}
+
+TEST_F(Engine, FailOnErrorRaisesAndWithoutItAFailureIsPassedOver) {
+    EXPECT_THROW(db.Execute("INSERT INTO t (name) VALUES (?)", {std::string("a")}), DuplicateKeyError);
+    EXPECT_NO_THROW(db.Execute("INSERT INTO t (name) VALUES (?)", {std::string("a")}, 0));
+    EXPECT_THROW(db.Execute("DELETE FROM missing_table"), DatabaseError);
+    EXPECT_EQ(valueInt(db.scalar("SELECT count(*) FROM t")), 3);
+}
+
+TEST_F(Engine, ATransactionLeftWithoutCommitRollsBack) {
+    {
+        Transaction transaction(db);
+        db.Execute("DELETE FROM t");
+    }
+    EXPECT_EQ(valueInt(db.scalar("SELECT count(*) FROM t")), 3);
+}
+
+}  // namespace
+}  // namespace quarrion
