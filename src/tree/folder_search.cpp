@@ -1,0 +1,87 @@
+#include "tree/folder_search.h"
+
+#include "platform/local_time.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
+namespace quarrion {
+
+namespace {
+
+bool isChildFolder(int folderFd, const dirent& entry) {
+    if (entry.d_type == DT_DIR) return true;
+    if (entry.d_type != DT_UNKNOWN) return false;  // files, links, devices
+    struct stat info{};
+    return ::fstatat(folderFd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool nameLess(const std::string& a, const std::string& b) {
+    auto fold = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
+    bool shorter = a.size() < b.size();
+    size_t n = shorter ? a.size() : b.size();
+    for (size_t i = 0; i < n; ++i) {
+        int x = fold(a[i]), y = fold(b[i]);
+        if (x != y) return x < y;
+    }
+    if (a.size() != b.size()) return shorter;
+    return a < b;
+}
+
+}  // namespace
+
+void clsFileSearch::setRootPath(const std::string& path) {
+    rootPath_ = path;
+    if (!rootPath_.empty() && rootPath_.back() != '/') rootPath_ += '/';
+}
+
+void clsFileSearch::getFolders() {
+    folders_.clear();
+    std::string path = rootPath_;
+    if (path.empty() || path.back() != '/') path += '/';
+    if (processEvents_) processEvents_();
+
+    std::vector<std::string> names;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
+    if (dir) {
+        int fd = ::dirfd(dir.get());
+        std::int64_t nextEvents = tickCountMs() + eventIntervalMs_;
+        while (dirent* entry = ::readdir(dir.get())) {
+            std::string name = entry->d_name;
+            if (name != "." && name != ".." && isChildFolder(fd, *entry)) names.push_back(std::move(name));
+            if (processEvents_ && tickCountMs() >= nextEvents) {
+                processEvents_();
+                nextEvents = tickCountMs() + eventIntervalMs_;
+            }
+        }
+    }
+    std::sort(names.begin(), names.end(), nameLess);
+    std::vector<std::string> list;
+    list.reserve(names.size());
+    for (const std::string& name : names) list.push_back(path + name);
+    folders_ = std::move(list);
+}
+
+std::string clsFileSearch::TrimNull(std::string_view text) {
+    return std::string(text.substr(0, text.find('\0')));
+}
+
+std::string getNextToken(std::string& text, std::string_view separator) {
+    size_t position = separator.empty() ? std::string::npos : text.find(separator);
+    std::string token;
+    if (position == std::string::npos) {
+        token = std::move(text);
+        text.clear();
+    } else {
+        token = text.substr(0, position);
+        text.erase(0, position + separator.size());
+    }
+    return token;
+}
+
+}  // namespace quarrion

@@ -1,0 +1,65 @@
+#pragma once
+// clsFileSearch: lists the child folders of one folder, one level deep, for
+// the lazy expansion of the folder tree. Window-free; the window gives it a
+// hook that lets pending window events run.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarrion {
+
+class clsFileSearch {
+public:
+    // Called once before each enumeration and then about every
+    // eventIntervalMs while a long enumeration runs. May be empty.
+    using EventHook = std::function<void()>;
+
+    clsFileSearch() { initialize(); }
+    explicit clsFileSearch(EventHook processEvents) : processEvents_(std::move(processEvents)) { initialize(); }
+
+    // Empties rootPath.
+    void initialize() { rootPath_.clear(); }
+
+    // The folder to list; stored with a trailing "/" (empty text stays empty).
+    void setRootPath(const std::string& path);
+    const std::string& rootPath() const { return rootPath_; }
+
+    // Lists the child folders of rootPath into folders(). Entries are named
+    // byte-exactly; "." and ".." are never listed, hidden folders are; a
+    // symbolic link is never listed, even one to a folder. A missing,
+    // unreadable or non-folder rootPath gives an empty list and no error.
+    // The list is sorted by name without regard to ASCII letter case, exact
+    // byte order breaking ties, so the tree shows folders in a stable order.
+    //
+    // The hook may run a second getFolders on this object (a second expansion
+    // handled meanwhile): each call works on its own copy of rootPath and
+    // list, and the one that finishes last sets folders().
+    void getFolders();
+
+    // The complete paths of the listed child folders: rootPath followed by the
+    // child's name, without trailing "/". Names may contain any byte but "/"
+    // (also "|"), so this is a list rather than joined text.
+    const std::vector<std::string>& folders() const { return folders_; }
+
+    // The text before its first NUL character; all of it when it has none.
+    static std::string TrimNull(std::string_view text);
+
+    void setEventIntervalMs(std::int64_t ms) { eventIntervalMs_ = ms; }
+
+private:
+    EventHook processEvents_;
+    std::string rootPath_;
+    std::vector<std::string> folders_;
+    std::int64_t eventIntervalMs_ = 100;
+};
+
+// Cuts the text before the first separator out of text and returns it;
+// text keeps what follows the separator. Without a separator, the whole
+// text is returned and text becomes empty. Works on texts of any length;
+// an empty separator returns the whole text.
+std::string getNextToken(std::string& text, std::string_view separator);
+
+}  // namespace quarrion

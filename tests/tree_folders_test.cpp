@@ -1,0 +1,135 @@
+// Child-folder listing for the lazy tree, and the token cutter.
+
+#include "test_support.h"
+#include "tree/folder_search.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace quarrion {
+namespace {
+
+using test::TempDir;
+using test::makeDir;
+using test::writeFile;
+
+TEST(FolderSearch, RootPathGetsExactlyOneTrailingSlash) {
+    clsFileSearch search;
+    EXPECT_EQ(search.rootPath(), "");
+    search.setRootPath("/home/ann");
+    EXPECT_EQ(search.rootPath(), "/home/ann/");
+    search.setRootPath("/");
+    EXPECT_EQ(search.rootPath(), "/");
+    search.setRootPath("");
+    EXPECT_EQ(search.rootPath(), "");
+}
+
+TEST(FolderSearch, ListsChildFoldersOnlyOneLevelDeepInNameOrder) {
+    TempDir dir;
+    makeDir(dir / "beta/deeper");
+    makeDir(dir / "Alpha");
+    makeDir(dir / ".hidden");
+    makeDir(dir / "pipe|name");
+    makeDir(dir / std::string("bad\xff" "bytes"));
+    writeFile(dir / "file.txt", "x");
+    ASSERT_EQ(::symlink((dir / "beta").c_str(), (dir / "link-to-folder").c_str()), 0);
+
+    clsFileSearch search;
+    search.setRootPath(dir.path().substr(0, dir.path().size() - 1));  // without its "/"
+    search.getFolders();
+    std::vector<std::string> expected = {dir / ".hidden", dir / "Alpha", dir / std::string("bad\xff" "bytes"),
+                                         dir / "beta", dir / "pipe|name"};
+    EXPECT_EQ(search.folders(), expected);
+}
+
+TEST(FolderSearch, FoldersDifferingOnlyInCaseAreBothListed) {
+    TempDir dir;
+    makeDir(dir / "a");
+    makeDir(dir / "A");
+    clsFileSearch search;
+    search.setRootPath(dir.path());
+    search.getFolders();
+    EXPECT_EQ(search.folders(), (std::vector<std::string>{dir / "A", dir / "a"}));
+}
+
+TEST(FolderSearch, NothingToListGivesAnEmptyList) {
+    TempDir dir;
+    makeDir(dir / "empty");
+    makeDir(dir / "files-only");
+    writeFile(dir / "files-only/a.txt", "a");
+    writeFile(dir / "plain-file", "x");
+    clsFileSearch search;
+    for (const std::string& root : {dir / "empty", dir / "files-only", dir / "missing", dir / "plain-file"}) {
+        search.setRootPath(dir / "beta");
+        search.setRootPath(root);
+        search.getFolders();
+        EXPECT_TRUE(search.folders().empty()) << root;
+    }
+}
+
+TEST(FolderSearch, ANestedListingDuringEventsDoesNotMixIntoTheOuterList) {
+    TempDir dir;
+    makeDir(dir / "outer/x");
+    makeDir(dir / "inner/y");
+    clsFileSearch* self = nullptr;
+    int hookCalls = 0;
+    std::vector<std::string> innerResult;
+    clsFileSearch search([&] {
+        if (++hookCalls == 1) {  // a second expansion handled while the first one waits
+            self->setRootPath(dir / "inner");
+            self->getFolders();
+            innerResult = self->folders();
+        }
+    });
+    self = &search;
+    search.setRootPath(dir / "outer");
+    search.getFolders();
+    EXPECT_EQ(innerResult, std::vector<std::string>{dir / "inner/y"});
+    EXPECT_EQ(search.folders(), std::vector<std::string>{dir / "outer/x"});
+}
+
+TEST(FolderSearch, LetsEventsRunDuringALongListing) {
+    TempDir dir;
+    for (int i = 0; i < 3000; ++i) makeDir(dir / ("d" + std::to_string(i)));
+    int hookCalls = 0;
+    clsFileSearch search([&] { ++hookCalls; });
+    search.setEventIntervalMs(0);  // every entry counts as long
+    search.setRootPath(dir.path());
+    search.getFolders();
+    EXPECT_EQ(search.folders().size(), 3000u);
+    EXPECT_GT(hookCalls, 1000);
+}
+
+TEST(FolderSearch, TrimNullCutsAtTheFirstNul) {
+    EXPECT_EQ(clsFileSearch::TrimNull("abc"), "abc");
+    EXPECT_EQ(clsFileSearch::TrimNull(std::string("\0abc", 4)), "");
+    EXPECT_EQ(clsFileSearch::TrimNull(std::string("ab\0c\0", 5)), "ab");
+}
+
+TEST(NextToken, CutsTheTextBeforeTheSeparator) {
+    struct Case {
+        std::string text, separator, token, rest;
+    };
+    std::vector<Case> cases = {
+        {"a|b", "|", "a", "b"}, {"b", "|", "b", ""},      {"", "|", "", ""},
+        {"|b", "|", "", "b"},   {"a|", "|", "a", ""},     {"a||b", "||", "a", "b"},
+        {"a|b|c", "|", "a", "b|c"}, {"abc", "", "abc", ""},
+    };
+    for (Case c : cases) {
+        std::string text = c.text;
+        EXPECT_EQ(getNextToken(text, c.separator), c.token) << c.text;
+        EXPECT_EQ(text, c.rest) << c.text;
+    }
+}
+
+TEST(NextToken, FindsASeparatorFarBeyondSixteenBitPositions) {
+    std::string text = std::string(100000, 'x') + "|tail";
+    EXPECT_EQ(getNextToken(text, "|"), std::string(100000, 'x'));
+    EXPECT_EQ(text, "tail");
+}
+
+}  // namespace
+}  // namespace quarrion
