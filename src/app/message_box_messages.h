@@ -1,0 +1,21 @@
+#pragma once
+// The window's way of showing a message: a modal information box with an OK
+// button, titled with the application's name ("Quarrion").
+
+#include "platform/user_messages.h"
+
+class QWidget;
+
+namespace quarrion {
+
+class MessageBoxMessages final : public UserMessages {
+public:
+    // parent (may be null) centres the box over the main window; not owned.
+    explicit MessageBoxMessages(QWidget* parent = nullptr) : parent_(parent) {}
+    void showMessage(const std::string& text) override;
+
+private:
+    QWidget* parent_;
+};
+
+}  // namespace quarrion

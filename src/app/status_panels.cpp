@@ -1,0 +1,72 @@
+#include "app/status_panels.h"
+
+#include <QLabel>
+#include <QMovie>
+#include <QProgressBar>
+#include <QStackedLayout>
+#include <QStatusBar>
+
+namespace quarrion {
+namespace {
+
+constexpr int kBusyPanelWidth = 24;
+constexpr int kRatePanelWidth = 130;
+
+QLabel* panelLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setContentsMargins(4, 0, 4, 0);
+    return label;
+}
+
+}  // namespace
+
+StatusPanels::StatusPanels(QStatusBar* bar) : QObject(bar) {
+    busyPanel_ = new QLabel(bar);
+    busyPanel_->setFixedWidth(kBusyPanelWidth);
+    busyPanel_->setAlignment(Qt::AlignCenter);
+    animation_ = new QMovie(this);
+
+    auto* rateHolder = new QWidget(bar);
+    rateHolder->setFixedWidth(kRatePanelWidth);
+    auto* stack = new QStackedLayout(rateHolder);
+    stack->setStackingMode(QStackedLayout::StackAll);
+    stack->setContentsMargins(0, 0, 0, 0);
+    ratePanel_ = panelLabel(rateHolder);
+    progressBar_ = new QProgressBar(rateHolder);
+    progressBar_->setTextVisible(false);
+    progressBar_->setMaximumHeight(16);
+    progressBar_->hide();
+    stack->addWidget(ratePanel_);
+    stack->addWidget(progressBar_);
+
+    pathPanel_ = panelLabel(bar);
+    pathPanel_->setMinimumWidth(1);  // long paths are cut, not widening the window
+
+    bar->addWidget(busyPanel_);
+    bar->addWidget(rateHolder);
+    bar->addWidget(pathPanel_, 1);
+}
+
+void StatusPanels::openBusyAnimation(const std::string& animationFile) {
+    stopBusyAnimation();
+    animation_->setFileName(QString::fromStdString(animationFile));
+    animation_->setCacheMode(QMovie::CacheAll);
+}
+
+void StatusPanels::startBusyAnimation() {
+    if (!animation_->isValid() || animation_->state() == QMovie::Running) return;
+    busyPanel_->setMovie(animation_);
+    animation_->start();
+}
+
+// A stopped animation leaves the panel empty rather than showing a still frame.
+void StatusPanels::stopBusyAnimation() {
+    if (animation_->state() == QMovie::NotRunning) return;
+    animation_->stop();
+    busyPanel_->clear();
+}
+
+bool StatusPanels::busyAnimationRunning() const { return animation_->state() == QMovie::Running; }
+
+}  // namespace quarrion

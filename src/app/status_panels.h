@@ -1,0 +1,46 @@
+#pragma once
+// The three panels of the main window's status bar, left to right: a small
+// panel holding the busy animation, the rate panel (scan speed, item count)
+// with the progress bar laid over it while an export or list copy runs, and
+// the path panel (current folder, "Finished in ...") filling the rest.
+
+#include <QObject>
+#include <string>
+
+class QLabel;
+class QMovie;
+class QProgressBar;
+class QStatusBar;
+
+namespace quarrion {
+
+class StatusPanels : public QObject {
+    Q_OBJECT
+public:
+    // Adds the panels to bar (owned by the window).
+    explicit StatusPanels(QStatusBar* bar);
+
+    // Opens the animated image that the busy panel plays; a missing or
+    // unreadable file leaves the panel empty when the animation is started.
+    void openBusyAnimation(const std::string& animationFile);
+
+    QLabel* busyPanel() const { return busyPanel_; }
+    QLabel* ratePanel() const { return ratePanel_; }
+    QLabel* pathPanel() const { return pathPanel_; }
+    // Hidden until a caller shows it; lies over the rate panel.
+    QProgressBar* progressBar() const { return progressBar_; }
+
+    // Plays the busy animation over and over; stopping it empties the panel.
+    void startBusyAnimation();
+    void stopBusyAnimation();
+    bool busyAnimationRunning() const;
+
+private:
+    QLabel* busyPanel_;
+    QLabel* ratePanel_;
+    QLabel* pathPanel_;
+    QProgressBar* progressBar_;
+    QMovie* animation_;
+};
+
+}  // namespace quarrion
