@@ -1,0 +1,88 @@
+#include "views/chart_model.h"
+
+#include "platform/file_system.h"
+#include "views/display_formats.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace quarrion {
+
+RgbColor getChartColor(int n) {
+    static constexpr RgbColor palette[kPieSlices] = {
+        {194, 213, 237}, {193, 251, 210}, {230, 196, 176}, {89, 140, 225},  {231, 88, 120},
+        {106, 217, 142}, {244, 236, 125}, {187, 191, 190}, {203, 141, 211}, {247, 186, 62}};
+    if (n < 1 || n > kPieSlices) return kBarColor;
+    return palette[n - 1];
+}
+
+std::vector<ChartPoint> chartPoints(const std::vector<ChartItem>& items, ChartMode mode) {
+    std::vector<ChartPoint> points;
+    if (items.empty() || items.back().fullPath.empty()) return points;
+    std::size_t first = 0;
+    if (mode == ChartMode::Pie && items.size() > kPieSlices) first = items.size() - kPieSlices;
+    points.reserve(items.size() - first);
+    for (std::size_t i = first; i < items.size(); ++i) {
+        const RgbColor color =
+            mode == ChartMode::Bar ? kBarColor : getChartColor(static_cast<int>(i - first + 1));
+        points.push_back({items[i].size / 1048576.0, items[i].label, items[i].fullPath, color});
+    }
+    return points;
+}
+
+ChartPagerRange chartPagerRange(std::int64_t pointCount) {
+    ChartPagerRange range;
+    range.maximum = pointCount + 1;
+    // maximum / 4 rounded to the nearest integer, ties to even.
+    const std::int64_t quarter = range.maximum / 4;
+    const std::int64_t rest = range.maximum % 4;
+    std::int64_t rounded = quarter;
+    if (rest == 3 || (rest == 2 && quarter % 2 == 1)) rounded = quarter + 1;
+    range.pageStep = rounded > 0 ? rounded : 1;
+    return range;
+}
+
+AxisWindow barAxisWindow(const ChartPagerRange& range, std::int64_t position) {
+    const std::int64_t m = range.maximum - position;
+    return {m - kBarAxisWindow, m};
+}
+
+std::string chartTitle(const std::string& keyText) { return shortenMiddle(keyText, 25, 25); }
+
+std::optional<FolderCounts> countFolderEntries(const std::string& folderPath) {
+    const int fd = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+        close(fd);
+        return std::nullopt;
+    }
+    FolderCounts counts;
+    while (dirent* entry = readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            isFolder = fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+        }
+        ++(isFolder ? counts.folders : counts.files);
+    }
+    closedir(dir);
+    return counts;
+}
+
+std::string chartTipText(double megabytes, const std::string& folderPath) {
+    std::string tip = formatTipSize(megabytes);
+    if (folderPath.empty() || !folderExists(folderPath)) return tip;
+    const std::optional<FolderCounts> counts = countFolderEntries(folderPath);
+    if (!counts) return "(Access Denied)";
+    tip += counts->files == 1 ? ", 1 file" : ", " + std::to_string(counts->files) + " files";
+    tip += counts->folders == 1 ? ", 1 folder" : ", " + std::to_string(counts->folders) + " folders";
+    return tip;
+}
+
+}  // namespace quarrion

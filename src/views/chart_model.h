@@ -1,0 +1,86 @@
+#pragma once
+// The window-free rules of the size chart: which points a rebuild shows and
+// in which colours, the pager's range and the window of the bar axis, the
+// title, and the hover tip's text.
+
+#include "views/quick_sort.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quarrion {
+
+struct RgbColor {
+    int red = 0, green = 0, blue = 0;
+    // The 32-bit colour value: red + 256 * green + 65536 * blue.
+    std::uint32_t value() const {
+        return static_cast<std::uint32_t>(red) | static_cast<std::uint32_t>(green) << 8 |
+               static_cast<std::uint32_t>(blue) << 16;
+    }
+    bool operator==(const RgbColor&) const = default;
+};
+
+inline constexpr RgbColor kBarColor{175, 197, 228};
+
+// The pie palette: slice n (1 to 10) of a pie. Other n give the bar colour.
+RgbColor getChartColor(int n);
+
+enum class ChartMode { Bar, Pie };
+
+// One point on the chart, in the order added: position 0 is the first.
+struct ChartPoint {
+    double megabytes = 0;   // size / 1048576
+    std::string label;      // bytes, as stored
+    std::string fullPath;   // the folder the point stands for
+    RgbColor color;
+};
+
+// Largest number of slices a pie shows.
+inline constexpr int kPieSlices = 10;
+// Units of the bar axis that one page of the chart shows.
+inline constexpr int kBarAxisWindow = 15;
+
+// The points of a rebuild from items sorted ascending by size: in bar mode
+// every item, smallest first, in the bar colour; in pie mode the 10 largest,
+// smallest of them first, coloured 1 to 10. No points when the items hold
+// no entry (a lone element with empty fullPath).
+std::vector<ChartPoint> chartPoints(const std::vector<ChartItem>& items, ChartMode mode);
+
+// The pager (the chart's scroll bar): minimum 1, maximum = points + 1, and a
+// page step of maximum / 4 rounded to even, at least 1.
+struct ChartPagerRange {
+    std::int64_t minimum = 1;
+    std::int64_t maximum = 1;
+    std::int64_t pageStep = 1;
+};
+ChartPagerRange chartPagerRange(std::int64_t pointCount);
+
+// The bar axis window for a pager position: with M = maximum - position it
+// runs from M - 15 to M.
+struct AxisWindow {
+    std::int64_t minimum = 0, maximum = 0;
+};
+AxisWindow barAxisWindow(const ChartPagerRange& range, std::int64_t position);
+
+// The chart title of a folder key (UTF-8 text): keys longer than 50
+// characters become their first 25 characters, "..." and their last 25.
+std::string chartTitle(const std::string& keyText);
+
+// Numbers of files and of subfolders directly inside a folder, read from the
+// file system now (symbolic links count as files, never followed).
+struct FolderCounts {
+    std::int64_t files = 0, folders = 0;
+};
+// Nothing when the folder cannot be listed (absent, unreadable).
+std::optional<FolderCounts> countFolderEntries(const std::string& folderPath);
+
+// The tip for a point of `megabytes`: the size part (formatTipSize); when
+// folderPath names an existing folder, ", 1 file" / ", N files" and
+// ", 1 folder" / ", N folders" follow; a folder that exists but cannot be
+// listed gives "(Access Denied)" alone. An empty folderPath (no point, or
+// the files point) gives the size part alone.
+std::string chartTipText(double megabytes, const std::string& folderPath);
+
+}  // namespace quarrion

@@ -1,0 +1,76 @@
+#pragma once
+// Display formats of sizes, counts and dates shared by the result lists, the
+// chart and the reports. Window-free: the reports use them without Qt.
+//
+// Numbers follow the user's locale for the thousands separator and the
+// decimal point; under the C or POSIX locale (which groups nothing) the
+// separator is "," and the decimal point ".". Dates are local time.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quarrion {
+
+// The two characters (each possibly several bytes) that numbers are written with.
+struct NumberFormat {
+    std::string decimalPoint = ".";
+    std::string thousandsSeparator = ",";
+};
+
+// The number format of the named locale ("" = the user's, from LC_ALL,
+// LC_NUMERIC and LANG). A locale that groups nothing gets "," (or "." when
+// its decimal point is ","); an unknown locale gives the C format.
+NumberFormat numberFormatOfLocale(const std::string& localeName);
+
+// The format every display function uses unless given one: the user's
+// locale, read once on first use. setCurrentNumberFormat replaces it (tests
+// pin it this way).
+const NumberFormat& currentNumberFormat();
+void setCurrentNumberFormat(const NumberFormat& format);
+
+// value rounded (half away from zero) to `decimals` places, with grouped
+// thousands: formatGrouped(1234.5, 1) = "1,234.5".
+std::string formatGrouped(double value, int decimals, const NumberFormat& format = currentNumberFormat());
+
+// The size text of a byte count, all divisors 1024: below 1024 "#,##0 bytes";
+// then one decimal with " Kb", " Mb" or " Gb", the unit chosen on the
+// unrounded value (1,048,575 gives "1,024.0 Kb").
+std::string formatSize(double bytes, const NumberFormat& format = currentNumberFormat());
+
+// A number as the 19-digit zero-padded text whose character order is its
+// numeric order (999 gives "0000000000000000999"); negative values keep their sign.
+std::string formatSortKeyNumber(std::int64_t value);
+
+// Local-time texts of Unix seconds; each gives "" when the time cannot be
+// converted. Patterns: d = day, m = month, y = year, h = hour, n = minute,
+// s = second, AMPM = 12-hour clock with "AM" or "PM".
+std::string formatListDateTime(std::int64_t unixSeconds);    // "mm/dd/yyyy hh:nn:ss AMPM"
+std::string formatSortDateTime(std::int64_t unixSeconds);    // "yyyy/mm/dd hh:nn:ss" (24-hour)
+std::string formatListDate(std::int64_t unixSeconds);        // "mm/dd/yyyy"
+std::string formatSortDate(std::int64_t unixSeconds);        // "yyyy/mm/dd"
+std::string formatReportDateTime(std::int64_t unixSeconds);  // "mm/dd/yy hh:nn AMPM"
+std::string formatFileNameTime(std::int64_t unixSeconds);    // "mm-dd-yyyy-hh-nn-ss"
+// The date cell format handed to spreadsheet programs ("mm" = minutes after "hh").
+inline constexpr std::string_view kSpreadsheetDateFormat = "mm/dd/yy hh:mm AM/PM";
+
+// Chart value-axis label of a megabyte value: "#,##0.###Mb", trailing
+// decimal zeros (and a bare decimal point) dropped: 1234.5 gives "1,234.5Mb".
+std::string formatAxisMegabytes(double megabytes, const NumberFormat& format = currentNumberFormat());
+
+// The size part of a chart tip for a megabyte value: the value is first
+// rounded to three decimals; then at least 1024 gives "0.00Gb", at least 1
+// "0.0Mb", and below 1 the kilobytes as "0.0Kb" (0.5 gives "512.0Kb").
+std::string formatTipSize(double megabytes, const NumberFormat& format = currentNumberFormat());
+
+// Text bytes as valid UTF-8: every byte that is not part of a valid UTF-8
+// sequence becomes U+FFFD. For display only; keys stay byte-exact.
+std::string lossyUtf8(std::string_view bytes);
+
+// UTF-8 text longer than head + tail + ... characters (code points) shortened
+// to its first `head`, "..." and its last `tail` characters; shorter text
+// (up to head + tail) is returned unchanged. Input must be valid UTF-8.
+std::string shortenMiddle(std::string_view utf8, std::size_t head, std::size_t tail);
+
+}  // namespace quarrion

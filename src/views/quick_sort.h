@@ -1,0 +1,30 @@
+#pragma once
+// ChartItem, one point of the size chart, and quickSortUDT, the in-place
+// sort of the chart's points by size.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quarrion {
+
+struct ChartItem {
+    std::string fullPath;  // the folder the point stands for (bytes, ends in "/"); empty = no entry
+    double size = 0;       // bytes: the sort key
+    std::string label;     // the folder's own name (bytes), or "|Files|"
+};
+
+// Label of the point that stands for a folder's own files.
+inline constexpr const char* kFilesLabel = "|Files|";
+
+// Sorts items[first..last] (inclusive) in place by size, ascending when
+// `ascending`, else descending: a Hoare-style quicksort whose pivot is the
+// middle record (the half rounded to even). Equal sizes keep no particular
+// order. Indexes outside the vector, or first >= last, leave it unchanged.
+void quickSortUDT(std::vector<ChartItem>& items, std::int64_t first, std::int64_t last, bool ascending);
+
+// n / 2 rounded to the nearest integer, ties to the even neighbour
+// ((0+3)/2 gives 2, (1+4)/2 gives 2, (2+5)/2 gives 4).
+std::int64_t halfRoundedToEven(std::int64_t n);
+
+}  // namespace quarrion

@@ -1,0 +1,107 @@
+#include "views/view_queries.h"
+
+#include "scan/path_parts.h"
+
+namespace quarrion {
+
+FolderEntryReader::FolderEntryReader(Database& db)
+    : statement_(db.prepare("SELECT idx, drive, fullPath, fileName, size, owner, dateModified, dateAccessed, "
+                            "isFolder FROM details WHERE parentFolder = ?1 AND idx > ?2 ORDER BY idx")) {}
+
+namespace {
+
+std::optional<std::int64_t> optionalInt(const Statement& s, int column) {
+    if (s.columnIsNull(column)) return std::nullopt;
+    return s.columnInt(column);
+}
+
+std::string asciiLower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+}  // namespace
+
+std::vector<FolderEntry> FolderEntryReader::read(const std::string& folderKey, std::int64_t afterIdx) {
+    std::vector<FolderEntry> entries;
+    statement_.reset();
+    statement_.bindView(1, folderKey);
+    statement_.bindInt(2, afterIdx);
+    while (statement_.step()) {
+        FolderEntry e;
+        e.idx = statement_.columnInt(0);
+        e.path = statement_.columnText(1) + statement_.columnText(2);
+        e.fileName = statement_.columnText(3);
+        e.size = optionalInt(statement_, 4);
+        e.owner = statement_.columnText(5);
+        e.dateModified = optionalInt(statement_, 6);
+        e.dateAccessed = optionalInt(statement_, 7);
+        e.isFolder = statement_.columnInt(8) == 1;
+        entries.push_back(std::move(e));
+    }
+    statement_.reset();
+    return entries;
+}
+
+std::string prefixUpperBound(const std::string& prefix) {
+    std::string bound = prefix;
+    while (!bound.empty()) {
+        const unsigned char last = static_cast<unsigned char>(bound.back());
+        if (last < 0xFF) {
+            bound.back() = static_cast<char>(last + 1);
+            return bound;
+        }
+        bound.pop_back();
+    }
+    return bound;
+}
+
+std::vector<GroupTotal> readGroupTotals(Database& db, const std::string& folderKey, TotalsGroup group) {
+    // Every file below the folder has a parentFolder that starts with the
+    // folder's key (keys end in "/"), so a range on the parentFolder index
+    // finds them; the comparison is exact, byte for byte.
+    const std::string column = group == TotalsGroup::Extension ? "extension" : "owner";
+    const std::string upper = prefixUpperBound(folderKey);
+    std::string sql = "SELECT " + column + ", SUM(size), COUNT(*) FROM details WHERE parentFolder >= ?1";
+    if (!upper.empty()) sql += " AND parentFolder < ?2";
+    sql += " AND isFolder = 0 GROUP BY " + column + " COLLATE NOCASE";
+    Statement s = db.prepare(sql);
+    s.bindView(1, folderKey);
+    if (!upper.empty()) s.bindView(2, upper);
+    std::vector<GroupTotal> totals;
+    while (s.step()) {
+        GroupTotal t;
+        t.group = s.columnText(0);
+        t.groupKey = asciiLower(t.group);
+        t.totalSize = s.columnInt(1);
+        t.fileCount = s.columnInt(2);
+        totals.push_back(std::move(t));
+    }
+    return totals;
+}
+
+std::vector<ChartItem> readChartItems(Database& db, const std::string& folderKey) {
+    std::vector<ChartItem> items(1);
+    {
+        Statement files = db.prepare("SELECT SUM(size) FROM details WHERE parentFolder = ?1 AND isFolder = 0");
+        files.bindView(1, folderKey);
+        if (files.step() && !files.columnIsNull(0))
+            items.back() = ChartItem{folderKey, static_cast<double>(files.columnInt(0)), kFilesLabel};
+    }
+    Statement folders = db.prepare(
+        "SELECT DISTINCT drive, fullPath, size FROM details WHERE parentFolder = ?1 AND isFolder = 1");
+    folders.bindView(1, folderKey);
+    while (folders.step()) {
+        if (folders.columnIsNull(2)) continue;
+        if (!items.back().fullPath.empty()) items.emplace_back();
+        ChartItem& item = items.back();
+        item.fullPath = folders.columnText(0) + folders.columnText(1);
+        item.size = static_cast<double>(folders.columnInt(2));
+        item.label = std::string(clsFile(item.fullPath).lastFolder());
+    }
+    quickSortUDT(items, 0, static_cast<std::int64_t>(items.size()) - 1, true);
+    return items;
+}
+
+}  // namespace quarrion

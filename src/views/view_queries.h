@@ -1,0 +1,73 @@
+#pragma once
+// The reads of the result views over the `details` table. Window-free, so
+// that the reports and the benchmarks use the same queries.
+//
+// A folder key is a complete folder path ending in "/", compared byte for
+// byte: "A/" and "a/" are different folders, and no character of a key
+// (quotes, "[ ? * # % _") has a meaning of its own.
+
+#include "store/database.h"
+#include "views/quick_sort.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quarrion {
+
+// One row of the files-and-folders list: an entry directly inside a folder.
+struct FolderEntry {
+    std::int64_t idx = 0;        // order of recording
+    std::string path;            // drive + fullPath: the entry's complete path (the row key)
+    std::string fileName;        // as stored; a folder's ends in "/"
+    std::optional<std::int64_t> size;
+    std::string owner;           // empty when none was recorded
+    std::optional<std::int64_t> dateModified, dateAccessed;  // Unix seconds
+    bool isFolder = false;
+};
+
+// Reads the entries of one folder in the order they were recorded, from a
+// given point on; keeps its prepared statement for repeated refreshes.
+// The database must outlive the reader.
+class FolderEntryReader {
+public:
+    explicit FolderEntryReader(Database& db);
+    // Every entry whose parentFolder is folderKey and whose idx is greater
+    // than afterIdx (0 = from the start), by idx. Raises DatabaseError.
+    std::vector<FolderEntry> read(const std::string& folderKey, std::int64_t afterIdx);
+
+private:
+    Statement statement_;
+};
+
+// The smallest text greater than every text that starts with prefix: the
+// prefix with its last byte below 0xFF incremented (and what follows it
+// dropped). Empty when there is none (empty prefix or all 0xFF).
+std::string prefixUpperBound(const std::string& prefix);
+
+// What a totals list groups the files by.
+enum class TotalsGroup { Extension, Owner };
+
+struct GroupTotal {
+    std::string group;          // the column's value as stored (one spelling of the group)
+    std::string groupKey;       // the value with ASCII letters lower-cased: the group's identity
+    std::int64_t totalSize = 0; // bytes
+    std::int64_t fileCount = 0; // files in the group
+};
+
+// Totals of size and file count over every file (isFolder = 0) whose
+// complete path begins with folderKey, at any depth, grouped by extension or
+// owner without regard to letter case (JPG and jpg are one group). A null
+// value forms its own group with empty text. Raises DatabaseError.
+std::vector<GroupTotal> readGroupTotals(Database& db, const std::string& folderKey, TotalsGroup group);
+
+// The chart's items of a folder: one for the sum of its own files (label
+// "|Files|", fullPath = folderKey; absent when it has no files) and one per
+// subfolder row with a size (label = the folder's own name, fullPath its
+// complete path), sorted ascending by size. Always at least one element:
+// a lone element with empty fullPath stands for no entry. Raises DatabaseError.
+std::vector<ChartItem> readChartItems(Database& db, const std::string& folderKey);
+
+}  // namespace quarrion
