@@ -1,0 +1,142 @@
+#pragma once
+// The folder tree: "My Computer", its drives and network shares, and folders
+// loaded one level at a time as nodes are expanded.
+//
+// Node conventions (column 0 of each QTreeWidgetItem):
+// - key (kKeyRole): a QByteArray of path bytes. Folder-like nodes (drives,
+//   network shares, typed paths, folders) have their folder path ending in
+//   "/" as key; the root's key is "ROOT"; a placeholder's key is its parent's
+//   key followed by "DUMMY" (it has no text and no icon, and marks a folder
+//   whose children are not loaded yet). Keys are unique in the tree and
+//   compare byte-exactly (file names are case-sensitive here).
+// - tag (kTagRole): a QString, empty until an expansion loaded the children,
+//   then "FOLDERS_PROCESSED".
+// - text: the name for display; bytes that are not UTF-8 show as U+FFFD.
+// - images: see views/icons.h; the tree's IconStore is treeIconStore(tree).
+//
+// Every function here handles its own failures: it logs them with logError
+// (module "modGlobal", "modDriveEnum" or "frmMain" and its own name) and
+// leaves what it added so far in place.
+
+#include "settings/reg_settings.h"
+#include "tree/drives.h"
+#include "tree/folder_search.h"
+
+#include <QString>
+
+#include <string>
+#include <vector>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace quarrion {
+
+class IconStore;
+
+inline constexpr int kKeyRole = Qt::UserRole;
+inline constexpr int kTagRole = Qt::UserRole + 1;
+inline constexpr const char* kRootKey = "ROOT";
+inline constexpr const char* kDummySuffix = "DUMMY";
+inline constexpr const char* kFoldersProcessed = "FOLDERS_PROCESSED";
+
+// ---- node data -------------------------------------------------------------
+
+// The node's key bytes; empty for nullptr.
+std::string nodeKey(const QTreeWidgetItem* node);
+void setNodeKey(QTreeWidgetItem* node, const std::string& key);
+QString nodeTag(const QTreeWidgetItem* node);
+void setNodeTag(QTreeWidgetItem* node, const QString& tag);
+// The node's 1-based position in a walk of the whole tree in index order
+// (parents before children); the root "My Computer" is 1. 0 for nullptr or
+// a node of another tree. Walks the tree: O(nodes).
+int nodeIndex(QTreeWidget* tree, const QTreeWidgetItem* node);
+// Path bytes as display text; invalid UTF-8 becomes U+FFFD.
+QString displayName(const std::string& bytes);
+// The path with "/" appended unless it ends in one; empty text stays empty.
+std::string addSlash(const std::string& path);
+
+// The images of the tree's nodes; made on first use, owned by the tree.
+IconStore& treeIconStore(QTreeWidget* tree);
+
+// ---- building the top of the tree -----------------------------------------
+
+// Builds the top of the tree once at start-up: the root "My Computer" (key
+// "ROOT", bold, expanded, the application's picture), one node per drive
+// ("/home/ (Hard Drive)"), then, when the setting startup/dontUseNetwork is
+// exactly "0" (its default), one node per network share
+// ("/mnt/nas/ (//nas/share)"), and their icons. The caller then adds the
+// placeholders with getDummyFolders(tree, tree->topLevelItem(0), false).
+// Failures are logged as frmMain.initializeTreeView.
+void initializeTreeView(QTreeWidget* tree, const clsRegSettings& settings,
+                        const MountSources& sources = {});
+
+// Adds one child of root per drive of sources, skipping any whose
+// description is "Network". Failures: modDriveEnum.enumerateLocalDrives.
+void enumerateLocalDrives(QTreeWidgetItem* root, QTreeWidget* tree, const MountSources& sources = {});
+
+// clsNet: the network shares for the tree.
+class clsNet {
+public:
+    explicit clsNet(MountSources sources = {}) : sources_(std::move(sources)) {}
+    // Adds one child of root per network share, ordered by local name without
+    // regard to letter case, with key = local name (ending in "/") and text =
+    // local name, a blank and the remote name in parentheses. Lets pending
+    // window events run at its end. Shares without a local name are left out.
+    void getNetUseListTvw(QTreeWidget* tree, QTreeWidgetItem* root);
+
+private:
+    MountSources sources_;
+};
+
+// ---- finding, adding and selecting nodes ----------------------------------
+
+// The node whose key equals key byte for byte, or nullptr. Uses an index
+// kept with the tree, so lookups cost O(1) even in trees of 100,000s of
+// nodes; any change to the tree made elsewhere is noticed and the index is
+// rebuilt on the next lookup.
+QTreeWidgetItem* findNode(QTreeWidget* tree, const std::string& key);
+
+// Adds a folder node below parent: key = path with "/" appended unless it
+// ends in one, the given text (the path's last folder name when text is
+// empty), closed and open folder icons. Returns the new node; nullptr when
+// the key is already in the tree (nothing changes) or on failure
+// (modGlobal.addNode). parent must be a node of tree.
+QTreeWidgetItem* addNode(QTreeWidget* tree, QTreeWidgetItem* parent, const std::string& path,
+                         const QString& text = QString());
+
+// Selects node (the previous selection is cleared), makes it the current
+// item, expands its collapsed ancestors and scrolls it into view.
+// nullptr changes nothing. Failures: modGlobal.tvwSelectNode.
+void tvwSelectNode(QTreeWidget* tree, QTreeWidgetItem* node);
+// tvwSelectNode for the node of a folder path ("/" appended unless present);
+// returns it, or nullptr (selection unchanged) when it is not in the tree.
+QTreeWidgetItem* tvwSelectNode(QTreeWidget* tree, const std::string& path);
+
+// ---- lazy expansion ----------------------------------------------------------
+
+// Gives folders an expand mark: when node has no children, node itself is
+// the candidate (only when includeSelf); otherwise each child without
+// children of its own is. A candidate whose key names an existing folder
+// gets a placeholder child and is collapsed. Failures: modGlobal.getDummyFolders.
+void getDummyFolders(QTreeWidget* tree, QTreeWidgetItem* node, bool includeSelf);
+
+// Adds a node for each child folder of node's folder that is not in the tree
+// yet, in name order, below node; shows the wait cursor meanwhile. Pending
+// window events run while a long folder is read and added; when node is
+// deleted meanwhile, the call ends quietly. Nodes whose key is no absolute
+// folder path ("ROOT") get nothing. Failures: modGlobal.getChildFoldersAPI
+// (a failed addNode is logged and the next folder follows).
+void getChildFoldersAPI(QTreeWidget* tree, QTreeWidgetItem* node);
+
+// The expansion handler (connect QTreeWidget::itemExpanded to it): removes
+// the node's placeholder; the first time (empty tag) loads the child folders,
+// gives each existing child folder a placeholder and sets the tag to
+// "FOLDERS_PROCESSED". Later expansions only remove a placeholder if one is
+// there. Failures: frmMain.tvw_Expand.
+void tvw_Expand(QTreeWidget* tree, QTreeWidgetItem* node);
+
+// The folder enumerator shared by the tree, letting window events run.
+clsFileSearch& sharedFileSearch();
+
+}  // namespace quarrion

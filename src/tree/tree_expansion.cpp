@@ -1,0 +1,137 @@
+// Lazy loading of child folders: placeholders, one level per expansion.
+
+#include "tree/folder_tree.h"
+
+#include "platform/file_system.h"
+#include "platform/local_time.h"
+#include "scan/path_parts.h"
+#include "settings/error_log.h"
+#include "tree/node_index.h"
+#include "views/icons.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTreeWidget>
+
+#include <exception>
+
+namespace quarrion {
+
+namespace {
+
+// How long a folder may be loaded into the tree before events run again.
+constexpr std::int64_t kEventIntervalMs = 100;
+
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// Keys of drives, shares, typed paths and folders: absolute and ending in "/".
+bool isFolderKey(const std::string& key) { return key.size() >= 1 && key.front() == '/' && key.back() == '/'; }
+
+std::string placeholderKey(const std::string& key) { return key + kDummySuffix; }
+
+}  // namespace
+
+clsFileSearch& sharedFileSearch() {
+    static clsFileSearch search([] { QCoreApplication::processEvents(); });
+    return search;
+}
+
+void getDummyFolders(QTreeWidget* tree, QTreeWidgetItem* node, bool includeSelf) {
+    if (!node) return;
+    try {
+        std::vector<QTreeWidgetItem*> candidates;
+        if (node->childCount() == 0) {
+            if (includeSelf) candidates.push_back(node);
+        } else {
+            for (int i = 0; i < node->childCount(); ++i) {
+                if (node->child(i)->childCount() == 0) candidates.push_back(node->child(i));
+            }
+        }
+        NodeKeyIndex& index = NodeKeyIndex::of(tree);
+        for (QTreeWidgetItem* candidate : candidates) {
+            std::string key = nodeKey(candidate);
+            if (!isFolderKey(key) || !folderExists(key)) continue;
+            std::string dummy = placeholderKey(key);
+            if (index.find(QByteArray::fromStdString(dummy))) continue;
+            index.insertChildren(candidate, {makeNode(dummy, QString())});
+            if (candidate->isExpanded()) candidate->setExpanded(false);
+        }
+    } catch (const std::exception& error) {
+        logError(error, "modGlobal", "getDummyFolders");
+    }
+}
+
+void getChildFoldersAPI(QTreeWidget* tree, QTreeWidgetItem* node) {
+    if (!node) return;
+    try {
+        WaitCursor wait;
+        const std::string key = nodeKey(node);
+        if (!isFolderKey(key)) return;
+        clsFileSearch& search = sharedFileSearch();
+        search.setRootPath(key);
+        search.getFolders();
+        const std::vector<std::string> folders = search.folders();  // events may reuse the search
+
+        // The node may have gone while events ran (a reloaded tree): find it again.
+        NodeKeyIndex& index = NodeKeyIndex::of(tree);
+        node = index.find(QByteArray::fromStdString(key));
+        if (!node) return;
+        IconStore& store = treeIconStore(tree);
+        QList<QTreeWidgetItem*> batch;
+        std::int64_t nextEvents = tickCountMs() + kEventIntervalMs;
+        for (const std::string& folder : folders) {
+            try {
+                std::string childKey = addSlash(folder);
+                if (index.find(QByteArray::fromStdString(childKey))) continue;
+                QTreeWidgetItem* child = makeNode(childKey, displayName(std::string(clsFile(childKey).lastFolder())));
+                setItemImages(child, store, getIcon(childKey, store, 0), getIcon(childKey, store, kOpenIconFlag));
+                batch.push_back(child);
+            } catch (const std::exception& error) {
+                logError(error, "modGlobal", "addNode");
+            }
+            if (tickCountMs() >= nextEvents) {
+                index.insertChildren(node, batch);
+                batch.clear();
+                QCoreApplication::processEvents();
+                node = index.find(QByteArray::fromStdString(key));
+                if (!node) return;
+                nextEvents = tickCountMs() + kEventIntervalMs;
+            }
+        }
+        index.insertChildren(node, batch);
+    } catch (const std::exception& error) {
+        logError(error, "modGlobal", "getChildFoldersAPI");
+    }
+}
+
+void tvw_Expand(QTreeWidget* tree, QTreeWidgetItem* node) {
+    if (!node) return;
+    try {
+        const std::string key = nodeKey(node);
+        NodeKeyIndex& index = NodeKeyIndex::of(tree);
+        if (QTreeWidgetItem* dummy = index.find(QByteArray::fromStdString(placeholderKey(key)))) {
+            index.removeLeaf(dummy);
+        }
+        if (!nodeTag(node).isEmpty()) return;
+        getChildFoldersAPI(tree, node);
+        node = index.find(QByteArray::fromStdString(key));
+        if (!node) return;
+        {
+            WaitCursor wait;
+            getDummyFolders(tree, node, false);
+        }
+        setNodeTag(node, QString::fromLatin1(kFoldersProcessed));
+        // Removing the only (placeholder) child may have folded the node.
+        if (node->childCount() > 0 && !node->isExpanded()) node->setExpanded(true);
+    } catch (const std::exception& error) {
+        logError(error, "frmMain", "tvw_Expand");
+    }
+}
+
+}  // namespace quarrion

@@ -1,0 +1,73 @@
+// The top of the tree: "My Computer", the drives and the network shares.
+
+#include "tree/folder_tree.h"
+
+#include "settings/error_log.h"
+#include "tree/node_index.h"
+#include "views/icons.h"
+
+#include <QCoreApplication>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <exception>
+
+namespace quarrion {
+
+namespace {
+
+// Adds a drive-like child of root unless its key is in the tree already.
+void addTopNode(QTreeWidget* tree, QTreeWidgetItem* root, const std::string& key, const std::string& text) {
+    NodeKeyIndex& index = NodeKeyIndex::of(tree);
+    if (index.find(QByteArray::fromStdString(key))) return;
+    index.insertChildren(root, {makeNode(key, displayName(text))});
+}
+
+}  // namespace
+
+void enumerateLocalDrives(QTreeWidgetItem* root, QTreeWidget* tree, const MountSources& sources) {
+    try {
+        for (const LocalDrive& drive : getDriveList(sources)) {
+            std::string description = getDriveDescription(drive);
+            if (description == "Network") continue;  // shares come from clsNet
+            addTopNode(tree, root, drive.root, driveNodeText(drive.root, description));
+        }
+    } catch (const std::exception& error) {
+        logError(error, "modDriveEnum", "enumerateLocalDrives");
+    }
+}
+
+void clsNet::getNetUseListTvw(QTreeWidget* tree, QTreeWidgetItem* root) {
+    for (const NetworkMount& share : getNetworkConnections(sources_)) {
+        addTopNode(tree, root, share.localName, driveNodeText(share.localName, share.remoteName));
+    }
+    QCoreApplication::processEvents();
+}
+
+void initializeTreeView(QTreeWidget* tree, const clsRegSettings& settings, const MountSources& sources) {
+    try {
+        QTreeWidgetItem* root = makeNode(kRootKey, QStringLiteral("My Computer"));
+        QFont bold = root->font(0);
+        bold.setBold(true);
+        root->setFont(0, bold);
+        tree->addTopLevelItem(root);
+
+        enumerateLocalDrives(root, tree, sources);
+        if (settings.GetSetting("startup", "dontUseNetwork", "0") == "0") {
+            clsNet(sources).getNetUseListTvw(tree, root);
+        }
+
+        IconStore& store = treeIconStore(tree);
+        setItemImages(root, store, 1, 1);
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            if (itemImage(*it) != 0) continue;
+            std::string key = nodeKey(*it);
+            setItemImages(*it, store, getIcon(key, store, 0), getIcon(key, store, kOpenIconFlag));
+        }
+        root->setExpanded(true);
+    } catch (const std::exception& error) {
+        logError(error, "frmMain", "initializeTreeView");
+    }
+}
+
+}  // namespace quarrion

@@ -1,0 +1,245 @@
+#include "views/icons.h"
+
+#include "platform/errors.h"
+#include "settings/error_log.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileIconProvider>
+#include <QHash>
+#include <QMimeDatabase>
+#include <QTreeWidget>
+
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+
+#include <exception>
+
+namespace quarrion {
+
+namespace {
+
+// File system magic numbers of network shares, for the remote-folder icon.
+constexpr long kCifsMagic = 0xFF534D42;
+constexpr long kSmb2Magic = 0xFE534D42;
+constexpr long kV9fsMagic = 0x01021997;
+
+// Names of icons taken from Qt's own provider when the theme has none.
+const QString kProviderFile = QStringLiteral(":file");
+const QString kProviderFolder = QStringLiteral(":folder");
+const QString kProviderDrive = QStringLiteral(":drive");
+const QString kProviderNetwork = QStringLiteral(":network");
+
+// When the platform names no icon theme (bare X servers, offscreen), use an
+// installed full-colour one so that a bare machine shows real icons.
+void ensureIconTheme() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    QString current = QIcon::themeName();
+    if (!current.isEmpty() && current != QLatin1String("hicolor")) return;
+    for (const QString& theme : {QStringLiteral("Adwaita"), QStringLiteral("breeze"), QStringLiteral("oxygen")}) {
+        for (const QString& base : QIcon::themeSearchPaths()) {
+            if (QFile::exists(base + QLatin1Char('/') + theme + QStringLiteral("/index.theme"))) {
+                QIcon::setThemeName(theme);
+                return;
+            }
+        }
+    }
+}
+
+// The icons of the run, by icon number (index 0 unused).
+struct IconRegistry {
+    QHash<QString, int> numbers;
+    std::vector<QIcon> icons{QIcon()};
+};
+
+IconRegistry& registry() {
+    static IconRegistry instance;
+    return instance;
+}
+
+QIcon makeIcon(const QString& name) {
+    QFileIconProvider provider;
+    if (name == kProviderFile) return provider.icon(QFileIconProvider::File);
+    if (name == kProviderFolder) return provider.icon(QFileIconProvider::Folder);
+    if (name == kProviderDrive) return provider.icon(QFileIconProvider::Drive);
+    if (name == kProviderNetwork) return provider.icon(QFileIconProvider::Network);
+    return QIcon::fromTheme(name);
+}
+
+QString firstThemeIcon(std::initializer_list<QString> names, const QString& fallback) {
+    for (const QString& name : names) {
+        if (!name.isEmpty() && QIcon::hasThemeIcon(name)) return name;
+    }
+    return fallback;
+}
+
+bool isMountPoint(const std::string& path, const struct stat& info) {
+    struct stat parent{};
+    std::string parentPath = path + (path.back() == '/' ? ".." : "/..");
+    if (::stat(parentPath.c_str(), &parent) != 0) return false;
+    return parent.st_dev != info.st_dev || parent.st_ino == info.st_ino;  // "/" is its own parent
+}
+
+bool isNetworkShare(const std::string& path) {
+    struct statfs info{};
+    if (::statfs(path.c_str(), &info) != 0) return false;
+    long type = static_cast<long>(info.f_type);
+    return type == NFS_SUPER_MAGIC || type == SMB_SUPER_MAGIC || type == kCifsMagic || type == kSmb2Magic ||
+           type == kV9fsMagic;
+}
+
+QString fileTypeIconName(const std::string& path) {
+    static QMimeDatabase mimeDatabase;
+    QMimeType type = mimeDatabase.mimeTypeForFile(QFile::decodeName(QByteArray::fromStdString(path)));
+    QString generic = type.genericIconName();
+    QString parent;
+    for (const QString& name : type.parentMimeTypes()) {
+        parent = mimeDatabase.mimeTypeForName(name).iconName();
+        if (QIcon::hasThemeIcon(parent)) break;
+    }
+    return firstThemeIcon({type.iconName(), generic, parent, QStringLiteral("text-x-generic")}, kProviderFile);
+}
+
+// The name of the icon the desktop shows for path; empty when path names nothing.
+QString iconNameFor(const std::string& path, int flags) {
+    if (path.empty() || path.front() != '/') return {};  // "ROOT" and other non-paths
+    struct stat info{};
+    if (::stat(path.c_str(), &info) != 0) {
+        struct stat link{};
+        if (::lstat(path.c_str(), &link) != 0) return {};
+        return firstThemeIcon({QStringLiteral("emblem-symbolic-link"), QStringLiteral("text-x-generic")},
+                              kProviderFile);  // a link to nowhere
+    }
+    if (S_ISDIR(info.st_mode)) {
+        if (isMountPoint(path, info)) {
+            if (isNetworkShare(path)) return firstThemeIcon({QStringLiteral("folder-remote")}, kProviderNetwork);
+            return firstThemeIcon({QStringLiteral("drive-harddisk")}, kProviderDrive);
+        }
+        if (flags & kOpenIconFlag) {
+            return firstThemeIcon({QStringLiteral("folder-open"), QStringLiteral("folder")}, kProviderFolder);
+        }
+        return firstThemeIcon({QStringLiteral("folder")}, kProviderFolder);
+    }
+    return fileTypeIconName(path);
+}
+
+QIcon applicationPicture() {
+    QIcon windowIcon = QApplication::windowIcon();
+    if (!windowIcon.isNull()) return windowIcon;
+    ensureIconTheme();
+    if (QIcon::hasThemeIcon(QStringLiteral("computer"))) return QIcon::fromTheme(QStringLiteral("computer"));
+    return QFileIconProvider().icon(QFileIconProvider::Computer);
+}
+
+}  // namespace
+
+IconStore::IconStore(QObject* parent) : QObject(parent) {
+    keys_.push_back(QString());  // position 0: no image
+    images_.push_back(QIcon());
+    add(QStringLiteral("APPLICATION"), applicationPicture());
+}
+
+int IconStore::indexOfKey(const QString& key) const {
+    for (size_t i = 1; i < keys_.size(); ++i) {
+        if (keys_[i] == key) return static_cast<int>(i);
+    }
+    return 0;
+}
+
+int IconStore::add(const QString& key, const QIcon& image) {
+    if (int existing = indexOfKey(key)) return existing;
+    keys_.push_back(key);
+    images_.push_back(image);
+    return count() - 1;
+}
+
+QIcon IconStore::image(int index) const {
+    return index > 0 && index < count() ? images_[index] : QIcon();
+}
+
+QString IconStore::key(int index) const {
+    return index > 0 && index < count() ? keys_[index] : QString();
+}
+
+int iconNumber(const QString& themeName) {
+    IconRegistry& icons = registry();
+    auto found = icons.numbers.constFind(themeName);
+    if (found != icons.numbers.constEnd()) return *found;
+    int number = static_cast<int>(icons.icons.size());
+    icons.icons.push_back(makeIcon(themeName));
+    icons.numbers.insert(themeName, number);
+    return number;
+}
+
+int getIcon(const std::string& path, IconStore& store, int flags) {
+    try {
+        ensureIconTheme();
+        QString name = iconNameFor(path, flags);
+        if (name.isEmpty()) return 0;
+        int number = iconNumber(name);
+        QString key = QStringLiteral("ICON") + QString::number(number);
+        if (int index = store.indexOfKey(key)) return index;
+        return store.add(key, registry().icons[number]);
+    } catch (const std::exception& error) {
+        logError(error, "modSystemIcons", "getIcon");
+    } catch (...) {
+        logError(kErrGeneric, "Unexpected failure", "modSystemIcons", "getIcon");
+    }
+    return 0;
+}
+
+QIcon IconStore::pairedImage(int image, int selectedImage) const {
+    if (selectedImage <= 0 || selectedImage == image) return this->image(image);
+    auto key = std::make_pair(image, selectedImage);
+    auto found = pairs_.find(key);
+    if (found != pairs_.end()) return found->second;
+    QIcon shown;
+    for (int size : {16, 22, 24, 32}) {
+        if (image > 0) shown.addPixmap(this->image(image).pixmap(size, size), QIcon::Normal);
+        shown.addPixmap(this->image(selectedImage).pixmap(size, size), QIcon::Selected);
+    }
+    pairs_.emplace(key, shown);
+    return shown;
+}
+
+void setItemImages(QTreeWidgetItem* item, const IconStore& store, int image, int selectedImage) {
+    item->setData(0, kImageRole, image);
+    item->setData(0, kSelectedImageRole, selectedImage);
+    item->setIcon(0, store.pairedImage(image, selectedImage));
+}
+
+int itemImage(const QTreeWidgetItem* item) { return item->data(0, kImageRole).toInt(); }
+
+void getListViewIcons(QTreeWidget* list, IconStore& store) {
+    try {
+        QTreeWidgetItem* row = list->itemAt(0, 0);
+        if (!row) return;
+        const int bottom = list->viewport()->height();
+        bool belowBottom = false;
+        while (row && !belowBottom) {
+            belowBottom = list->visualItemRect(row).top() >= bottom;  // the one extra row
+            if (itemImage(row) == 0) {
+                std::string key = row->data(0, Qt::UserRole).toByteArray().toStdString();
+                int image = getIcon(key, store, 0);
+                if (image == 0) image = 1;
+                setItemImages(row, store, image, image);
+            }
+            row = list->itemBelow(row);
+        }
+    } catch (const std::exception& error) {
+        logError(error, "frmMain", "getListViewIcons");
+    }
+}
+
+ListViewIconTimer::ListViewIconTimer(QTreeWidget* list, IconStore* store)
+    : QObject(list), list_(list), store_(store) {
+    timer_.setInterval(kIntervalMs);
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] { getListViewIcons(list_, *store_); });
+    timer_.start();
+}
+
+}  // namespace quarrion

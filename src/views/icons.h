@@ -1,0 +1,101 @@
+#pragma once
+// Desktop icons for tree nodes and list rows.
+//
+// Every distinct icon the desktop theme gives a path (a folder, an open
+// folder, a drive, one per file type) gets a small "icon number" for the run.
+// An IconStore (one per control) holds each icon number's image once, under
+// the key "ICON" followed by the number; position 1 is the application's own
+// picture. Items remember the store positions of their images in kImageRole
+// and kSelectedImageRole of column 0 (0 = no icon).
+
+#include <QIcon>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace quarrion {
+
+inline constexpr int kImageRole = Qt::UserRole + 8;
+inline constexpr int kSelectedImageRole = Qt::UserRole + 9;
+
+// Flag of getIcon: the "open" variant (an open folder).
+inline constexpr int kOpenIconFlag = 2;
+
+// The images of one control. Owned by its Qt parent (usually the control).
+// Positions start at 1; position 1 is the application's picture (the window
+// icon when one is set, else the theme's "computer" icon).
+class IconStore : public QObject {
+public:
+    explicit IconStore(QObject* parent = nullptr);
+
+    int count() const { return static_cast<int>(images_.size()); }
+    // The position of the image stored under key, or 0.
+    int indexOfKey(const QString& key) const;
+    // Stores image under key and returns its position (the existing position
+    // when key is already stored).
+    int add(const QString& key, const QIcon& image);
+    // The image at position index; a null icon for 0 or out of range.
+    QIcon image(int index) const;
+    QString key(int index) const;
+    // One icon showing image normally and selectedImage while selected
+    // (made once per pair and kept).
+    QIcon pairedImage(int image, int selectedImage) const;
+
+private:
+    mutable std::map<std::pair<int, int>, QIcon> pairs_;
+    std::vector<QString> keys_;
+    std::vector<QIcon> images_;
+};
+
+// The desktop's icon for path, registered in store, as a store position;
+// 0 when path names nothing on disk (or is the tree's "ROOT"). flags may hold
+// kOpenIconFlag for the open variant of a folder. Folders that are mount
+// points get a drive icon, network mounts a remote-folder icon, files the
+// icon of their content type. Equal icons share one stored image.
+// Symbolic links show their target's icon. Errors are logged
+// (modSystemIcons.getIcon) and give 0.
+int getIcon(const std::string& path, IconStore& store, int flags = 0);
+
+// The icon number of the desktop icon named themeName (assigned on first
+// sight, from 1 upwards, the same for the whole run).
+int iconNumber(const QString& themeName);
+
+// Shows the images at store positions image and selectedImage on the
+// item's column 0 (the selected image while the item is selected) and
+// remembers the positions in kImageRole and kSelectedImageRole.
+void setItemImages(QTreeWidgetItem* item, const IconStore& store, int image, int selectedImage);
+
+// The store position of the item's image (kImageRole), 0 when it has none.
+int itemImage(const QTreeWidgetItem* item);
+
+// Gives every visible top-level row of list that has no image yet the icon
+// of its key (column 0, Qt::UserRole, a QByteArray holding the path bytes),
+// or position 1 (the application's picture) when the desktop knows none.
+// One row below the last visible one is included. An empty list or one
+// without visible rows is left alone. Errors are logged
+// (frmMain.getListViewIcons) and end this pass.
+void getListViewIcons(QTreeWidget* list, IconStore& store);
+
+// tmrListViewIcons: runs getListViewIcons on list every 100 ms while alive.
+// Owned by its Qt parent, the list; list and store must outlive it (the
+// store is usually a child of the list too).
+class ListViewIconTimer : public QObject {
+public:
+    ListViewIconTimer(QTreeWidget* list, IconStore* store);
+    static constexpr int kIntervalMs = 100;
+
+private:
+    QTreeWidget* list_;
+    IconStore* store_;
+    QTimer timer_;
+};
+
+}  // namespace quarrion

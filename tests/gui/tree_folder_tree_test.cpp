@@ -1,0 +1,283 @@
+// The folder tree on a real QTreeWidget: its top, lazy expansion, lookup and selection.
+
+#include "settings/reg_settings.h"
+#include "../test_support.h"
+#include "tree/folder_tree.h"
+#include "views/icons.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quarrion {
+namespace {
+
+using test::TempDir;
+using test::makeDir;
+using test::writeFile;
+
+std::vector<std::string> childKeys(const QTreeWidgetItem* node) {
+    std::vector<std::string> keys;
+    for (int i = 0; i < node->childCount(); ++i) keys.push_back(nodeKey(node->child(i)));
+    return keys;
+}
+
+std::vector<QString> childTexts(const QTreeWidgetItem* node) {
+    std::vector<QString> texts;
+    for (int i = 0; i < node->childCount(); ++i) texts.push_back(node->child(i)->text(0));
+    return texts;
+}
+
+int nodeCount(QTreeWidget& tree) {
+    int count = 0;
+    for (QTreeWidgetItemIterator it(&tree); *it; ++it) ++count;
+    return count;
+}
+
+// A tree whose "My Computer" holds one folder node for dir, as a typed path would.
+class ExpansionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QObject::connect(&tree, &QTreeWidget::itemExpanded, [this](QTreeWidgetItem* node) { tvw_Expand(&tree, node); });
+        auto* root = new QTreeWidgetItem;
+        root->setData(0, kKeyRole, QByteArray(kRootKey));
+        root->setText(0, "My Computer");
+        tree.addTopLevelItem(root);
+        top = addNode(&tree, root, dir.path(), "typed");
+        ASSERT_NE(top, nullptr);
+        getDummyFolders(&tree, top, true);
+    }
+
+    TempDir dir;
+    QTreeWidget tree;
+    QTreeWidgetItem* top = nullptr;
+};
+
+TEST_F(ExpansionTest, AFolderNodeStartsWithOnlyAPlaceholder) {
+    EXPECT_EQ(nodeKey(top), dir.path());
+    EXPECT_EQ(top->text(0), "typed");
+    EXPECT_EQ(childKeys(top), std::vector<std::string>{dir.path() + "DUMMY"});
+    EXPECT_EQ(top->child(0)->text(0), "");
+    EXPECT_FALSE(top->isExpanded());
+}
+
+TEST_F(ExpansionTest, ExpandingLoadsOneLevelWithPlaceholdersBelowEachFolder) {
+    makeDir(dir / "beta/deep/deeper");
+    makeDir(dir / "Alpha");
+    makeDir(dir / "empty");
+    writeFile(dir / "file.txt", "x");
+    top->setExpanded(true);
+
+    EXPECT_TRUE(top->isExpanded());
+    EXPECT_EQ(nodeTag(top), kFoldersProcessed);
+    EXPECT_EQ(childKeys(top), (std::vector<std::string>{dir / "Alpha/", dir / "beta/", dir / "empty/"}));
+    EXPECT_EQ(childTexts(top), (std::vector<QString>{"Alpha", "beta", "empty"}));
+    for (int i = 0; i < top->childCount(); ++i) {
+        EXPECT_EQ(childKeys(top->child(i)), std::vector<std::string>{nodeKey(top->child(i)) + "DUMMY"});
+        EXPECT_EQ(nodeTag(top->child(i)), "");
+    }
+    EXPECT_EQ(findNode(&tree, dir / "beta/deep/"), nullptr);  // only one level read
+}
+
+TEST_F(ExpansionTest, ExpandingAgainChangesNothingAndMissesLaterFolders) {
+    makeDir(dir / "one");
+    top->setExpanded(true);
+    int before = nodeCount(tree);
+    makeDir(dir / "two");
+    top->setExpanded(false);
+    top->setExpanded(true);
+    EXPECT_EQ(nodeCount(tree), before);
+    EXPECT_EQ(findNode(&tree, dir / "two/"), nullptr);
+    getChildFoldersAPI(&tree, top);  // what a click does
+    EXPECT_NE(findNode(&tree, dir / "two/"), nullptr);
+}
+
+TEST_F(ExpansionTest, PlaceholdersGoOnlyBelowFoldersThatExist) {
+    makeDir(dir / "kept");
+    makeDir(dir / "vanishing");
+    getChildFoldersAPI(&tree, top);
+    ::rmdir((dir / "vanishing").c_str());
+    QTreeWidgetItem* placeholder = findNode(&tree, dir.path() + "DUMMY");
+    delete placeholder;
+    getDummyFolders(&tree, top, false);
+    EXPECT_EQ(childKeys(findNode(&tree, dir / "kept/")), std::vector<std::string>{dir / "kept/DUMMY"});
+    EXPECT_TRUE(childKeys(findNode(&tree, dir / "vanishing/")).empty());
+
+    QTreeWidgetItem* missing = addNode(&tree, tree.topLevelItem(0), dir / "never-there");
+    getDummyFolders(&tree, missing, true);
+    EXPECT_EQ(missing->childCount(), 0);
+}
+
+TEST_F(ExpansionTest, AFolderWithoutSubfoldersLosesItsExpandMarkOnFirstExpansion) {
+    top->setExpanded(true);
+    EXPECT_EQ(top->childCount(), 0);
+    EXPECT_EQ(nodeTag(top), kFoldersProcessed);
+}
+
+TEST_F(ExpansionTest, AFolderAlreadyInTheTreeIsNotAddedTwice) {
+    makeDir(dir / "shown/inner");
+    QTreeWidgetItem* elsewhere = addNode(&tree, tree.topLevelItem(0), dir / "shown", "typed too");
+    ASSERT_NE(elsewhere, nullptr);
+    top->setExpanded(true);
+    EXPECT_TRUE(childKeys(top).empty());
+    EXPECT_EQ(findNode(&tree, dir / "shown/"), elsewhere);
+    EXPECT_EQ(addNode(&tree, top, dir / "shown/"), nullptr);
+}
+
+TEST_F(ExpansionTest, NamesKeepTheirBytesAndShowReadably) {
+    std::string odd = std::string("caf\xc3\xa9|\xff");
+    makeDir(dir / odd);
+    makeDir(dir / "a");
+    makeDir(dir / "A");
+    top->setExpanded(true);
+    QTreeWidgetItem* node = findNode(&tree, dir / (odd + "/"));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->text(0), QString::fromUtf8("caf\xc3\xa9|\xef\xbf\xbd"));
+    // Keys compare exactly: a/ and A/ are two nodes, and case matters in lookups.
+    ASSERT_NE(findNode(&tree, dir / "a/"), nullptr);
+    ASSERT_NE(findNode(&tree, dir / "A/"), nullptr);
+    EXPECT_NE(findNode(&tree, dir / "a/"), findNode(&tree, dir / "A/"));
+    EXPECT_EQ(findNode(&tree, dir / "CAF\xc3\xa9|\xff/"), nullptr);
+}
+
+TEST_F(ExpansionTest, FindNodeSeesChangesMadeOutsideTheseFunctions) {
+    auto* direct = new QTreeWidgetItem(top);
+    direct->setData(0, kKeyRole, QByteArray("/direct/"));
+    EXPECT_EQ(findNode(&tree, "/direct/"), direct);
+    direct->setData(0, kKeyRole, QByteArray("/renamed/"));
+    EXPECT_EQ(findNode(&tree, "/direct/"), nullptr);
+    EXPECT_EQ(findNode(&tree, "/renamed/"), direct);
+    delete direct;
+    EXPECT_EQ(findNode(&tree, "/renamed/"), nullptr);
+    tree.clear();
+    EXPECT_EQ(findNode(&tree, dir.path()), nullptr);
+    EXPECT_EQ(findNode(&tree, kRootKey), nullptr);
+}
+
+TEST_F(ExpansionTest, LoadingEndsQuietlyWhenTheNodeGoesWhileEventsRun) {
+    makeDir(dir / "child");
+    QTimer::singleShot(0, [this] { tree.clear(); });
+    getChildFoldersAPI(&tree, top);  // the enumerator lets the timer run first
+    EXPECT_EQ(tree.topLevelItemCount(), 0);
+}
+
+TEST_F(ExpansionTest, SelectingANodeByPathExpandsItsAncestors) {
+    makeDir(dir / "a/b");
+    getChildFoldersAPI(&tree, top);
+    getChildFoldersAPI(&tree, findNode(&tree, dir / "a/"));
+    top->setExpanded(false);
+    QTreeWidgetItem* selected = tvwSelectNode(&tree, dir / "a/b");
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(nodeKey(selected), dir / "a/b/");
+    EXPECT_EQ(tree.currentItem(), selected);
+    EXPECT_EQ(tree.selectedItems(), QList<QTreeWidgetItem*>{selected});
+    EXPECT_TRUE(top->isExpanded());
+
+    EXPECT_EQ(tvwSelectNode(&tree, dir / "not-loaded"), nullptr);
+    EXPECT_EQ(tree.selectedItems(), QList<QTreeWidgetItem*>{selected});
+    EXPECT_EQ(tvwSelectNode(&tree, ""), nullptr);
+}
+
+TEST_F(ExpansionTest, NodeIndexCountsFromTheRootInIndexOrder) {
+    makeDir(dir / "x");
+    getChildFoldersAPI(&tree, top);
+    EXPECT_EQ(nodeIndex(&tree, tree.topLevelItem(0)), 1);
+    EXPECT_EQ(nodeIndex(&tree, top), 2);
+    EXPECT_EQ(nodeIndex(&tree, findNode(&tree, dir.path() + "DUMMY")), 3);
+    EXPECT_EQ(nodeIndex(&tree, findNode(&tree, dir / "x/")), 4);
+    EXPECT_EQ(nodeIndex(&tree, nullptr), 0);
+}
+
+// The top of the tree from a sample mount table.
+class TreeTopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        makeDir(dir / "disk/sub");
+        makeDir(dir / "ram");
+        writeFile(dir / "mountinfo",
+                  "1 0 8:1 / " + dir / "disk" + " rw - ext4 /dev/sda1 rw\n" +
+                  "2 1 0:40 / " + dir / "ram" + " rw - tmpfs tmpfs rw\n" +
+                  "3 1 0:50 / /mnt/zeta rw - nfs4 srv:/z rw\n" +
+                  "4 1 0:51 / /mnt/Alpha rw - cifs //nas/alpha rw\n" +
+                  "5 1 0:21 / /proc rw - proc proc rw\n");
+        sources = {dir / "mountinfo", dir / "no-sysfs"};
+        settings.setINIPath(dir / "settings.ini");
+    }
+
+    std::vector<QString> topTexts(const std::string& dontUseNetwork) {
+        settings.SaveSetting("startup", "dontUseNetwork", dontUseNetwork);
+        QTreeWidget tree;
+        initializeTreeView(&tree, settings, sources);
+        return childTexts(tree.topLevelItem(0));
+    }
+
+    TempDir dir;
+    MountSources sources;
+    clsRegSettings settings;
+};
+
+TEST_F(TreeTopTest, MyComputerHoldsDrivesThenSortedNetworkShares) {
+    QTreeWidget tree;
+    initializeTreeView(&tree, settings, sources);  // no settings file: network shown
+    ASSERT_EQ(tree.topLevelItemCount(), 1);
+    QTreeWidgetItem* root = tree.topLevelItem(0);
+    EXPECT_EQ(nodeKey(root), kRootKey);
+    EXPECT_EQ(root->text(0), "My Computer");
+    EXPECT_TRUE(root->font(0).bold());
+    EXPECT_TRUE(root->isExpanded());
+    EXPECT_EQ(childTexts(root),
+              (std::vector<QString>{QString::fromStdString(dir / "disk/ (Hard Drive)"),
+                                    QString::fromStdString(dir / "ram/ (RAM Disk)"), "/mnt/Alpha/ (//nas/alpha)",
+                                    "/mnt/zeta/ (srv:/z)"}));
+    EXPECT_EQ(childKeys(root),
+              (std::vector<std::string>{dir / "disk/", dir / "ram/", "/mnt/Alpha/", "/mnt/zeta/"}));
+}
+
+TEST_F(TreeTopTest, OnlyDontUseNetworkZeroShowsShares) {
+    EXPECT_EQ(topTexts("0").size(), 4u);
+    for (const char* value : {"1", "yes", ""}) EXPECT_EQ(topTexts(value).size(), 2u) << value;
+}
+
+TEST_F(TreeTopTest, RootKeepsTheApplicationPictureAndFoldersGetTheirIcons) {
+    QTreeWidget tree;
+    initializeTreeView(&tree, settings, sources);
+    QTreeWidgetItem* root = tree.topLevelItem(0);
+    EXPECT_EQ(itemImage(root), 1);
+    EXPECT_GT(itemImage(findNode(&tree, dir / "disk/")), 1);
+    EXPECT_EQ(itemImage(findNode(&tree, "/mnt/zeta/")), 0);  // nothing there: no icon
+}
+
+TEST_F(TreeTopTest, StartUpPlaceholdersMarkOnlyDrivesThatExist) {
+    QTreeWidget tree;
+    initializeTreeView(&tree, settings, sources);
+    getDummyFolders(&tree, tree.topLevelItem(0), false);
+    EXPECT_EQ(childKeys(findNode(&tree, dir / "disk/")), std::vector<std::string>{dir / "disk/DUMMY"});
+    EXPECT_EQ(childKeys(findNode(&tree, dir / "ram/")), std::vector<std::string>{dir / "ram/DUMMY"});
+    EXPECT_EQ(findNode(&tree, "/mnt/zeta/")->childCount(), 0);
+    EXPECT_EQ(findNode(&tree, "/mnt/Alpha/")->childCount(), 0);
+}
+
+TEST(TreeOfThisMachine, ShowsTheRootFolderAsAHardDrive) {
+    clsRegSettings settings;
+    settings.setINIPath("/nonexistent/settings.ini");
+    QTreeWidget tree;
+    initializeTreeView(&tree, settings);
+    QTreeWidgetItem* slash = findNode(&tree, "/");
+    ASSERT_NE(slash, nullptr);
+    EXPECT_EQ(slash->text(0), "/ (Hard Drive)");
+}
+
+}  // namespace
+}  // namespace quarrion
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
