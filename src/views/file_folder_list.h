@@ -1,0 +1,64 @@
+#pragma once
+// FileFolderList (lvwF): the entries directly inside the selected folder,
+// one row per file and child folder: Name, Size, Owner, Modified, Accessed.
+//
+// A row's key is the entry's complete path (bytes), its tag "FOLDER" or
+// "FILE". While a scan fills the shown folder each update appends only the
+// rows recorded since the last one; selecting another folder starts afresh.
+
+#include "store/scan_database.h"
+#include "views/result_list.h"
+#include "views/view_queries.h"
+
+#include <functional>
+#include <string>
+
+namespace quarrion {
+
+class clsSettings;
+
+// Which folder a list shows and how far it has read it.
+struct ListRefreshState {
+    std::string folderKey;       // empty at start
+    std::int64_t rowsShown = -1; // records of folderKey in the list; -1 = start afresh
+    std::int64_t lastIdx = 0;    // idx of the last record read
+};
+
+class FileFolderList : public ResultList {
+    Q_OBJECT
+public:
+    // Reads from database; header clicks store lvwFSortColumn/lvwFSortOrder
+    // of settings. Both must outlive the list.
+    FileFolderList(ScanDatabase& database, clsSettings& settings, QWidget* parent = nullptr);
+
+    // Brings the list up to date for the folder key (a folder path ending in
+    // "/"); an empty key or "ROOT" leaves it unchanged. Failures are shown
+    // and logged ("updateFileFolderListview"); rows added before stay.
+    void updateFolder(const std::string& folderKey);
+    // Forgets what was read, so the next update starts afresh (after the
+    // shown folder's rows were deleted, e.g. by a refresh).
+    void resetRefreshState();
+    const ListRefreshState& refreshState() const { return state_; }
+
+    // What opening a file row does; by default the desktop's program for it.
+    void setFileOpener(std::function<void(const std::string& path)> opener);
+    // Opens the current row: a folder row emits folderActivated, a file row
+    // goes to the file opener. No current row: nothing.
+    void openCurrentRow();
+
+signals:
+    // A folder row was double-clicked: select and scan the folder with this key.
+    void folderActivated(const QByteArray& folderKey);
+
+private:
+    ListRow rowOf(const FolderEntry& entry) const;
+
+    ScanDatabase& database_;
+    ListRefreshState state_;
+    std::function<void(const std::string&)> fileOpener_;
+};
+
+// Opens a file with the desktop's default program for it (byte-exact path).
+void openWithDesktop(const std::string& path);
+
+}  // namespace quarrion

@@ -1,0 +1,285 @@
+#include "views/result_list.h"
+
+#include <QHeaderView>
+
+#include <algorithm>
+#include <ctime>
+#include <numeric>
+
+namespace quarrion {
+
+ColumnKind columnKindOfTag(const QString& tag) {
+    const QString upper = tag.toUpper();
+    if (upper == QLatin1String("SIZE")) return ColumnKind::Size;
+    if (upper == QLatin1String("NUMBER")) return ColumnKind::Number;
+    if (upper == QLatin1String("DATETIME")) return ColumnKind::DateTime;
+    if (upper == QLatin1String("DATE")) return ColumnKind::Date;
+    return ColumnKind::Text;
+}
+
+namespace {
+
+// The local calendar day of Unix seconds as yyyymmdd.
+double localDay(double seconds) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    if (localtime_r(&t, &local) == nullptr) return seconds;
+    return (local.tm_year + 1900) * 10000.0 + (local.tm_mon + 1) * 100.0 + local.tm_mday;
+}
+
+// What a cell sorts by: no number sorts before any number.
+struct SortKey {
+    bool hasNumber = false;
+    double number = 0;
+    const QString* text = nullptr;
+};
+
+SortKey sortKeyOf(const ListCell& cell, ColumnKind kind) {
+    SortKey key;
+    key.text = &cell.text;
+    if (kind == ColumnKind::Text) return key;
+    if (cell.number) {
+        key.hasNumber = true;
+        key.number = kind == ColumnKind::Date ? localDay(*cell.number) : *cell.number;
+    }
+    return key;
+}
+
+bool keyLess(const SortKey& a, const SortKey& b, ColumnKind kind) {
+    if (kind == ColumnKind::Text) return a.text->compare(*b.text, Qt::CaseInsensitive) < 0;
+    if (a.hasNumber != b.hasNumber) return !a.hasNumber;
+    return a.number < b.number;
+}
+
+}  // namespace
+
+ResultListModel::ResultListModel(std::vector<ListColumn> columns, QObject* parent)
+    : QAbstractTableModel(parent), columns_(std::move(columns)) {}
+
+int ResultListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int ResultListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+QVariant ResultListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
+    const ListRow& row = rows_[static_cast<std::size_t>(index.row())];
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        if (index.column() < static_cast<int>(row.cells.size()))
+            return row.cells[static_cast<std::size_t>(index.column())].text;
+        return {};
+    }
+    if (role == Qt::DecorationRole && index.column() == 0 && !row.icon.isNull()) return row.icon;
+    if (role == Qt::TextAlignmentRole) {
+        const ColumnKind kind = columnKindOfTag(columns_[static_cast<std::size_t>(index.column())].tag);
+        if (kind == ColumnKind::Size || kind == ColumnKind::Number)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    return {};
+}
+
+QVariant ResultListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= static_cast<int>(columns_.size()))
+        return {};
+    if (role == Qt::DisplayRole) return columns_[static_cast<std::size_t>(section)].header;
+    return {};
+}
+
+void ResultListModel::clear() {
+    if (rows_.empty()) return;
+    beginResetModel();
+    rows_.clear();
+    keyIndex_.clear();
+    keyIndexValid_ = false;
+    endResetModel();
+}
+
+bool ResultListModel::rowLess(const ListRow& a, const ListRow& b) const {
+    const ColumnKind kind = columnKindOfTag(columns_[static_cast<std::size_t>(sortColumn_)].tag);
+    const std::size_t c = static_cast<std::size_t>(sortColumn_);
+    const SortKey ka = sortKeyOf(a.cells[c], kind), kb = sortKeyOf(b.cells[c], kind);
+    return sortOrder_ == Qt::AscendingOrder ? keyLess(ka, kb, kind) : keyLess(kb, ka, kind);
+}
+
+void ResultListModel::append(std::vector<ListRow> rows) {
+    if (rows.empty()) return;
+    for (ListRow& row : rows) row.cells.resize(columns_.size());
+    if (sorted_ && sortColumn_ >= 0) {
+        // Merge the new rows into their sorted places.
+        std::vector<ListRow> merged;
+        merged.reserve(rows_.size() + rows.size());
+        std::stable_sort(rows.begin(), rows.end(),
+                         [this](const ListRow& a, const ListRow& b) { return rowLess(a, b); });
+        std::merge(std::make_move_iterator(rows_.begin()), std::make_move_iterator(rows_.end()),
+                   std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()),
+                   std::back_inserter(merged),
+                   [this](const ListRow& a, const ListRow& b) { return rowLess(a, b); });
+        beginResetModel();
+        rows_ = std::move(merged);
+        keyIndexValid_ = false;
+        endResetModel();
+        return;
+    }
+    const int first = static_cast<int>(rows_.size());
+    beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+    for (ListRow& row : rows) {
+        if (keyIndexValid_) keyIndex_[row.key] = static_cast<std::int64_t>(rows_.size());
+        rows_.push_back(std::move(row));
+    }
+    endInsertRows();
+}
+
+void ResultListModel::update(std::int64_t index, std::vector<ListCell> cells) {
+    ListRow& row = rows_[static_cast<std::size_t>(index)];
+    cells.resize(columns_.size());
+    row.cells = std::move(cells);
+    emit dataChanged(this->index(static_cast<int>(index), 0),
+                     this->index(static_cast<int>(index), static_cast<int>(columns_.size()) - 1));
+}
+
+void ResultListModel::setIcon(std::int64_t index, const QIcon& icon) {
+    rows_[static_cast<std::size_t>(index)].icon = icon;
+    const QModelIndex cell = this->index(static_cast<int>(index), 0);
+    emit dataChanged(cell, cell, {Qt::DecorationRole});
+}
+
+void ResultListModel::rebuildKeyIndex() const {
+    keyIndex_.clear();
+    keyIndex_.reserve(rows_.size());
+    for (std::size_t i = 0; i < rows_.size(); ++i) keyIndex_.emplace(rows_[i].key, static_cast<std::int64_t>(i));
+    keyIndexValid_ = true;
+}
+
+std::int64_t ResultListModel::find(const std::string& key) const {
+    if (!keyIndexValid_) rebuildKeyIndex();
+    const auto found = keyIndex_.find(key);
+    return found == keyIndex_.end() ? -1 : found->second;
+}
+
+void ResultListModel::setSorted(bool on) {
+    if (on == sorted_) return;
+    sorted_ = on;
+    if (on && sortColumn_ >= 0) sortRows(sortColumn_, sortOrder_);
+}
+
+void ResultListModel::sortRows(int column, Qt::SortOrder order) {
+    if (column < 0 || column >= static_cast<int>(columns_.size())) return;
+    sortColumn_ = column;
+    sortOrder_ = order;
+    sorted_ = true;
+    const ColumnKind kind = columnKindOfTag(columns_[static_cast<std::size_t>(column)].tag);
+    std::vector<SortKey> keys;
+    keys.reserve(rows_.size());
+    for (const ListRow& row : rows_) keys.push_back(sortKeyOf(row.cells[static_cast<std::size_t>(column)], kind));
+    std::vector<std::int64_t> order_(rows_.size());
+    std::iota(order_.begin(), order_.end(), 0);
+    const bool ascending = order == Qt::AscendingOrder;
+    std::stable_sort(order_.begin(), order_.end(), [&](std::int64_t a, std::int64_t b) {
+        const SortKey& ka = keys[static_cast<std::size_t>(a)];
+        const SortKey& kb = keys[static_cast<std::size_t>(b)];
+        return ascending ? keyLess(ka, kb, kind) : keyLess(kb, ka, kind);
+    });
+
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> newPlace(rows_.size());
+    std::vector<ListRow> ordered;
+    ordered.reserve(rows_.size());
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+        newPlace[static_cast<std::size_t>(order_[i])] = static_cast<int>(i);
+        ordered.push_back(std::move(rows_[static_cast<std::size_t>(order_[i])]));
+    }
+    rows_ = std::move(ordered);
+    keyIndexValid_ = false;
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : before)
+        after.push_back(this->index(newPlace[static_cast<std::size_t>(index.row())], index.column()));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+int twipsToPixels(const QWidget& widget, int twips) {
+    return static_cast<int>(twips * static_cast<double>(widget.logicalDpiX()) / 1440.0 + 0.5);
+}
+
+ResultList::ResultList(std::vector<ListColumn> columns, int& savedSortColumn, int& savedSortOrder,
+                       QWidget* parent)
+    : QTreeView(parent), model_(std::move(columns)), savedSortColumn_(savedSortColumn),
+      savedSortOrder_(savedSortOrder) {
+    setModel(&model_);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAlternatingRowColors(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAllColumnsShowFocus(true);
+    setTextElideMode(Qt::ElideMiddle);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    QHeaderView* head = header();
+    head->setSectionsClickable(true);
+    head->setSortIndicatorShown(false);
+    head->setStretchLastSection(false);
+    head->setHighlightSections(false);
+    head->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    const auto& cols = model_.columns();
+    for (std::size_t i = 0; i < cols.size(); ++i)
+        head->resizeSection(static_cast<int>(i), twipsToPixels(*this, cols[i].widthTwips));
+    connect(head, &QHeaderView::sectionClicked, this, [this](int section) { clickHeader(section + 1); });
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { emit contextMenuRequested(viewport()->mapToGlobal(pos)); });
+}
+
+QString ResultList::text(std::int64_t row, int column) const {
+    return model_.row(row).cells[static_cast<std::size_t>(column)].text;
+}
+
+void ResultList::sortBySavedColumn(bool selectFirstRow) {
+    lvsort(*this, savedSortColumn_, savedSortOrder_, selectFirstRow);
+}
+
+void ResultList::clickHeader(int column) {
+    lvsort(*this, column, -1, false);
+    if (column < 1 || column > model_.columnCount()) return;
+    savedSortColumn_ = column;
+    savedSortOrder_ = model_.sortOrder() == Qt::AscendingOrder ? 0 : 1;
+}
+
+void lvsort(ResultList& list, int column, int order, bool selectFirstRow) {
+    ResultListModel& model = list.rows();
+    if (column < 1 || column > model.columnCount()) return;
+    const int section = column - 1;
+    Qt::SortOrder sortOrder;
+    if (order == -1) {
+        if (model.sortColumn() != section)
+            sortOrder = Qt::AscendingOrder;
+        else
+            sortOrder = model.sortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    } else {
+        sortOrder = order == 0 ? Qt::AscendingOrder : Qt::DescendingOrder;
+    }
+    list.setUpdatesEnabled(false);
+    model.sortRows(section, sortOrder);  // also switches sorted mode on
+    list.header()->setSortIndicatorShown(true);
+    list.header()->setSortIndicator(section, sortOrder);
+    if (selectFirstRow && model.size() > 0) {
+        const QModelIndex first = model.index(0, 0);
+        list.selectionModel()->clearSelection();
+        list.setCurrentIndex(first);
+        list.scrollTo(first);
+    }
+    list.setUpdatesEnabled(true);
+}
+
+std::int64_t getListItemIndex(const std::string& key, const ResultList& list) {
+    const std::int64_t index = list.rows().find(key);
+    return index < 0 ? -1 : index + 1;
+}
+
+}  // namespace quarrion

@@ -1,0 +1,144 @@
+#pragma once
+// ResultList: the report-style list that the files-and-folders, file-type
+// and owner tabs share, and lvsort / getListItemIndex over it.
+//
+// Each column declares how it sorts by its tag: "SIZE" and "NUMBER" by the
+// cell's number, "DATETIME" by its time and "DATE" by its local day (both
+// kept as Unix seconds), any other tag by the text without regard to case.
+// Cells keep their display text exactly; sorting reads the number, never the
+// text. Rows carry a key (bytes, unique within the list) and a tag.
+
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <QTreeView>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace quarrion {
+
+enum class ColumnKind { Text, Size, Number, DateTime, Date };
+
+// The kind of a column tag, compared upper-cased: "SIZE", "NUMBER",
+// "DATETIME", "DATE"; anything else is Text.
+ColumnKind columnKindOfTag(const QString& tag);
+
+struct ListColumn {
+    QString header;
+    QString tag;      // sort kind, see columnKindOfTag
+    int widthTwips;   // design width; 1440 twips = 1 inch
+};
+
+struct ListCell {
+    QString text;
+    std::optional<double> number;  // sort value of SIZE/NUMBER (count, bytes) and DATE(TIME) (seconds)
+};
+
+struct ListRow {
+    std::string key;
+    QString tag;                 // e.g. "FOLDER" / "FILE"
+    std::vector<ListCell> cells; // one per column
+    QIcon icon;                  // shown in the first column
+};
+
+// The rows of a ResultList. Sorted mode keeps rows appended while it is on
+// in the list's order; with it off they stay in the order they came.
+class ResultListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit ResultListModel(std::vector<ListColumn> columns, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    const std::vector<ListColumn>& columns() const { return columns_; }
+    const ListRow& row(std::int64_t index) const { return rows_[static_cast<std::size_t>(index)]; }
+    std::int64_t size() const { return static_cast<std::int64_t>(rows_.size()); }
+
+    void clear();
+    // Appends rows (in sorted mode: merged into their sorted places).
+    void append(std::vector<ListRow> rows);
+    // Replaces the cells (and tag) of an existing row in place.
+    void update(std::int64_t index, std::vector<ListCell> cells);
+    void setIcon(std::int64_t index, const QIcon& icon);
+    // 0-based index of the row with this key, -1 when none has it.
+    std::int64_t find(const std::string& key) const;
+
+    // The sort state: key column (0-based, -1 = never sorted) and order.
+    int sortColumn() const { return sortColumn_; }
+    Qt::SortOrder sortOrder() const { return sortOrder_; }
+    bool sorted() const { return sorted_; }
+    // Switching sorted mode on sorts the rows by the current key column.
+    void setSorted(bool on);
+    // Sets the key column and order, switches sorted mode on and sorts the
+    // rows by them (stable).
+    void sortRows(int column, Qt::SortOrder order);
+
+private:
+    bool rowLess(const ListRow& a, const ListRow& b) const;
+    void reorder(std::vector<ListRow> ordered);
+    void rebuildKeyIndex() const;
+
+    std::vector<ListColumn> columns_;
+    std::vector<ListRow> rows_;
+    int sortColumn_ = -1;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    bool sorted_ = false;
+    mutable std::unordered_map<std::string, std::int64_t> keyIndex_;
+    mutable bool keyIndexValid_ = false;
+};
+
+// A report-style list over a ResultListModel: header clicks sort (toggling
+// on repeated clicks) and store the chosen column (1-based) and order (0
+// ascending, 1 descending) in the two settings given; a right click asks for
+// the context menu. The settings must outlive the list.
+class ResultList : public QTreeView {
+    Q_OBJECT
+public:
+    ResultList(std::vector<ListColumn> columns, int& savedSortColumn, int& savedSortOrder,
+               QWidget* parent = nullptr);
+
+    ResultListModel& rows() { return model_; }
+    const ResultListModel& rows() const { return model_; }
+    std::int64_t rowTotal() const { return model_.size(); }
+    // Display text of a cell (0-based row and column).
+    QString text(std::int64_t row, int column) const;
+
+    // Sorts by the saved column and order (lvsort with the settings).
+    void sortBySavedColumn(bool selectFirstRow);
+    // A header click: sort by that column (1-based), toggling, and store it.
+    void clickHeader(int column);
+
+    int savedSortColumn() const { return savedSortColumn_; }
+    int savedSortOrder() const { return savedSortOrder_; }
+
+signals:
+    // Right mouse button released over the list, at this global position.
+    void contextMenuRequested(const QPoint& globalPosition);
+
+private:
+    ResultListModel model_;
+    int& savedSortColumn_;
+    int& savedSortOrder_;
+};
+
+// Sorts the list by a column (1-based index). order: -1 toggles (ascending
+// when the list was not sorted by this column, else the opposite of its
+// current order), 0 ascending, anything else descending. Switches sorted
+// mode on, marks the sorted column's header, and with selectFirstRow selects
+// and reveals the first row. A column outside the list does nothing. Display
+// texts are left exactly as they were.
+void lvsort(ResultList& list, int column, int order, bool selectFirstRow);
+
+// The 1-based index of the row with this key, -1 when no row has it.
+std::int64_t getListItemIndex(const std::string& key, const ResultList& list);
+
+// Pixels of a length in twips on this widget's screen.
+int twipsToPixels(const QWidget& widget, int twips);
+
+}  // namespace quarrion

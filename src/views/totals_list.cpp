@@ -1,0 +1,54 @@
+#include "views/totals_list.h"
+
+#include "settings/error_log.h"
+#include "settings/settings.h"
+#include "views/display_formats.h"
+
+namespace quarrion {
+
+TotalsList::TotalsList(TotalsGroup group, std::vector<ListColumn> columns, ScanDatabase& database,
+                       int& sortColumn, int& sortOrder, const char* procedure, QWidget* parent)
+    : ResultList(std::move(columns), sortColumn, sortOrder, parent), group_(group), database_(database),
+      procedure_(procedure) {}
+
+void TotalsList::updateFolder(const std::string& folderKey) {
+    if (folderKey.empty() || folderKey == "ROOT") return;
+    if (folderKey != folderKey_) rows().clear();
+    folderKey_ = folderKey;
+    try {
+        const std::vector<GroupTotal> totals = readGroupTotals(database_.db(), folderKey, group_);
+        std::vector<ListRow> added;
+        for (const GroupTotal& total : totals) {
+            std::vector<ListCell> cells{
+                {QString::fromUtf8(total.groupKey), std::nullopt},
+                {QString::fromUtf8(formatSize(static_cast<double>(total.totalSize))),
+                 static_cast<double>(total.totalSize)},
+                {QString::number(total.fileCount), static_cast<double>(total.fileCount)}};
+            const std::string key = "KEY_" + total.groupKey;
+            const std::int64_t index = getListItemIndex(key, *this);
+            if (index > 0) {
+                rows().update(index - 1, std::move(cells));
+            } else {
+                ListRow row;
+                row.key = key;
+                row.cells = std::move(cells);
+                added.push_back(std::move(row));
+            }
+        }
+        rows().append(std::move(added));
+    } catch (const std::exception& error) {
+        logError(error, "frmMain", procedure_);
+    }
+}
+
+FileTypeList::FileTypeList(ScanDatabase& database, clsSettings& settings, QWidget* parent)
+    : TotalsList(TotalsGroup::Extension,
+                 {{"Extension", "", 2293}, {"Total Size", "SIZE", 3351}, {"File Count", "NUMBER", 3528}},
+                 database, settings.lvwTSortColumn, settings.lvwTSortOrder, "updateFileTypeListview", parent) {}
+
+UserList::UserList(ScanDatabase& database, clsSettings& settings, QWidget* parent)
+    : TotalsList(TotalsGroup::Owner,
+                 {{"Owner", "", 3916}, {"Total Size", "SIZE", 2805}, {"File Count", "NUMBER", 3544}}, database,
+                 settings.lvwUSortColumn, settings.lvwUSortOrder, "updateUserListview", parent) {}
+
+}  // namespace quarrion
