@@ -1,0 +1,107 @@
+#pragma once
+// SizeChart: the Chart tab. The chart (tc) shows how the selected folder's
+// size divides among its subfolders and its own files ("|Files|"), one bar
+// or pie slice each; the pager (fsb) beside it pages through the bars 15
+// axis units at a time, biggest first.
+//
+// Bar mode draws every point in one colour, largest at the top; pie mode
+// the 10 largest in the pie palette with a legend. Hovering a point shows
+// its size and the folder's live file and folder counts; clicking a
+// folder's point asks for that folder to be selected (folderClicked).
+
+#include "store/scan_database.h"
+#include "views/chart_model.h"
+
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+class QBarCategoryAxis;
+class QBarSet;
+class QCategoryAxis;
+class QChart;
+class QChartView;
+class QHorizontalBarSeries;
+class QPieSeries;
+class QPieSlice;
+class QScrollBar;
+class QTimer;
+
+namespace quarrion {
+
+class SizeChart : public QWidget {
+    Q_OBJECT
+public:
+    // Reads from database, which must outlive the chart. Starts empty, in bar mode.
+    explicit SizeChart(ScanDatabase& database, QWidget* parent = nullptr);
+    ~SizeChart() override;
+
+    // Rebuilds the chart of the folder key (ending in "/") from the
+    // database; an empty key or "ROOT" leaves it as it is. The pager keeps
+    // its position (within the new range). Failures are logged ("updateGraph").
+    void updateGraph(const std::string& folderKey);
+    // Puts the pager at its minimum, so the next rebuild opens on the
+    // largest folders (a newly selected folder).
+    void resetPager();
+    // The empty state: no points, axes hidden, one empty chart item.
+    void showEmptyState();
+
+    ChartMode mode() const { return mode_; }
+    // Switches between bars and pie; the next updateGraph shows the change.
+    void setMode(ChartMode mode);
+
+    // What the last rebuild produced.
+    const std::vector<ChartItem>& chartItems() const { return chartItems_; }
+    const std::vector<ChartPoint>& points() const { return points_; }
+    const std::string& folderKey() const { return folderKey_; }
+    QString title() const;
+    // The bar axis window now shown (positions of points, 0 = smallest).
+    AxisWindow axisWindow() const { return window_; }
+    bool barAxisVisible() const;
+    // Point positions of the bars drawn now, bottom to top.
+    std::vector<std::int64_t> drawnBarPositions() const;
+
+    // The tip text of a point (index into points(); -1 = none under the mouse).
+    QString tipText(std::int64_t point) const;
+    // The click on a point: a folder's point emits folderClicked; the files
+    // point, or none (-1), does nothing.
+    void clickPoint(std::int64_t point);
+
+    QScrollBar* pager() const { return fsb_; }
+    QChartView* chartView() const { return tc_; }
+    QChart* chart() const;
+
+signals:
+    // A folder's point was clicked: select the folder with this key.
+    void folderClicked(const QByteArray& folderKey);
+
+private:
+    void applyPagerWindow();   // fsb_Change / fsb_Scroll
+    void drawBars();
+    void drawPie();
+    void setValueAxisRange(double maximumMegabytes);
+    void showTipLater(std::int64_t point);
+    void hideTip();
+
+    ScanDatabase& database_;
+    ChartMode mode_ = ChartMode::Bar;
+    std::string folderKey_;
+    std::vector<ChartItem> chartItems_{1};
+    std::vector<ChartPoint> points_;
+    ChartPagerRange range_;
+    AxisWindow window_;
+    std::vector<std::int64_t> slotPoints_;  // point position of each bar slot, -1 = empty
+
+    QChartView* tc_ = nullptr;
+    QScrollBar* fsb_ = nullptr;
+    QHorizontalBarSeries* bars_ = nullptr;
+    QBarSet* barSet_ = nullptr;
+    QPieSeries* pie_ = nullptr;
+    QBarCategoryAxis* barAxis_ = nullptr;
+    QCategoryAxis* valueAxis_ = nullptr;
+    QTimer* tipTimer_ = nullptr;
+    std::int64_t tipPoint_ = -1;
+};
+
+}  // namespace quarrion

@@ -1,0 +1,194 @@
+// The size chart on its own over a real scan database: the points of bar
+// and pie mode, the pager, the tips and the click that drills down.
+
+#include "views/display_formats.h"
+#include "views/size_chart.h"
+
+#include "../views_db_test.h"
+
+#include <QApplication>
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QHorizontalBarSeries>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QScrollBar>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace quarrion {
+namespace {
+
+using test::ViewsDb;
+
+class ChartTest : public ::testing::Test {
+protected:
+    void SetUp() override { setCurrentNumberFormat(numberFormatOfLocale("C")); }
+
+    // count subfolders f1..fN of /c/ with sizes 1..N MB, added largest first.
+    void addFolders(int count) {
+        for (int i = count; i >= 1; --i) v.folder("/c/f" + std::to_string(i) + "/", i * 1048576LL);
+    }
+    std::vector<std::string> labels() const {
+        std::vector<std::string> out;
+        for (const ChartPoint& p : chart.points()) out.push_back(p.label);
+        return out;
+    }
+
+    ViewsDb v;
+    SizeChart chart{v.database};
+};
+
+TEST_F(ChartTest, BarsGoFromSmallestToLargestWithTheFilesPoint) {
+    v.folder("/c/big/", 3 * 1048576LL);
+    v.file("/c/own.txt", 1048576LL * 2);
+    v.folder("/c/small/", 1048576LL);
+    v.folder("/c/unsized/", std::nullopt);
+    chart.updateGraph("/c/");
+    EXPECT_EQ(labels(), (std::vector<std::string>{"small", "|Files|", "big"}));
+    EXPECT_DOUBLE_EQ(chart.points()[1].megabytes, 2.0);
+    for (const ChartPoint& p : chart.points()) EXPECT_EQ(p.color, (RgbColor{175, 197, 228}));
+    EXPECT_EQ(chart.title(), "/c/");
+    EXPECT_TRUE(chart.barAxisVisible());
+    EXPECT_TRUE(chart.pager()->isVisibleTo(&chart));
+}
+
+TEST_F(ChartTest, FortyPointsOpenOnTheLargestAndPageDownToTheSmallest) {
+    addFolders(40);
+    chart.updateGraph("/c/");
+    QScrollBar* pager = chart.pager();
+    EXPECT_EQ(pager->minimum(), 1);
+    EXPECT_EQ(pager->maximum(), 41);
+    EXPECT_EQ(pager->pageStep(), 10);
+    EXPECT_EQ(chart.axisWindow().minimum, 25);
+    EXPECT_EQ(chart.axisWindow().maximum, 40);
+    const auto drawn = chart.drawnBarPositions();
+    ASSERT_EQ(drawn.size(), 15u);
+    EXPECT_EQ(drawn.front(), 25);
+    EXPECT_EQ(drawn.back(), 39);
+    // The drawn bars carry their folders' values and names, largest at the top.
+    auto* series = qobject_cast<QHorizontalBarSeries*>(chart.chart()->series().at(0));
+    ASSERT_NE(series, nullptr);
+    QBarSet* set = series->barSets().at(0);
+    auto* axis = qobject_cast<QBarCategoryAxis*>(chart.chart()->axes(Qt::Vertical).at(0));
+    const int top = static_cast<int>(drawn.size()) - 1;
+    EXPECT_DOUBLE_EQ(set->at(top), 40.0);
+    EXPECT_EQ(axis->categories().at(top), "f40");
+    EXPECT_EQ(axis->categories().at(0), "f26");
+
+    pager->setValue(pager->maximum());
+    EXPECT_EQ(chart.axisWindow().minimum, -15);
+    EXPECT_EQ(chart.axisWindow().maximum, 0);
+    EXPECT_EQ(chart.drawnBarPositions(), std::vector<std::int64_t>{0});
+
+    chart.updateGraph("/c/");  // a timer rebuild keeps the position
+    EXPECT_EQ(chart.axisWindow().maximum, 0);
+    chart.resetPager();        // a newly selected folder opens on the largest
+    chart.updateGraph("/c/");
+    EXPECT_EQ(chart.axisWindow().maximum, 40);
+}
+
+TEST_F(ChartTest, APieOfFourteenFoldersHasTheTenLargestSlicesInThePalette) {
+    addFolders(14);
+    chart.setMode(ChartMode::Pie);
+    chart.updateGraph("/c/");
+    auto* pie = qobject_cast<QPieSeries*>(chart.chart()->series().at(0));
+    ASSERT_NE(pie, nullptr);
+    ASSERT_EQ(pie->count(), 10);
+    EXPECT_EQ(labels().front(), "f5");
+    EXPECT_EQ(labels().back(), "f14");
+    for (int n = 1; n <= 10; ++n) {
+        const RgbColor c = getChartColor(n);
+        EXPECT_EQ(pie->slices().at(n - 1)->color(), QColor(c.red, c.green, c.blue)) << n;
+    }
+    EXPECT_TRUE(chart.chart()->legend()->isVisible());
+    const auto markers = chart.chart()->legend()->markers(pie);
+    ASSERT_EQ(markers.size(), 10);
+    EXPECT_EQ(markers.front()->label(), "f5");
+    EXPECT_FALSE(chart.pager()->isVisibleTo(&chart));
+
+    chart.setMode(ChartMode::Bar);
+    chart.updateGraph("/c/");
+    EXPECT_EQ(chart.points().size(), 14u);
+    EXPECT_FALSE(chart.chart()->legend()->isVisible());
+}
+
+TEST_F(ChartTest, AnEmptyFolderShowsAnEmptyChart) {
+    addFolders(3);
+    chart.updateGraph("/c/");
+    chart.updateGraph("/empty/");
+    EXPECT_TRUE(chart.points().empty());
+    EXPECT_FALSE(chart.barAxisVisible());
+    EXPECT_EQ(chart.pager()->minimum(), 1);
+    EXPECT_EQ(chart.pager()->maximum(), 1);
+    ASSERT_EQ(chart.chartItems().size(), 1u);
+    EXPECT_TRUE(chart.chartItems()[0].fullPath.empty());
+    chart.updateGraph("ROOT");  // keeps what it shows
+    EXPECT_EQ(chart.folderKey(), "/empty/");
+}
+
+TEST_F(ChartTest, TheFilesPointHasASizeTipAndNoClick) {
+    v.file("/c/a", 524288);
+    chart.updateGraph("/c/");
+    ASSERT_EQ(labels(), std::vector<std::string>{"|Files|"});
+    EXPECT_EQ(chart.tipText(0), "512.0Kb");
+    QSignalSpy clicks(&chart, &SizeChart::folderClicked);
+    chart.clickPoint(0);
+    chart.clickPoint(-1);
+    EXPECT_EQ(clicks.count(), 0);
+}
+
+TEST_F(ChartTest, TipsReadTheFoldersCountsLiveAndClicksDrillDown) {
+    test::TempDir disk;
+    const std::string key = disk.path();
+    test::writeFile(disk / "sub/only.txt", "x");
+    test::makeDir(disk / "sub/one");
+    test::makeDir(disk / "sub/two");
+    v.folder(key + "sub/", 1048576);
+    v.folder(key + "gone/", 1073741824LL);  // recorded, no longer on disk
+    chart.updateGraph(key);
+    ASSERT_EQ(labels(), (std::vector<std::string>{"sub", "gone"}));
+    EXPECT_EQ(chart.tipText(0), "1.0Mb, 1 file, 2 folders");
+    EXPECT_EQ(chart.tipText(1), "1.00Gb");
+    EXPECT_EQ(chart.tipText(-1), "");
+    QSignalSpy clicks(&chart, &SizeChart::folderClicked);
+    chart.clickPoint(0);
+    ASSERT_EQ(clicks.count(), 1);
+    EXPECT_EQ(clicks[0][0].toByteArray().toStdString(), key + "sub/");
+}
+
+TEST_F(ChartTest, ALongKeyIsShortenedInTheTitle) {
+    const std::string key = "/" + std::string(57, 'k') + "e/";
+    chart.updateGraph(key);
+    EXPECT_EQ(chart.title().size(), 53);
+    EXPECT_EQ(chart.title(), QString::fromStdString(key.substr(0, 25) + "..." + key.substr(35)));
+}
+
+TEST_F(ChartTest, NamesThatLookAlikeOnScreenStillGetTheirOwnBars) {
+    v.folder("/c/a\xE9/", 2 * 1048576LL);
+    v.folder("/c/a\xE8/", 1048576LL);
+    chart.updateGraph("/c/");
+    auto* axis = qobject_cast<QBarCategoryAxis*>(chart.chart()->axes(Qt::Vertical).at(0));
+    const auto drawn = chart.drawnBarPositions();
+    EXPECT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(axis->count(), 16);  // every slot of the window, blank or not
+    QSignalSpy clicks(&chart, &SizeChart::folderClicked);
+    chart.clickPoint(1);
+    EXPECT_EQ(clicks[0][0].toByteArray().toStdString(), "/c/a\xE9/");
+}
+
+}  // namespace
+}  // namespace quarrion
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);  // headless, also when listing the tests
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
