@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileIconProvider>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QHash>
 #include <QMimeDatabase>
 #include <QTreeWidget>
@@ -33,15 +35,22 @@ const QString kProviderDrive = QStringLiteral(":drive");
 const QString kProviderNetwork = QStringLiteral(":network");
 
 // When the platform names no icon theme (bare X servers, offscreen), use an
-// installed full-colour one so that a bare machine shows real icons.
+// installed full-colour one from the desktop's data folders, so that a bare
+// machine shows real icons.
 void ensureIconTheme() {
     static bool done = false;
     if (done) return;
     done = true;
     QString current = QIcon::themeName();
     if (!current.isEmpty() && current != QLatin1String("hicolor")) return;
+    QStringList searchPaths = QIcon::themeSearchPaths();
+    for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+        QString icons = data + QStringLiteral("/icons");
+        if (!searchPaths.contains(icons) && QFileInfo(icons).isDir()) searchPaths.append(icons);
+    }
+    QIcon::setThemeSearchPaths(searchPaths);
     for (const QString& theme : {QStringLiteral("Adwaita"), QStringLiteral("breeze"), QStringLiteral("oxygen")}) {
-        for (const QString& base : QIcon::themeSearchPaths()) {
+        for (const QString& base : searchPaths) {
             if (QFile::exists(base + QLatin1Char('/') + theme + QStringLiteral("/index.theme"))) {
                 QIcon::setThemeName(theme);
                 return;
@@ -154,15 +163,15 @@ int IconStore::add(const QString& key, const QIcon& image) {
     if (int existing = indexOfKey(key)) return existing;
     keys_.push_back(key);
     images_.push_back(image);
-    return count() - 1;
+    return count();
 }
 
 QIcon IconStore::image(int index) const {
-    return index > 0 && index < count() ? images_[index] : QIcon();
+    return index > 0 && index <= count() ? images_[index] : QIcon();
 }
 
 QString IconStore::key(int index) const {
-    return index > 0 && index < count() ? keys_[index] : QString();
+    return index > 0 && index <= count() ? keys_[index] : QString();
 }
 
 int iconNumber(const QString& themeName) {

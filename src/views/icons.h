@@ -36,7 +36,8 @@ class IconStore : public QObject {
 public:
     explicit IconStore(QObject* parent = nullptr);
 
-    int count() const { return static_cast<int>(images_.size()); }
+    // The number of stored images (the last position).
+    int count() const { return static_cast<int>(images_.size()) - 1; }
     // The position of the image stored under key, or 0.
     int indexOfKey(const QString& key) const;
     // Stores image under key and returns its position (the existing position
