@@ -2,60 +2,78 @@
 
 namespace quarrion {
 
-std::string_view clsFile::FileName() const {
-    const auto slash = fullPath_.rfind('/');
-    if (slash == std::string::npos) return {};
-    return std::string_view(fullPath_).substr(slash + 1);
+std::string_view PathView::FileName() const {
+    const auto slash = path_.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    return path_.substr(slash + 1);
 }
 
-std::string_view clsFile::lastFolder(std::string_view path) const {
-    std::string_view p = path.empty() ? std::string_view(fullPath_) : path;
+std::string_view PathView::lastFolder(std::string_view path) const {
+    std::string_view p = path.empty() ? path_ : path;
     if (!p.empty() && p.back() == '/') p.remove_suffix(1);
     const auto slash = p.rfind('/');
     if (slash == std::string_view::npos) return {};
     return p.substr(slash + 1);
 }
 
-std::string_view clsFile::folder() const {
-    const auto slash = fullPath_.rfind('/');
-    if (slash == std::string::npos) return {};
-    return std::string_view(fullPath_).substr(0, slash + 1);
+std::string_view PathView::folder() const {
+    const auto slash = path_.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    return path_.substr(0, slash + 1);
 }
 
-std::string_view clsFile::fileExtension() const {
-    const auto dot = fullPath_.rfind('.');
-    const auto slash = fullPath_.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return kNoExtension;
-    return std::string_view(fullPath_).substr(dot + 1);
+std::string_view PathView::fileExtension() const {
+    const auto dot = path_.rfind('.');
+    const auto slash = path_.rfind('/');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return kNoExtension;
+    return path_.substr(dot + 1);
 }
 
-std::string clsFile::parentFolder() const {
-    const size_t cut = fullPath_.size() - lastFolder().size();
-    // cut - 1 characters: drop the component and the "/" before it.
-    std::string parent = fullPath_.substr(0, cut == 0 ? 0 : cut - 1);
-    if (fullPath_.empty() || fullPath_.back() != '/') parent += '/';
-    return parent;
+std::string_view PathView::parentFolder() const {
+    if (path_.find('/') == std::string_view::npos) return {};
+    const size_t cut = path_.size() - lastFolder().size();
+    // A folder drops its name and the "/" before it; a file keeps that "/".
+    if (path_.back() == '/') return path_.substr(0, cut == 0 ? 0 : cut - 1);
+    return path_.substr(0, cut);
 }
 
-size_t clsFile::driveLength() const {
+size_t PathView::driveLength() const {
     size_t split;
-    if (fullPath_.size() >= 2 && fullPath_[0] == '/' && fullPath_[1] == '/') {
-        split = fullPath_.find('/', 2);
-        if (split != std::string::npos) {
-            const auto next = fullPath_.find('/', split + 1);
-            if (next != std::string::npos) split = next;
+    if (path_.size() >= 2 && path_[0] == '/' && path_[1] == '/') {
+        split = path_.find('/', 2);
+        if (split != std::string_view::npos) {
+            const auto next = path_.find('/', split + 1);
+            if (next != std::string_view::npos) split = next;
         }
     } else {
-        split = fullPath_.find('/');
+        split = path_.find('/');
     }
-    return split == std::string::npos ? 0 : split + 1;
+    return split == std::string_view::npos ? 0 : split + 1;
 }
 
-std::string_view clsFile::drive() const { return std::string_view(fullPath_).substr(0, driveLength()); }
+std::string_view PathView::drive() const { return path_.substr(0, driveLength()); }
 
-std::string_view clsFile::fullPathNoDrive() const {
+std::string_view PathView::fullPathNoDrive() const {
     const size_t n = driveLength();
-    return n == 0 ? std::string_view() : std::string_view(fullPath_).substr(n);
+    return n == 0 ? std::string_view() : path_.substr(n);
 }
+
+std::string_view clsFile::FileName() const { return view().FileName(); }
+
+std::string_view clsFile::lastFolder(std::string_view path) const { return view().lastFolder(path); }
+
+std::string_view clsFile::folder() const { return view().folder(); }
+
+std::string_view clsFile::fileExtension() const { return view().fileExtension(); }
+
+std::string clsFile::parentFolder() const {
+    if (fullPath_.find('/') != std::string::npos) return std::string(view().parentFolder());
+    // No "/" at all: all but the last character, then "/".
+    return fullPath_.substr(0, fullPath_.empty() ? 0 : fullPath_.size() - 1) + '/';
+}
+
+std::string_view clsFile::drive() const { return view().drive(); }
+
+std::string_view clsFile::fullPathNoDrive() const { return view().fullPathNoDrive(); }
 
 }  // namespace quarrion

@@ -15,6 +15,29 @@
 
 namespace quarrion {
 
+// The same splitting over text held elsewhere, for the scan's hot loop: no
+// copy is made, and every result is a slice of the viewed text.
+class PathView {
+public:
+    explicit PathView(std::string_view path) : path_(path) {}
+
+    std::string_view FileName() const;
+    std::string_view lastFolder(std::string_view path = {}) const;
+    std::string_view folder() const;
+    std::string_view fileExtension() const;
+    // The parent as a slice: for a path ending in "/" its first
+    // (length - lastFolder - 1) characters, otherwise its first
+    // (length - lastFolder) ones, which end in the "/" before the name.
+    // For a path without any "/" the result is empty (clsFile appends "/").
+    std::string_view parentFolder() const;
+    std::string_view drive() const;
+    std::string_view fullPathNoDrive() const;
+
+private:
+    size_t driveLength() const;
+    std::string_view path_;
+};
+
 class clsFile {
 public:
     clsFile() = default;
@@ -40,7 +63,7 @@ public:
     std::string_view fullPathNoDrive() const;
 
 private:
-    size_t driveLength() const;
+    PathView view() const { return PathView(fullPath_); }
     std::string fullPath_;
 };
 

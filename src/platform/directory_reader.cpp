@@ -1,0 +1,159 @@
+#include "platform/directory_reader.h"
+
+#include "platform/mounts.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace quarrion {
+namespace {
+
+// Large enough that most folders arrive in one call.
+constexpr size_t kBufferSize = 32 * 1024;
+
+// The kernel's record layout for getdents64.
+struct LinuxDirent64 {
+    ino64_t d_ino;
+    off64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[];
+};
+
+void fillStatus(const struct stat& st, EntryStatus& status) noexcept {
+    status.isDirectory = S_ISDIR(st.st_mode);
+    status.size = static_cast<std::int64_t>(st.st_size);
+    status.accessed = static_cast<std::int64_t>(st.st_atim.tv_sec);
+    status.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    status.uid = st.st_uid;
+    status.device = st.st_dev;
+    status.inode = st.st_ino;
+}
+
+}  // namespace
+
+DirectoryStream::~DirectoryStream() { close(); }
+
+DirectoryStream::DirectoryStream(DirectoryStream&& other) noexcept
+    : fd_(other.fd_), buffer_(std::move(other.buffer_)), filled_(other.filled_), offset_(other.offset_),
+      error_(other.error_) {
+    other.fd_ = -1;
+}
+
+DirectoryStream& DirectoryStream::operator=(DirectoryStream&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = other.fd_;
+        buffer_ = std::move(other.buffer_);
+        filled_ = other.filled_;
+        offset_ = other.offset_;
+        error_ = other.error_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+int DirectoryStream::open(int atFd, const char* name, bool followLink) {
+    close();
+    const int fd = ::openat(atFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    if (fd < 0) return errno;
+    fd_ = fd;
+    if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
+    filled_ = offset_ = 0;
+    error_ = 0;
+    return 0;
+}
+
+bool DirectoryStream::fill() {
+    const long n = ::syscall(SYS_getdents64, fd_, buffer_.get(), kBufferSize);
+    if (n < 0) {
+        error_ = errno;
+        return false;
+    }
+    filled_ = static_cast<size_t>(n);
+    offset_ = 0;
+    return n > 0;
+}
+
+bool DirectoryStream::next(DirectoryEntry& entry) {
+    if (fd_ < 0) return false;
+    for (;;) {
+        if (offset_ >= filled_ && !fill()) return false;
+        auto* record = reinterpret_cast<LinuxDirent64*>(buffer_.get() + offset_);
+        offset_ += record->d_reclen;
+        const char* name = record->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        entry.name = name;
+        entry.nameView = std::string_view(name, std::strlen(name));
+        entry.type = record->d_type;
+        return true;
+    }
+}
+
+void DirectoryStream::close() noexcept {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    filled_ = offset_ = 0;
+}
+
+int statEntry(int folderFd, const char* name, EntryStatus& status) noexcept {
+    struct stat st;
+    if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    fillStatus(st, status);
+    return 0;
+}
+
+int statPath(const char* path, EntryStatus& status) noexcept {
+    struct stat st;
+    if (::stat(path, &st) != 0) return errno;
+    fillStatus(st, status);
+    return 0;
+}
+
+int statDescriptor(int fd, EntryStatus& status) noexcept {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return errno;
+    fillStatus(st, status);
+    return 0;
+}
+
+PseudoFileSystems::PseudoFileSystems(std::string mountInfoPath) : mountInfoPath_(std::move(mountInfoPath)) {}
+
+void PseudoFileSystems::reload() {
+    mounted_.clear();
+    std::ifstream in(mountInfoPath_, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    for (const MountEntry& mount : parseMountInfo(text.str())) {
+        unsigned major = 0, minor = 0;
+        if (std::sscanf(mount.device.c_str(), "%u:%u", &major, &minor) != 2) continue;
+        bool& pseudo = mounted_[makedev(major, minor)];
+        pseudo = pseudo || isPseudoFileSystem(mount.fsType);
+    }
+    loaded_ = true;
+}
+
+bool PseudoFileSystems::isPseudo(dev_t device) {
+    if (auto it = answers_.find(device); it != answers_.end()) return it->second;
+    auto it = mounted_.find(device);
+    if (it == mounted_.end() || !loaded_) {
+        reload();
+        it = mounted_.find(device);
+    }
+    // A device that no mount lists (a btrfs subvolume, say) is disk space.
+    const bool pseudo = it != mounted_.end() && it->second;
+    answers_.emplace(device, pseudo);
+    return pseudo;
+}
+
+}  // namespace quarrion

@@ -1,0 +1,61 @@
+#pragma once
+// getSubFolderInformation: walks one folder and everything below it, depth
+// first, and records every file and folder in `details` through clsSearch.
+//
+// Per folder, in this order: the counters and the two status panels, pending
+// window events, the cancel check, the skip of a folder already marked
+// complete, the entries (each file's row; each subfolder walked in turn), the
+// folder's own row with the sum of its children, the completion mark.
+//
+// On Linux the walk
+// - follows no symbolic link: a link is recorded as a file of its own size;
+// - does not descend into pseudo file systems (proc, sysfs, ...): the mount
+//   point gets a folder row of size 0;
+// - keeps its own stack instead of recursing, so folders tens of thousands
+//   deep cost neither the call stack nor more descriptors than a fixed budget;
+// - skips an entry that vanishes while it is walked;
+// - records a folder it cannot list with size 0 and marks it complete;
+// - records apparent sizes (st_size) and names byte for byte.
+// Any other error in a folder ends that folder's visit (no row, no mark), is
+// shown and logged under modProcessFiles/getSubFolderInformation, and the
+// walk goes on with the parent's next entry.
+
+#include "scan/scan_ui.h"
+#include "scan/search.h"
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quarrion {
+
+// What the caller knows of the folder being walked: its own times (Unix
+// seconds; nothing for none) and its owner, which give its own row.
+struct FolderAttributes {
+    std::optional<std::int64_t> dateAccessed;
+    std::optional<std::int64_t> dateModified;
+    std::optional<uid_t> ownerUid;  // nothing: the owner is looked up by path
+};
+
+// Walks folderPath (with or without its trailing "/"). Rows are written in
+// batched transactions, committed at least every second and at the end, so
+// other readers of the file see the data as the walk goes. Never throws.
+void getSubFolderInformation(const std::string& folderPath, clsSearch& search, ScanUi& ui,
+                             const FolderAttributes& attributes = {});
+
+// "mm/dd/yyyy hh:nn:ss AMPM" in local time for a Unix time; empty text when it
+// cannot be converted. An unexpected failure is shown and logged under
+// getFolderFileDate and gives empty text.
+std::string getFolderFileDate(std::int64_t unixSeconds);
+
+// True when the folder can be opened and read (an empty folder counts);
+// false for a missing, unreadable or non-folder path.
+bool canListFiles(const std::string& folder);
+
+// True when the folder's last-access time can be read (the folder can be
+// examined with stat).
+bool canReadLastAccess(const std::string& folder);
+
+}  // namespace quarrion

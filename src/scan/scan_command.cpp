@@ -1,0 +1,261 @@
+#include "scan/scan_command.h"
+
+#include "app/command_line.h"
+#include "platform/file_system.h"
+#include "platform/local_time.h"
+#include "platform/user_messages.h"
+#include "scan/scan_counters.h"
+#include "scan/scan_driver.h"
+#include "scan/search.h"
+#include "settings/error_log.h"
+#include "settings/settings.h"
+#include "store/scan_database.h"
+
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <optional>
+
+namespace quarrion {
+namespace {
+
+volatile sig_atomic_t interrupted = 0;
+
+void onInterrupt(int) { interrupted = 1; }
+
+// Restores the previous handlers of SIGINT and SIGTERM when it goes.
+class InterruptCatcher {
+public:
+    InterruptCatcher() {
+        interrupted = 0;
+        struct sigaction action {};
+        action.sa_handler = onInterrupt;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &previousInt_);
+        sigaction(SIGTERM, &action, &previousTerm_);
+    }
+    ~InterruptCatcher() {
+        sigaction(SIGINT, &previousInt_, nullptr);
+        sigaction(SIGTERM, &previousTerm_, nullptr);
+    }
+
+private:
+    struct sigaction previousInt_ {};
+    struct sigaction previousTerm_ {};
+};
+
+// Error messages of the walk, each on one line of standard error.
+class CommandLineMessages final : public UserMessages {
+public:
+    CommandLineMessages() { setUserMessages(this); }
+    ~CommandLineMessages() override { setUserMessages(nullptr); }
+    void showMessage(const std::string& text) override {
+        std::string line = text;
+        for (char& c : line)
+            if (c == '\n' || c == '\r') c = ' ';
+        std::fprintf(stderr, "quarrion: %s\n", line.c_str());
+        ++count;
+    }
+    int count = 0;
+};
+
+// The scan's window for the command line: progress on a terminal, the
+// interrupt as the cancel command.
+class CommandLineScanUi final : public ScanUi {
+public:
+    CommandLineScanUi(clsSearch& search, bool showProgress) : search_(search), showProgress_(showProgress) {}
+    ~CommandLineScanUi() override { clearProgress(); }
+
+    void setPathPanel(const std::string& text) override { pathPanel = text; }
+    void setRatePanel(const std::string& text) override { ratePanel_ = text; }
+    void setBusyPointer(bool) override {}
+    void processEvents() override {
+        if (interrupted) search_.CancelScan = true;
+        if (!showProgress_) return;
+        const std::int64_t now = tickCountMs();
+        if (now - lastDrawn_ < 200) return;
+        lastDrawn_ = now;
+        draw();
+    }
+    void clickPendingNode(const std::string&) override {}
+
+    void clearProgress() {
+        if (drawn_) std::fputs("\r\033[K", stderr);
+        drawn_ = false;
+    }
+
+    std::string pathPanel;
+
+private:
+    void draw() {
+        std::string line = std::to_string(scanCounters().visitCount) + " entries";
+        if (!ratePanel_.empty()) line += ", " + ratePanel_;
+        line += "  ";
+        winsize size{};
+        const size_t width = ioctl(2, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+        // The folder's tail, control bytes shown as "?", within the line.
+        std::string folder = pathPanel;
+        for (char& c : folder)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+        const size_t room = width > line.size() + 1 ? width - line.size() - 1 : 0;
+        if (folder.size() > room) folder = room > 3 ? "..." + folder.substr(folder.size() - (room - 3)) : "";
+        std::fprintf(stderr, "\r\033[K%s%s", line.c_str(), folder.c_str());
+        std::fflush(stderr);
+        drawn_ = true;
+    }
+
+    clsSearch& search_;
+    bool showProgress_;
+    std::string ratePanel_;
+    std::int64_t lastDrawn_ = 0;
+    bool drawn_ = false;
+};
+
+struct ScanOptions {
+    std::string path;
+    std::string database;
+    bool owners = true;
+};
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "quarrion: %s\n%s", message.c_str(), usageText().c_str());
+    return kExitUsage;
+}
+
+int failure(const std::string& message) {
+    std::fprintf(stderr, "quarrion: %s\n", message.c_str());
+    return kExitFailure;
+}
+
+// Parses the words after "scan"; a usage error's message, or nothing.
+std::optional<std::string> parseScanOptions(const std::vector<std::string>& args, ScanOptions& options) {
+    bool sawOwners = false, sawNoOwners = false, sawPath = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--db") {
+            if (i + 1 >= args.size()) return "--db needs a file";
+            options.database = args[++i];
+        } else if (arg.rfind("--db=", 0) == 0) {
+            options.database = arg.substr(5);
+            if (options.database.empty()) return "--db needs a file";
+        } else if (arg == "--owners") {
+            sawOwners = true;
+        } else if (arg == "--no-owners") {
+            sawNoOwners = true;
+        } else if (arg == "--" && i + 1 < args.size() && !sawPath) {
+            options.path = args[++i];
+            sawPath = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return "unknown option " + arg;
+        } else if (sawPath) {
+            return "more than one PATH given";
+        } else {
+            options.path = arg;
+            sawPath = true;
+        }
+    }
+    if (!sawPath || options.path.empty()) return "scan needs a PATH";
+    if (sawOwners && sawNoOwners) return "--owners and --no-owners exclude each other";
+    options.owners = !sawNoOwners;
+    return std::nullopt;
+}
+
+// The `nodes` tree of a command-line scan: "My Computer" with the scanned
+// folder as its selected child, which has a placeholder child so it shows
+// an expand button.
+void writeNodes(Database& db, const std::string& folder) {
+    const std::string key = addBackslash(folder);
+    const char* insert =
+        "INSERT INTO nodes (nodeIndex, nodeKey, expanded, selected, parentIndex, nodeText, nodeTag, parentKey)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+    db.Execute("DELETE FROM nodes");
+    db.Execute(insert, {std::int64_t{1}, std::string("ROOT"), std::int64_t{1}, std::int64_t{0}, std::int64_t{-1},
+                        std::string("My Computer"), Value{}, Value{}});
+    db.Execute(insert, {std::int64_t{2}, key, std::int64_t{0}, std::int64_t{1}, std::int64_t{1}, folder, Value{},
+                        std::string("ROOT")});
+    db.Execute(insert, {std::int64_t{3}, key + "DUMMY", std::int64_t{0}, std::int64_t{0}, std::int64_t{2}, Value{},
+                        Value{}, key});
+}
+
+// A fresh file beside target to write into; empty with errno set on failure.
+std::string makeTemporaryBeside(const std::string& target) {
+    std::string pattern = target + ".partial-XXXXXX";
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) return {};
+    close(fd);
+    return pattern;
+}
+
+}  // namespace
+
+std::string defaultScanDatabaseName(std::int64_t unixSeconds) {
+    const std::time_t t = static_cast<std::time_t>(unixSeconds);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char name[64];
+    std::strftime(name, sizeof name, "%m-%d-%Y-%H-%M-%S.db", &local);
+    return name;
+}
+
+int runScanCommand(const std::vector<std::string>& args, const ProgramFolder& folder) {
+    ScanOptions options;
+    if (auto error = parseScanOptions(args, options)) return usageError(*error);
+
+    const std::string templatePath = folder.resource("001.dat");
+    if (!fileExists(templatePath)) return failure("the template database " + templatePath + " is missing");
+
+    char resolved[PATH_MAX];
+    if (!realpath(options.path.c_str(), resolved))
+        return failure("cannot scan " + options.path + ": " + std::strerror(errno));
+    const std::string scanPath = resolved;
+    if (!folderExists(scanPath)) return failure("cannot scan " + options.path + ": " + std::strerror(ENOTDIR));
+
+    const std::string target =
+        options.database.empty() ? defaultScanDatabaseName(currentUnixTime()) : options.database;
+    if (folderExists(target)) return failure("cannot write the database " + target + ": " + std::strerror(EISDIR));
+    const std::string temporary = makeTemporaryBeside(target);
+    if (temporary.empty()) return failure("cannot write the database " + target + ": " + std::strerror(errno));
+
+    configureErrorLog(nullptr, folder.homeDir);
+    CommandLineMessages messages;
+    InterruptCatcher interrupts;
+    std::string finished;
+    try {
+        ScanDatabase database;
+        database.recreate(templatePath, temporary);
+        clsSettings settings;
+        settings.getOwnerInfo = options.owners;
+        clsSearch search(database, settings);
+        {
+            CommandLineScanUi ui(search, isatty(2) == 1);
+            processMain(scanPath, search, ui);
+            finished = ui.pathPanel;
+        }
+        writeNodes(database.db(), scanPath);
+        database.close();
+    } catch (const std::exception& e) {
+        unlink(temporary.c_str());
+        return failure("cannot write the database " + target + ": " + e.what());
+    }
+    if (interrupted || messages.count > 0) {
+        unlink(temporary.c_str());
+        return failure(std::string(interrupted ? "interrupted" : "the scan met errors") + "; " + target +
+                       " was not written");
+    }
+    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        unlink(temporary.c_str());
+        return failure("cannot write the database " + target + ": " + std::strerror(err));
+    }
+    std::printf("%s\n", finished.c_str());
+    return kExitOk;
+}
+
+}  // namespace quarrion

@@ -1,0 +1,31 @@
+#pragma once
+// The scan-wide counters shared by the driver and the walker, and the
+// rounding both use for what they show.
+
+#include <cstdint>
+#include <string>
+
+namespace quarrion {
+
+struct ScanCounters {
+    // Folders entered plus files recorded in the current scan; the driver
+    // resets it when a scan starts.
+    std::int64_t visitCount = 0;
+    // tickCountMs() when the current scan started.
+    std::int64_t scanStartTick = 0;
+    // Paces the speed display; 0 at program start, never reset between scans.
+    std::uint32_t rateCounter = 0;
+};
+
+// The process-wide counters (the scan runs on one thread).
+ScanCounters& scanCounters();
+
+// numerator / denominator rounded to a whole number, an exact half going to
+// the even neighbour. denominator must be positive; numerator not negative.
+std::int64_t divideRoundHalfEven(std::int64_t numerator, std::int64_t denominator);
+
+// The speed text "N files/sec" for count entries in elapsedMs milliseconds
+// (elapsedMs > 0), N rounded half to even: 12345 in 10000 ms gives "1234 files/sec".
+std::string rateText(std::int64_t count, std::int64_t elapsedMs);
+
+}  // namespace quarrion

@@ -1,0 +1,91 @@
+#include "scan/search.h"
+
+#include "platform/local_time.h"
+#include "platform/user_messages.h"
+#include "scan/path_parts.h"
+
+namespace quarrion {
+namespace {
+
+void setTextOrNull(Appender& row, int field, std::string_view text) {
+    if (text.empty())
+        row.setNull(field);
+    else
+        row.setView(field, text);
+}
+
+void setTimeOrNull(Appender& row, int field, const std::optional<std::int64_t>& time) {
+    if (time)
+        row.setInt(field, *time);
+    else
+        row.setNull(field);
+}
+
+}  // namespace
+
+clsSearch::clsSearch(ScanDatabase& database, clsSettings& settings) : database_(database), settings_(settings) {}
+
+void clsSearch::updateDetail(const std::string& path, const std::string& description, std::int64_t size,
+                             std::optional<std::int64_t> dateAccessed, std::optional<std::int64_t> dateModified,
+                             const std::string& owner) {
+    updateDetail(std::string_view(path), std::string_view(description), size, dateAccessed, dateModified,
+                 std::string_view(owner));
+}
+
+void clsSearch::updateDetail(std::string_view path, std::string_view description, std::int64_t size,
+                             std::optional<std::int64_t> dateAccessed, std::optional<std::int64_t> dateModified,
+                             std::string_view owner) {
+    try {
+        const PathView parts(path);
+        const bool isFolder = !path.empty() && path.back() == '/';
+        // A folder's name is its last component with its "/"; both it and a
+        // file's name are slices of the path.
+        std::string_view fileName;
+        if (isFolder) {
+            const std::string_view last = parts.lastFolder();
+            fileName = path.substr(path.size() - last.size() - 1);
+        } else {
+            fileName = parts.FileName();
+        }
+        std::string_view extension = parts.fileExtension();
+        if (!settings_.caseSensitiveExt) {
+            lowerExtension_.assign(extension);
+            for (char& c : lowerExtension_)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            extension = lowerExtension_;
+        }
+        const std::string_view parent = parts.parentFolder();
+
+        Appender& row = database_.details();
+        row.AddNew();
+        row.setView(kFieldFullPath, parts.fullPathNoDrive());
+        row.setView(kFieldDrive, parts.drive());
+        setTextOrNull(row, kFieldFolder, parent);
+        setTextOrNull(row, kFieldFileName, fileName);
+        setTextOrNull(row, kFieldExtension, extension);
+        setTextOrNull(row, kFieldDescription, description);
+        row.setInt(kFieldSize, size);
+        setTimeOrNull(row, kFieldDateAccessed, dateAccessed);
+        setTimeOrNull(row, kFieldDateModified, dateModified);
+        setTextOrNull(row, kFieldOwner, owner);
+        row.setInt(kFieldDateInserted, currentUnixTime());
+        setTextOrNull(row, kFieldParentFolder, parent);
+        row.setInt(kFieldIsFolder, isFolder ? 1 : 0);
+        row.Update();
+        ++rowsStored_;
+    } catch (const DuplicateKeyError&) {
+        // Already recorded in this run: the first row stays.
+    } catch (const AppError& e) {
+        showMessage(std::to_string(e.number()) + " " + e.what());
+    } catch (const std::exception& e) {
+        showMessage(std::to_string(kErrGeneric) + " " + e.what());
+    }
+}
+
+std::optional<std::int64_t> clsSearch::getLastScanStopTimeByLocationKey(const std::string& key) {
+    return database_.folderCompletion(key);
+}
+
+void clsSearch::resetScanCompleteTime(const std::string& key) { database_.forgetFolder(key); }
+
+}  // namespace quarrion

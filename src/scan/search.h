@@ -1,0 +1,71 @@
+#pragma once
+// clsSearch: the one object through which a scan writes to `details` and
+// through which the window talks to a running scan (its three flags).
+//
+// One instance lives for the whole run. It keeps references to the scan
+// database and the typed settings; both must outlive it.
+
+#include "settings/settings.h"
+#include "store/scan_database.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quarrion {
+
+class clsSearch {
+public:
+    clsSearch(ScanDatabase& database, clsSettings& settings);
+
+    // The folder node (its tree key, a folder path ending in "/") clicked
+    // while a scan ran; the driver clicks it when the running scan ends.
+    std::optional<std::string> pendingNode;
+    // A stop request for the running walk, read at every folder entry.
+    bool CancelScan = false;
+    // True while a scan runs.
+    bool processing = false;
+
+    // Appends the row of one file or folder. path is complete; a folder's
+    // ends in "/". Times are Unix seconds (nothing: stored as null); an empty
+    // description or owner is stored as null. The extension is lower-cased
+    // unless the setting caseSensitiveExt is on.
+    // A second row for a path already recorded is refused and passed over
+    // quietly (the first row stays). Any other failure is shown as
+    // "number description" (not logged); the row is dropped and the call
+    // returns normally.
+    void updateDetail(const std::string& path, const std::string& description, std::int64_t size,
+                      std::optional<std::int64_t> dateAccessed, std::optional<std::int64_t> dateModified,
+                      const std::string& owner);
+    // The same for text held elsewhere (the walker's path buffer); the views
+    // are read during the call only.
+    void updateDetail(std::string_view path, std::string_view description, std::int64_t size,
+                      std::optional<std::int64_t> dateAccessed, std::optional<std::int64_t> dateModified,
+                      std::string_view owner);
+
+    // The folder's completion mark (Unix seconds); nothing when the folder
+    // has no row or no mark. key is a folder path ending in "/". Database
+    // failures are raised to the caller.
+    std::optional<std::int64_t> getLastScanStopTimeByLocationKey(const std::string& key);
+
+    // Forgets a folder before it is walked again: deletes its own row and the
+    // rows whose parentFolder is key (its files and direct subfolders).
+    // Database failures are raised to the caller.
+    void resetScanCompleteTime(const std::string& key);
+
+    // Rows stored by updateDetail since this object was made (refused and
+    // failed rows not counted); the walker paces its commits by it.
+    std::int64_t rowsStored() const { return rowsStored_; }
+
+    ScanDatabase& database() { return database_; }
+    clsSettings& settings() { return settings_; }
+
+private:
+    ScanDatabase& database_;
+    clsSettings& settings_;
+    std::string lowerExtension_;  // reused buffer: no allocation per row
+    std::int64_t rowsStored_ = 0;
+};
+
+}  // namespace quarrion
