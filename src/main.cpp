@@ -1,5 +1,6 @@
 // quarrion: the window, or a window-free subcommand (scan, report).
 #include "app/command_line.h"
+#include "app/gui_main.h"
 
 #include <cstdio>
 
@@ -7,6 +8,10 @@ using namespace quarrion;
 
 int main(int argc, char** argv) {
     const CommandLine line = parseCommandLine(argc, argv);
+    const bool wantsWindow = line.subcommand.empty() && !line.showHelp && !line.showVersion &&
+                             (line.error.empty() || hasToolkitOptions(argc, argv));
+    // The window takes the toolkit's own options first, then parses again.
+    if (wantsWindow && hasDisplay()) return runWindow(argc, argv);
     if (!line.error.empty()) {
         std::fprintf(stderr, "quarrion: %s\n%s", line.error.c_str(), usageText().c_str());
         return kExitUsage;
@@ -20,7 +25,8 @@ int main(int argc, char** argv) {
         return kExitOk;
     }
     if (!line.subcommand.empty()) return runSubcommand(line);
-    // The window is not built yet: show what the command line offers.
-    std::printf("Quarrion %s\n%s", QUARRION_VERSION, usageText().c_str());
-    return kExitOk;
+    // No display: the window cannot open, which is a failure of what was asked.
+    std::fprintf(stderr, "quarrion: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are unset)\n%s",
+                 usageText().c_str());
+    return kExitFailure;
 }

@@ -1,0 +1,344 @@
+#include "app/frm_main.h"
+
+#include "app/message_box_messages.h"
+#include "app/status_panels.h"
+#include "app/window_scan_ui.h"
+#include "platform/file_system.h"
+#include "scan/folder_walker.h"
+#include "scan/scan_driver.h"
+#include "scan/search.h"
+#include "settings/error_log.h"
+#include "tree/folder_tree.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace quarrion {
+namespace {
+
+constexpr const char* kModule = "frmMain";
+constexpr const char* kPathBoxText = "(Type network [UNC] path here)";
+constexpr const char* kAccessDenied = " (Access Denied)";
+constexpr int kTreeColumnWidth = 320;  // fixed: the tabs take every added pixel
+constexpr int kDefaultWidth = 1100;
+constexpr int kDefaultHeight = 720;
+
+// Shows the wait cursor while alive, so every way out of a handler restores it.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+std::string pathBytes(const QString& text) { return QFile::encodeName(text).toStdString(); }
+
+// A typed relative path counts from the current folder: keys are absolute.
+std::string absoluteTypedPath(const std::string& typed) {
+    if (typed.empty() || typed[0] == '/') return typed;
+    return pathBytes(QDir::currentPath()) + "/" + typed;
+}
+
+bool endsWithAccessDenied(const QString& text) {
+    const QString suffix = QString::fromLatin1(kAccessDenied).trimmed();
+    return text.right(suffix.size()).toUpper() == suffix.toUpper();
+}
+
+bool isNavigationKey(int key) {
+    switch (key) {
+        case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_Left: case Qt::Key_Right:
+        case Qt::Key_Home: case Qt::Key_End: case Qt::Key_PageUp: case Qt::Key_PageDown:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+frmMain::frmMain(const ProgramFolder& folder, bool installMessageBoxes, QWidget* parent)
+    : QMainWindow(parent) {
+    if (installMessageBoxes) {
+        messageBoxes_ = std::make_unique<MessageBoxMessages>(this);
+        setUserMessages(messageBoxes_.get());
+    }
+    buildWindow();
+    Form_Load(folder);
+}
+
+frmMain::~frmMain() {
+    if (messageBoxes_) setUserMessages(nullptr);
+}
+
+void frmMain::buildWindow() {
+    auto* central = new QWidget(this);
+    auto* columns = new QHBoxLayout(central);
+    columns->setContentsMargins(6, 6, 6, 4);
+    columns->setSpacing(6);
+
+    auto* left = new QWidget(central);
+    left->setFixedWidth(kTreeColumnWidth);
+    auto* leftColumn = new QVBoxLayout(left);
+    leftColumn->setContentsMargins(0, 0, 0, 0);
+    leftColumn->setSpacing(4);
+    auto* pathRow = new QHBoxLayout;
+    pathRow->setSpacing(4);
+    txtPath_ = new QLineEdit(QString::fromLatin1(kPathBoxText), left);
+    txtPath_->setToolTip(tr("A folder or network share to scan; Enter runs Go"));
+    cmdGo_ = new QPushButton(tr("Go"), left);
+    cmdGo_->setFixedWidth(std::max(48, cmdGo_->fontMetrics().horizontalAdvance("Go") + 24));
+    pathRow->addWidget(txtPath_, 1);
+    pathRow->addWidget(cmdGo_);
+    leftColumn->addLayout(pathRow);
+    tvw_ = new QTreeWidget(left);
+    tvw_->setHeaderHidden(true);
+    tvw_->setColumnCount(1);
+    tvw_->setUniformRowHeights(true);
+    tvw_->setSelectionMode(QAbstractItemView::SingleSelection);
+    leftColumn->addWidget(tvw_, 1);
+
+    XTab_ = new ResultTabs(central);
+    // Below this the tabs keep their size instead of vanishing.
+    XTab_->setMinimumSize(240, 160);
+    columns->addWidget(left);
+    columns->addWidget(XTab_, 1);
+    setCentralWidget(central);
+
+    stb_ = new StatusPanels(statusBar());
+    resize(kDefaultWidth, kDefaultHeight);
+
+    connect(cmdGo_, &QPushButton::clicked, this, &frmMain::cmdGo_Click);
+    connect(txtPath_, &QLineEdit::returnPressed, this, &frmMain::cmdGo_Click);
+    txtPath_->installEventFilter(this);
+    tvw_->installEventFilter(this);
+    connect(tvw_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { tvw_NodeClick(item); });
+    connect(tvw_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+        try {
+            tvw_Expand(tvw_, item);
+        } catch (const std::exception& e) {
+            logError(e, kModule, "tvw_Expand");
+        }
+    });
+    connect(XTab_, &QTabWidget::currentChanged, this, &frmMain::XTab_TabSwitch);
+    auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    refresh->setContext(Qt::WindowShortcut);
+    connect(refresh, &QShortcut::activated, this, &frmMain::refreshScreen);
+}
+
+void frmMain::Form_Load(const ProgramFolder& folder) {
+    // Settings, error log and the scan database, in that order.
+    const bool started = session_.startUp(folder, kModule);
+    search_ = std::make_unique<clsSearch>(session_.database(), session_.settings());
+    scanUi_ = std::make_unique<WindowScanUi>(stb_->pathPanel(), stb_->ratePanel(),
+                                             [this](const std::string& key) { clickNodeByKey(key); });
+    if (!started) return;
+    try {
+        initializeChart();
+        // The menus and the menu bar are built by the command layer.
+        stb_->openBusyAnimation(folder.resource("busy.gif"));
+        initializeTreeView(tvw_, session_.regSettings());
+        if (QTreeWidgetItem* root = rootNode()) getDummyFolders(tvw_, root, false);
+        setWindowTitle(QStringLiteral("Quarrion "));
+        XTab_->setCurrentIndex(ResultTabs::kChartTab);
+    } catch (const std::exception& e) {
+        logError(e, kModule, "form_load");
+    }
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    Form_QueryUnload();
+    Form_Unload();
+    // A scan still running unwinds at its next folder entry; the event loop
+    // that ends the program is below it on the stack, so the program ends only
+    // after the walk has returned.
+    event->accept();
+}
+
+void frmMain::Form_QueryUnload() { unloading_ = true; }
+
+void frmMain::Form_Unload() {
+    try {
+        session_.writeBackSettings();
+        if (search_) search_->CancelScan = true;
+    } catch (const std::exception& e) {
+        logError(e, kModule, "form_unload", true);
+    }
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == txtPath_ && event->type() == QEvent::FocusIn) {
+        // After the click that gave the focus, so typing replaces the whole text.
+        QTimer::singleShot(0, txtPath_, &QLineEdit::selectAll);
+    } else if (watched == tvw_ && event->type() == QEvent::KeyRelease) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        QTreeWidgetItem* current = tvw_->currentItem();
+        if (!key->isAutoRepeat() && isNavigationKey(key->key()) && current &&
+            nodeKey(current) != lastClickedKey_)
+            tvw_NodeClick(current);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+QTreeWidgetItem* frmMain::rootNode() const { return tvw_->topLevelItemCount() > 0 ? tvw_->topLevelItem(0) : nullptr; }
+
+void frmMain::tvw_NodeClick(QTreeWidgetItem* node) {
+    if (!node || unloading_) return;
+    try {
+        if (node == rootNode()) return;
+        const std::string key = nodeKey(node);
+        lastClickedKey_ = key;
+        resetChartPager();
+        updateGraph();
+        if (!folderExists(key)) {
+            showMessage("Path not found.");
+            return;
+        }
+        if (canListFiles(key)) {
+            getChildFoldersAPI(tvw_, node);
+            // Listing lets events run, and they may have rebuilt the tree.
+            node = findNode(tvw_, key);
+            if (node) getDummyFolders(tvw_, node, false);
+        } else {
+            markAccessDenied(node);
+        }
+        stb_->startBusyAnimation();
+        if (search_->processing) {
+            // The running walk unwinds and its driver then clicks this node.
+            search_->CancelScan = true;
+            search_->pendingNode = key;
+        } else {
+            search_->pendingNode.reset();
+            processMain(key, *search_, *scanUi_);
+            if (!unloading_) {
+                showItemCount();
+                stb_->stopBusyAnimation();
+            }
+        }
+        if (unloading_) return;
+        WaitCursor wait;
+        showTabView(XTab_->currentIndex());
+    } catch (const std::exception& e) {
+        logError(e, kModule, "tvw_NodeClick");
+    }
+}
+
+void frmMain::markAccessDenied(QTreeWidgetItem* node) {
+    if (!endsWithAccessDenied(node->text(0))) node->setText(0, node->text(0) + QString::fromLatin1(kAccessDenied));
+    node->setForeground(0, QBrush(Qt::red));
+}
+
+void frmMain::showItemCount() {
+    const Value total = session_.database().db().scalar("select count(*) as total from details");
+    stb_->ratePanel()->setText(QString::fromStdString((isNull(total) ? "0" : valueText(total)) + " items."));
+}
+
+void frmMain::clickNodeByKey(const std::string& key) {
+    if (unloading_) return;  // a folder chosen during the scan is not scanned once closing
+    if (QTreeWidgetItem* node = findNode(tvw_, key)) tvw_NodeClick(node);
+}
+
+void frmMain::refreshScreen() {
+    try {
+        const QList<QTreeWidgetItem*> selected = tvw_->selectedItems();
+        if (selected.isEmpty()) {
+            showMessage("You must first select a folder.");
+            return;
+        }
+        QTreeWidgetItem* node = selected.front();
+        search_->resetScanCompleteTime(nodeKey(node));
+        clearFileFolderListview();
+        tvw_NodeClick(node);
+    } catch (const std::exception& e) {
+        logError(e, kModule, "refreshScreen");
+    }
+}
+
+void frmMain::cmdGo_Click() {
+    try {
+        const std::string typed = absoluteTypedPath(pathBytes(txtPath_->text()));
+        if (typed.empty() || !folderExists(typed)) {
+            showMessage("Directory not found.  You can select a directory in the list on the left "
+                        "hand side of the screen, or try again.");
+            return;
+        }
+        const std::string key = addBackslash(typed);
+        QTreeWidgetItem* node = findNode(tvw_, key);
+        const bool found = node != nullptr;
+        if (!found) {
+            node = addNode(tvw_, rootNode(), key, QString());
+            if (!node) return;
+            node->setText(0, QFile::decodeName(QByteArray::fromStdString(typed)));
+        }
+        tvwSelectNode(tvw_, node);
+        tvw_->scrollToItem(node);
+        tvw_->setFocus();
+        getDummyFolders(tvw_, node, !found);
+        tvw_NodeClick(node);
+    } catch (const std::exception& e) {
+        logError(e, kModule, "cmdGo_Click");
+    }
+}
+
+void frmMain::goToPath(const QString& path) {
+    txtPath_->setText(path);
+    cmdGo_Click();
+}
+
+void frmMain::XTab_TabSwitch(int index) {
+    try {
+        WaitCursor wait;
+        showTabView(index);
+    } catch (const std::exception& e) {
+        logError(e, kModule, "xtab_TabSwitch");
+    }
+}
+
+void frmMain::showTabView(int index) {
+    switch (index) {
+        case ResultTabs::kChartTab: updateGraph(); return;
+        case ResultTabs::kFilesTab: updateFileFolderListview(); break;
+        case ResultTabs::kTypesTab: updateFileTypeListview(); break;
+        case ResultTabs::kOwnersTab: updateUserListview(); break;
+        default: return;
+    }
+    sortFrontList(index);
+}
+
+std::string frmMain::selectedFolderKey() const {
+    const QList<QTreeWidgetItem*> selected = tvw_->selectedItems();
+    return selected.isEmpty() ? std::string() : nodeKey(selected.front());
+}
+
+QLabel* frmMain::busyPanel() const { return stb_->busyPanel(); }
+QLabel* frmMain::ratePanel() const { return stb_->ratePanel(); }
+QLabel* frmMain::pathPanel() const { return stb_->pathPanel(); }
+QProgressBar* frmMain::progressBar() const { return stb_->progressBar(); }
+bool frmMain::busyAnimationRunning() const { return stb_->busyAnimationRunning(); }
+
+// The result views fill these in: each rebuilds its view of the selected
+// folder from the database.
+void frmMain::initializeChart() {}            // filled by the result views
+void frmMain::resetChartPager() {}            // filled by the result views
+void frmMain::updateGraph() {}                // filled by the result views
+void frmMain::updateFileFolderListview() {}   // filled by the result views
+void frmMain::updateFileTypeListview() {}     // filled by the result views
+void frmMain::updateUserListview() {}         // filled by the result views
+void frmMain::clearFileFolderListview() {}    // filled by the result views
+// Sorts the list of tab index by its saved column and order (settings
+// lvwF/lvwT/lvwU SortColumn and SortOrder) and selects its first row.
+void frmMain::sortFrontList(int /*index*/) {}  // filled by the result views
+
+}  // namespace quarrion

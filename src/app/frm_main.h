@@ -1,0 +1,141 @@
+#pragma once
+// frmMain: the main window. Creating it starts the program (Form_Load) and
+// closing it ends the program (Form_QueryUnload, Form_Unload).
+//
+// From top to bottom: room for the menu bar; a row with the path box and the
+// "Go" button above the folder tree on the left (fixed width) and the four
+// result tabs filling the rest; the status bar with its three panels.
+//
+// The window owns everything long-lived: the session (settings, error log,
+// scan database), the scan object clsSearch, and the window's widgets. Every
+// handler runs on the window's thread; a running scan lets window events run,
+// so a click, a refresh, Go or closing the window can arrive inside a scan.
+
+#include "app/app_session.h"
+#include "app/result_tabs.h"
+
+#include <QMainWindow>
+
+#include <memory>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace quarrion {
+
+class clsSearch;
+class MessageBoxMessages;
+class StatusPanels;
+class WindowScanUi;
+
+class frmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // Runs Form_Load with the program folder's settings, template and
+    // animation. When start-up fails early (logged), the window still opens
+    // but without its tree. Installs the message-box sink for user messages
+    // unless installMessageBoxes is false (tests install a recorder instead).
+    explicit frmMain(const ProgramFolder& folder, bool installMessageBoxes = true,
+                     QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // The long-lived objects, owned by the window for the whole run.
+    ScanDatabase& database() { return session_.database(); }
+    clsSettings& settings() { return session_.settings(); }
+    clsRegSettings& regSettings() { return session_.regSettings(); }
+    clsSearch& search() { return *search_; }
+    const ProgramFolder& programFolder() const { return session_.folder(); }
+
+    // The widgets, owned by the window.
+    QTreeWidget* tree() const { return tvw_; }
+    QLineEdit* pathBox() const { return txtPath_; }
+    QPushButton* goButton() const { return cmdGo_; }
+    ResultTabs* tabs() const { return XTab_; }
+    // The tab pages, each with an empty margin-free QVBoxLayout for its view.
+    QWidget* chartPage() const { return XTab_->page(ResultTabs::kChartTab); }
+    QWidget* filesPage() const { return XTab_->page(ResultTabs::kFilesTab); }
+    QWidget* typesPage() const { return XTab_->page(ResultTabs::kTypesTab); }
+    QWidget* ownersPage() const { return XTab_->page(ResultTabs::kOwnersTab); }
+    // Status-bar panels: busy animation, rate/item count, path/message.
+    QLabel* busyPanel() const;
+    QLabel* ratePanel() const;
+    QLabel* pathPanel() const;
+    // The progress bar over the rate panel; hidden unless a caller shows it.
+    QProgressBar* progressBar() const;
+    bool busyAnimationRunning() const;
+
+    // The key of the selected tree node ("ROOT", a folder path ending in
+    // "/"), or empty text when no node is selected.
+    std::string selectedFolderKey() const;
+
+    // True from the moment the window is asked to close.
+    bool unloading() const { return unloading_; }
+
+public slots:
+    // Selects a folder: loads its child folders (or marks it " (Access
+    // Denied)" in red), scans it unless a scan runs (then the running scan is
+    // cancelled and this node is scanned when it has unwound), shows the item
+    // count and rebuilds the front tab's view. Nothing happens for the root,
+    // for null, or once the window is closing. A folder gone from disk gives
+    // the message "Path not found.".
+    void tvw_NodeClick(QTreeWidgetItem* node);
+    // The refresh command (F5): forgets the selected folder's rows and clicks
+    // it again; with no selected node says "You must first select a folder.".
+    void refreshScreen();
+    // The Go button (and Enter in the path box): selects or adds the node of
+    // the typed folder and clicks it; a typed path that is no folder gives the
+    // "Directory not found." message. A relative path counts from the
+    // program's current folder.
+    void cmdGo_Click();
+    // Types path into the path box and runs Go (the command line's PATH).
+    void goToPath(const QString& path);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildWindow();
+    void Form_Load(const ProgramFolder& folder);
+    void Form_QueryUnload();
+    void Form_Unload();
+    void XTab_TabSwitch(int index);
+
+    // Rebuilds the view of a tab from the database and, for a list, sorts it
+    // by its saved column and order and selects its first row.
+    void showTabView(int index);
+    void markAccessDenied(QTreeWidgetItem* node);
+    void showItemCount();
+    void clickNodeByKey(const std::string& key);
+    QTreeWidgetItem* rootNode() const;
+
+    // Hooks of the result views.
+    void initializeChart();
+    void resetChartPager();
+    void updateGraph();
+    void updateFileFolderListview();
+    void updateFileTypeListview();
+    void updateUserListview();
+    void clearFileFolderListview();
+    void sortFrontList(int index);
+
+    AppSession session_;
+    std::unique_ptr<clsSearch> search_;
+    std::unique_ptr<MessageBoxMessages> messageBoxes_;
+    std::unique_ptr<WindowScanUi> scanUi_;
+    bool unloading_ = false;
+    std::string lastClickedKey_;  // keyboard moves click the node they reach
+
+    QLineEdit* txtPath_ = nullptr;
+    QPushButton* cmdGo_ = nullptr;
+    QTreeWidget* tvw_ = nullptr;
+    ResultTabs* XTab_ = nullptr;
+    StatusPanels* stb_ = nullptr;
+};
+
+}  // namespace quarrion

@@ -1,0 +1,83 @@
+#include "app/gui_main.h"
+
+#include "app/command_line.h"
+#include "app/frm_main.h"
+#include "platform/errors.h"
+#include "platform/program_folder.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QIcon>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace quarrion {
+namespace {
+
+bool envSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+}  // namespace
+
+bool hasToolkitOptions(int argc, char** argv) {
+    static const char* const options[] = {"-qwindowgeometry", "-qwindowtitle", "-qwindowicon", "-geometry",
+                                          "-style", "-stylesheet", "-platform", "-platformpluginpath",
+                                          "-platformtheme", "-plugin", "-display", "-reverse", "-session",
+                                          "-name", "-title", "-font", "-fn", "-nograb", "-dograb", "-sync",
+                                          "-widgetcount"};
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg.rfind("--", 0) == 0) arg.erase(0, 1);
+        arg = arg.substr(0, arg.find('='));
+        for (const char* option : options)
+            if (arg == option) return true;
+    }
+    return false;
+}
+
+bool hasDisplay() { return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("QT_QPA_PLATFORM"); }
+
+void prepareApplication(QApplication& app) {
+    QApplication::setApplicationName(QStringLiteral("quarrion"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quarrion"));
+    QApplication::setApplicationVersion(QStringLiteral(QUARRION_VERSION));
+    const QString theme = QIcon::themeName();
+    if (theme.isEmpty() || theme == QLatin1String("hicolor")) QIcon::setThemeName(QStringLiteral("Adwaita"));
+    // Without a desktop session Qt falls back to its plain "Windows" look;
+    // Fusion is the tidier choice there.
+    const QString styleName = app.style()->name().toLower();
+    if (styleName == QLatin1String("windows")) app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+}
+
+int runWindow(int& argc, char** argv) {
+    QApplication app(argc, argv);
+    prepareApplication(app);
+    const CommandLine line = parseCommandLine(argc, argv);
+    if (!line.error.empty()) {
+        std::fprintf(stderr, "quarrion: %s\n%s", line.error.c_str(), usageText().c_str());
+        return kExitUsage;
+    }
+    ProgramFolder folder;
+    try {
+        folder = resolveProgramFolder(line.home);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quarrion: %s\n", e.what());
+        return kExitFailure;
+    }
+    frmMain window(folder);
+    window.show();
+    if (!line.args.empty()) {
+        const QString path = QFile::decodeName(QByteArray::fromStdString(line.args.front()));
+        QTimer::singleShot(0, &window, [&window, path] { window.goToPath(path); });
+    }
+    return app.exec() == 0 ? kExitOk : kExitFailure;
+}
+
+}  // namespace quarrion

@@ -1,0 +1,94 @@
+// A folder the scanning user may not read is marked in the tree, once.
+//
+// Permissions do not bind root, so as root the check runs again in a child
+// process of this program that has dropped to the unprivileged user 65534.
+#include "window_test_fixture.h"
+
+#include "tree/folder_tree.h"
+
+#include <QBrush>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quarrion::test {
+namespace {
+
+constexpr const char* kTreeVariable = "QUARRION_TEST_LOCKED_TREE";
+constexpr const char* kUidVariable = "QUARRION_TEST_AS_UID";
+constexpr uid_t kNobody = 65534;
+
+std::string selfPath() {
+    char buffer[4096];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+// The checks themselves, on tree/locked/ which the running user cannot read.
+void expectLockedFolderMarkedOnce(frmMain& window, const std::string& tree) {
+    const std::string locked = tree + "locked";
+    window.goToPath(QString::fromStdString(locked));
+    QTreeWidgetItem* node = findNode(window.tree(), locked + "/");
+    ASSERT_NE(node, nullptr);
+    window.tvw_NodeClick(node);
+    EXPECT_EQ(node->text(0).toStdString(), locked + " (Access Denied)");
+    EXPECT_EQ(node->foreground(0).color(), QColor(Qt::red));
+    EXPECT_FALSE(window.search().processing);
+    // The scan still ran over what could be seen, and its count is shown.
+    EXPECT_TRUE(window.ratePanel()->text().endsWith(" items."));
+}
+
+void makeLockedTree(const std::string& tree) {
+    writeFile(tree + "locked/hidden.txt", "secret");
+    chmod((tree + "locked").c_str(), 0);
+}
+
+TEST(AccessDenied, AnUnreadableFolderIsMarkedOnceInRed) {
+    TempDir tree;
+    TempDir home;
+    makeLockedTree(tree.path());
+    if (geteuid() != 0) {
+        MessageRecorder messages;
+        ProgramFolder folder{buildDir(), home.path()};
+        frmMain window(folder, false);
+        expectLockedFolderMarkedOnce(window, tree.path());
+        return;
+    }
+    // The unprivileged child must reach the tree, its home and the template.
+    chmod(tree.path().c_str(), 0755);
+    chmod(home.path().c_str(), 0777);
+    const ProcessResult child =
+        runProcess({selfPath(), "--gtest_filter=AccessDeniedChild.*"},
+                   {std::string(kTreeVariable) + "=" + tree.path(), std::string(kUidVariable) + "=65534",
+                    "QUARRION_HOME=" + home.path(), "QT_QPA_PLATFORM=offscreen"});
+    EXPECT_EQ(child.status, 0) << child.out << child.err;
+    EXPECT_NE(child.out.find("[  PASSED  ] 1 test"), std::string::npos) << child.out << child.err;
+}
+
+// Runs only inside the child started above.
+TEST(AccessDeniedChild, MarksTheLockedFolder) {
+    const char* tree = std::getenv(kTreeVariable);
+    if (!tree) GTEST_SKIP() << "runs only as the unprivileged child";
+    ASSERT_EQ(geteuid(), kNobody);
+    MessageRecorder messages;
+    ProgramFolder folder{buildDir(), std::getenv("QUARRION_HOME")};
+    frmMain window(folder, false);
+    expectLockedFolderMarkedOnce(window, tree);
+}
+
+// Drops to the unprivileged user before the application exists, when asked.
+bool dropPrivilegesIfAsked() {
+    const char* uid = std::getenv(kUidVariable);
+    if (!uid) return true;
+    const auto id = static_cast<uid_t>(std::stoul(uid));
+    return setgroups(0, nullptr) == 0 && setgid(id) == 0 && setuid(id) == 0;
+}
+
+}  // namespace
+}  // namespace quarrion::test
+
+int main(int argc, char** argv) {
+    if (!quarrion::test::dropPrivilegesIfAsked()) return 3;
+    return quarrion::test::runWindowTests(argc, argv);
+}

@@ -1,0 +1,161 @@
+// Selecting a folder: clicks, the Go command, refresh, and a click during a scan.
+#include "window_test_fixture.h"
+
+#include "tree/folder_tree.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <cstdio>
+
+namespace quarrion::test {
+namespace {
+
+class Selection : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        // a/ holds two files and one subfolder with one file: five rows.
+        writeFile(files / "a/one.txt", "12345");
+        writeFile(files / "a/two.dat", "123");
+        writeFile(files / "a/sub/three.txt", "1");
+    }
+
+    void go(const std::string& path) { window->goToPath(QString::fromStdString(path)); }
+
+    int rootChildrenWithKey(const std::string& key) {
+        int n = 0;
+        for (int i = 0; i < rootNode()->childCount(); ++i)
+            if (nodeKey(rootNode()->child(i)) == key) ++n;
+        return n;
+    }
+};
+
+TEST_F(Selection, ClickingMyComputerDoesNothing) {
+    window->tvw_NodeClick(rootNode());
+    EXPECT_EQ(ratePanel(), "");
+    EXPECT_EQ(window->pathPanel()->text(), "");
+    EXPECT_EQ(detailsCount(), 0);
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(Selection, GoAddsTheFolderUnderMyComputerScansItAndShowsTheItemCount) {
+    go(files / "a");
+    ASSERT_EQ(rootChildrenWithKey(files / "a/"), 1);
+    QTreeWidgetItem* node = findNode(window->tree(), files / "a/");
+    EXPECT_EQ(node->text(0).toStdString(), files / "a");
+    EXPECT_TRUE(node->isSelected());
+    EXPECT_EQ(window->selectedFolderKey(), files / "a/");
+    EXPECT_TRUE(folderMarked(files / "a/"));
+    EXPECT_EQ(detailsCount(), 5);
+    EXPECT_EQ(ratePanel(), "5 items.");
+    EXPECT_TRUE(window->pathPanel()->text().startsWith("Finished in ")) << window->pathPanel()->text().toStdString();
+    EXPECT_FALSE(window->busyAnimationRunning());
+    // The click loaded the folder's child folder into the tree.
+    EXPECT_NE(findNode(window->tree(), files / "a/sub/"), nullptr);
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(Selection, GoOnAPathAlreadyInTheTreeSelectsThatNode) {
+    for (const std::string& typed : {files / "a", files / "a/", files / "a"}) {
+        go(typed);
+        EXPECT_EQ(rootChildrenWithKey(files / "a/"), 1) << typed;
+        EXPECT_EQ(window->selectedFolderKey(), files / "a/") << typed;
+    }
+    EXPECT_EQ(ratePanel(), "5 items.");
+}
+
+TEST_F(Selection, EnterInThePathBoxRunsGo) {
+    window->pathBox()->setFocus();
+    window->pathBox()->setText(QString::fromStdString(files / "a"));
+    QTest::keyClick(window->pathBox(), Qt::Key_Return);
+    EXPECT_EQ(ratePanel(), "5 items.");
+    EXPECT_EQ(window->selectedFolderKey(), files / "a/");
+}
+
+TEST_F(Selection, GoOnAPathThatIsNoFolderSaysDirectoryNotFound) {
+    const int rootChildren = rootNode()->childCount();
+    for (const std::string& typed : {files / "missing", files / "a/one.txt", std::string("(Type network [UNC] path here)")}) {
+        messages.messages.clear();
+        go(typed);
+        ASSERT_EQ(messages.messages.size(), 1u) << typed;
+        EXPECT_EQ(messages.messages[0],
+                  "Directory not found.  You can select a directory in the list on the left hand side of "
+                  "the screen, or try again.");
+    }
+    EXPECT_EQ(rootNode()->childCount(), rootChildren);
+    EXPECT_EQ(detailsCount(), 0);
+}
+
+TEST_F(Selection, ClickingAFolderGoneFromDiskSaysPathNotFound) {
+    go(files / "a");
+    QTreeWidgetItem* sub = findNode(window->tree(), files / "a/sub/");
+    ASSERT_NE(sub, nullptr);
+    std::remove((files / "a/sub/three.txt").c_str());
+    std::remove((files / "a/sub").c_str());
+    const QString statusBefore = ratePanel();
+    window->tvw_NodeClick(sub);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0], "Path not found.");
+    EXPECT_EQ(ratePanel(), statusBefore);
+}
+
+TEST_F(Selection, RefreshWithoutASelectedFolderSaysSoAndChangesNothing) {
+    window->tree()->clearSelection();
+    window->refreshScreen();
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0], "You must first select a folder.");
+    EXPECT_EQ(detailsCount(), 0);
+}
+
+TEST_F(Selection, F5RunsTheRefresh) {
+    window->tree()->clearSelection();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_F5);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0], "You must first select a folder.");
+}
+
+TEST_F(Selection, RefreshReReadsAFolderWhoseContentChanged) {
+    go(files / "a");
+    ASSERT_EQ(ratePanel(), "5 items.");
+    writeFile(files / "a/new.txt", "new");
+    window->tvw_NodeClick(findNode(window->tree(), files / "a/"));
+    EXPECT_EQ(ratePanel(), "5 items.") << "a second click shows the recorded scan";
+
+    window->refreshScreen();
+    EXPECT_EQ(ratePanel(), "6 items.");
+    const Value row = window->database().db().scalar(
+        "SELECT size FROM details WHERE fileName = 'new.txt' AND parentFolder = ?", {Value(files / "a/")});
+    EXPECT_EQ(valueInt(row), 3);
+}
+
+TEST_F(Selection, ASecondFolderClickedDuringAScanCancelsTheFirstAndIsThenScanned) {
+    makeWideFolder(files / "big", 50);
+    duringNextScan(*window, [this] { go(files / "a"); });
+    go(files / "big");
+
+    EXPECT_FALSE(folderMarked(files / "big/")) << "the first walk was cancelled";
+    EXPECT_TRUE(folderMarked(files / "a/")) << "the second folder was scanned after it";
+    EXPECT_FALSE(window->search().processing);
+    EXPECT_FALSE(window->search().CancelScan);
+    EXPECT_EQ(window->selectedFolderKey(), files / "a/");
+    EXPECT_EQ(ratePanel(), QString::number(detailsCount()) + " items.");
+    EXPECT_FALSE(window->busyAnimationRunning());
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(Selection, TheBusyAnimationPlaysWhileAScanRuns) {
+    makeWideFolder(files / "big", 5);
+    bool playing = false;
+    duringNextScan(*window, [&] { playing = window->busyAnimationRunning(); });
+    go(files / "big");
+    EXPECT_TRUE(playing);
+    EXPECT_FALSE(window->busyAnimationRunning());
+}
+
+}  // namespace
+}  // namespace quarrion::test
+
+int main(int argc, char** argv) { return quarrion::test::runWindowTests(argc, argv); }

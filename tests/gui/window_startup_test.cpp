@@ -1,0 +1,131 @@
+// Start-up, shutdown and the layout of the main window.
+#include "window_test_fixture.h"
+
+#include "platform/file_system.h"
+#include "settings/reg_settings.h"
+
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace quarrion::test {
+namespace {
+
+using StartUp = WindowTest;
+
+TEST_F(StartUp, WithoutSettingsFileUsesTheDefaultsAndWritesTheFileOnClose) {
+    ASSERT_FALSE(fileExists(home / "settings.ini"));
+    const clsSettings& s = window->settings();
+    EXPECT_EQ(s.databasePath, home / "main.dat");
+    EXPECT_TRUE(s.getOwnerInfo);
+    EXPECT_EQ(s.lvwFSortColumn, 2);
+    EXPECT_EQ(s.lvwTSortColumn, 3);
+    EXPECT_EQ(s.lvwUSortOrder, 1);
+    EXPECT_TRUE(fileExists(home / "main.dat"));
+
+    closeWindow();
+    ASSERT_TRUE(fileExists(home / "settings.ini"));
+    clsRegSettings ini;
+    ini.setINIPath(home / "settings.ini");
+    EXPECT_EQ(ini.GetSetting("User_Settings", "DetailListSortColumn", ""), "2");
+    EXPECT_EQ(ini.GetSetting("User_Settings", "FileTypeListSortColumn", ""), "3");
+    EXPECT_EQ(ini.GetSetting("Application_Settings", "getOwnerInfo", ""), "1");
+}
+
+TEST_F(StartUp, ChangedSortAndOwnerSettingsAreWrittenBackOnClose) {
+    window->settings().lvwUSortColumn = 0;
+    window->settings().getOwnerInfo = false;
+    closeWindow();
+    clsRegSettings ini;
+    ini.setINIPath(home / "settings.ini");
+    EXPECT_EQ(ini.GetSetting("User_Settings", "UserListSortColumn", ""), "0");
+    EXPECT_EQ(ini.GetSetting("Application_Settings", "getOwnerInfo", ""), "0");
+}
+
+TEST_F(StartUp, EachStartBeginsWithAnEmptyDetailsTable) {
+    writeFile(files / "a/one.txt", "12345");
+    window->goToPath(QString::fromStdString(files / "a"));
+    ASSERT_GT(detailsCount(), 0);
+    closeWindow();
+
+    openWindow();
+    EXPECT_EQ(detailsCount(), 0);
+    closeWindow();
+    openWindow();
+    EXPECT_EQ(detailsCount(), 0);
+}
+
+TEST_F(StartUp, ShowsCaptionPathBoxTabsAndAnIdleStatusBar) {
+    EXPECT_EQ(window->windowTitle(), "Quarrion ");
+    EXPECT_EQ(window->pathBox()->text(), "(Type network [UNC] path here)");
+    EXPECT_EQ(window->goButton()->text(), "Go");
+    ASSERT_EQ(window->tabs()->count(), 4);
+    EXPECT_EQ(window->tabs()->tabText(0), "Chart");
+    EXPECT_EQ(window->tabs()->tabText(1), "  Files && Folders  ");
+    EXPECT_EQ(window->tabs()->tabText(2), " File Types");
+    EXPECT_EQ(window->tabs()->tabText(3), "Owners");
+    EXPECT_EQ(window->tabs()->currentIndex(), 0);
+    for (QWidget* page : {window->chartPage(), window->filesPage(), window->typesPage(), window->ownersPage()}) {
+        auto* layout = qobject_cast<QVBoxLayout*>(page->layout());
+        ASSERT_NE(layout, nullptr);
+        EXPECT_EQ(layout->contentsMargins(), QMargins(0, 0, 0, 0));
+    }
+    ASSERT_NE(rootNode(), nullptr);
+    EXPECT_EQ(rootNode()->text(0), "My Computer");
+    EXPECT_FALSE(window->progressBar()->isVisible());
+    EXPECT_FALSE(window->busyAnimationRunning());
+}
+
+TEST_F(StartUp, ResizingKeepsTheTreeWidthAndGivesTheTabsTheRest) {
+    struct Size { int width, height; };
+    int treeWidth = -1;
+    for (const Size size : {Size{1280, 800}, Size{800, 500}, Size{1600, 1000}}) {
+        window->resize(size.width, size.height);
+        QApplication::processEvents();
+        if (treeWidth < 0) treeWidth = window->tree()->width();
+        EXPECT_EQ(window->tree()->width(), treeWidth) << size.width;
+        const QRect tabs = window->tabs()->geometry();
+        const QRect tree = window->tree()->geometry();
+        EXPECT_GT(tabs.left(), tree.right()) << size.width;
+        // The tabs end a small margin short of the window's right edge.
+        EXPECT_LE(window->centralWidget()->width() - tabs.right(), 12) << size.width;
+        EXPECT_LE(window->centralWidget()->height() - tabs.bottom(), 12) << size.width;
+        // The front page fills the tab widget but for its frame.
+        EXPECT_GE(window->chartPage()->width(), tabs.width() - 12) << size.width;
+    }
+}
+
+TEST_F(StartUp, ClosingDuringAScanStopsTheWalkAndSavesTheSettings) {
+    makeWideFolder(files / "big", 50);
+    window->settings().lvwTSortOrder = 0;
+    duringNextScan(*window, [this] { window->close(); });
+    window->goToPath(QString::fromStdString(files / "big"));
+
+    EXPECT_TRUE(window->unloading());
+    EXPECT_FALSE(window->search().processing);
+    EXPECT_FALSE(folderMarked(files / "big/"));
+    clsRegSettings ini;
+    ini.setINIPath(home / "settings.ini");
+    EXPECT_EQ(ini.GetSetting("User_Settings", "FileTypeListSortOrder", ""), "0");
+}
+
+TEST_F(StartUp, AFolderChosenDuringTheScanIsNotScannedOnceTheWindowCloses) {
+    makeWideFolder(files / "big", 50);
+    writeFile(files / "other/x.txt", "x");
+    duringNextScan(*window, [this] {
+        window->goToPath(QString::fromStdString(files / "other"));
+        window->close();
+    });
+    window->goToPath(QString::fromStdString(files / "big"));
+
+    EXPECT_FALSE(window->search().processing);
+    EXPECT_FALSE(folderMarked(files / "other/"));
+    EXPECT_FALSE(folderMarked(files / "big/"));
+}
+
+}  // namespace
+}  // namespace quarrion::test
+
+int main(int argc, char** argv) { return quarrion::test::runWindowTests(argc, argv); }
