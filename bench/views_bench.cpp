@@ -1,0 +1,201 @@
+// Speed of the result views on a million recorded entries.
+//
+// Builds a scan database from the template with 1,000,000 rows written as a
+// scan writes them (no walk), then times, each several times (median):
+//   - the files list of a folder of 100,000 entries (fill and first paint),
+//   - a refresh during a scan (1,000 new rows, and none),
+//   - sorting that list by size and by name,
+//   - the type and owner totals below a folder with 100,000 files below it,
+//   - the chart of a folder with 10,000 subfolders (bar and pie).
+// Usage: views_bench [TEMPLATE] [WORK_DIR]   (defaults: ./001.dat, /tmp)
+
+#include "settings/settings.h"
+#include "store/scan_database.h"
+#include "views/file_folder_list.h"
+#include "views/size_chart.h"
+#include "views/totals_list.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace quarrion;
+
+namespace {
+
+const char* const kExtensions[] = {"jpg", "JPG", "txt", "pdf", "mp3", "(no extension)", "c", "h", "png", "Png"};
+const char* const kOwners[] = {"host\\ann", "host\\Ann", "host\\bob", "host\\root", "host\\www-data"};
+
+class RowWriter {
+public:
+    explicit RowWriter(ScanDatabase& db) : details_(db.details()) {}
+    void file(const std::string& folder, const std::string& name, std::int64_t n) {
+        write(folder + name, folder, name, kExtensions[n % 10], 1000 + (n * 7919) % 5000000, false, n);
+    }
+    void folder(const std::string& parent, const std::string& name, std::int64_t size, std::int64_t n) {
+        write(parent + name + "/", parent, name + "/", "(no extension)", size, true, n);
+    }
+    std::int64_t rows = 0;
+
+private:
+    void write(const std::string& path, const std::string& parent, const std::string& name, const char* ext,
+               std::int64_t size, bool isFolder, std::int64_t n) {
+        details_.AddNew();
+        details_.set(kFieldFullPath, path.substr(1));
+        details_.set(kFieldDrive, std::string("/"));
+        details_.set(kFieldFolder, parent);
+        details_.set(kFieldFileName, name);
+        details_.set(kFieldExtension, std::string(ext));
+        if (isFolder) details_.set(kFieldDescription, std::string("File Folder"));
+        details_.setInt(kFieldSize, size);
+        details_.setInt(kFieldDateAccessed, 1136091600 + n * 37);
+        details_.setInt(kFieldDateModified, 1136091600 + n * 31);
+        details_.set(kFieldOwner, std::string(kOwners[n % 5]));
+        details_.setInt(kFieldDateInserted, 1136091600);
+        details_.set(kFieldParentFolder, parent);
+        details_.setInt(kFieldIsFolder, isFolder ? 1 : 0);
+        details_.Update();
+        ++rows;
+    }
+    Appender& details_;
+};
+
+// /data/flat/: 100,000 files. /data/deep/: 100 folders of 1,000 files.
+// /data/wide/: 10,000 folders of 79 files. 1,000,100 rows in all.
+void fill(ScanDatabase& db) {
+    RowWriter w(db);
+    Transaction t(db.db());
+    std::int64_t n = 0;
+    for (int i = 0; i < 100000; ++i) w.file("/data/flat/", "file" + std::to_string(i) + ".dat", n++);
+    for (int d = 0; d < 100; ++d) {
+        const std::string folder = "/data/deep/d" + std::to_string(d) + "/";
+        for (int i = 0; i < 1000; ++i) w.file(folder, "f" + std::to_string(i), n++);
+        w.folder("/data/deep/", "d" + std::to_string(d), 1000LL * 2500000, n++);
+    }
+    for (int d = 0; d < 10000; ++d) {
+        const std::string folder = "/data/wide/w" + std::to_string(d) + "/";
+        for (int i = 0; i < 79; ++i) w.file(folder, "f" + std::to_string(i) + ".txt", n++);
+        w.folder("/data/wide/", "w" + std::to_string(d), 1000LL + (d * 104729LL) % 900000000, n++);
+    }
+    t.commit();
+    std::printf("database: %lld rows\n", static_cast<long long>(w.rows));
+}
+
+double millis(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Median of runs, each prepared by `before` (not timed).
+double median(int runs, const std::function<void()>& before, const std::function<void()>& work) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        before();
+        times.push_back(millis(work));
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+void report(const char* what, double ms, double target) {
+    std::printf("%-58s %9.1f ms   (target < %.0f ms: %s)\n", what, ms, target, ms < target ? "met" : "MISSED");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    const std::string templatePath = argc > 1 ? argv[1] : "001.dat";
+    const std::string work = argc > 2 ? argv[2] : "/tmp";
+    const std::string dbPath = work + "/views_bench_" + std::to_string(getpid()) + ".dat";
+
+    ScanDatabase db;
+    db.recreate(templatePath, dbPath);
+    std::printf("generating: %.0f ms\n", millis([&] { fill(db); }));
+    clsSettings settings;
+    constexpr int runs = 5;
+
+    FileFolderList list(db, settings);
+    list.resize(900, 600);
+    list.show();
+    report("files list: fill 100,000 entries", median(runs, [&] { list.resetRefreshState(); },
+                                                       [&] { list.updateFolder("/data/flat/"); }),
+           1000);
+    report("files list: fill 100,000 entries and paint", median(runs, [&] { list.resetRefreshState(); }, [&] {
+               list.updateFolder("/data/flat/");
+               list.grab();
+           }),
+           1000);
+    report("files list: refresh with no new rows", median(runs, [] {}, [&] { list.updateFolder("/data/flat/"); }),
+           50);
+    {
+        RowWriter w(db);
+        int batch = 0;
+        const double ms = median(
+            runs,
+            [&] {
+                Transaction t(db.db());
+                for (int i = 0; i < 1000; ++i)
+                    w.file("/data/flat/", "new" + std::to_string(batch) + "_" + std::to_string(i), i);
+                t.commit();
+                ++batch;
+            },
+            [&] { list.updateFolder("/data/flat/"); });
+        report("files list: refresh adding 1,000 new rows to 100,000", ms, 50);
+    }
+    report("files list: sort 100,000 rows by size", median(runs, [] {}, [&] { list.clickHeader(2); }), 1000);
+    report("files list: sort 100,000 rows by name", median(runs, [] {}, [&] { list.clickHeader(1); }), 1000);
+    report("files list: sort 100,000 rows by modified", median(runs, [] {}, [&] { list.clickHeader(4); }), 1000);
+
+    FileTypeList types(db, settings);
+    UserList owners(db, settings);
+    report("type totals below a folder with 100,000 files",
+           median(runs, [&] { types.updateFolder("/other/"); }, [&] { types.updateFolder("/data/deep/"); }), 200);
+    report("owner totals below a folder with 100,000 files",
+           median(runs, [&] { owners.updateFolder("/other/"); }, [&] { owners.updateFolder("/data/deep/"); }), 200);
+    report("type totals refresh in place (same folder)", median(runs, [] {}, [&] { types.updateFolder("/data/deep/"); }),
+           200);
+    std::printf("%-58s %9.1f ms   (for information)\n", "type totals below /data/ (1,000,000 rows)",
+                median(3, [&] { types.updateFolder("/other/"); }, [&] { types.updateFolder("/data/"); }));
+
+    SizeChart chart(db);
+    chart.resize(900, 600);
+    chart.show();
+    report("chart of a folder with 10,000 subfolders (bars)", median(runs, [&] { chart.resetPager(); }, [&] {
+               chart.updateGraph("/data/wide/");
+           }),
+           200);
+    report("chart of a folder with 10,000 subfolders (bars, painted)", median(runs, [&] { chart.resetPager(); }, [&] {
+               chart.updateGraph("/data/wide/");
+               chart.grab();
+           }),
+           200);
+    chart.setMode(ChartMode::Pie);
+    report("chart of a folder with 10,000 subfolders (pie, painted)", median(runs, [] {}, [&] {
+               chart.updateGraph("/data/wide/");
+               chart.grab();
+           }),
+           200);
+    chart.setMode(ChartMode::Bar);
+    chart.updateGraph("/data/wide/");
+    report("chart: one pager step", median(runs, [] {}, [&] {
+               chart.pager()->setValue(chart.pager()->value() + chart.pager()->pageStep());
+               chart.grab();
+           }),
+           200);
+
+    db.close();
+    std::remove(dbPath.c_str());
+    return 0;
+}
