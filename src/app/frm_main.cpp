@@ -31,7 +31,7 @@ namespace {
 constexpr const char* kModule = "frmMain";
 constexpr const char* kPathBoxText = "(Type network [UNC] path here)";
 constexpr const char* kAccessDenied = " (Access Denied)";
-constexpr int kTreeColumnWidth = 320;  // fixed: the tabs take every added pixel
+constexpr int kTreeColumnWidth = 300;  // fixed: the tabs take every added pixel
 constexpr int kDefaultWidth = 1100;
 constexpr int kDefaultHeight = 720;
 

@@ -59,15 +59,15 @@ TEST(AccessDenied, AnUnreadableFolderIsMarkedOnceInRed) {
     chmod(tree.path().c_str(), 0755);
     chmod(home.path().c_str(), 0777);
     const ProcessResult child =
-        runProcess({selfPath(), "--gtest_filter=AccessDeniedChild.*"},
+        runProcess({selfPath(), "--gtest_also_run_disabled_tests", "--gtest_filter=DISABLED_AccessDeniedChild.*"},
                    {std::string(kTreeVariable) + "=" + tree.path(), std::string(kUidVariable) + "=65534",
                     "QUARRION_HOME=" + home.path(), "QT_QPA_PLATFORM=offscreen"});
     EXPECT_EQ(child.status, 0) << child.out << child.err;
     EXPECT_NE(child.out.find("[  PASSED  ] 1 test"), std::string::npos) << child.out << child.err;
 }
 
-// Runs only inside the child started above.
-TEST(AccessDeniedChild, MarksTheLockedFolder) {
+// Runs only inside the child started above (disabled in a normal run).
+TEST(DISABLED_AccessDeniedChild, MarksTheLockedFolder) {
     const char* tree = std::getenv(kTreeVariable);
     if (!tree) GTEST_SKIP() << "runs only as the unprivileged child";
     ASSERT_EQ(geteuid(), kNobody);

@@ -73,6 +73,18 @@ TEST_F(Selection, EnterInThePathBoxRunsGo) {
     EXPECT_EQ(window->selectedFolderKey(), files / "a/");
 }
 
+TEST_F(Selection, MovingToANodeWithTheKeyboardClicksIt) {
+    makeDir(files / "a/sub/deeper");
+    go(files / "a");
+    QTreeWidgetItem* a = findNode(window->tree(), files / "a/");
+    a->setExpanded(true);
+    window->tree()->setFocus();
+    ASSERT_EQ(findNode(window->tree(), files / "a/sub/deeper/"), nullptr);
+    QTest::keyClick(window->tree(), Qt::Key_Down);
+    EXPECT_EQ(window->selectedFolderKey(), files / "a/sub/");
+    EXPECT_NE(findNode(window->tree(), files / "a/sub/deeper/"), nullptr) << "the click loaded its folders";
+}
+
 TEST_F(Selection, GoOnAPathThatIsNoFolderSaysDirectoryNotFound) {
     const int rootChildren = rootNode()->childCount();
     for (const std::string& typed : {files / "missing", files / "a/one.txt", std::string("(Type network [UNC] path here)")}) {

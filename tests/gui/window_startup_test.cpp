@@ -10,6 +10,10 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace quarrion::test {
 namespace {
 
@@ -123,6 +127,45 @@ TEST_F(StartUp, AFolderChosenDuringTheScanIsNotScannedOnceTheWindowCloses) {
     EXPECT_FALSE(window->search().processing);
     EXPECT_FALSE(folderMarked(files / "other/"));
     EXPECT_FALSE(folderMarked(files / "big/"));
+}
+
+// The program itself, started where no window can open.
+class WithoutDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : kDisplayVariables) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+            ::unsetenv(name);
+        }
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved_)
+            if (value) ::setenv(name.c_str(), value->c_str(), 1);
+    }
+
+private:
+    static constexpr const char* kDisplayVariables[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(WithoutDisplay, TheWindowCommandSaysThereIsNoDisplayAndFails) {
+    TempDir home;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {home.path()}}) {
+        std::vector<std::string> argv{buildDir() + "quarrion", "--home", home.path()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const ProcessResult run = runProcess(argv);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("no display"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("usage: quarrion"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST_F(WithoutDisplay, AnUnknownOptionIsStillAUsageError) {
+    const ProcessResult run = runProcess({buildDir() + "quarrion", "--bogus"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("unknown option --bogus"), std::string::npos) << run.err;
 }
 
 }  // namespace
