@@ -115,6 +115,28 @@ TEST_F(StartUp, ClosingDuringAScanStopsTheWalkAndSavesTheSettings) {
     EXPECT_EQ(ini.GetSetting("User_Settings", "FileTypeListSortOrder", ""), "0");
 }
 
+TEST_F(StartUp, ClosingDuringAScanEndsTheProgramOnceTheWalkHasUnwound) {
+    makeWideFolder(files / "big", 50);
+    QApplication::setQuitOnLastWindowClosed(true);
+    bool walkReturned = false;
+    bool timedOut = false;
+    QTimer::singleShot(0, window.get(), [&] {
+        duringNextScan(*window, [&] { window->close(); });
+        window->goToPath(QString::fromStdString(files / "big"));
+        walkReturned = true;
+    });
+    QTimer::singleShot(10000, [&] {
+        timedOut = true;
+        QApplication::quit();
+    });
+    QApplication::exec();
+    QApplication::setQuitOnLastWindowClosed(false);
+    EXPECT_FALSE(timedOut) << "closing the window did not end the program";
+    EXPECT_TRUE(walkReturned);
+    EXPECT_FALSE(window->search().processing);
+    EXPECT_FALSE(folderMarked(files / "big/"));
+}
+
 TEST_F(StartUp, AFolderChosenDuringTheScanIsNotScannedOnceTheWindowCloses) {
     makeWideFolder(files / "big", 50);
     writeFile(files / "other/x.txt", "x");
