@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
 
 namespace quarrion {
@@ -21,15 +20,17 @@ bool isChildFolder(int folderFd, const dirent& entry) {
     return ::fstatat(folderFd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
 }
 
+char foldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Name order without regard to ASCII letter case; exact bytes break ties.
 bool nameLess(const std::string& a, const std::string& b) {
-    auto fold = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
-    bool shorter = a.size() < b.size();
-    size_t n = shorter ? a.size() : b.size();
+    size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-        int x = fold(a[i]), y = fold(b[i]);
+        unsigned char x = static_cast<unsigned char>(foldAscii(a[i]));
+        unsigned char y = static_cast<unsigned char>(foldAscii(b[i]));
         if (x != y) return x < y;
     }
-    if (a.size() != b.size()) return shorter;
+    if (a.size() != b.size()) return a.size() < b.size();
     return a < b;
 }
 

@@ -122,7 +122,9 @@ QTreeWidgetItem* tvwSelectNode(QTreeWidget* tree, const std::string& path);
 void getDummyFolders(QTreeWidget* tree, QTreeWidgetItem* node, bool includeSelf);
 
 // Adds a node for each child folder of node's folder that is not in the tree
-// yet, in name order, below node; shows the wait cursor meanwhile. Pending
+// yet, in name order, below node; shows the wait cursor meanwhile. Each added
+// node comes with its placeholder (it was just listed as a folder), as
+// getDummyFolders would give it, so huge folders load fast. Pending
 // window events run while a long folder is read and added; when node is
 // deleted meanwhile, the call ends quietly. Nodes whose key is no absolute
 // folder path ("ROOT") get nothing. Failures: modGlobal.getChildFoldersAPI

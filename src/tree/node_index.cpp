@@ -53,9 +53,14 @@ void NodeKeyIndex::insertChildren(QTreeWidgetItem* parent, const QList<QTreeWidg
     --ownEdits_;
     if (stale_) return;
     for (QTreeWidgetItem* node : nodes) {
-        QByteArray key = node->data(0, kKeyRole).toByteArray();
-        if (!nodes_.contains(key)) nodes_.insert(key, node);
+        record(node);
+        for (int i = 0; i < node->childCount(); ++i) record(node->child(i));
     }
+}
+
+void NodeKeyIndex::record(QTreeWidgetItem* node) {
+    QByteArray key = node->data(0, kKeyRole).toByteArray();
+    if (!nodes_.contains(key)) nodes_.insert(key, node);
 }
 
 void NodeKeyIndex::removeLeaf(QTreeWidgetItem* node) {

@@ -22,8 +22,9 @@ public:
 
     QTreeWidgetItem* find(const QByteArray& key);
 
-    // Inserts the prepared nodes (keys set) as the last children of parent
-    // and records them. parent belongs to the tree.
+    // Inserts the prepared nodes (keys set; each may carry children without
+    // children of their own) as the last children of parent and records them.
+    // parent belongs to the tree.
     void insertChildren(QTreeWidgetItem* parent, const QList<QTreeWidgetItem*>& nodes);
     // Deletes node, which has no children, and forgets its key.
     void removeLeaf(QTreeWidgetItem* node);
@@ -34,6 +35,7 @@ private:
         if (ownEdits_ == 0) stale_ = true;
     }
     void rebuild();
+    void record(QTreeWidgetItem* node);
 
     QTreeWidget* tree_;
     QHash<QByteArray, QTreeWidgetItem*> nodes_;

@@ -91,6 +91,10 @@ void getChildFoldersAPI(QTreeWidget* tree, QTreeWidgetItem* node) {
                 if (index.find(QByteArray::fromStdString(childKey))) continue;
                 QTreeWidgetItem* child = makeNode(childKey, displayName(std::string(clsFile(childKey).lastFolder())));
                 setItemImages(child, store, getIcon(childKey, store, 0), getIcon(childKey, store, kOpenIconFlag));
+                // It was just listed as a folder: give it the placeholder that
+                // getDummyFolders would, before it enters the view (one insertion
+                // per batch instead of one per folder keeps huge folders fast).
+                child->addChild(makeNode(placeholderKey(childKey), QString()));
                 batch.push_back(child);
             } catch (const std::exception& error) {
                 logError(error, "modGlobal", "addNode");

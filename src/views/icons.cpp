@@ -1,6 +1,8 @@
 #include "views/icons.h"
 
 #include "platform/errors.h"
+#include "platform/local_time.h"
+#include "platform/mounts.h"
 #include "settings/error_log.h"
 
 #include <QApplication>
@@ -17,7 +19,11 @@
 #include <sys/stat.h>
 #include <sys/vfs.h>
 
+#include <cstdint>
 #include <exception>
+#include <fstream>
+#include <sstream>
+#include <unordered_set>
 
 namespace quarrion {
 
@@ -79,18 +85,39 @@ QIcon makeIcon(const QString& name) {
     return QIcon::fromTheme(name);
 }
 
+// QIcon::hasThemeIcon, remembered: the theme does not change while we run.
+bool hasThemeIcon(const QString& name) {
+    static QHash<QString, bool> known;
+    auto found = known.constFind(name);
+    if (found != known.constEnd()) return *found;
+    bool has = !name.isEmpty() && QIcon::hasThemeIcon(name);
+    known.insert(name, has);
+    return has;
+}
+
 QString firstThemeIcon(std::initializer_list<QString> names, const QString& fallback) {
     for (const QString& name : names) {
-        if (!name.isEmpty() && QIcon::hasThemeIcon(name)) return name;
+        if (hasThemeIcon(name)) return name;
     }
     return fallback;
 }
 
-bool isMountPoint(const std::string& path, const struct stat& info) {
-    struct stat parent{};
-    std::string parentPath = path + (path.back() == '/' ? ".." : "/..");
-    if (::stat(parentPath.c_str(), &parent) != 0) return false;
-    return parent.st_dev != info.st_dev || parent.st_ino == info.st_ino;  // "/" is its own parent
+// The mount points of the system, read again when older than two seconds
+// (a drive mounted meanwhile then gets its icon).
+bool isMountPoint(const std::string& path) {
+    static std::unordered_set<std::string> points;
+    static std::int64_t readAt = -1;
+    std::int64_t now = tickCountMs();
+    if (readAt < 0 || now - readAt > 2000) {
+        points.clear();
+        std::ifstream in("/proc/self/mountinfo");
+        std::ostringstream text;
+        text << in.rdbuf();
+        for (const MountEntry& entry : parseMountInfo(text.str())) points.insert(entry.mountPoint);
+        readAt = now;
+    }
+    std::string point = path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
+    return points.count(point) > 0;
 }
 
 bool isNetworkShare(const std::string& path) {
@@ -108,7 +135,7 @@ QString fileTypeIconName(const std::string& path) {
     QString parent;
     for (const QString& name : type.parentMimeTypes()) {
         parent = mimeDatabase.mimeTypeForName(name).iconName();
-        if (QIcon::hasThemeIcon(parent)) break;
+        if (hasThemeIcon(parent)) break;
     }
     return firstThemeIcon({type.iconName(), generic, parent, QStringLiteral("text-x-generic")}, kProviderFile);
 }
@@ -124,7 +151,7 @@ QString iconNameFor(const std::string& path, int flags) {
                               kProviderFile);  // a link to nowhere
     }
     if (S_ISDIR(info.st_mode)) {
-        if (isMountPoint(path, info)) {
+        if (isMountPoint(path)) {
             if (isNetworkShare(path)) return firstThemeIcon({QStringLiteral("folder-remote")}, kProviderNetwork);
             return firstThemeIcon({QStringLiteral("drive-harddisk")}, kProviderDrive);
         }
@@ -140,7 +167,7 @@ QIcon applicationPicture() {
     QIcon windowIcon = QApplication::windowIcon();
     if (!windowIcon.isNull()) return windowIcon;
     ensureIconTheme();
-    if (QIcon::hasThemeIcon(QStringLiteral("computer"))) return QIcon::fromTheme(QStringLiteral("computer"));
+    if (hasThemeIcon(QStringLiteral("computer"))) return QIcon::fromTheme(QStringLiteral("computer"));
     return QFileIconProvider().icon(QFileIconProvider::Computer);
 }
 

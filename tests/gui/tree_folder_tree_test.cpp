@@ -102,18 +102,17 @@ TEST_F(ExpansionTest, ExpandingAgainChangesNothingAndMissesLaterFolders) {
 
 TEST_F(ExpansionTest, PlaceholdersGoOnlyBelowFoldersThatExist) {
     makeDir(dir / "kept");
-    makeDir(dir / "vanishing");
-    getChildFoldersAPI(&tree, top);
-    ::rmdir((dir / "vanishing").c_str());
-    QTreeWidgetItem* placeholder = findNode(&tree, dir.path() + "DUMMY");
-    delete placeholder;
+    addNode(&tree, top, dir / "kept");
+    addNode(&tree, top, dir / "vanished");  // listed once, gone from disk since
     getDummyFolders(&tree, top, false);
     EXPECT_EQ(childKeys(findNode(&tree, dir / "kept/")), std::vector<std::string>{dir / "kept/DUMMY"});
-    EXPECT_TRUE(childKeys(findNode(&tree, dir / "vanishing/")).empty());
+    EXPECT_TRUE(childKeys(findNode(&tree, dir / "vanished/")).empty());
 
     QTreeWidgetItem* missing = addNode(&tree, tree.topLevelItem(0), dir / "never-there");
     getDummyFolders(&tree, missing, true);
     EXPECT_EQ(missing->childCount(), 0);
+    getDummyFolders(&tree, findNode(&tree, dir / "kept/"), true);  // has a child: self is no candidate
+    EXPECT_EQ(findNode(&tree, dir / "kept/")->childCount(), 1);
 }
 
 TEST_F(ExpansionTest, AFolderWithoutSubfoldersLosesItsExpandMarkOnFirstExpansion) {
@@ -193,6 +192,7 @@ TEST_F(ExpansionTest, NodeIndexCountsFromTheRootInIndexOrder) {
     EXPECT_EQ(nodeIndex(&tree, top), 2);
     EXPECT_EQ(nodeIndex(&tree, findNode(&tree, dir.path() + "DUMMY")), 3);
     EXPECT_EQ(nodeIndex(&tree, findNode(&tree, dir / "x/")), 4);
+    EXPECT_EQ(nodeIndex(&tree, findNode(&tree, dir / "x/DUMMY")), 5);
     EXPECT_EQ(nodeIndex(&tree, nullptr), 0);
 }
 
