@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QIcon>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
@@ -48,8 +47,6 @@ void prepareApplication(QApplication& app) {
     QApplication::setApplicationName(QStringLiteral("quarrion"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quarrion"));
     QApplication::setApplicationVersion(QStringLiteral(QUARRION_VERSION));
-    const QString theme = QIcon::themeName();
-    if (theme.isEmpty() || theme == QLatin1String("hicolor")) QIcon::setThemeName(QStringLiteral("Adwaita"));
     // Without a desktop session Qt falls back to its plain "Windows" look;
     // Fusion is the tidier choice there.
     const QString styleName = app.style()->name().toLower();

@@ -15,9 +15,9 @@ bool hasDisplay();
 // line's own parser does not know.
 bool hasToolkitOptions(int argc, char** argv);
 
-// Names the application "Quarrion" (message box titles), picks the icon
-// theme (Adwaita when the desktop configured none) and the Fusion style when
-// the platform offers no desktop style of its own.
+// Names the application "Quarrion" (message box titles) and picks the Fusion
+// style when the platform offers no desktop style of its own. (The icon
+// theme is chosen by the icon store, views/icons.h, on first use.)
 void prepareApplication(QApplication& app);
 
 // Runs the window: builds the application object (which takes the toolkit's

@@ -85,6 +85,17 @@ TEST_F(Selection, MovingToANodeWithTheKeyboardClicksIt) {
     EXPECT_NE(findNode(window->tree(), files / "a/sub/deeper/"), nullptr) << "the click loaded its folders";
 }
 
+TEST_F(Selection, FocusingThePathBoxSelectsItsTextSoTypingReplacesIt) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->tree()->setFocus();
+    QTest::mouseClick(window->pathBox(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(window->pathBox()->selectedText(), "(Type network [UNC] path here)");
+    QTest::keyClicks(window->pathBox(), QString::fromStdString(files / "a"));
+    EXPECT_EQ(window->pathBox()->text().toStdString(), files / "a");
+}
+
 TEST_F(Selection, GoOnAPathThatIsNoFolderSaysDirectoryNotFound) {
     const int rootChildren = rootNode()->childCount();
     for (const std::string& typed : {files / "missing", files / "a/one.txt", std::string("(Type network [UNC] path here)")}) {
