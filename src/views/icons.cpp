@@ -102,7 +102,7 @@ QString firstThemeIcon(std::initializer_list<QString> names, const QString& fall
     return fallback;
 }
 
-// The mount points of the system, read again when older than two seconds
+// The mount points of real file systems, read again when older than two seconds
 // (a drive mounted meanwhile then gets its icon).
 bool isMountPoint(const std::string& path) {
     static std::unordered_set<std::string> points;
@@ -113,7 +113,9 @@ bool isMountPoint(const std::string& path) {
         std::ifstream in("/proc/self/mountinfo");
         std::ostringstream text;
         text << in.rdbuf();
-        for (const MountEntry& entry : parseMountInfo(text.str())) points.insert(entry.mountPoint);
+        for (const MountEntry& entry : parseMountInfo(text.str())) {
+            if (!isPseudoFileSystem(entry.fsType)) points.insert(entry.mountPoint);  // /proc stays a folder
+        }
         readAt = now;
     }
     std::string point = path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
