@@ -328,17 +328,7 @@ QLabel* frmMain::pathPanel() const { return stb_->pathPanel(); }
 QProgressBar* frmMain::progressBar() const { return stb_->progressBar(); }
 bool frmMain::busyAnimationRunning() const { return stb_->busyAnimationRunning(); }
 
-// The result views fill these in: each rebuilds its view of the selected
-// folder from the database.
-void frmMain::initializeChart() {}            // filled by the result views
-void frmMain::resetChartPager() {}            // filled by the result views
-void frmMain::updateGraph() {}                // filled by the result views
-void frmMain::updateFileFolderListview() {}   // filled by the result views
-void frmMain::updateFileTypeListview() {}     // filled by the result views
-void frmMain::updateUserListview() {}         // filled by the result views
-void frmMain::clearFileFolderListview() {}    // filled by the result views
-// Sorts the list of tab index by its saved column and order (settings
-// lvwF/lvwT/lvwU SortColumn and SortOrder) and selects its first row.
-void frmMain::sortFrontList(int /*index*/) {}  // filled by the result views
+// The hooks of the result views (initializeChart, updateGraph, the list
+// updates, sortFrontList, tmrChart) are in frm_main_views.cpp.
 
 }  // namespace quarrion

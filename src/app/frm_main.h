@@ -23,12 +23,17 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace quarrion {
 
 class clsSearch;
+class FileFolderList;
+class FileTypeList;
+class SizeChart;
+class UserList;
 class MessageBoxMessages;
 class StatusPanels;
 class WindowScanUi;
@@ -75,6 +80,19 @@ public:
 
     // True from the moment the window is asked to close.
     bool unloading() const { return unloading_; }
+
+    // The result views (owned by their tab pages): the chart tc with its
+    // pager, the lists lvwF, lvwT and lvwU; null when start-up failed.
+    SizeChart* sizeChart() const { return tc_; }
+    FileFolderList* fileList() const { return lvwF_; }
+    FileTypeList* typeList() const { return lvwT_; }
+    UserList* userList() const { return lvwU_; }
+    // tmrChart: every 3 s refreshes the front tab while a scan runs and
+    // afterwards puts each list back into its saved sort order.
+    QTimer* chartTimer() const { return tmrChart_; }
+    void tmrChart_Timer();
+    // The chart mode commands: bars (false) or pie (true), then a rebuild.
+    void setChartPie(bool pie);
 
 public slots:
     // Selects a folder: loads its child folders (or marks it " (Access
@@ -123,6 +141,8 @@ private:
     void updateUserListview();
     void clearFileFolderListview();
     void sortFrontList(int index);
+    void tc_OnClick(const std::string& folderKey);
+    void openFolderRow(const std::string& folderKey);
 
     AppSession session_;
     std::unique_ptr<clsSearch> search_;
@@ -136,6 +156,11 @@ private:
     QTreeWidget* tvw_ = nullptr;
     ResultTabs* XTab_ = nullptr;
     StatusPanels* stb_ = nullptr;
+    SizeChart* tc_ = nullptr;
+    FileFolderList* lvwF_ = nullptr;
+    FileTypeList* lvwT_ = nullptr;
+    UserList* lvwU_ = nullptr;
+    QTimer* tmrChart_ = nullptr;
 };
 
 }  // namespace quarrion

@@ -85,7 +85,13 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const {
 QVariant ResultListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= static_cast<int>(columns_.size()))
         return {};
-    if (role == Qt::DisplayRole) return columns_[static_cast<std::size_t>(section)].header;
+    const ListColumn& column = columns_[static_cast<std::size_t>(section)];
+    if (role == Qt::DisplayRole) return column.header;
+    if (role == Qt::TextAlignmentRole) {
+        const ColumnKind kind = columnKindOfTag(column.tag);
+        const bool numeric = kind == ColumnKind::Size || kind == ColumnKind::Number;
+        return QVariant::fromValue((numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    }
     return {};
 }
 
@@ -225,7 +231,7 @@ ResultList::ResultList(std::vector<ListColumn> columns, int& savedSortColumn, in
     QHeaderView* head = header();
     head->setSectionsClickable(true);
     head->setSortIndicatorShown(false);
-    head->setStretchLastSection(false);
+    head->setStretchLastSection(true);
     head->setHighlightSections(false);
     head->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     const auto& cols = model_.columns();

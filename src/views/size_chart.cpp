@@ -29,6 +29,7 @@ namespace {
 
 constexpr int kTipDelayMs = 100;
 constexpr qreal kBarWidth = 0.6;  // of each axis unit
+constexpr double kSmallestMarkedPercent = 2.0;
 
 QColor qColor(const RgbColor& c) { return QColor(c.red, c.green, c.blue); }
 
@@ -278,7 +279,9 @@ void SizeChart::drawPie() {
         slice->setColor(qColor(p.color));
         slice->setBorderColor(Qt::white);
         slice->setLabelFont(boldFont());
-        slice->setLabelVisible(true);
+        // Shares too thin to point at would pile their marks on top of each
+        // other; the legend still names them.
+        slice->setLabelVisible(percent >= kSmallestMarkedPercent);
         pie_->append(slice);
     }
     // The legend names the folders; the slices show their shares.

@@ -1,0 +1,199 @@
+// The result views in the real main window: a temp tree scanned through the
+// window, then each tab's figures, the live refresh during a scan, the tab
+// switch, and the chart and list clicks that drill down.
+
+#include "views/display_formats.h"
+#include "views/file_folder_list.h"
+#include "views/size_chart.h"
+#include "views/totals_list.h"
+
+#include "tree/folder_tree.h"
+#include "window_test_fixture.h"
+
+#include <QBarSet>
+#include <QChart>
+#include <QDir>
+#include <QPixmap>
+#include <QTest>
+
+#include <algorithm>
+#include <map>
+#include <ostream>
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace quarrion::test {
+namespace {
+
+class ViewsWindow : public WindowTest {
+protected:
+    void SetUp() override {
+        setCurrentNumberFormat(numberFormatOfLocale("C"));
+        WindowTest::SetUp();
+        root = files.path() + "data/";
+        writeFile(root + "big/movie.MP4", std::string(300000, 'm'));
+        writeFile(root + "big/clip.mp4", std::string(100000, 'm'));
+        writeFile(root + "big/deeper/photo.JPG", std::string(2048, 'p'));
+        writeFile(root + "small/note.txt", std::string(1000, 't'));
+        writeFile(root + "small/README", std::string(10, 'r'));
+        writeFile(root + "own.jpg", std::string(5000, 'j'));
+        writeFile(root + "trailing.", std::string(7, 'd'));
+        makeDir(root + "empty");
+    }
+
+    void go(const std::string& path) { window->goToPath(QString::fromStdString(path)); }
+    void showTab(int tab) {
+        window->tabs()->setCurrentIndex(tab);
+        QApplication::processEvents();
+    }
+    static QStringList column(const ResultList& list, int c) {
+        QStringList out;
+        for (std::int64_t r = 0; r < list.rowTotal(); ++r) out << list.text(r, c);
+        return out;
+    }
+    static std::map<QString, QStringList> rowsByName(const ResultList& list) {
+        std::map<QString, QStringList> out;
+        for (std::int64_t r = 0; r < list.rowTotal(); ++r)
+            out[list.text(r, 0)] = QStringList{list.text(r, 1), list.text(r, 2)};
+        return out;
+    }
+    // Saves a picture of the window when QUARRION_VIEWS_SHOTS names a folder.
+    void shoot(const char* name) {
+        const char* folder = std::getenv("QUARRION_VIEWS_SHOTS");
+        if (folder == nullptr) return;
+        window->resize(1100, 720);
+        QTest::qWait(300);  // the row icons arrive every 100 ms
+        window->grab().save(QDir(QString::fromLocal8Bit(folder)).filePath(QString::fromLatin1(name) + ".png"));
+    }
+
+    std::string root;
+};
+
+TEST_F(ViewsWindow, TheChartShowsTheFoldersSubfoldersAndOwnFilesLargestOnTop) {
+    go(root);
+    SizeChart* chart = window->sizeChart();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->folderKey(), root);
+    std::vector<std::string> labels;
+    for (const ChartPoint& p : chart->points()) labels.push_back(p.label);
+    // empty/ has size 0: the smallest; then the root's own files, small/, big/.
+    EXPECT_EQ(labels, (std::vector<std::string>{"empty", "small", "|Files|", "big"}));
+    EXPECT_DOUBLE_EQ(chart->points()[2].megabytes, 5007 / 1048576.0);
+    EXPECT_DOUBLE_EQ(chart->points()[3].megabytes, 402048 / 1048576.0);
+    EXPECT_EQ(chart->tipText(3), "392.2Kb, 2 files, 1 folder");
+    shoot("chart");
+    window->setChartPie(true);
+    EXPECT_EQ(chart->points().size(), 4u);
+    shoot("chart_pie");
+}
+
+TEST_F(ViewsWindow, TheFilesTabListsTheFolderSortedBySavedColumnWithTheFirstRowSelected) {
+    go(root);
+    showTab(ResultTabs::kFilesTab);
+    FileFolderList* list = window->fileList();
+    // Saved sort: Size, descending.
+    EXPECT_EQ(column(*list, 0), (QStringList{"big", "own.jpg", "small", "trailing.", "empty"}));
+    EXPECT_EQ(column(*list, 1), (QStringList{"392.6 Kb", "4.9 Kb", "1,010 bytes", "7 bytes", "0 bytes"}));
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    EXPECT_FALSE(list->text(0, 3).isEmpty());
+    EXPECT_FALSE(list->text(1, 2).isEmpty());  // owner lookup is on
+    shoot("files");
+
+    list->clickHeader(1);
+    EXPECT_EQ(window->settings().lvwFSortColumn, 1);
+    list->setCurrentIndex(list->model()->index(3, 0));
+    showTab(ResultTabs::kChartTab);
+    showTab(ResultTabs::kFilesTab);  // the switch rebuilds, re-sorts and selects the first row again
+    EXPECT_EQ(column(*list, 0), (QStringList{"big", "empty", "own.jpg", "small", "trailing."}));
+    EXPECT_EQ(list->currentIndex().row(), 0);
+}
+
+TEST_F(ViewsWindow, TheTypeAndOwnerTabsTotalEveryFileBelowTheFolder) {
+    go(root);
+    showTab(ResultTabs::kTypesTab);
+    const auto types = rowsByName(*window->typeList());
+    EXPECT_EQ(types.size(), 5u);
+    EXPECT_EQ(types.at("mp4"), (QStringList{"390.6 Kb", "2"}));
+    EXPECT_EQ(types.at("jpg"), (QStringList{"6.9 Kb", "2"}));
+    EXPECT_EQ(types.at("txt"), (QStringList{"1,000 bytes", "1"}));
+    EXPECT_EQ(types.at("(no extension)"), (QStringList{"10 bytes", "1"}));
+    EXPECT_EQ(types.at(""), (QStringList{"7 bytes", "1"}));
+    // Saved sort: File Count, descending.
+    EXPECT_EQ(window->typeList()->text(0, 2), "2");
+    shoot("types");
+
+    showTab(ResultTabs::kOwnersTab);
+    const UserList& owners = *window->userList();
+    ASSERT_EQ(owners.rowTotal(), 1);
+    EXPECT_EQ(owners.text(0, 1), formatSize(300000 + 100000 + 2048 + 1000 + 10 + 5000 + 7).c_str());
+    EXPECT_EQ(owners.text(0, 2), "7");
+    EXPECT_TRUE(owners.text(0, 0).contains('\\'));
+    shoot("owners");
+
+    // Drilling into small/ narrows the totals to it.
+    QTreeWidgetItem* node = findNode(window->tree(), root + "small/");
+    ASSERT_NE(node, nullptr);
+    window->tree()->setCurrentItem(node);
+    window->tvw_NodeClick(node);
+    showTab(ResultTabs::kTypesTab);
+    EXPECT_EQ(column(*window->typeList(), 0).size(), 2);
+}
+
+TEST_F(ViewsWindow, ClickingABarOrAFolderRowSelectsAndShowsThatFolder) {
+    go(root);
+    SizeChart* chart = window->sizeChart();
+    chart->clickPoint(static_cast<std::int64_t>(chart->points().size()) - 1);  // big/
+    EXPECT_EQ(window->selectedFolderKey(), root + "big/");
+    EXPECT_EQ(chart->folderKey(), root + "big/");
+    EXPECT_EQ(chart->points().size(), 2u);  // deeper/ and its own files
+
+    showTab(ResultTabs::kFilesTab);
+    FileFolderList* list = window->fileList();
+    const std::int64_t deeper = getListItemIndex(root + "big/deeper/", *list);
+    ASSERT_GT(deeper, 0);
+    list->setCurrentIndex(list->model()->index(static_cast<int>(deeper - 1), 0));
+    list->openCurrentRow();
+    EXPECT_EQ(window->selectedFolderKey(), root + "big/deeper/");
+    EXPECT_EQ(column(*list, 0), QStringList{"photo.JPG"});
+}
+
+TEST_F(ViewsWindow, DuringAScanTheTimerRefreshesTheFrontTabUnsortedAndSortsItAfterwards) {
+    const std::string wide = files.path() + "wide/";
+    makeWideFolder(wide, 150);
+    for (int i = 0; i < 20; ++i) writeFile(wide + "file" + std::to_string(i) + ".txt", std::string(i + 1, 'x'));
+    showTab(ResultTabs::kFilesTab);
+    FileFolderList* list = window->fileList();
+    std::vector<std::int64_t> rowsSeen;
+    bool sortedDuringScan = true;
+    int ticks = 0;
+    auto* probe = new QTimer(window.get());
+    probe->setInterval(0);
+    QObject::connect(probe, &QTimer::timeout, window.get(), [&] {
+        if (!window->search().processing) return;
+        if (++ticks % 20 != 0) return;
+        window->tmrChart_Timer();
+        rowsSeen.push_back(list->rowTotal());
+        sortedDuringScan = sortedDuringScan && list->rows().sorted();
+    });
+    probe->start();
+    go(wide);
+    probe->stop();
+    ASSERT_GE(rowsSeen.size(), 2u);
+    EXPECT_FALSE(sortedDuringScan);
+    EXPECT_TRUE(std::is_sorted(rowsSeen.begin(), rowsSeen.end()));
+    EXPECT_GT(rowsSeen.back(), 0);
+    EXPECT_LT(rowsSeen.front(), 170);
+    EXPECT_EQ(list->rowTotal(), 170);
+    EXPECT_TRUE(list->rows().sorted());  // the click's rebuild sorted it
+    list->rows().setSorted(false);
+    window->tmrChart_Timer();           // no scan: back to the saved order
+    EXPECT_TRUE(list->rows().sorted());
+    EXPECT_EQ(window->chartTimer()->interval(), 3000);
+    EXPECT_TRUE(window->chartTimer()->isActive());
+}
+
+}  // namespace
+}  // namespace quarrion::test
+
+int main(int argc, char** argv) { return quarrion::test::runWindowTests(argc, argv); }
