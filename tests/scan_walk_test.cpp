@@ -1,0 +1,488 @@
+// The folder walk: what a scan records, measured against the test's own walk
+// of the same tree; skipping, cancelling, forgetting; hostile trees.
+#include "scan/folder_walker.h"
+#include "scan/owner_lookup.h"
+#include "scan/scan_driver.h"
+#include "scan/search.h"
+#include "test_support.h"
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace quarrion {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+// A window stand-in: records the panels and runs a hook at every event pump.
+class RecordingUi final : public ScanUi {
+public:
+    void setPathPanel(const std::string& text) override { pathPanels.push_back(text); }
+    void setRatePanel(const std::string& text) override { ratePanel = text; }
+    void setBusyPointer(bool busy) override { busyPointer = busy; }
+    void processEvents() override {
+        ++events;
+        if (onEvents) onEvents();
+    }
+    void clickPendingNode(const std::string& key) override { clicked.push_back(key); }
+
+    std::vector<std::string> pathPanels;
+    std::string ratePanel;
+    bool busyPointer = false;
+    int events = 0;
+    std::function<void()> onEvents;
+    std::vector<std::string> clicked;
+};
+
+struct Row {
+    std::int64_t idx = 0;
+    std::string folder, fileName;
+    std::optional<std::string> extension, description, owner;
+    std::int64_t size = 0;
+    std::optional<std::int64_t> dateModified, dateAccessed;
+    std::string parentFolder;
+    int isFolder = 0;
+    bool complete = false;
+};
+
+std::optional<std::string> optionalText(const Value& v) {
+    if (isNull(v)) return std::nullopt;
+    return valueText(v);
+}
+std::optional<std::int64_t> optionalInt(const Value& v) {
+    if (isNull(v)) return std::nullopt;
+    return valueInt(v);
+}
+
+// What the test's own walk (std::filesystem, links not followed) finds.
+struct Expected {
+    bool isFolder = false;
+    std::int64_t size = 0;  // a folder's: the sum of every file below it
+    std::int64_t modified = 0;
+    std::int64_t accessed = 0;
+};
+
+std::int64_t unixTime(const struct timespec& t) { return static_cast<std::int64_t>(t.tv_sec); }
+
+std::map<std::string, Expected> walkIndependently(const std::string& top) {
+    std::map<std::string, Expected> found;
+    struct stat st;
+    lstat(top.c_str(), &st);
+    const std::string topKey = top.back() == '/' ? top : top + "/";
+    found[topKey] = {true, 0, unixTime(st.st_mtim), unixTime(st.st_atim)};
+    for (auto it = fs::recursive_directory_iterator(top); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string path = it->path().string();
+        lstat(path.c_str(), &st);
+        const bool folder = S_ISDIR(st.st_mode);
+        found[folder ? path + "/" : path] = {folder, folder ? 0 : static_cast<std::int64_t>(st.st_size),
+                                             unixTime(st.st_mtim), unixTime(st.st_atim)};
+    }
+    // Every file adds its size to each folder above it, up to the top.
+    for (auto& [path, entry] : found) {
+        if (entry.isFolder) continue;
+        for (auto& [folderPath, folder] : found)
+            if (folder.isFolder && path.compare(0, folderPath.size(), folderPath) == 0) folder.size += entry.size;
+    }
+    return found;
+}
+
+std::string parentOf(const std::string& path) {
+    const std::string trimmed = path.back() == '/' ? path.substr(0, path.size() - 1) : path;
+    return trimmed.substr(0, trimmed.rfind('/') + 1);
+}
+
+std::string nameOf(const std::string& path) {
+    return path.substr(parentOf(path).size());
+}
+
+std::optional<std::string> extensionOf(const std::string& path) {
+    if (path.back() == '/') return std::string("(no extension)");
+    const std::string name = nameOf(path);
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos) return std::string("(no extension)");
+    std::string ext = name.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext.empty()) return std::nullopt;
+    return ext;
+}
+
+class ScanWalk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        database.recreate(test::buildDir() + "001.dat", home / "scan.db");
+        settings.getOwnerInfo = false;
+    }
+
+    void scan(const std::string& path) { processMain(path, search, ui); }
+
+    // Every row, keyed by its complete path (drive + fullPath).
+    std::map<std::string, Row> rows() {
+        std::map<std::string, Row> result;
+        auto rs = database.db().OpenRecordset("SELECT * FROM details");
+        for (; !rs.eof(); rs.MoveNext()) {
+            Row row;
+            row.idx = valueInt(rs.field("idx"));
+            row.folder = valueText(rs.field("folder"));
+            row.fileName = valueText(rs.field("fileName"));
+            row.extension = optionalText(rs.field("extension"));
+            row.description = optionalText(rs.field("description"));
+            row.owner = optionalText(rs.field("owner"));
+            row.size = valueInt(rs.field("size"));
+            row.dateModified = optionalInt(rs.field("dateModified"));
+            row.dateAccessed = optionalInt(rs.field("dateAccessed"));
+            row.parentFolder = valueText(rs.field("parentFolder"));
+            row.isFolder = static_cast<int>(valueInt(rs.field("isFolder")));
+            row.complete = !isNull(rs.field("scanCompleteTime"));
+            EXPECT_FALSE(isNull(rs.field("dateInserted")));
+            result[valueText(rs.field("drive")) + valueText(rs.field("fullPath"))] = row;
+        }
+        return result;
+    }
+
+    std::int64_t rowCount() { return valueInt(database.db().scalar("SELECT count(*) FROM details")); }
+    std::int64_t lastIdx() { return valueInt(database.db().scalar("SELECT coalesce(max(idx), 0) FROM details")); }
+
+    // The rows match the independent walk column by column.
+    void expectRowsOf(const std::string& top) {
+        const auto expected = walkIndependently(top);
+        const auto recorded = rows();
+        EXPECT_EQ(recorded.size(), expected.size());
+        for (const auto& [path, want] : expected) {
+            auto it = recorded.find(path);
+            if (it == recorded.end()) {
+                ADD_FAILURE() << "no row for " << path;
+                continue;
+            }
+            const Row& row = it->second;
+            EXPECT_EQ(row.isFolder, want.isFolder ? 1 : 0) << path;
+            EXPECT_EQ(row.size, want.size) << path;
+            EXPECT_EQ(row.parentFolder, parentOf(path)) << path;
+            EXPECT_EQ(row.folder, parentOf(path)) << path;
+            EXPECT_EQ(row.fileName, nameOf(path)) << path;
+            EXPECT_EQ(row.extension, extensionOf(path)) << path;
+            EXPECT_EQ(row.description, want.isFolder ? std::optional<std::string>("File Folder") : std::nullopt)
+                << path;
+            EXPECT_EQ(row.dateModified, want.modified) << path;
+            // Reading a folder may move its access time; a file's stays.
+            if (!want.isFolder) {
+                EXPECT_EQ(row.dateAccessed, want.accessed) << path;
+            }
+            EXPECT_EQ(row.owner, std::nullopt) << path;
+            EXPECT_EQ(row.complete, want.isFolder) << path;
+        }
+    }
+
+    TempDir home, tree;
+    ScanDatabase database;
+    clsSettings settings;
+    clsSearch search{database, settings};
+    RecordingUi ui;
+    test::MessageRecorder messages;
+};
+
+void makeFile(const std::string& path, std::int64_t size) {
+    test::writeFile(path, "");
+    truncate(path.c_str(), size);
+}
+
+// A small tree with every kind of entry the walk meets.
+void buildFixture(const TempDir& tree) {
+    makeFile(tree / "top.txt", 10);
+    makeFile(tree / "Report.PDF", 3);
+    makeFile(tree / "a/a1.c", 100);
+    makeFile(tree / "a/noext", 0);
+    makeFile(tree / "a/b/deep.bin", 7);
+    test::makeDir(tree / "a/b/c");
+    makeFile(tree / "a/b/.profile", 11);
+    makeFile(tree / "trailing.", 1);
+    symlink("a", (tree / "link-to-a").c_str());
+    test::makeDir(tree / "loop");
+    symlink("..", (tree / "loop/up").c_str());
+    symlink("/nonexistent/target", (tree / "dangling").c_str());
+}
+
+TEST_F(ScanWalk, RecordsEveryFileAndFolderWithItsColumns) {
+    buildFixture(tree);
+    scan(tree.path());
+    expectRowsOf(tree.path());
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_FALSE(ui.busyPointer);
+    EXPECT_FALSE(search.processing);
+}
+
+TEST_F(ScanWalk, ASymbolicLinkIsAFileOfItsOwnSizeAndALoopEnds) {
+    buildFixture(tree);
+    scan(tree.path());
+    auto recorded = rows();
+    ASSERT_TRUE(recorded.count(tree / "link-to-a"));
+    EXPECT_EQ(recorded[tree / "link-to-a"].isFolder, 0);
+    EXPECT_EQ(recorded[tree / "link-to-a"].size, 1);
+    EXPECT_EQ(recorded[tree / "loop/up"].size, 2);
+    EXPECT_EQ(recorded[tree / "dangling"].size, static_cast<std::int64_t>(std::string("/nonexistent/target").size()));
+    EXPECT_EQ(recorded.count(tree / "link-to-a/a1.c"), 0u);
+    EXPECT_EQ(recorded.count(tree / "loop/up/top.txt"), 0u);
+}
+
+TEST_F(ScanWalk, ASparseFiveGigabyteFileHasItsApparentSize) {
+    makeFile(tree / "sparse.img", 5368709120LL);
+    scan(tree.path());
+    EXPECT_EQ(rows()[tree / "sparse.img"].size, 5368709120LL);
+    EXPECT_EQ(rows()[tree.path()].size, 5368709120LL);
+}
+
+TEST_F(ScanWalk, NamesAreRecordedByteForByte) {
+    const std::vector<std::string> names = {"caf\xe9\xff.TXT", "it's \"quoted\"", "line\nbreak", "tab\there",
+                                            "back\\slash", "-dash", " lead space", "A", "a"};
+    for (size_t i = 0; i < names.size(); ++i) makeFile(tree / names[i], static_cast<std::int64_t>(i));
+    test::makeDir(tree / "dir\nwith\tbreaks\xfe");
+    makeFile(tree / "dir\nwith\tbreaks\xfe/inner", 5);
+    scan(tree.path());
+    expectRowsOf(tree.path());
+    const auto recorded = rows();
+    for (const auto& name : names) EXPECT_EQ(recorded.count(tree / name), 1u) << name;
+    EXPECT_EQ(recorded.at(tree / "caf\xe9\xff.TXT").extension, "txt");
+    EXPECT_EQ(recorded.at(tree / "dir\nwith\tbreaks\xfe/").size, 5);
+}
+
+TEST_F(ScanWalk, AFolderIsTheSumOfItsSubtreeAndARootOfTheWalkGetsItsRow) {
+    buildFixture(tree);
+    scan(tree / "a");
+    auto recorded = rows();
+    EXPECT_EQ(recorded[tree / "a/"].size, 100 + 0 + 7 + 11);
+    EXPECT_EQ(recorded[tree / "a/b/"].size, 7 + 11);
+    EXPECT_EQ(recorded[tree / "a/b/c/"].size, 0);
+    EXPECT_TRUE(recorded[tree / "a/"].complete);
+    EXPECT_EQ(recorded.count(tree / "top.txt"), 0u);
+    EXPECT_EQ(ui.pathPanels.front(), tree / "a/");
+    EXPECT_EQ(ui.pathPanels.back().rfind("Finished in ", 0), 0u) << ui.pathPanels.back();
+}
+
+TEST_F(ScanWalk, ASecondWalkOfACompletedFolderWritesNothing) {
+    buildFixture(tree);
+    scan(tree.path());
+    const auto count = rowCount();
+    const auto last = lastIdx();
+    const int eventsBefore = ui.events;
+    scan(tree.path());
+    EXPECT_EQ(rowCount(), count);
+    EXPECT_EQ(lastIdx(), last);
+    EXPECT_EQ(ui.events, eventsBefore + 1) << "the walk stops at the top folder's entry";
+}
+
+TEST_F(ScanWalk, ACancelledWalkLeavesTheFolderUnmarkedAndLaterFoldersWithoutRows) {
+    makeFile(tree / "f/one.txt", 5);
+    makeFile(tree / "f/two.txt", 6);
+    for (const char* sub : {"s1", "s2", "s3", "s4"}) makeFile(tree / "f/" + sub + "/inside.dat", 1000);
+    // Events run at f's entry, then at each subfolder's: cancel at the second subfolder.
+    ui.onEvents = [&] {
+        if (ui.events == 3) search.CancelScan = true;
+    };
+    scan(tree / "f");
+    auto recorded = rows();
+    ASSERT_TRUE(recorded.count(tree / "f/"));
+    EXPECT_FALSE(recorded[tree / "f/"].complete);
+    EXPECT_TRUE(recorded.count(tree / "f/one.txt") && recorded.count(tree / "f/two.txt"));
+    int subfolderRows = 0;
+    for (const auto& [path, row] : recorded) {
+        if (row.isFolder && path != tree / "f/") {
+            ++subfolderRows;
+            EXPECT_TRUE(row.complete) << "entered before the cancel: " << path;
+        }
+    }
+    EXPECT_EQ(subfolderRows, 1);
+    EXPECT_EQ(recorded[tree / "f/"].size, 5 + 6 + 1000);
+    EXPECT_EQ(ui.events, 5) << "every subfolder is still entered, and ends at once";
+    EXPECT_FALSE(search.CancelScan);
+    EXPECT_FALSE(search.processing);
+
+    // A later walk walks it again and completes it.
+    ui.onEvents = nullptr;
+    scan(tree / "f");
+    EXPECT_TRUE(rows()[tree / "f/"].complete);
+    EXPECT_EQ(rows().size(), 1u + 2 + 4 * 2);
+}
+
+TEST_F(ScanWalk, ForgettingAFolderGivesFreshRowsForItAndItsDirectChildrenOnly) {
+    buildFixture(tree);
+    scan(tree / "a");
+    search.resetScanCompleteTime(tree / "a/");
+    std::map<std::string, std::int64_t> kept;
+    for (const auto& [path, row] : rows()) kept[path] = row.idx;
+    EXPECT_EQ(kept.size(), 3u) << "the rows below b/ stay";
+    scan(tree / "a");
+    std::vector<std::string> fresh;
+    for (const auto& [path, row] : rows()) {
+        if (!kept.count(path))
+            fresh.push_back(path);
+        else
+            EXPECT_EQ(row.idx, kept[path]) << "kept as it was: " << path;
+    }
+    EXPECT_EQ(fresh, (std::vector<std::string>{tree / "a/", tree / "a/a1.c", tree / "a/b/", tree / "a/noext"}));
+    EXPECT_EQ(rows()[tree / "a/"].size, 118);
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(ScanWalk, AChainTwoThousandFoldersDeepIsRecordedWhole) {
+    // Built through descriptors so no path is ever resolved whole.
+    int fd = open(tree.path().c_str(), O_RDONLY | O_DIRECTORY);
+    for (int level = 0; level < 2000; ++level) {
+        if (level % 3 == 0) close(openat(fd, "f", O_CREAT | O_WRONLY, 0644));
+        if (level % 100 == 50) {
+            mkdirat(fd, "e", 0755);
+            const int side = openat(fd, "e", O_RDONLY | O_DIRECTORY);
+            const int file = openat(side, "x", O_CREAT | O_WRONLY, 0644);
+            ftruncate(file, 3);
+            close(file);
+            close(side);
+        }
+        mkdirat(fd, "d", 0755);
+        const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
+        close(fd);
+        fd = next;
+    }
+    close(fd);
+    scan(tree.path());
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
+    expectRowsOf(tree.path());
+    EXPECT_EQ(rows()[tree.path()].size, 20 * 3);
+}
+
+TEST_F(ScanWalk, AnEntryThatVanishesDuringTheWalkIsSkipped) {
+    for (int i = 0; i < 20; ++i) makeFile(tree / "v/file" + std::to_string(i), 1);
+    makeFile(tree / "v/keep/k", 4);
+    test::makeDir(tree / "v/gone");
+    // Entering keep/ deletes the files of v; entering gone/ deletes gone/
+    // between its listing and its opening.
+    ui.onEvents = [&] {
+        const std::string& folder = ui.pathPanels.back();
+        if (folder == tree / "v/keep/")
+            for (int i = 0; i < 20; ++i) unlink((tree / "v/file" + std::to_string(i)).c_str());
+        if (folder == tree / "v/gone/") rmdir((tree / "v/gone").c_str());
+    };
+    scan(tree / "v");
+    auto recorded = rows();
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_EQ(recorded.count(tree / "v/gone/"), 0u);
+    EXPECT_TRUE(recorded[tree / "v/"].complete);
+    std::int64_t children = 0;
+    for (const auto& [path, row] : recorded)
+        if (row.parentFolder == tree / "v/") children += row.size;
+    EXPECT_EQ(recorded[tree / "v/"].size, children);
+    EXPECT_EQ(recorded[tree / "v/keep/"].size, 4);
+}
+
+TEST_F(ScanWalk, AFolderThatCannotBeListedIsEmptyAndMarkedComplete) {
+    makeFile(tree / "open/readable.txt", 9);
+    makeFile(tree / "locked/secret.txt", 50);
+    chmod((tree / "locked").c_str(), 0);
+    chmod(tree.path().c_str(), 0755);
+    chmod(home.path().c_str(), 0777);
+    if (geteuid() == 0) {
+        // root reads everything: walk as nobody in a child process.
+        const pid_t child = fork();
+        if (child == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+            ScanDatabase nobodysDb;
+            clsSettings nobodysSettings;
+            nobodysSettings.getOwnerInfo = false;
+            test::MessageRecorder nobodysMessages;
+            try {
+                nobodysDb.recreate(test::buildDir() + "001.dat", home / "nobody.db");
+                clsSearch nobodysSearch(nobodysDb, nobodysSettings);
+                RecordingUi nobodysUi;
+                processMain(tree.path(), nobodysSearch, nobodysUi);
+            } catch (...) {
+                _exit(4);
+            }
+            _exit(nobodysMessages.messages.empty() ? 0 : 5);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        database.openExisting(home / "nobody.db");
+    } else {
+        scan(tree.path());
+    }
+    auto recorded = rows();
+    ASSERT_TRUE(recorded.count(tree / "locked/"));
+    EXPECT_EQ(recorded[tree / "locked/"].size, 0);
+    EXPECT_TRUE(recorded[tree / "locked/"].complete);
+    EXPECT_EQ(recorded.count(tree / "locked/secret.txt"), 0u);
+    EXPECT_EQ(recorded[tree.path()].size, 9);
+    EXPECT_TRUE(recorded[tree.path()].complete);
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(ScanWalk, APseudoFileSystemIsNotDescended) {
+    scan("/proc");
+    auto recorded = rows();
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded["/proc/"].size, 0);
+    EXPECT_TRUE(recorded["/proc/"].complete);
+}
+
+TEST_F(ScanWalk, APseudoFileSystemMountedInsideTheTreeGetsAnEmptyRow) {
+    makeFile(tree / "data.bin", 12);
+    test::makeDir(tree / "kernel");
+    if (mount("proc", (tree / "kernel").c_str(), "proc", 0, nullptr) != 0) GTEST_SKIP() << "cannot mount here";
+    scan(tree.path());
+    umount2((tree / "kernel").c_str(), MNT_DETACH);
+    auto recorded = rows();
+    EXPECT_EQ(recorded.size(), 3u);
+    EXPECT_EQ(recorded[tree / "kernel/"].size, 0);
+    EXPECT_EQ(recorded[tree.path()].size, 12);
+}
+
+TEST_F(ScanWalk, OwnersAreLookedUpWhileTheSettingIsOn) {
+    settings.getOwnerInfo = true;
+    makeFile(tree / "mine.txt", 1);
+    scan(tree.path());
+    const std::string expected = ownerLookup().ownerOfUid(geteuid());
+    EXPECT_EQ(rows()[tree / "mine.txt"].owner, expected);
+    EXPECT_EQ(rows()[tree.path()].owner, expected);
+}
+
+TEST_F(ScanWalk, APendingNodeIsClickedOnceWhenTheScanEnds) {
+    makeFile(tree / "x/one", 1);
+    ui.onEvents = [&] {
+        search.CancelScan = true;
+        search.pendingNode = tree / "x/";
+    };
+    scan(tree.path());
+    EXPECT_EQ(ui.clicked, (std::vector<std::string>{tree / "x/"}));
+    EXPECT_FALSE(search.pendingNode.has_value());
+    EXPECT_FALSE(search.processing);
+}
+
+TEST_F(ScanWalk, AMissingFolderIsShownAndLoggedByTheDriver) {
+    scan(tree / "missing");
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_NE(messages.messages[0].find("[modProcessFiles.processMain]"), std::string::npos) << messages.messages[0];
+    EXPECT_FALSE(search.processing);
+    EXPECT_FALSE(ui.busyPointer);
+    EXPECT_EQ(rowCount(), 0);
+}
+
+TEST(FolderChecks, ListingAndLastAccessFollowTheFileSystem) {
+    TempDir tree;
+    test::makeDir(tree / "sub");
+    EXPECT_TRUE(canListFiles(tree / "sub"));
+    EXPECT_TRUE(canReadLastAccess(tree / "sub"));
+    EXPECT_FALSE(canListFiles(tree / "missing"));
+    EXPECT_FALSE(canReadLastAccess(tree / "missing"));
+    test::writeFile(tree / "file", "x");
+    EXPECT_FALSE(canListFiles(tree / "file"));
+}
+
+}  // namespace
+}  // namespace quarrion
