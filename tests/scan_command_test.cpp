@@ -1,0 +1,155 @@
+// `quarrion scan`: the database it writes, its messages and exit codes.
+#include "app/command_line.h"
+#include "platform/file_system.h"
+#include "scan/scan_command.h"
+#include "store/database.h"
+#include "test_support.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <regex>
+
+namespace quarrion {
+namespace {
+
+using test::TempDir;
+
+class ScanCommand : public ::testing::Test {
+protected:
+    test::ProcessResult quarrion(std::vector<std::string> args) {
+        args.insert(args.begin(), {test::buildDir() + "quarrion", "--home", home.path()});
+        return test::runProcess(args);
+    }
+    std::int64_t count(const std::string& dbPath, const std::string& sql) {
+        Database db;
+        db.open(dbPath);
+        return valueInt(db.scalar(sql));
+    }
+    std::vector<std::string> leftovers(const std::string& folder) {
+        std::vector<std::string> names;
+        const std::string command = "ls -A " + folder;
+        FILE* pipe = popen(command.c_str(), "r");
+        char line[4096];
+        while (pipe && fgets(line, sizeof line, pipe)) names.emplace_back(line);
+        if (pipe) pclose(pipe);
+        return names;
+    }
+    TempDir home, tree, out;
+};
+
+TEST_F(ScanCommand, WritesDetailsAndANodesTreeAndEndsWithTheFinishingText) {
+    test::writeFile(tree / "a/one.txt", "12345");
+    test::writeFile(tree / "two.txt", "12");
+    const auto result = quarrion({"scan", tree.path(), "--db", out / "scan.db", "--no-owners"});
+    ASSERT_EQ(result.status, kExitOk) << result.err;
+    EXPECT_TRUE(std::regex_match(result.out, std::regex("Finished in [0-9.]+ (seconds|minutes)\\.\n"))) << result.out;
+    EXPECT_EQ(result.err, "") << "no progress when standard error is no terminal";
+    const std::string db = out / "scan.db";
+    EXPECT_EQ(count(db, "SELECT count(*) FROM details"), 4);
+    EXPECT_EQ(count(db, "SELECT size FROM details WHERE fileName = 'a/'"), 5);
+    EXPECT_EQ(count(db, "SELECT count(*) FROM details WHERE owner IS NOT NULL"), 0);
+    const std::string top = tree.path().substr(0, tree.path().size() - 1);
+    Database nodes;
+    nodes.open(db);
+    EXPECT_EQ(valueText(nodes.scalar("SELECT nodeText FROM nodes WHERE nodeKey = 'ROOT' AND parentIndex = -1 "
+                                     "AND expanded = 1")),
+              "My Computer");
+    EXPECT_EQ(valueText(nodes.scalar("SELECT nodeText FROM nodes WHERE selected = 1 AND parentKey = 'ROOT' "
+                                     "AND parentIndex = 1 AND nodeKey = ?",
+                                     {tree.path()})),
+              top);
+    EXPECT_EQ(valueInt(nodes.scalar("SELECT count(*) FROM nodes WHERE nodeKey = ?", {tree.path() + "DUMMY"})), 1);
+    EXPECT_EQ(leftovers(out.path()), (std::vector<std::string>{"scan.db\n"}));
+}
+
+TEST_F(ScanCommand, OwnersAreRecordedByDefault) {
+    test::writeFile(tree / "one.txt", "1");
+    const auto result = quarrion({"scan", tree.path(), "--db", out / "scan.db"});
+    ASSERT_EQ(result.status, kExitOk) << result.err;
+    EXPECT_EQ(count(out / "scan.db", "SELECT count(*) FROM details WHERE owner IS NULL"), 0);
+}
+
+TEST_F(ScanCommand, TheDefaultNameIsTheDateAndTimeInTheCurrentFolder) {
+    EXPECT_EQ(defaultScanDatabaseName(1141754709), "03-07-2006-13-05-09.db");
+    test::writeFile(tree / "x", "1");
+    const std::string binary = test::buildDir() + "quarrion";
+    const auto result = test::runProcess(
+        {"/bin/sh", "-c", "cd '" + out.path() + "' && exec '" + binary + "' --home '" + home.path() + "' scan '" +
+                              tree.path() + "' --no-owners"});
+    ASSERT_EQ(result.status, kExitOk) << result.err;
+    const auto names = leftovers(out.path());
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(std::regex_match(names[0], std::regex("\\d\\d-\\d\\d-\\d{4}-\\d\\d-\\d\\d-\\d\\d\\.db\n"))) << names[0];
+}
+
+struct UsageCase {
+    std::vector<std::string> args;
+    const char* message;
+};
+
+class ScanUsage : public ScanCommand, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(ScanUsage, IsAUsageErrorWithTheUsageLines) {
+    std::vector<std::string> args = {"scan"};
+    for (const auto& a : GetParam().args) args.push_back(a == "TREE" ? tree.path() : a);
+    const auto result = quarrion(args);
+    EXPECT_EQ(result.status, kExitUsage);
+    EXPECT_EQ(result.err.rfind(std::string("quarrion: ") + GetParam().message + "\nusage: quarrion", 0), 0u)
+        << result.err;
+    EXPECT_EQ(result.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, ScanUsage,
+    ::testing::Values(UsageCase{{}, "scan needs a PATH"}, UsageCase{{"TREE", "--db"}, "--db needs a file"},
+                      UsageCase{{"TREE", "--owners", "--no-owners"}, "--owners and --no-owners exclude each other"},
+                      UsageCase{{"TREE", "--fast"}, "unknown option --fast"},
+                      UsageCase{{"TREE", "TREE"}, "more than one PATH given"}));
+
+TEST_F(ScanCommand, AMissingPathIsAOneLineFailure) {
+    const auto result = quarrion({"scan", tree / "nowhere", "--db", out / "scan.db"});
+    EXPECT_EQ(result.status, kExitFailure);
+    EXPECT_EQ(result.err, "quarrion: cannot scan " + tree / "nowhere" + ": No such file or directory\n");
+    EXPECT_TRUE(leftovers(out.path()).empty());
+}
+
+TEST_F(ScanCommand, AFileIsNoFolderToScan) {
+    test::writeFile(tree / "file", "x");
+    const auto result = quarrion({"scan", tree / "file", "--db", out / "scan.db"});
+    EXPECT_EQ(result.status, kExitFailure);
+    EXPECT_EQ(result.err, "quarrion: cannot scan " + tree / "file" + ": Not a directory\n");
+}
+
+TEST_F(ScanCommand, AnUnwritableDatabaseIsAOneLineFailure) {
+    test::writeFile(tree / "x", "1");
+    const auto missingFolder = quarrion({"scan", tree.path(), "--db", out / "no/such/folder.db"});
+    EXPECT_EQ(missingFolder.status, kExitFailure);
+    EXPECT_EQ(missingFolder.err,
+              "quarrion: cannot write the database " + out / "no/such/folder.db" + ": No such file or directory\n");
+
+    const auto aFolder = quarrion({"scan", tree.path(), "--db", out.path()});
+    EXPECT_EQ(aFolder.status, kExitFailure);
+    EXPECT_EQ(aFolder.err, "quarrion: cannot write the database " + out.path() + ": Is a directory\n");
+}
+
+TEST_F(ScanCommand, AFailedScanLeavesAnEarlierDatabaseInPlace) {
+    test::writeFile(out / "scan.db", "the earlier result");
+    const auto result = quarrion({"scan", tree / "nowhere", "--db", out / "scan.db"});
+    EXPECT_EQ(result.status, kExitFailure);
+    EXPECT_EQ(test::readFile(out / "scan.db"), "the earlier result");
+}
+
+TEST_F(ScanCommand, AMissingTemplateIsNamedInOneLine) {
+    // A copy of the program in a folder without 001.dat.
+    const std::string lonely = out / "quarrion";
+    ASSERT_EQ(std::system(("cp '" + test::buildDir() + "quarrion' '" + lonely + "'").c_str()), 0);
+    test::writeFile(tree / "x", "1");
+    const auto result = test::runProcess({lonely, "--home", home.path(), "scan", tree.path(), "--db", out / "s.db"});
+    EXPECT_EQ(result.status, kExitFailure);
+    EXPECT_EQ(result.err, "quarrion: the template database " + out / "001.dat" + " is missing\n") << result.err;
+    EXPECT_FALSE(fileExists(out / "s.db"));
+}
+
+}  // namespace
+}  // namespace quarrion

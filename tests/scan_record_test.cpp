@@ -1,0 +1,142 @@
+// The record writer's rows and the texts the scan shows.
+#include "platform/file_system.h"
+#include "scan/folder_walker.h"
+#include "scan/scan_counters.h"
+#include "scan/scan_driver.h"
+#include "scan/search.h"
+#include "settings/error_log.h"
+#include "test_support.h"
+
+namespace quarrion {
+namespace {
+
+using test::TempDir;
+
+class RecordWriter : public ::testing::Test {
+protected:
+    void SetUp() override { database.recreate(test::buildDir() + "001.dat", home / "scan.db"); }
+
+    Value column(const std::string& fullPath, const std::string& name) {
+        return database.db().scalar("SELECT " + name + " FROM details WHERE fullPath = ?", {fullPath});
+    }
+
+    TempDir home;
+    ScanDatabase database;
+    clsSettings settings;
+    clsSearch search{database, settings};
+    test::MessageRecorder messages;
+};
+
+TEST_F(RecordWriter, AFileRowCarriesTheSplitPath) {
+    search.updateDetail(std::string("/data/Music/Song.MP3"), std::string(), 4096, 1000, 2000,
+                        std::string("vm\\ann"));
+    EXPECT_EQ(valueText(column("data/Music/Song.MP3", "drive")), "/");
+    EXPECT_EQ(valueText(column("data/Music/Song.MP3", "folder")), "/data/Music/");
+    EXPECT_EQ(valueText(column("data/Music/Song.MP3", "parentFolder")), "/data/Music/");
+    EXPECT_EQ(valueText(column("data/Music/Song.MP3", "fileName")), "Song.MP3");
+    EXPECT_EQ(valueText(column("data/Music/Song.MP3", "extension")), "mp3");
+    EXPECT_EQ(valueInt(column("data/Music/Song.MP3", "size")), 4096);
+    EXPECT_EQ(valueInt(column("data/Music/Song.MP3", "dateAccessed")), 1000);
+    EXPECT_EQ(valueInt(column("data/Music/Song.MP3", "dateModified")), 2000);
+    EXPECT_EQ(valueText(column("data/Music/Song.MP3", "owner")), "vm\\ann");
+    EXPECT_EQ(valueInt(column("data/Music/Song.MP3", "isFolder")), 0);
+    EXPECT_TRUE(isNull(column("data/Music/Song.MP3", "description")));
+    EXPECT_FALSE(isNull(column("data/Music/Song.MP3", "dateInserted")));
+}
+
+TEST_F(RecordWriter, AFolderRowNamesItsParentAndHasNoExtension) {
+    search.updateDetail(std::string("/data/Music/"), std::string("File Folder"), 0, std::nullopt, 5,
+                        std::string());
+    EXPECT_EQ(valueText(column("data/Music/", "folder")), "/data/");
+    EXPECT_EQ(valueText(column("data/Music/", "parentFolder")), "/data/");
+    EXPECT_EQ(valueText(column("data/Music/", "fileName")), "Music/");
+    EXPECT_EQ(valueText(column("data/Music/", "extension")), "(no extension)");
+    EXPECT_EQ(valueText(column("data/Music/", "description")), "File Folder");
+    EXPECT_EQ(valueInt(column("data/Music/", "isFolder")), 1);
+    EXPECT_TRUE(isNull(column("data/Music/", "dateAccessed")));
+    EXPECT_TRUE(isNull(column("data/Music/", "owner")));
+}
+
+TEST_F(RecordWriter, ExtensionsKeepTheirCaseWhenTheSettingSaysSo) {
+    settings.caseSensitiveExt = true;
+    search.updateDetail(std::string("/r/Report.PDF"), {}, 1, std::nullopt, std::nullopt, {});
+    search.updateDetail(std::string("/r/ends."), {}, 1, std::nullopt, std::nullopt, {});
+    EXPECT_EQ(valueText(column("r/Report.PDF", "extension")), "PDF");
+    EXPECT_TRUE(isNull(column("r/ends.", "extension")));
+}
+
+TEST_F(RecordWriter, ASecondRowForAPathIsPassedOverQuietly) {
+    search.updateDetail(std::string("/d/a.txt"), {}, 5, std::nullopt, std::nullopt, {});
+    search.updateDetail(std::string("/d/a.txt"), {}, 99, std::nullopt, std::nullopt, {});
+    EXPECT_EQ(valueInt(database.db().scalar("SELECT count(*) FROM details")), 1);
+    EXPECT_EQ(valueInt(column("d/a.txt", "size")), 5);
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(RecordWriter, AnyOtherFailureIsShownWithItsNumberAndNotLogged) {
+    configureErrorLog(nullptr, home.path());
+    database.db().Execute(
+        "CREATE TRIGGER refuse BEFORE INSERT ON details BEGIN SELECT RAISE(ABORT, 'disk trouble'); END");
+    search.updateDetail(std::string("/d/a.txt"), {}, 5, std::nullopt, std::nullopt, {});
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0], std::to_string(kErrDatabase) + " disk trouble");
+    EXPECT_FALSE(fileExists(home / "errorLog.txt"));
+    EXPECT_EQ(search.rowsStored(), 0);
+}
+
+TEST_F(RecordWriter, CompletionIsReadAndForgottenByFolderKey) {
+    search.updateDetail(std::string("/d/"), std::string("File Folder"), 0, std::nullopt, std::nullopt, {});
+    EXPECT_FALSE(search.getLastScanStopTimeByLocationKey("/d/").has_value());
+    database.markFolderComplete("/d/");
+    EXPECT_TRUE(search.getLastScanStopTimeByLocationKey("/d/").has_value());
+    search.resetScanCompleteTime("/d/");
+    EXPECT_FALSE(search.getLastScanStopTimeByLocationKey("/d/").has_value());
+}
+
+struct FinishedCase {
+    double seconds;
+    const char* text;
+};
+
+class FinishedText : public ::testing::TestWithParam<FinishedCase> {};
+
+TEST_P(FinishedText, RoundsToOneDecimalHalfToEven) { EXPECT_EQ(finishedText(GetParam().seconds), GetParam().text); }
+
+INSTANTIATE_TEST_SUITE_P(Durations, FinishedText,
+                         ::testing::Values(FinishedCase{75, "Finished in 1.2 minutes."},
+                                           FinishedCase{42.35, "Finished in 42.4 seconds."},
+                                           FinishedCase{8, "Finished in 8 seconds."},
+                                           FinishedCase{0, "Finished in 0 seconds."},
+                                           FinishedCase{0.25, "Finished in 0.2 seconds."},
+                                           FinishedCase{59.96, "Finished in 60 seconds."},
+                                           FinishedCase{60, "Finished in 1 minutes."},
+                                           FinishedCase{81, "Finished in 1.4 minutes."},
+                                           FinishedCase{3600, "Finished in 60 minutes."}));
+
+struct RateCase {
+    std::int64_t count, elapsedMs;
+    const char* text;
+};
+
+class RateText : public ::testing::TestWithParam<RateCase> {};
+
+TEST_P(RateText, RoundsToAWholeNumberHalfToEven) {
+    EXPECT_EQ(rateText(GetParam().count, GetParam().elapsedMs), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, RateText,
+                         ::testing::Values(RateCase{12345, 10000, "1234 files/sec"},
+                                           RateCase{12355, 10000, "1236 files/sec"},
+                                           RateCase{1, 3, "333 files/sec"},
+                                           RateCase{5, 2000, "2 files/sec"},
+                                           RateCase{7, 2000, "4 files/sec"}));
+
+TEST(FolderFileDate, IsLocalTimeOnATwelveHourClock) {
+    // TZ is America/New_York for the tests.
+    EXPECT_EQ(getFolderFileDate(1141754709), "03/07/2006 01:05:09 PM");
+    EXPECT_EQ(getFolderFileDate(0), "12/31/1969 07:00:00 PM");
+    EXPECT_EQ(getFolderFileDate(1700000000), "11/14/2023 05:13:20 PM");
+}
+
+}  // namespace
+}  // namespace quarrion
