@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Times `quarrion scan` beside find, du and ncdu on generated trees of about
+# 100,000 and 1,000,000 entries (warm cache, median of RUNS runs), and prints
+# entries per second, peak memory, the ratio to find and the database's
+# bytes per entry.
+#
+#   bench/scan_bench.sh [BUILD_DIR] [RUNS]
+#
+# Trees are made once under $QUARRION_BENCH_DIR (default /tmp/quarrion-bench)
+# and kept for later runs; delete that folder to make them anew.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+build="${1:-$here/../build}"
+runs="${2:-5}"
+quarrion="$build/quarrion"
+work="${QUARRION_BENCH_DIR:-/tmp/quarrion-bench}"
+[ -x "$quarrion" ] || { echo "scan_bench: no $quarrion (build first)" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "scan_bench: GNU time (/usr/bin/time) is needed" >&2; exit 1; }
+mkdir -p "$work"
+
+make_tree() {  # name entries
+    local tree="$work/$1"
+    if [ ! -f "$tree.done" ]; then
+        rm -rf "$tree"
+        echo "making $tree ($2 entries)..." >&2
+        python3 "$here/make_tree.py" "$tree" "$2" 1 >/dev/null
+        touch "$tree.done"
+    fi
+}
+
+# median of the elapsed seconds and the largest peak memory (KB) of RUNS runs
+measure() {  # label command...
+    local label="$1"; shift
+    local times=() peak=0
+    for ((i = 0; i < runs; i++)); do
+        rm -f "$work/scan.db"
+        /usr/bin/time -o "$work/time.txt" -f "%e %M" "$@" >/dev/null 2>"$work/err.txt" ||
+            { echo "scan_bench: $label failed: $(cat "$work/err.txt")" >&2; exit 1; }
+        read -r seconds kb <"$work/time.txt"
+        times+=("$seconds")
+        [ "$kb" -gt "$peak" ] && peak="$kb"
+    done
+    local median
+    median="$(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')"
+    echo "$label $median $peak"
+}
+
+report() {  # name
+    local tree="$work/$1"
+    local entries
+    entries="$(find "$tree" | wc -l)"
+    find "$tree" -printf '%s\n' >/dev/null  # warm the cache
+    local lines=()
+    lines+=("$(measure find find "$tree" -printf '%s\n')")
+    lines+=("$(measure du du -s "$tree")")
+    lines+=("$(measure ncdu ncdu -0 -o /dev/null "$tree")")
+    lines+=("$(measure "quarrion --no-owners" "$quarrion" scan "$tree" --no-owners --db "$work/scan.db")")
+    local dbBytes
+    dbBytes="$(stat -c %s "$work/scan.db")"
+    lines+=("$(measure "quarrion --owners" "$quarrion" scan "$tree" --owners --db "$work/scan.db")")
+    echo
+    echo "### $1: $entries entries, median of $runs warm runs"
+    echo
+    printf '| %-22s | %8s | %12s | %9s | %8s |\n' tool seconds entries/sec "peak MB" "× find"
+    printf '|%s|%s|%s|%s|%s|\n' ------------------------ ---------: -------------: ----------: ---------:
+    local findSeconds
+    findSeconds="$(echo "${lines[0]}" | awk '{print $(NF-1)}')"
+    for line in "${lines[@]}"; do
+        echo "$line" | awk -v n="$entries" -v f="$findSeconds" '{
+            kb = $NF; s = $(NF-1); label = $1; for (i = 2; i < NF-1; i++) label = label " " $i;
+            rate = s > 0 ? sprintf("%d", n / s) : "-";
+            printf "| %-22s | %8.2f | %12s | %9.1f | %8.2f |\n", label, s, rate, kb / 1024, s / f }'
+    done
+    echo
+    echo "database: $dbBytes bytes, $((dbBytes / entries)) bytes per entry"
+}
+
+make_tree tree-100k 100000
+make_tree tree-1m 1000000
+report tree-100k
+report tree-1m
