@@ -5,6 +5,7 @@
 #include "views/view_queries.h"
 
 #include <QBarCategoryAxis>
+#include <QFontMetrics>
 #include <QBarSet>
 #include <QCategoryAxis>
 #include <QChart>
@@ -80,6 +81,9 @@ SizeChart::SizeChart(ScanDatabase& database, QWidget* parent) : QWidget(parent),
     barAxis_ = new QBarCategoryAxis;
     barAxis_->setLabelsFont(boldFont());
     barAxis_->setGridLineVisible(false);
+    // Labels are shortened in the middle by drawBars; the axis itself would
+    // cut every label to "..." once the chart gets narrow.
+    barAxis_->setTruncateLabels(false);
     valueAxis_ = new QCategoryAxis;
     valueAxis_->setLabelsFont(boldFont());
     valueAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
@@ -244,6 +248,11 @@ void SizeChart::applyPagerWindow() {
     if (mode_ == ChartMode::Bar) drawBars();
 }
 
+QString SizeChart::barLabel(const std::string& bytes) const {
+    constexpr int kLabelWidthPx = 170;
+    return QFontMetrics(barAxis_->labelsFont()).elidedText(displayText(bytes), Qt::ElideMiddle, kLabelWidthPx);
+}
+
 void SizeChart::drawBars() {
     // Only the window's bars are drawn: a folder with many thousands of
     // subfolders costs no more than one page.
@@ -256,7 +265,7 @@ void SizeChart::drawBars() {
             const bool present = p >= 0 && p < count;
             slotPoints_.push_back(present ? p : -1);
             values.push_back(present ? points_[static_cast<std::size_t>(p)].megabytes : 0.0);
-            QString label = present ? displayText(points_[static_cast<std::size_t>(p)].label) : QStringLiteral(" ");
+            QString label = present ? barLabel(points_[static_cast<std::size_t>(p)].label) : QStringLiteral(" ");
             // The axis refuses null and repeated labels: make blank and
             // lossy duplicates distinct with invisible marks.
             while (labels.contains(label)) label += QChar(0x200B);

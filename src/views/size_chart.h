@@ -79,6 +79,8 @@ signals:
 private:
     void applyPagerWindow();   // fsb_Change / fsb_Scroll
     void drawBars();
+    // A bar label in display text, shortened in the middle to fit beside the bars.
+    QString barLabel(const std::string& bytes) const;
     void drawPie();
     void setValueAxisRange(double maximumMegabytes);
     void showTipLater(std::int64_t point);
