@@ -147,6 +147,7 @@ private:
             more = nextEntry(frame, entry);
         } catch (const std::exception& e) {
             failVisit(e);
+            reopenParentIfNeeded();
             popFrame();
             return;
         }
@@ -188,8 +189,8 @@ private:
         const size_t length = path_.size();
         try {
             if (!beginVisit()) return;
-            const bool crossesDevice = !known || known->device != parentDevice;
-            if (known && crossesDevice && pseudo_.isPseudo(known->device)) {
+            // Only a device change can lead into another file system.
+            if (known && known->device != parentDevice && pseudo_.isPseudo(known->device)) {
                 recordFolder(length, attributes);
                 return;
             }
