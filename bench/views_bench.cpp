@@ -52,7 +52,6 @@ private:
         details_.AddNew();
         details_.set(kFieldFullPath, path.substr(1));
         details_.set(kFieldDrive, std::string("/"));
-        details_.set(kFieldFolder, parent);
         details_.set(kFieldFileName, name);
         details_.set(kFieldExtension, std::string(ext));
         if (isFolder) details_.set(kFieldDescription, std::string("File Folder"));

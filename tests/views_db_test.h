@@ -33,7 +33,6 @@ struct ViewsDb {
         a.AddNew();
         a.set(kFieldFullPath, std::string(file.fullPathNoDrive()));
         a.set(kFieldDrive, std::string(file.drive()));
-        a.set(kFieldFolder, std::string(clsFile(file.parentFolder()).fullPath()));
         a.set(kFieldFileName, isFolder ? std::string(file.lastFolder()) + "/" : std::string(file.FileName()));
         std::optional<std::string> ext = e.extension;
         if (!ext) ext = isFolder ? std::string(kNoExtension) : std::string(file.fileExtension());

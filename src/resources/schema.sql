@@ -9,7 +9,9 @@ CREATE TABLE details (
   idx              INTEGER PRIMARY KEY,   -- grows with every row: the order of recording
   drive            TEXT NOT NULL,         -- "/" or "//server/share/"
   fullPath         TEXT NOT NULL,         -- the rest of the path; a folder's ends in "/"
-  folder           TEXT,                  -- file: folder holding it; folder: its parent
+  -- file: the folder holding it; folder: its parent. Always parentFolder, so
+  -- computed when read rather than stored a second time.
+  folder           TEXT GENERATED ALWAYS AS (parentFolder) VIRTUAL,
   fileName         TEXT,                  -- file name; a folder's name ends in "/"
   extension        TEXT,                  -- "(no extension)" when none; NULL for a name ending in "."
   description      TEXT,                  -- "File Folder" on folder rows

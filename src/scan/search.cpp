@@ -60,7 +60,6 @@ void clsSearch::updateDetail(std::string_view path, std::string_view description
         row.AddNew();
         row.setView(kFieldFullPath, parts.fullPathNoDrive());
         row.setView(kFieldDrive, parts.drive());
-        setTextOrNull(row, kFieldFolder, parent);
         setTextOrNull(row, kFieldFileName, fileName);
         setTextOrNull(row, kFieldExtension, extension);
         setTextOrNull(row, kFieldDescription, description);

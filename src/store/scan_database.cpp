@@ -47,7 +47,7 @@ void ScanDatabase::openExisting(const std::string& databasePath) {
 }
 
 void ScanDatabase::openDetailsCursor() {
-    details_ = db_.openAppender("details", {"fullPath", "drive", "folder", "fileName", "extension",
+    details_ = db_.openAppender("details", {"fullPath", "drive", "fileName", "extension",
                                             "description", "size", "dateAccessed", "dateModified", "owner",
                                             "dateInserted", "parentFolder", "isFolder"});
 }

@@ -16,11 +16,11 @@
 
 namespace quarrion {
 
-// Field positions of the `details` append cursor.
+// Field positions of the `details` append cursor. `folder` is computed by
+// the table from `parentFolder` and is never written.
 enum DetailsField : int {
     kFieldFullPath,
     kFieldDrive,
-    kFieldFolder,
     kFieldFileName,
     kFieldExtension,
     kFieldDescription,
