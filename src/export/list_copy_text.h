@@ -1,0 +1,66 @@
+#pragma once
+// The text pieces of the whole-list copies: spreadsheet column letters, the
+// text builder clsConcat, and the comma-separated lines of the clipboard copy.
+// Window-free: the window hands in the texts of its lists.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarrion {
+
+// The spreadsheet column letters (lower case) of column n, 1-based:
+// 1 "a", 26 "z", 27 "aa", 52 "az", 53 "ba", 256 "iv". Columns outside
+// 1..256 give empty text.
+std::string getCol(int n);
+
+// A text builder that appends in place. Growth is geometric, so building a
+// text of n characters copies O(n) characters in all however it is split.
+class clsConcat {
+public:
+    // Empties the builder (its storage is kept for reuse).
+    void ReInit() { text_.clear(); }
+    // The text built so far; valid until the next change of the builder.
+    const std::string& GetString() const { return text_; }
+    // Appends piece (any bytes; an empty piece changes nothing).
+    void SConcat(std::string_view piece) { text_.append(piece); }
+    // Makes room for at least this many characters in all.
+    void reserve(std::size_t characters) { text_.reserve(characters); }
+
+private:
+    std::string text_;
+};
+
+// True when a value must be quoted in a comma-separated line: it holds a
+// comma, a double quote, a carriage return or a line feed.
+bool csvNeedsQuotes(std::string_view value);
+
+// Appends value as one comma-separated field: unchanged, or, when
+// csvNeedsQuotes, inside double quotes with each double quote doubled
+// (a"b,c gives "a""b,c").
+void appendCsvField(clsConcat& text, std::string_view value);
+
+// The clipboard text of a list: lines of comma-separated fields, joined by
+// carriage return and line feed, with no line break after the last line.
+class CsvLines {
+public:
+    // Appends one line (the header or a row); an empty values list gives an
+    // empty line.
+    void addLine(const std::vector<std::string>& values);
+    // Starts a line field by field: the first addField of a line after
+    // startLine has no comma before it.
+    void startLine();
+    void addField(std::string_view value);
+
+    std::int64_t lineCount() const { return lines_; }
+    const std::string& text() const { return text_.GetString(); }
+    void reserve(std::size_t characters) { text_.reserve(characters); }
+
+private:
+    clsConcat text_;
+    std::int64_t lines_ = 0;
+    bool atLineStart_ = true;  // no field yet on the current line
+};
+
+}  // namespace quarrion

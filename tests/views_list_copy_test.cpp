@@ -1,0 +1,275 @@
+// The window-free pieces of the whole-list copies: column letters, the text
+// builder, the comma-separated clipboard lines and the cells of the sheet.
+
+#include "export/list_copy_text.h"
+#include "export/xlsx_list_sheet.h"
+#include "platform/errors.h"
+
+#include "test_support.h"
+#include "xlsx_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace quarrion {
+namespace {
+
+TEST(GetCol, NamesSpreadsheetColumnsAndNothingOutsideTheFirst256) {
+    const struct {
+        int n;
+        const char* letters;
+    } cases[] = {{0, ""}, {-3, ""}, {1, "a"}, {2, "b"}, {26, "z"}, {27, "aa"},
+                 {52, "az"}, {53, "ba"}, {78, "bz"}, {79, "ca"}, {256, "iv"}, {257, ""}};
+    for (const auto& c : cases) EXPECT_EQ(getCol(c.n), c.letters) << c.n;
+}
+
+TEST(ClsConcat, BuildsTheTextOfAllPiecesInOrder) {
+    clsConcat text;
+    EXPECT_EQ(text.GetString(), "");
+    text.SConcat("");
+    EXPECT_EQ(text.GetString(), "");
+    text.SConcat("ab");
+    text.SConcat(std::string(20000, 'x'));
+    text.SConcat("cd");
+    ASSERT_EQ(text.GetString().size(), 20004u);
+    EXPECT_EQ(text.GetString().substr(0, 3), "abx");
+    EXPECT_EQ(text.GetString().substr(20001), "xcd");
+    text.ReInit();
+    EXPECT_EQ(text.GetString(), "");
+    text.SConcat("again");
+    EXPECT_EQ(text.GetString(), "again");
+}
+
+TEST(ClsConcat, KeepsBytesThatAreNoText) {
+    clsConcat text;
+    text.SConcat(std::string_view("a\0b", 3));
+    text.SConcat("\xff");
+    EXPECT_EQ(text.GetString(), std::string("a\0b\xff", 4));
+}
+
+TEST(ClsConcat, GrowsGeometricallySoManySmallPiecesStayCheap) {
+    // A million appends of a short piece reallocate a few dozen times, not
+    // once per 15000 characters.
+    clsConcat text;
+    int reallocations = 0;
+    const char* storage = text.GetString().data();
+    for (int i = 0; i < 1000000; ++i) {
+        text.SConcat("1,024.0 Kb,");
+        if (text.GetString().data() != storage) {
+            ++reallocations;
+            storage = text.GetString().data();
+        }
+    }
+    EXPECT_EQ(text.GetString().size(), 11000000u);
+    EXPECT_LT(reallocations, 64);
+}
+
+TEST(CsvField, QuotesOnlyValuesHoldingACommaAQuoteOrALineBreak) {
+    const struct {
+        const char* value;
+        const char* field;
+    } cases[] = {
+        {"plain", "plain"},
+        {"", ""},
+        {"with space", "with space"},
+        {"1,024.0 Kb", "\"1,024.0 Kb\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"\"", "\"\"\"\""},
+        {"two\nlines", "\"two\nlines\""},
+        {"carriage\rreturn", "\"carriage\rreturn\""},
+        {"host\\ann", "host\\ann"},
+        {"tab\there", "tab\there"},
+    };
+    for (const auto& c : cases) {
+        clsConcat text;
+        appendCsvField(text, c.value);
+        EXPECT_EQ(text.GetString(), c.field) << c.value;
+        EXPECT_EQ(csvNeedsQuotes(c.value), std::string(c.value) != c.field) << c.value;
+    }
+}
+
+TEST(CsvLines, JoinsFieldsByCommasAndLinesByCrLfWithNoBreakAtTheEnd) {
+    CsvLines lines;
+    lines.addLine({"Name", "Size", "Owner"});
+    lines.addLine({"a.txt", "1,024.0 Kb", "host\\ann"});
+    lines.startLine();
+    lines.addField("b \"c\"");
+    lines.addField("");
+    lines.addField("x");
+    EXPECT_EQ(lines.lineCount(), 3);
+    EXPECT_EQ(lines.text(),
+              "Name,Size,Owner\r\n"
+              "a.txt,\"1,024.0 Kb\",host\\ann\r\n"
+              "\"b \"\"c\"\"\",,x");
+}
+
+TEST(CsvLines, AnEmptyFirstValueStillGetsItsComma) {
+    CsvLines lines;
+    lines.addLine({"", "Size"});
+    lines.addLine({});
+    lines.addLine({"only"});
+    EXPECT_EQ(lines.text(), ",Size\r\n\r\nonly");
+}
+
+TEST(ExcelColumnWidth, IsTwipsOverAHundredCappedAtForty) {
+    const struct {
+        double twips;
+        float width;
+    } cases[] = {{3120, 31.2f}, {1440, 14.4f}, {3999, 39.99f}, {4000, 40.f}, {12000, 40.f}, {0, 0.f}, {-50, 0.f}};
+    for (const auto& c : cases) EXPECT_FLOAT_EQ(excelColumnWidth(c.twips), c.width) << c.twips;
+}
+
+TEST(SpreadsheetNumber, ReadsPlainAndGroupedNumbersOnly) {
+    const NumberFormat us;  // "." and ","
+    const struct {
+        const char* text;
+        bool isNumber;
+        double value;
+        const char* numberFormat;
+    } cases[] = {
+        {"0", true, 0, ""},
+        {"42", true, 42, ""},
+        {"-17", true, -17, ""},
+        {"12.5", true, 12.5, ""},
+        {"0.25", true, 0.25, ""},
+        {"1,234", true, 1234, "#,##0"},
+        {"12,345,678", true, 12345678, "#,##0"},
+        {"1,234.50", true, 1234.5, "#,##0.00"},
+        {"999999999999999", true, 999999999999999.0, ""},
+        {"9999999999999999", false, 0, ""},  // 16 digits: not exact as a number
+        {"007", false, 0, ""},
+        {"0,123", false, 0, ""},
+        {"1,23", false, 0, ""},
+        {"1,2345", false, 0, ""},
+        {"1234,567", false, 0, ""},
+        {"1.", false, 0, ""},
+        {".5", false, 0, ""},
+        {"-", false, 0, ""},
+        {"", false, 0, ""},
+        {"1e5", false, 0, ""},
+        {" 42", false, 0, ""},
+        {"42 ", false, 0, ""},
+        {"1,024.0 Kb", false, 0, ""},
+        {"512 bytes", false, 0, ""},
+        {"03/07/2006", false, 0, ""},
+        {"=1+1", false, 0, ""},
+        {"+5", false, 0, ""},
+    };
+    for (const auto& c : cases) {
+        const auto number = spreadsheetNumber(c.text, us);
+        ASSERT_EQ(number.has_value(), c.isNumber) << c.text;
+        if (!number) continue;
+        EXPECT_DOUBLE_EQ(number->value, c.value) << c.text;
+        EXPECT_EQ(number->numberFormat, c.numberFormat) << c.text;
+    }
+}
+
+TEST(SpreadsheetNumber, FollowsTheSeparatorsOfTheUsersFormat) {
+    NumberFormat german;
+    german.decimalPoint = ",";
+    german.thousandsSeparator = ".";
+    NumberFormat french;
+    french.decimalPoint = ",";
+    french.thousandsSeparator = "\u202f";  // narrow no-break space, three bytes
+    EXPECT_DOUBLE_EQ(spreadsheetNumber("1.234,5", german)->value, 1234.5);
+    EXPECT_FALSE(spreadsheetNumber("1,234.5", german));
+    EXPECT_DOUBLE_EQ(spreadsheetNumber("1\u202f234\u202f567", french)->value, 1234567);
+    EXPECT_DOUBLE_EQ(spreadsheetNumber("0,75", french)->value, 0.75);
+}
+
+class XlsxListSheetTest : public ::testing::Test {
+protected:
+    std::string sheetXml() { return test::zipMember(file, "xl/worksheets/sheet1.xml").value_or(""); }
+    std::string stylesXml() { return test::zipMember(file, "xl/styles.xml").value_or(""); }
+
+    test::TempDir dir;
+    std::string file = dir / "list.xlsx";
+    NumberFormat us;
+};
+
+TEST_F(XlsxListSheetTest, WritesTitleHeadersAndRowsWithTheirFormats) {
+    {
+        XlsxListSheet sheet(file, "Details - /home/ann/", {{"Name", 3120}, {"Size", 1500}, {"Count", 6000}}, us);
+        sheet.addRow({"a,b.txt", "1,024.0 Kb", "1,234"});
+        sheet.addRow({"=SUM(A1:A3)", "12", "007"});
+        sheet.close();
+    }
+    const auto cells = test::sheetCells(sheetXml());
+    const std::string styles = stylesXml();
+    ASSERT_FALSE(cells.empty());
+    EXPECT_EQ(test::mergedRanges(sheetXml()), std::vector<std::string>{"A1:C1"});
+
+    const test::CellStyle title = test::cellStyle(styles, cells.at("A1").style);
+    EXPECT_EQ(cells.at("A1").text, "Details - /home/ann/");
+    EXPECT_TRUE(title.bold);
+    EXPECT_EQ(title.fontSize, 14);
+    EXPECT_EQ(title.horizontal, "center");
+    EXPECT_NE(sheetXml().find("<row r=\"2\" s=\""), std::string::npos) << "row 2 carries a format";
+    EXPECT_EQ(cells.count("A2"), 0u);
+
+    const char* headers[] = {"Name", "Size", "Count"};
+    const char* refs[] = {"A3", "B3", "C3"};
+    for (int k = 0; k < 3; ++k) {
+        const test::SheetCell& cell = cells.at(refs[k]);
+        EXPECT_EQ(cell.text, headers[k]);
+        EXPECT_FALSE(cell.isNumber);
+        EXPECT_TRUE(test::cellStyle(styles, cell.style).bold);
+        EXPECT_EQ(test::cellStyle(styles, cell.style).fontSize, 8);
+    }
+
+    EXPECT_EQ(cells.at("A4").text, "a,b.txt");
+    EXPECT_EQ(cells.at("B4").text, "1,024.0 Kb");
+    EXPECT_FALSE(cells.at("B4").isNumber);
+    ASSERT_TRUE(cells.at("C4").isNumber);
+    EXPECT_EQ(cells.at("C4").text, "1234");
+    EXPECT_EQ(test::cellStyle(styles, cells.at("C4").style).numberFormat, "#,##0");
+    EXPECT_EQ(cells.at("A5").text, "=SUM(A1:A3)");
+    EXPECT_FALSE(cells.at("A5").isNumber);
+    EXPECT_EQ(sheetXml().find("<f>"), std::string::npos) << "no formulas";
+    EXPECT_TRUE(cells.at("B5").isNumber);
+    EXPECT_FALSE(cells.at("C5").isNumber);
+    for (const char* ref : {"A4", "B4", "C4", "A5", "B5", "C5"}) {
+        EXPECT_FALSE(test::cellStyle(styles, cells.at(ref).style).bold) << ref;
+        EXPECT_EQ(test::cellStyle(styles, cells.at(ref).style).fontSize, 8) << ref;
+    }
+
+    const std::vector<double> widths = test::shownColumnWidths(sheetXml());
+    ASSERT_EQ(widths.size(), 3u);
+    EXPECT_NEAR(widths[0], 31.2, 1.0 / 7);
+    EXPECT_NEAR(widths[1], 15.0, 1.0 / 7);
+    EXPECT_NEAR(widths[2], 40.0, 1.0 / 7);
+}
+
+TEST_F(XlsxListSheetTest, KeepsEveryTextWellFormed) {
+    {
+        XlsxListSheet sheet(file, "Owners - /d/\xff/", {{"Owner", 2000}}, us);
+        sheet.addRow({"<tag> & \"quote\""});
+        sheet.addRow({"bad \xfe byte"});
+        sheet.close();
+    }
+    const auto cells = test::sheetCells(sheetXml());
+    EXPECT_EQ(cells.at("A1").text, "Owners - /d/\uFFFD/");
+    EXPECT_EQ(cells.at("A4").text, "<tag> & \"quote\"");
+    EXPECT_EQ(cells.at("A5").text, "bad \uFFFD byte");
+    EXPECT_TRUE(test::mergedRanges(sheetXml()).empty()) << "one column: nothing to merge";
+}
+
+TEST_F(XlsxListSheetTest, AnAbandonedSheetLeavesNoFile) {
+    {
+        XlsxListSheet sheet(file, "t", {{"a", 100}, {"b", 100}}, us);
+        sheet.addRow({"x", "y"});
+    }
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(XlsxListSheetTest, AnUnwritableFolderIsAnErrorAndLeavesNoFile) {
+    const std::string missing = dir / "no/such/folder/list.xlsx";
+    XlsxListSheet sheet(missing, "t", {{"a", 100}}, us);
+    sheet.addRow({"x"});
+    EXPECT_THROW(sheet.close(), AppError);
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+}  // namespace
+}  // namespace quarrion
