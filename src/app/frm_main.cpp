@@ -9,6 +9,7 @@
 #include "scan/search.h"
 #include "settings/error_log.h"
 #include "tree/folder_tree.h"
+#include "views/wait_cursor.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -35,14 +36,6 @@ constexpr int kTreeColumnWidth = 300;  // fixed: the tabs take every added pixel
 constexpr int kDefaultWidth = 1100;
 constexpr int kDefaultHeight = 720;
 
-// Shows the wait cursor while alive, so every way out of a handler restores it.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 std::string pathBytes(const QString& text) { return QFile::encodeName(text).toStdString(); }
 

@@ -8,6 +8,7 @@
 #include "settings/error_log.h"
 #include "tree/node_index.h"
 #include "views/icons.h"
+#include "views/wait_cursor.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -22,13 +23,6 @@ namespace {
 // How long a folder may be loaded into the tree before events run again.
 constexpr std::int64_t kEventIntervalMs = 100;
 
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // Keys of drives, shares, typed paths and folders: absolute and ending in "/".
 bool isFolderKey(const std::string& key) { return key.size() >= 1 && key.front() == '/' && key.back() == '/'; }
