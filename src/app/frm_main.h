@@ -16,11 +16,13 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTimer;
@@ -94,6 +96,19 @@ public:
     // The chart mode commands: bars (false) or pie (true), then a rebuild.
     void setChartPie(bool pie);
 
+    // cPLvw, the context menu of the three lists, shown at the pointer when
+    // the right button is released over a list: 1 "&Export Entire List to
+    // Excel", 2 "&Copy Entire List to Clipboard". Null when start-up failed.
+    QMenu* listMenu() const { return cPLvw_; }
+    // A choice of cPLvw: copies the front tab's list, titled "Details - ",
+    // "File Types - " or "Owners - " followed by the selected node's key;
+    // 1 to a workbook (its path shown in the path panel), 2 to the clipboard.
+    // Other numbers, and the chart tab, do nothing.
+    void cPLvw_Click(int itemNumber);
+    // What opens a written workbook; by default the desktop's spreadsheet
+    // program (tests put their own).
+    void setWorkbookOpener(std::function<bool(const QString& path)> opener);
+
 public slots:
     // Selects a folder: loads its child folders (or marks it " (Access
     // Denied)" in red), scans it unless a scan runs (then the running scan is
@@ -144,6 +159,10 @@ private:
     void tc_OnClick(const std::string& folderKey);
     void openFolderRow(const std::string& folderKey);
 
+    // The list context menu (frm_main_menus.cpp).
+    void createListMenu();
+    void showListMenu(const QPoint& globalPosition);
+
     AppSession session_;
     std::unique_ptr<clsSearch> search_;
     std::unique_ptr<MessageBoxMessages> messageBoxes_;
@@ -161,6 +180,8 @@ private:
     FileTypeList* lvwT_ = nullptr;
     UserList* lvwU_ = nullptr;
     QTimer* tmrChart_ = nullptr;
+    QMenu* cPLvw_ = nullptr;
+    std::function<bool(const QString& path)> workbookOpener_;
 };
 
 }  // namespace quarrion

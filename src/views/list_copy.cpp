@@ -1,0 +1,188 @@
+#include "views/list_copy.h"
+
+#include "export/list_copy_text.h"
+#include "export/xlsx_list_sheet.h"
+#include "platform/user_messages.h"
+#include "settings/error_log.h"
+#include "views/display_formats.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QProgressBar>
+#include <QStandardPaths>
+#include <QTreeView>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdint>
+#include <ctime>
+#include <vector>
+
+namespace quarrion {
+namespace {
+
+constexpr const char* kModule = "modGlobal";
+constexpr const char* kEmptyList = "The list is empty.";
+constexpr int kTwipsPerInch = 1440;
+
+// Shows the wait cursor while alive.
+class WaitCursor {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// The progress bar of a copy: counts rows, repaints about a hundred times in
+// all (the copy lets no events run), and is hidden when the copy ends, also
+// by a failure.
+class RowProgress {
+public:
+    RowProgress(QProgressBar* bar, std::int64_t rows) : bar_(bar), rows_(rows) {
+        if (!bar_) return;
+        step_ = std::max<std::int64_t>(1, rows / 100);
+        bar_->setRange(0, static_cast<int>(std::min<std::int64_t>(rows, INT32_MAX)));
+        bar_->setValue(0);
+        bar_->show();
+        bar_->repaint();
+    }
+    ~RowProgress() {
+        if (bar_) bar_->hide();
+    }
+    RowProgress(const RowProgress&) = delete;
+    RowProgress& operator=(const RowProgress&) = delete;
+
+    void rowDone() {
+        ++done_;
+        if (bar_ && (done_ % step_ == 0 || done_ == rows_)) {
+            bar_->setValue(static_cast<int>(std::min<std::int64_t>(done_, INT32_MAX)));
+            bar_->repaint();
+        }
+    }
+
+private:
+    QProgressBar* bar_;
+    std::int64_t rows_;
+    std::int64_t step_ = 1;
+    std::int64_t done_ = 0;
+};
+
+// A column as the list shows it.
+struct ShownColumn {
+    int logical;         // the model's column
+    std::string header;  // UTF-8
+    double widthTwips;
+};
+
+// The shown columns in the order they appear on screen.
+std::vector<ShownColumn> shownColumns(const QTreeView& list) {
+    const QHeaderView* header = list.header();
+    const QAbstractItemModel* model = list.model();
+    const double dpi = list.logicalDpiX() > 0 ? list.logicalDpiX() : 96.0;
+    std::vector<ShownColumn> columns;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (logical < 0 || header->isSectionHidden(logical)) continue;
+        columns.push_back({logical, model->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(),
+                           header->sectionSize(logical) * kTwipsPerInch / dpi});
+    }
+    return columns;
+}
+
+// The display texts of one row, in the shown columns' order.
+void readRow(const QAbstractItemModel& model, int row, const std::vector<ShownColumn>& columns,
+             std::vector<std::string>& texts) {
+    texts.resize(columns.size());
+    for (std::size_t k = 0; k < columns.size(); ++k)
+        texts[k] = model.data(model.index(row, columns[k].logical), Qt::DisplayRole).toString().toStdString();
+}
+
+}  // namespace
+
+void copyClipboardLvw(QTreeView& list, QProgressBar* progress) {
+    try {
+        const QAbstractItemModel* model = list.model();
+        const int rows = model ? model->rowCount() : 0;
+        if (rows == 0) {
+            showMessage(kEmptyList);
+            return;
+        }
+        list.setFocus();
+        WaitCursor wait;
+        RowProgress counter(progress, rows);
+        const std::vector<ShownColumn> columns = shownColumns(list);
+        CsvLines lines;
+        lines.startLine();
+        for (const ShownColumn& column : columns) lines.addField(column.header);
+        std::vector<std::string> texts;
+        for (int r = 0; r < rows; ++r) {
+            readRow(*model, r, columns, texts);
+            lines.addLine(texts);
+            counter.rowDone();
+        }
+        QGuiApplication::clipboard()->setText(QString::fromStdString(lines.text()));
+    } catch (const std::exception& e) {
+        logError(e, kModule, "copyClipboardLvw");
+    }
+}
+
+bool openWithSpreadsheetProgram(const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+
+QString newWorkbookPath() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    const QString stamp =
+        QString::fromStdString(formatFileNameTime(static_cast<std::int64_t>(std::time(nullptr))));
+    QString path = QDir(folder).filePath(QStringLiteral("quarrion-%1.xlsx").arg(stamp));
+    for (int n = 2; QFile::exists(path); ++n)
+        path = QDir(folder).filePath(QStringLiteral("quarrion-%1-%2.xlsx").arg(stamp).arg(n));
+    return path;
+}
+
+std::optional<WorkbookCopy> printToExcel(QTreeView& list, QProgressBar* progress, const std::string& title,
+                                         const WorkbookOpener& opener) {
+    try {
+        const QAbstractItemModel* model = list.model();
+        const int rows = model ? model->rowCount() : 0;
+        if (rows == 0) {
+            showMessage(kEmptyList);
+            return std::nullopt;
+        }
+        list.setFocus();
+        WorkbookCopy copy;
+        copy.path = newWorkbookPath();
+        copy.listRows = rows;
+        {
+            WaitCursor wait;
+            const std::vector<ShownColumn> columns = shownColumns(list);
+            std::vector<SheetColumn> sheetColumns;
+            for (const ShownColumn& column : columns) sheetColumns.push_back({column.header, column.widthTwips});
+            XlsxListSheet sheet(QFile::encodeName(copy.path).toStdString(), title, sheetColumns);
+            const std::int64_t fitting = std::min<std::int64_t>(rows, kListSheetMaxDataRows);
+            RowProgress counter(progress, fitting);
+            std::vector<std::string> texts;
+            for (std::int64_t r = 0; r < fitting; ++r) {
+                readRow(*model, static_cast<int>(r), columns, texts);
+                sheet.addRow(texts);
+                counter.rowDone();
+            }
+            sheet.close();
+            copy.rowsWritten = sheet.rowsWritten();
+        }
+        if (copy.rowsWritten < copy.listRows)
+            showMessage("The list has " + formatGrouped(static_cast<double>(copy.listRows), 0) +
+                        " rows, more than a sheet holds: only the first " +
+                        formatGrouped(static_cast<double>(copy.rowsWritten), 0) + " were written.");
+        copy.opened = opener && opener(copy.path);
+        return copy;
+    } catch (const std::exception& e) {
+        logError(e, kModule, "printToExcel");
+        return std::nullopt;
+    }
+}
+
+}  // namespace quarrion
