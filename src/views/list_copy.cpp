@@ -5,6 +5,7 @@
 #include "platform/user_messages.h"
 #include "settings/error_log.h"
 #include "views/display_formats.h"
+#include "views/wait_cursor.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -28,15 +29,6 @@ namespace {
 constexpr const char* kModule = "modGlobal";
 constexpr const char* kEmptyList = "The list is empty.";
 constexpr int kTwipsPerInch = 1440;
-
-// Shows the wait cursor while alive.
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // The progress bar of a copy: counts rows, repaints about a hundred times in
 // all (the copy lets no events run), and is hidden when the copy ends, also
