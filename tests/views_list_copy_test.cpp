@@ -255,6 +255,19 @@ TEST_F(XlsxListSheetTest, KeepsEveryTextWellFormed) {
     EXPECT_TRUE(test::mergedRanges(sheetXml()).empty()) << "one column: nothing to merge";
 }
 
+TEST_F(XlsxListSheetTest, AFullSheetRefusesFurtherRowsAndKeepsThoseItHolds) {
+    XlsxListSheet sheet(file, "t", {{"a", 100}}, us, 2);
+    sheet.addRow({"1"});
+    sheet.addRow({"2"});
+    EXPECT_TRUE(sheet.full());
+    EXPECT_THROW(sheet.addRow({"3"}), AppError);
+    sheet.close();
+    const auto cells = test::sheetCells(sheetXml());
+    EXPECT_EQ(cells.at("A5").text, "2");
+    EXPECT_EQ(cells.count("A6"), 0u);
+    EXPECT_EQ(XlsxListSheet(dir / "other.xlsx", "t", {}, us, kSheetRowLimit).maxDataRows(), kSheetRowLimit - 3);
+}
+
 TEST_F(XlsxListSheetTest, AnAbandonedSheetLeavesNoFile) {
     {
         XlsxListSheet sheet(file, "t", {{"a", 100}, {"b", 100}}, us);

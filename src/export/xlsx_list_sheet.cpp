@@ -88,8 +88,9 @@ std::optional<SpreadsheetNumber> spreadsheetNumber(std::string_view text, const 
 }
 
 XlsxListSheet::XlsxListSheet(std::string path, const std::string& title, const std::vector<SheetColumn>& columns,
-                             const NumberFormat& numbers)
-    : path_(std::move(path)), columnCount_(columns.size()), numbers_(numbers) {
+                             const NumberFormat& numbers, std::int64_t maxDataRows)
+    : path_(std::move(path)), columnCount_(columns.size()), numbers_(numbers),
+      maxDataRows_(std::clamp<std::int64_t>(maxDataRows, 0, kListSheetMaxDataRows)) {
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;  // rows go to a scratch file as they come
     workbook_ = workbook_new_opt(path_.c_str(), &options);

@@ -59,9 +59,11 @@ public:
     // Starts the workbook that close() writes to path; the title and the
     // headers are UTF-8 (invalid bytes are shown as U+FFFD). Throws AppError
     // when the workbook cannot be started. A list of no columns gets a title
-    // cell only.
+    // cell only. maxDataRows (at most, and by default, kListSheetMaxDataRows)
+    // is the number of rows the sheet takes.
     XlsxListSheet(std::string path, const std::string& title, const std::vector<SheetColumn>& columns,
-                  const NumberFormat& numbers = currentNumberFormat());
+                  const NumberFormat& numbers = currentNumberFormat(),
+                  std::int64_t maxDataRows = kListSheetMaxDataRows);
     // Abandons a workbook that was not closed: no file is written.
     ~XlsxListSheet();
     XlsxListSheet(const XlsxListSheet&) = delete;
@@ -69,10 +71,11 @@ public:
 
     // Appends the next row: cells[k] goes to column k+1; cells beyond the
     // columns are ignored, missing ones stay blank. Throws AppError when the
-    // sheet already holds kListSheetMaxDataRows rows or a cell is refused.
+    // sheet is full or a cell is refused.
     void addRow(const std::vector<std::string>& cells);
     std::int64_t rowsWritten() const { return rows_; }
-    bool full() const { return rows_ >= kListSheetMaxDataRows; }
+    std::int64_t maxDataRows() const { return maxDataRows_; }
+    bool full() const { return rows_ >= maxDataRows_; }
 
     // Writes the file. Throws AppError when it cannot be written (no file is
     // left behind then). Call once; later rows are refused.
@@ -89,6 +92,7 @@ private:
     lxw_worksheet* sheet_ = nullptr;
     lxw_format* cellFormat_ = nullptr;
     std::map<std::string, lxw_format*> numberFormats_;
+    std::int64_t maxDataRows_;
     std::int64_t rows_ = 0;
 };
 

@@ -126,7 +126,9 @@ void copyClipboardLvw(QTreeView& list, QProgressBar* progress) {
 bool openWithSpreadsheetProgram(const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
 
 QString newWorkbookPath() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    // A temp folder that is named but missing gives no location: not the current folder.
+    if (folder.isEmpty()) folder = QStringLiteral("/tmp");
     const QString stamp =
         QString::fromStdString(formatFileNameTime(static_cast<std::int64_t>(std::time(nullptr))));
     QString path = QDir(folder).filePath(QStringLiteral("quarrion-%1.xlsx").arg(stamp));
@@ -154,7 +156,7 @@ std::optional<WorkbookCopy> printToExcel(QTreeView& list, QProgressBar* progress
             std::vector<SheetColumn> sheetColumns;
             for (const ShownColumn& column : columns) sheetColumns.push_back({column.header, column.widthTwips});
             XlsxListSheet sheet(QFile::encodeName(copy.path).toStdString(), title, sheetColumns);
-            const std::int64_t fitting = std::min<std::int64_t>(rows, kListSheetMaxDataRows);
+            const std::int64_t fitting = std::min<std::int64_t>(rows, sheet.maxDataRows());
             RowProgress counter(progress, fitting);
             std::vector<std::string> texts;
             for (std::int64_t r = 0; r < fitting; ++r) {

@@ -200,6 +200,14 @@ TEST_F(ListCopy, EachWorkbookGetsAFileOfItsOwn) {
     EXPECT_EQ(readWorkbook(second->path).cells.at("A1").text, "two");
 }
 
+TEST_F(ListCopy, AMissingTempFolderSendsTheWorkbookToTmpNotTheCurrentFolder) {
+    temp.point(temp.dir / "missing");
+    const auto copy = printToExcel(list, &progress, "t", opener.opener());
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->path.startsWith("/tmp/quarrion-")) << copy->path.toStdString();
+    EXPECT_TRUE(QFile::remove(copy->path));
+}
+
 TEST_F(ListCopy, AWorkbookThatCannotBeWrittenIsLoggedAndLeavesNothing) {
     const std::string notAFolder = temp.dir / "plain-file";
     writeFile(notAFolder, "x");
