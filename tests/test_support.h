@@ -33,13 +33,23 @@ void writeFile(const std::string& path, const std::string& text);
 std::string readFile(const std::string& path);
 void makeDir(const std::string& path);
 
-// Records every message instead of showing it, while alive.
+// Records every message instead of showing it, while alive. Questions are
+// recorded too and answered from `answers` in order (then defaultAnswer).
 class MessageRecorder final : public UserMessages {
 public:
     MessageRecorder() { setUserMessages(this); }
     ~MessageRecorder() override { setUserMessages(nullptr); }
     void showMessage(const std::string& text) override { messages.push_back(text); }
+    bool askYesNo(const std::string& text, bool defaultAnswer) override {
+        questions.push_back(text);
+        if (answers.empty()) return defaultAnswer;
+        const bool answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    }
     std::vector<std::string> messages;
+    std::vector<std::string> questions;
+    std::vector<bool> answers;
 };
 
 // The build folder (holds the quarrion executable and 001.dat), ending in "/".

@@ -1,6 +1,7 @@
 #pragma once
 // The window's way of showing a message: a modal information box with an OK
-// button, titled with the application's name ("Quarrion").
+// button (a question: Yes and No), titled with the application's name
+// ("Quarrion").
 
 #include "platform/user_messages.h"
 
@@ -13,6 +14,7 @@ public:
     // parent (may be null) centres the box over the main window; not owned.
     explicit MessageBoxMessages(QWidget* parent = nullptr) : parent_(parent) {}
     void showMessage(const std::string& text) override;
+    bool askYesNo(const std::string& text, bool defaultAnswer) override;
 
 private:
     QWidget* parent_;

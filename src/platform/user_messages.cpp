@@ -28,4 +28,12 @@ void showMessage(const std::string& text) noexcept {
     }
 }
 
+bool askYesNo(const std::string& text, bool defaultAnswer) noexcept {
+    try {
+        return installedSink->askYesNo(text, defaultAnswer);
+    } catch (...) {
+        return defaultAnswer;
+    }
+}
+
 }  // namespace quarrion

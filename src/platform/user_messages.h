@@ -12,6 +12,12 @@ public:
     virtual ~UserMessages() = default;
     // Shows text with an OK button and waits until it is dismissed.
     virtual void showMessage(const std::string& text) = 0;
+    // Asks a question with Yes and No buttons; true for Yes. A sink that
+    // cannot ask (the command line) answers defaultAnswer.
+    virtual bool askYesNo(const std::string& text, bool defaultAnswer) {
+        (void)text;
+        return defaultAnswer;
+    }
 };
 
 // Installs the sink used from now on (nullptr restores the standard-error one).
@@ -20,5 +26,8 @@ void setUserMessages(UserMessages* sink);
 
 // Shows text through the installed sink. Never throws.
 void showMessage(const std::string& text) noexcept;
+
+// Asks through the installed sink; defaultAnswer when it cannot ask or fails.
+bool askYesNo(const std::string& text, bool defaultAnswer) noexcept;
 
 }  // namespace quarrion
