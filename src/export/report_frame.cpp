@@ -1,0 +1,134 @@
+#include "export/report_frame.h"
+
+#include "platform/local_time.h"
+#include "platform/user_messages.h"
+#include "settings/error_log.h"
+#include "views/display_formats.h"
+
+#include <cctype>
+#include <exception>
+#include <string_view>
+
+namespace quarrion {
+
+std::string ReportRecord::pathText() const {
+    return drive + fullPath;
+}
+
+std::string ReportRecord::typeText() const {
+    return isFolderText == "1" ? "Folder" : "File";
+}
+
+std::string reportStatement(ReportFormat format, int detail) {
+    const bool xml = format == ReportFormat::Xml;
+    std::string sql = "SELECT drive, fullPath, size, dateAccessed, dateModified, owner, isFolder";
+    if (xml) sql += ", parentFolder";
+    sql += " FROM details";
+    if (detail == 2) sql += " WHERE isFolder = 1";
+    // idx (the order of recording) settles ties so a report reads the same every time.
+    sql += xml ? " ORDER BY parentFolder, idx" : " ORDER BY size DESC, idx";
+    return sql;
+}
+
+std::string reportTitle(int detail, std::int64_t nowUnixSeconds) {
+    return std::string(detail == 1 ? "Quarrion - Detail Report (" : "Quarrion - Summary Report (") +
+           formatReportDateTime(nowUnixSeconds) + ") ";
+}
+
+std::string formattedReportDate(const std::optional<std::int64_t>& unixSeconds) {
+    return unixSeconds ? formatReportDateTime(*unixSeconds) : std::string();
+}
+
+bool isLargeReport(std::int64_t recordCount) {
+    return recordCount > 10000;
+}
+
+namespace {
+
+bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+// Column positions of the record fields in a statement; -1 for a field it lacks.
+struct RecordColumns {
+    int drive = -1, fullPath = -1, size = -1, dateAccessed = -1, dateModified = -1, owner = -1,
+        isFolder = -1, parentFolder = -1;
+
+    explicit RecordColumns(const Statement& stmt) {
+        for (int c = 0; c < stmt.columnCount(); ++c) {
+            const std::string name = stmt.columnName(c);
+            for (auto [field, fieldName] : {std::pair{&drive, "drive"}, {&fullPath, "fullPath"},
+                                            {&size, "size"}, {&dateAccessed, "dateAccessed"},
+                                            {&dateModified, "dateModified"}, {&owner, "owner"},
+                                            {&isFolder, "isFolder"}, {&parentFolder, "parentFolder"}}) {
+                if (*field < 0 && sameName(name, fieldName)) *field = c;
+            }
+        }
+    }
+};
+
+std::string textAt(const Statement& stmt, int column) {
+    return column < 0 ? std::string() : stmt.columnText(column);
+}
+
+std::optional<std::int64_t> timeAt(const Statement& stmt, int column) {
+    if (column < 0 || stmt.columnIsNull(column)) return std::nullopt;
+    return stmt.columnInt(column);
+}
+
+ReportRecord readRecord(const Statement& stmt, const RecordColumns& at) {
+    ReportRecord record;
+    record.drive = textAt(stmt, at.drive);
+    record.fullPath = textAt(stmt, at.fullPath);
+    record.size = at.size < 0 ? 0 : stmt.columnInt(at.size);
+    record.dateAccessed = timeAt(stmt, at.dateAccessed);
+    record.dateModified = timeAt(stmt, at.dateModified);
+    record.owner = textAt(stmt, at.owner);
+    record.isFolderText = at.isFolder < 0 ? std::string() : valueText(stmt.column(at.isFolder));
+    record.parentFolder = textAt(stmt, at.parentFolder);
+    return record;
+}
+
+// The number of rows sql gives, counted by the engine without a second sort.
+std::int64_t countRows(Database& db, const std::string& sql) {
+    std::string body = sql;
+    while (!body.empty() && (body.back() == ';' || std::isspace(static_cast<unsigned char>(body.back()))))
+        body.pop_back();
+    return valueInt(db.scalar("SELECT COUNT(*) FROM (" + body + ")"));
+}
+
+}  // namespace
+
+ReportOutcome runReport(Database& db, const std::string& sql, int detail, ReportWriter& writer,
+                        ReportProgress* progress, const std::string& procedure) {
+    try {
+        Statement stmt = db.prepare(sql);
+        if (!stmt.step()) {
+            showMessage("No data to export.");
+            return ReportOutcome::NoData;
+        }
+        const std::int64_t count = countRows(db, sql);
+        const std::string title = reportTitle(detail, currentUnixTime());
+        if (progress) progress->start(count);
+        writer.begin(title, count);
+        const RecordColumns columns(stmt);
+        do {
+            writer.write(readRecord(stmt, columns));
+            if (progress) progress->advance();
+        } while (stmt.step());
+        writer.end();
+        if (progress) progress->finish();
+        return ReportOutcome::Written;
+    } catch (const std::exception& error) {
+        logError(error, "modGlobal", procedure);
+        if (progress) progress->finish();
+        return ReportOutcome::Failed;
+    }
+}
+
+}  // namespace quarrion

@@ -1,0 +1,78 @@
+#pragma once
+// The window-free frame every size report shares: the statement over the
+// details table, the report title, the progress face and the writer face.
+// runReport drives one writer over the records of one statement.
+
+#include "store/database.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quarrion {
+
+// The records a report reads: one row of the report statement.
+struct ReportRecord {
+    std::string drive, fullPath;  // bytes, as stored
+    std::int64_t size = 0;
+    std::optional<std::int64_t> dateAccessed, dateModified;  // Unix seconds
+    std::string owner;                                        // empty for null
+    std::string isFolderText;  // the text form of isfolder ("1" for a folder)
+    std::string parentFolder;  // XML statement only
+    // drive + fullPath.
+    std::string pathText() const;
+    // "Folder" when isFolderText == "1", else "File".
+    std::string typeText() const;
+};
+
+enum class ReportFormat { Html, Csv, Xml, Excel };
+
+// The statement of the export commands for a format and detail (1 detailed,
+// 2 summary = folders only; any other value gives all records). Html, Csv and
+// Excel order by size, largest first; Xml selects parentFolder too and orders
+// by it.
+std::string reportStatement(ReportFormat format, int detail);
+
+// "Quarrion - Detail Report (" or "Quarrion - Summary Report (" + now as
+// "mm/dd/yy hh:nn AMPM" + ") " (detail 1 gives Detail, anything else Summary).
+std::string reportTitle(int detail, std::int64_t nowUnixSeconds);
+
+// A stored time as "mm/dd/yy hh:nn AMPM" (local time); empty for none.
+std::string formattedReportDate(const std::optional<std::int64_t>& unixSeconds);
+
+// Progress of a long report: the window drives its progress bar with it.
+class ReportProgress {
+public:
+    virtual ~ReportProgress() = default;
+    virtual void start(std::int64_t total) = 0;
+    virtual void advance() = 0;
+    virtual void finish() = 0;  // also called after a failure
+};
+
+// One report format: a sink over the statement's records. Writers write to a
+// temporary file beside the target and put it in place only in end(), so a
+// failed report never replaces a good file. A writer throws AppError on failure.
+class ReportWriter {
+public:
+    virtual ~ReportWriter() = default;
+    virtual void begin(const std::string& title, std::int64_t recordCount) = 0;
+    virtual void write(const ReportRecord& record) = 0;
+    virtual void end() = 0;
+};
+
+enum class ReportOutcome { Written, NoData, Failed };
+
+// The writer frame shared by every format: runs sql on db; an empty result
+// shows "No data to export." (showMessage) and writes nothing; otherwise
+// counts the records, builds the title, drives progress (may be null), hands
+// begin / every record / end to the writer. Any failure is logged through
+// logError with module "modGlobal" and `procedure` (the writer's name, e.g.
+// "exportHTMLSizeReport"), progress finished, and Failed returned.
+// Columns are read by name; a column the statement lacks stays empty.
+ReportOutcome runReport(Database& db, const std::string& sql, int detail, ReportWriter& writer,
+                        ReportProgress* progress, const std::string& procedure);
+
+// true when N records should ask before opening the file ("large": N > 10000).
+bool isLargeReport(std::int64_t recordCount);
+
+}  // namespace quarrion
