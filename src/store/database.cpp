@@ -250,10 +250,14 @@ void Appender::Update() {
 
 Database::~Database() { Close(); }
 
-void Database::open(const std::string& path) {
+void Database::open(const std::string& path) { openWithFlags(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE); }
+
+void Database::openReadOnly(const std::string& path) { openWithFlags(path, SQLITE_OPEN_READONLY); }
+
+void Database::openWithFlags(const std::string& path, int flags) {
     Close();
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close(db);

@@ -151,6 +151,9 @@ public:
 
     // OpenDatabase: opens (creating if needed) the file at path.
     void open(const std::string& path);
+    // Opens an existing file for reading only: a missing file raises instead
+    // of being created, and the file is never changed.
+    void openReadOnly(const std::string& path);
     void Close();
     bool isOpen() const { return db_ != nullptr; }
     const std::string& path() const { return path_; }
@@ -181,6 +184,7 @@ public:
     sqlite3* handle() const { return db_; }
 
 private:
+    void openWithFlags(const std::string& path, int flags);
     sqlite3* db_ = nullptr;
     std::string path_;
     int transactionDepth_ = 0;

@@ -1,0 +1,55 @@
+#include "export/csv_report.h"
+
+#include "views/display_formats.h"
+
+namespace quarrion {
+
+std::string csvField(const std::string& text, const std::string& qualifier) {
+    if (qualifier.empty()) return text;
+    std::string field = qualifier;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find(qualifier, from)) != std::string::npos; from = at + qualifier.size()) {
+        field.append(text, from, at - from);
+        field += qualifier;
+        field += qualifier;
+    }
+    field.append(text, from, std::string::npos);
+    field += qualifier;
+    return field;
+}
+
+CsvReportWriter::CsvReportWriter(std::string path, std::string qualifier, std::string delimiter)
+    : path_(std::move(path)), qualifier_(std::move(qualifier)), delimiter_(std::move(delimiter)) {}
+
+void CsvReportWriter::writeFields(const std::vector<std::string>& fields) {
+    std::string line;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) line += delimiter_;
+        line += csvField(fields[i], qualifier_);
+    }
+    file_->writeLine(line);
+}
+
+void CsvReportWriter::begin(const std::string&, std::int64_t) {
+    file_ = std::make_unique<ReportFile>(path_);
+    writeFields({"Path", "Size (Bytes)", "Size", "Date Accessed", "Date Modified", "Owner", "Type"});
+}
+
+void CsvReportWriter::write(const ReportRecord& record) {
+    writeFields({lossyUtf8(record.pathText()), std::to_string(record.size),
+                 formatSize(static_cast<double>(record.size)), formattedReportDate(record.dateAccessed),
+                 formattedReportDate(record.dateModified), lossyUtf8(record.owner), record.typeText()});
+}
+
+void CsvReportWriter::end() {
+    file_->commit();
+    file_.reset();
+}
+
+bool exportTextSizeReport(Database& db, const std::string& sql, int detail, const std::string& path,
+                          ReportProgress* progress, const std::string& qualifier, const std::string& delimiter) {
+    CsvReportWriter writer(path, qualifier, delimiter);
+    return runReport(db, sql, detail, writer, progress, "exportTextSizeReport") == ReportOutcome::Written;
+}
+
+}  // namespace quarrion

@@ -1,0 +1,45 @@
+#pragma once
+// The text (CSV) size report: a header line and one line per record of the
+// report statement, seven fields each (Path, Size (Bytes), Size, Date
+// Accessed, Date Modified, Owner, Type), no title line.
+//
+// Every field is enclosed in the qualifier and a qualifier inside a field is
+// doubled, as CSV readers expect; fields are joined with the delimiter. The
+// file is UTF-8: path and owner bytes that are not valid UTF-8 are shown as
+// U+FFFD. Lines end in CR LF.
+
+#include "export/report_file.h"
+#include "export/report_frame.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quarrion {
+
+// text as one field: qualifier + text (each qualifier in it doubled) + qualifier.
+// An empty qualifier leaves text as it is.
+std::string csvField(const std::string& text, const std::string& qualifier);
+
+class CsvReportWriter final : public ReportWriter {
+public:
+    CsvReportWriter(std::string path, std::string qualifier, std::string delimiter);
+
+    void begin(const std::string& title, std::int64_t recordCount) override;
+    void write(const ReportRecord& record) override;
+    void end() override;
+
+private:
+    void writeFields(const std::vector<std::string>& fields);
+    std::string path_, qualifier_, delimiter_;
+    std::unique_ptr<ReportFile> file_;
+};
+
+// Writes the CSV report of sql's records to path through the report frame;
+// true when written. The export command passes qualifier "\"" and delimiter
+// ",". An empty result shows "No data to export." and writes nothing; a
+// failure is logged and leaves any earlier file at path as it was.
+bool exportTextSizeReport(Database& db, const std::string& sql, int detail, const std::string& path,
+                          ReportProgress* progress, const std::string& qualifier, const std::string& delimiter);
+
+}  // namespace quarrion

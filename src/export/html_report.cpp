@@ -1,0 +1,123 @@
+#include "export/html_report.h"
+
+#include "views/display_formats.h"
+
+namespace quarrion {
+namespace {
+
+constexpr std::size_t kPathWidth = 55;
+
+bool isContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+std::string headerCell(const std::string& label) {
+    return "    <td><FONT color=midnightblue face=Arial size=2><STRONG>" + label + "</STRONG></FONT></td>";
+}
+
+}  // namespace
+
+std::vector<std::string> htmlPathPieces(const std::string& text, std::size_t width) {
+    if (width == 0) width = 1;
+    std::vector<std::string> pieces;
+    std::string piece;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t end = i + 1;
+        while (end < text.size() && isContinuationByte(text[end])) ++end;
+        if (characters == width) {
+            pieces.push_back(std::move(piece));
+            piece.clear();
+            characters = 0;
+        }
+        piece.append(text, i, end - i);
+        ++characters;
+        i = end;
+    }
+    pieces.push_back(std::move(piece));
+    return pieces;
+}
+
+std::string htmlPathString(const std::string& text, std::size_t width) {
+    std::string joined;
+    for (const std::string& piece : htmlPathPieces(text, width)) {
+        if (!joined.empty()) joined += "<BR>";
+        joined += piece;
+    }
+    return joined;
+}
+
+std::string htmlEscape(const std::string& text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': escaped += "&amp;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        case '"': escaped += "&quot;"; break;
+        case '\'': escaped += "&#39;"; break;
+        default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
+HtmlReportWriter::HtmlReportWriter(std::string path, bool ownerColumn)
+    : path_(std::move(path)), ownerColumn_(ownerColumn) {}
+
+void HtmlReportWriter::begin(const std::string& title, std::int64_t) {
+    file_ = std::make_unique<ReportFile>(path_);
+    ReportFile& f = *file_;
+    f.writeLine("<HTML><HEAD><META charset=utf-8><TITLE>" + title + "</TITLE></HEAD><BODY><P align=center>");
+    f.writeLine(
+        "<TABLE cellSpacing=0 cellPadding=1 align=left border=1 style='BORDER-TOP: 0px; BORDER-LEFT-WIDTH: 0px; "
+        "FONT-SIZE: smaller; BORDER-BOTTOM-WIDTH: 0px; WIDTH: 800px; BORDER-RIGHT-WIDTH: 0px' "
+        "borderColor=gainsboro bgColor=whitesmoke background=''>");
+    f.writeLine("  <TR><TD colspan=" + std::to_string(ownerColumn_ ? 7 : 6) +
+                "><P align=center><FONT face=Arial size=2><br><STRONG>" + title +
+                "</STRONG></FONT></P><br></TD></TR>");
+    f.writeLine("  <TR>");
+    f.writeLine(headerCell("Path"));
+    f.writeLine(headerCell("Size&nbsp;(Bytes)"));
+    f.writeLine(headerCell("Size&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"));
+    f.writeLine(headerCell("Date&nbsp;Accessed&nbsp;&nbsp;&nbsp;"));
+    f.writeLine(headerCell("Date&nbsp;Modified&nbsp;&nbsp;&nbsp;"));
+    if (ownerColumn_) f.writeLine(headerCell("Owner"));
+    f.writeLine(headerCell("Type&nbsp;&nbsp;&nbsp;"));
+    f.writeLine("  </TR>");
+}
+
+void HtmlReportWriter::write(const ReportRecord& record) {
+    ReportFile& f = *file_;
+    // Pieces are counted on the displayed name, then each is escaped.
+    std::string path;
+    for (const std::string& piece : htmlPathPieces(lossyUtf8(record.pathText()), kPathWidth)) {
+        if (!path.empty()) path += "<BR>";
+        path += htmlEscape(piece);
+    }
+    f.writeLine("  <TR>");
+    f.writeLine("    <td>" + path + "</td>");
+    f.writeLine("    <td> " + std::to_string(record.size) + " </td>");
+    f.writeLine("    <td>" + formatSize(static_cast<double>(record.size)) + "</td>");
+    f.writeLine("    <td> " + formattedReportDate(record.dateAccessed) + " </td>");
+    f.writeLine("    <td> " + formattedReportDate(record.dateModified) + " </td>");
+    if (ownerColumn_) f.writeLine("    <td>" + htmlEscape(lossyUtf8(record.owner)) + "&nbsp;</td>");
+    f.writeLine("    <td>" + record.typeText() + "</td>");
+    f.writeLine("  </TR>");
+}
+
+void HtmlReportWriter::end() {
+    file_->writeLine("</TABLE>");
+    file_->writeLine("</P></BODY></HTML>");
+    file_->commit();
+    file_.reset();
+}
+
+bool exportHTMLSizeReport(Database& db, const std::string& sql, int detail, const std::string& path,
+                          ReportProgress* progress, bool ownerColumn) {
+    HtmlReportWriter writer(path, ownerColumn);
+    return runReport(db, sql, detail, writer, progress, "exportHTMLSizeReport") == ReportOutcome::Written;
+}
+
+}  // namespace quarrion

@@ -1,0 +1,53 @@
+#pragma once
+// The HTML size report: one page holding one table, a title row, a header
+// row and a row per record of the report statement.
+//
+// The page is UTF-8 (declared in its head); path and owner bytes that are not
+// valid UTF-8 are shown as U+FFFD, and &, <, >, " and ' are written as
+// entities. Lines end in CR LF.
+
+#include "export/report_file.h"
+#include "export/report_frame.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quarrion {
+
+// The pieces a long path is cut into for its table cell: text (valid UTF-8)
+// cut from the left into pieces of `width` characters, the last possibly
+// shorter; text of at most width characters is one piece. Cuts fall between
+// characters, never inside one. width 0 is taken as 1.
+std::vector<std::string> htmlPathPieces(const std::string& text, std::size_t width);
+
+// The pieces of htmlPathPieces joined with "<BR>" (not escaped):
+// htmlPathString("abcdefgh", 3) = "abc<BR>def<BR>gh".
+std::string htmlPathString(const std::string& text, std::size_t width);
+
+// text with &, <, >, " and ' written as HTML entities.
+std::string htmlEscape(const std::string& text);
+
+class HtmlReportWriter final : public ReportWriter {
+public:
+    // Writes to path; ownerColumn adds the Owner column (the getOwnerInfo setting).
+    HtmlReportWriter(std::string path, bool ownerColumn);
+
+    void begin(const std::string& title, std::int64_t recordCount) override;
+    void write(const ReportRecord& record) override;
+    void end() override;
+
+private:
+    std::string path_;
+    bool ownerColumn_;
+    std::unique_ptr<ReportFile> file_;
+};
+
+// Writes the HTML report of sql's records to path through the report frame;
+// true when written. An empty result shows "No data to export." and writes
+// nothing; a failure is logged and leaves any earlier file at path as it was.
+bool exportHTMLSizeReport(Database& db, const std::string& sql, int detail, const std::string& path,
+                          ReportProgress* progress, bool ownerColumn = true);
+
+}  // namespace quarrion
