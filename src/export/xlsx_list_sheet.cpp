@@ -88,14 +88,16 @@ std::optional<SpreadsheetNumber> spreadsheetNumber(std::string_view text, const 
 }
 
 XlsxListSheet::XlsxListSheet(std::string path, const std::string& title, const std::vector<SheetColumn>& columns,
-                             const NumberFormat& numbers, std::int64_t maxDataRows)
+                             const NumberFormat& numbers, std::int64_t maxDataRows, const std::string& sheetName)
     : path_(std::move(path)), columnCount_(columns.size()), numbers_(numbers),
       maxDataRows_(std::clamp<std::int64_t>(maxDataRows, 0, kListSheetMaxDataRows)) {
+    for (const SheetColumn& column : columns) columnNumberFormats_.push_back(column.numberFormat);
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;  // rows go to a scratch file as they come
     workbook_ = workbook_new_opt(path_.c_str(), &options);
     if (!workbook_) throw AppError(kErrGeneric, "Cannot start the workbook " + path_);
-    sheet_ = workbook_add_worksheet(workbook_, nullptr);
+    const std::string shownSheetName = lossyUtf8(sheetName);
+    sheet_ = workbook_add_worksheet(workbook_, sheetName.empty() ? nullptr : shownSheetName.c_str());
     if (!sheet_) {
         lxw_workbook_free(workbook_);
         workbook_ = nullptr;
@@ -117,7 +119,12 @@ XlsxListSheet::XlsxListSheet(std::string path, const std::string& title, const s
 
         for (std::size_t k = 0; k < columns.size(); ++k) {
             const auto col = static_cast<lxw_col_t>(k);
-            check(worksheet_set_column(sheet_, col, col, excelColumnWidth(columns[k].widthTwips), nullptr),
+            lxw_format* columnFormat = nullptr;
+            if (!columns[k].numberFormat.empty()) {
+                columnFormat = workbook_add_format(workbook_);
+                format_set_num_format(columnFormat, columns[k].numberFormat.c_str());
+            }
+            check(worksheet_set_column(sheet_, col, col, excelColumnWidth(columns[k].widthTwips), columnFormat),
                   "column width");
         }
         // Rows are written in order: the sheet streams them to its scratch file.
@@ -129,10 +136,18 @@ XlsxListSheet::XlsxListSheet(std::string path, const std::string& title, const s
         else
             check(worksheet_write_string(sheet_, kTitleRow, 0, titleText.c_str(), titleFormat), "title");
         check(worksheet_set_row(sheet_, kEmptyRow, LXW_DEF_ROW_HEIGHT, boldFormat), "empty row");
-        for (std::size_t k = 0; k < columns.size(); ++k)
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            lxw_format* format = headerFormat;
+            if (!columns[k].numberFormat.empty()) {
+                format = workbook_add_format(workbook_);
+                format_set_bold(format);
+                format_set_font_size(format, kListFontSize);
+                format_set_num_format(format, columns[k].numberFormat.c_str());
+            }
             check(worksheet_write_string(sheet_, kHeaderRow, static_cast<lxw_col_t>(k),
-                                         lossyUtf8(columns[k].header).c_str(), headerFormat),
+                                         lossyUtf8(columns[k].header).c_str(), format),
                   "header");
+        }
     } catch (...) {
         lxw_workbook_free(workbook_);
         workbook_ = nullptr;
@@ -161,20 +176,47 @@ lxw_format* XlsxListSheet::numberCellFormat(const std::string& numberFormat) {
     return format;
 }
 
+lxw_format* XlsxListSheet::dataFormat(std::size_t column, const std::string& own, std::string_view fallback) {
+    if (!own.empty()) return numberCellFormat(own);
+    if (!columnNumberFormats_[column].empty()) return numberCellFormat(columnNumberFormats_[column]);
+    return numberCellFormat(std::string(fallback));
+}
+
 void XlsxListSheet::addRow(const std::vector<std::string>& cells) {
+    std::vector<SheetValue> values;
+    values.reserve(cells.size());
+    for (const std::string& text : cells) {
+        if (text.empty())
+            values.emplace_back();
+        else if (const auto number = spreadsheetNumber(text, numbers_))
+            values.emplace_back(*number);
+        else
+            values.emplace_back(text);
+    }
+    addCells(values);
+}
+
+void XlsxListSheet::addCells(const std::vector<SheetValue>& cells) {
     if (!workbook_) throw AppError(kErrGeneric, "The workbook " + path_ + " is already closed");
     if (full()) throw AppError(kErrGeneric, "The sheet of " + path_ + " holds no more rows");
     const auto row = static_cast<lxw_row_t>(kFirstDataRow + rows_);
     const std::size_t count = std::min(cells.size(), columnCount_);
     for (std::size_t k = 0; k < count; ++k) {
-        const std::string& text = cells[k];
-        if (text.empty()) continue;
         const auto col = static_cast<lxw_col_t>(k);
-        if (const auto number = spreadsheetNumber(text, numbers_))
-            check(worksheet_write_number(sheet_, row, col, number->value, numberCellFormat(number->numberFormat)),
+        if (const auto* text = std::get_if<std::string>(&cells[k])) {
+            check(worksheet_write_string(sheet_, row, col, lossyUtf8(*text).c_str(), cellFormat_), "cell");
+        } else if (const auto* number = std::get_if<SpreadsheetNumber>(&cells[k])) {
+            check(worksheet_write_number(sheet_, row, col, number->value, dataFormat(k, number->numberFormat, "")),
                   "cell");
-        else
-            check(worksheet_write_string(sheet_, row, col, lossyUtf8(text).c_str(), cellFormat_), "cell");
+        } else if (const auto* date = std::get_if<SheetDateTime>(&cells[k])) {
+            if (date->year < 1900 || date->year > 9999)
+                throw AppError(kErrGeneric, "The date of year " + std::to_string(date->year) +
+                                                " does not fit a sheet cell of " + path_);
+            lxw_datetime value{date->year, date->month, date->day, date->hour, date->minute,
+                               static_cast<double>(date->second)};
+            check(worksheet_write_datetime(sheet_, row, col, &value, dataFormat(k, "", kSpreadsheetDateFormat)),
+                  "cell");
+        }
     }
     ++rows_;
 }

@@ -6,7 +6,9 @@
 // column headers, bold, size 8; from row 4 one row per list row, size 8.
 // Each column is as wide as its list column: twips / 100 characters, at most
 // 40. Cells that read as plain numbers are written as numbers, every other
-// text as text (never as a formula, whatever it begins with).
+// text as text (never as a formula, whatever it begins with). The size
+// report writes the same layout with typed cells (addCells): numbers, dates
+// and texts, and a number format per column.
 
 #include "views/display_formats.h"
 
@@ -15,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 struct lxw_workbook;
@@ -31,6 +34,9 @@ inline constexpr std::int64_t kListSheetMaxDataRows = kSheetRowLimit - 3;
 struct SheetColumn {
     std::string header;  // UTF-8
     double widthTwips;   // the list column's width; 1440 twips = 1 inch
+    // The column's number format ("" general): the column, its header and
+    // its number and date cells carry it (a number's own format wins).
+    std::string numberFormat = {};
 };
 
 // The sheet column width (characters of the standard font) of a list column:
@@ -54,16 +60,28 @@ struct SpreadsheetNumber {
 std::optional<SpreadsheetNumber> spreadsheetNumber(std::string_view text,
                                                    const NumberFormat& format = currentNumberFormat());
 
+// A local date and time as a sheet cell holds it (a date serial number).
+struct SheetDateTime {
+    int year = 1900, month = 1, day = 1;  // year 1900 to 9999
+    int hour = 0, minute = 0, second = 0;
+};
+
+// One typed cell: blank, text (bytes; invalid UTF-8 is shown as U+FFFD),
+// number, or date (shown in the column's number format, by default
+// kSpreadsheetDateFormat).
+using SheetValue = std::variant<std::monostate, std::string, SpreadsheetNumber, SheetDateTime>;
+
 class XlsxListSheet {
 public:
     // Starts the workbook that close() writes to path; the title and the
     // headers are UTF-8 (invalid bytes are shown as U+FFFD). Throws AppError
     // when the workbook cannot be started. A list of no columns gets a title
     // cell only. maxDataRows (at most, and by default, kListSheetMaxDataRows)
-    // is the number of rows the sheet takes.
+    // is the number of rows the sheet takes. sheetName "" gives the sheet
+    // the workbook's default name ("Sheet1").
     XlsxListSheet(std::string path, const std::string& title, const std::vector<SheetColumn>& columns,
                   const NumberFormat& numbers = currentNumberFormat(),
-                  std::int64_t maxDataRows = kListSheetMaxDataRows);
+                  std::int64_t maxDataRows = kListSheetMaxDataRows, const std::string& sheetName = {});
     // Abandons a workbook that was not closed: no file is written.
     ~XlsxListSheet();
     XlsxListSheet(const XlsxListSheet&) = delete;
@@ -73,6 +91,9 @@ public:
     // columns are ignored, missing ones stay blank. Throws AppError when the
     // sheet is full or a cell is refused.
     void addRow(const std::vector<std::string>& cells);
+    // Appends the next row of typed cells, placed as addRow places texts.
+    // Throws AppError as addRow does, and for a date outside 1900 to 9999.
+    void addCells(const std::vector<SheetValue>& cells);
     std::int64_t rowsWritten() const { return rows_; }
     std::int64_t maxDataRows() const { return maxDataRows_; }
     bool full() const { return rows_ >= maxDataRows_; }
@@ -83,10 +104,14 @@ public:
 
 private:
     lxw_format* numberCellFormat(const std::string& numberFormat);
+    // The data cell format of a number or date in column: its own number
+    // format when it has one, else the column's, else fallback.
+    lxw_format* dataFormat(std::size_t column, const std::string& own, std::string_view fallback);
     void check(int error, const char* what) const;
 
     std::string path_;
     std::size_t columnCount_;
+    std::vector<std::string> columnNumberFormats_;
     NumberFormat numbers_;
     lxw_workbook* workbook_ = nullptr;
     lxw_worksheet* sheet_ = nullptr;
