@@ -1,0 +1,197 @@
+// The XML size report: a document whose path elements nest like the scanned
+// folders, with the values of each folder as child elements.
+
+#include "export/default_date_text.h"
+#include "export/xml_report.h"
+#include "settings/error_log.h"
+#include "test_support.h"
+#include "views/display_formats.h"
+#include "views_db_test.h"
+
+#include <pugixml.hpp>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quarrion {
+namespace {
+
+constexpr std::int64_t kDec17At1435 = 1166384107;  // 12/17/2006 02:35:07 PM, New York
+constexpr std::int64_t kJan1Midnight = 1136091600;  // 01/01/2006 00:00:00, New York
+
+class XmlReportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setCurrentNumberFormat(NumberFormat{});
+        configureErrorLog(nullptr, logDir.path());
+    }
+    void TearDown() override { configureErrorLog(nullptr, ""); }
+
+    // Writes the summary report and parses it back; fails the test when the
+    // file is not well-formed.
+    bool exportReport(bool includeOwner = true) {
+        return exportXMLSizeReport(db.database.db(), reportStatement(ReportFormat::Xml, 2), out, nullptr,
+                                   includeOwner);
+    }
+    pugi::xml_node parsedRoot() {
+        const pugi::xml_parse_result parsed = parsedDoc.load_file(out.c_str(), pugi::parse_default | pugi::parse_comments);
+        EXPECT_TRUE(parsed) << parsed.description() << " at " << parsed.offset;
+        return parsedDoc.child("root");
+    }
+    // The pathName texts of the path elements directly inside element.
+    static std::vector<std::string> childPaths(pugi::xml_node element) {
+        std::vector<std::string> paths;
+        for (pugi::xml_node child : element.children("path")) paths.push_back(child.child_value("pathName"));
+        return paths;
+    }
+    static pugi::xml_node childPath(pugi::xml_node element, const std::string& pathName) {
+        for (pugi::xml_node child : element.children("path"))
+            if (pathName == child.child_value("pathName")) return child;
+        return {};
+    }
+
+    test::MessageRecorder messages;
+    test::TempDir logDir;
+    test::ViewsDb db;
+    std::string out = db.dir / "report.xml";
+    pugi::xml_document parsedDoc;
+};
+
+TEST_F(XmlReportTest, TheDocumentMirrorsTheFolderTreeOfEveryScannedTree) {
+    db.folder("/data/", 30);
+    db.folder("/data/music/", 20);
+    db.folder("/data/music/rock/", 5);
+    db.folder("/data/photos/", 10);
+    db.file("/data/music/song.mp3", 15);
+    db.folder("//server/share/x/", 7);
+    ASSERT_TRUE(exportReport());
+
+    const pugi::xml_node root = parsedRoot();
+    EXPECT_EQ(childPaths(root), (std::vector<std::string>{"/data/", "//server/share/x/"}));
+    const pugi::xml_node data = childPath(root, "/data/");
+    EXPECT_EQ(childPaths(data), (std::vector<std::string>{"/data/music/", "/data/photos/"}));
+    EXPECT_EQ(childPaths(childPath(data, "/data/music/")), std::vector<std::string>{"/data/music/rock/"});
+    EXPECT_TRUE(childPaths(childPath(data, "/data/photos/")).empty());
+    EXPECT_EQ(parsedDoc.select_nodes("//path").size(), 5u) << "folders only: the file is not in the summary";
+}
+
+TEST_F(XmlReportTest, FoldersThatDifferOnlyInLetterCaseStayApart) {
+    db.folder("/A/", 2);
+    db.folder("/a/", 2);
+    db.folder("/A/x/", 1);
+    db.folder("/a/y/", 1);
+    ASSERT_TRUE(exportReport());
+
+    const pugi::xml_node root = parsedRoot();
+    EXPECT_EQ(childPaths(root), (std::vector<std::string>{"/A/", "/a/"}));
+    EXPECT_EQ(childPaths(childPath(root, "/A/")), std::vector<std::string>{"/A/x/"});
+    EXPECT_EQ(childPaths(childPath(root, "/a/")), std::vector<std::string>{"/a/y/"});
+}
+
+TEST_F(XmlReportTest, AnyNameGivesAWellFormedDocumentAndNamesThatLookAlikeStayApart) {
+    db.folder("/t&<>\"'] x/", 1);
+    db.folder("/t&<>\"'] x/in/", 1);
+    db.folder("/bad\xff/", 1);
+    db.folder("/bad\xff/c/", 1);
+    db.folder("/bad\xfe/", 1);
+    db.folder("/bad\xfe/d/", 1);
+    db.folder("/ctl\x01\x1f\t/", 1);
+    db.folder("/\xef\xbf\xbe/", 1);  // U+FFFE: valid UTF-8, no XML character
+    db.add({"/o/", 1, "host\\ann <&>\x02", {}, {}, {}});
+    ASSERT_TRUE(exportReport());
+
+    const pugi::xml_node root = parsedRoot();
+    ASSERT_TRUE(root);
+    EXPECT_EQ(childPaths(childPath(root, "/t&<>\"'] x/")), std::vector<std::string>{"/t&<>\"'] x/in/"});
+    // Both invalid names show as U+FFFD; each keeps its own child.
+    std::vector<std::vector<std::string>> lookAlikeChildren;
+    for (pugi::xml_node folder : root.children("path"))
+        if (std::string(folder.child_value("pathName")) == "/bad\uFFFD/") lookAlikeChildren.push_back(childPaths(folder));
+    EXPECT_EQ(lookAlikeChildren, (std::vector<std::vector<std::string>>{{"/bad\uFFFD/c/"}, {"/bad\uFFFD/d/"}}));
+    EXPECT_TRUE(childPath(root, "/ctl\uFFFD\uFFFD\t/"));
+    EXPECT_TRUE(childPath(root, "/\uFFFD/"));
+    EXPECT_STREQ(childPath(root, "/o/").child_value("owner"), "host\\ann <&>\uFFFD");
+}
+
+TEST_F(XmlReportTest, EachFolderCarriesItsValuesInOrderUnderATitleComment) {
+    db.add({"/d/", 1536, "host\\ann", kDec17At1435, kJan1Midnight, {}});  // modified, accessed
+    db.folder("/e/", {});
+    ASSERT_TRUE(exportReport());
+
+    const pugi::xml_node root = parsedRoot();
+    const pugi::xml_node first = parsedDoc.first_child();
+    EXPECT_EQ(first.type(), pugi::node_comment);
+    const std::string title = first.value();
+    EXPECT_EQ(title.rfind("Quarrion - Summary Report (", 0), 0u) << title;
+    EXPECT_EQ(title.substr(title.size() - 2), ") ");
+    EXPECT_EQ(first.next_sibling(), root);
+
+    const pugi::xml_node d = childPath(root, "/d/");
+    std::vector<std::string> names;
+    for (pugi::xml_node child : d.children()) names.push_back(child.name());
+    EXPECT_EQ(names, (std::vector<std::string>{"pathName", "sizeBytes", "size", "dateAccessed", "dateModified",
+                                               "owner", "type"}));
+    EXPECT_STREQ(d.child_value("sizeBytes"), "1536");
+    EXPECT_STREQ(d.child_value("size"), "1.5 Kb");
+    EXPECT_STREQ(d.child_value("dateAccessed"), "01/01/2006");
+    EXPECT_STREQ(d.child_value("dateModified"), "12/17/2006 02:35:07 PM");
+    EXPECT_STREQ(d.child_value("owner"), "host\\ann");
+    EXPECT_STREQ(d.child_value("type"), "Folder");
+
+    const pugi::xml_node e = childPath(root, "/e/");
+    ASSERT_TRUE(e.child("dateAccessed"));
+    EXPECT_STREQ(e.child_value("dateAccessed"), "") << "a missing value gives an empty element";
+    EXPECT_STREQ(e.child_value("owner"), "");
+}
+
+TEST_F(XmlReportTest, WithoutOwnersNoOwnerElementIsWritten) {
+    db.add({"/d/", 1, "host\\ann", {}, {}, {}});
+    db.folder("/d/e/", 1);
+    ASSERT_TRUE(exportReport(false));
+    parsedRoot();
+    EXPECT_EQ(parsedDoc.select_nodes("//owner").size(), 0u);
+    EXPECT_EQ(parsedDoc.select_nodes("//type").size(), 2u);
+}
+
+TEST(XmlReportWriterTest, ARecordWhoseParentComesLaterHangsUnderRoot) {
+    test::TempDir dir;
+    XmlReportWriter writer(dir / "r.xml", true);
+    writer.begin("t", 2);
+    ReportRecord child{"/", "p/c/", 1, {}, {}, "", "1", "/p/"};
+    ReportRecord parent{"/", "p/", 2, {}, {}, "", "1", "/"};
+    writer.write(child);
+    writer.write(parent);
+    const pugi::xml_node root = writer.document().child("root");
+    EXPECT_EQ(std::distance(root.children("path").begin(), root.children("path").end()), 2);
+    EXPECT_FALSE(root.last_child().child("path"));
+}
+
+TEST_F(XmlReportTest, AnEmptyResultWritesNothingAndSaysSo) {
+    db.file("/only/a-file", 3);
+    EXPECT_FALSE(exportReport());
+    EXPECT_EQ(messages.messages, std::vector<std::string>{"No data to export."});
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST_F(XmlReportTest, AFailedSaveIsLoggedAndLeavesNoFile) {
+    db.folder("/d/", 1);
+    out = db.dir / "no/such/folder/report.xml";
+    EXPECT_FALSE(exportReport());
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_NE(messages.messages[0].find("[modGlobal.exportXMLSizeReport]"), std::string::npos);
+    EXPECT_NE(test::readFile(logDir / "errorLog.txt").find("\texportXMLSizeReport\t"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST(DefaultDateTextTest, ShowsDateAndTimeOrJustTheDateAtMidnight) {
+    EXPECT_EQ(defaultDateText(kDec17At1435), "12/17/2006 02:35:07 PM");
+    EXPECT_EQ(defaultDateText(kJan1Midnight), "01/01/2006");
+    EXPECT_EQ(defaultDateText(kJan1Midnight + 1), "01/01/2006 12:00:01 AM");
+    EXPECT_EQ(defaultDateText(std::nullopt), "");
+}
+
+}  // namespace
+}  // namespace quarrion
