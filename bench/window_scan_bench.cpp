@@ -1,0 +1,64 @@
+// A scan through the real main window beside the same scan on the command
+// line's path: how much the window's status panels and event runs add, and
+// the longest stretch the window goes without handling events.
+//
+//   window_scan_bench PATH
+//
+// Runs headless (offscreen) with a scratch home folder; prints seconds for
+// the window's scan, entries recorded, and the longest gap between events.
+
+#include "app/frm_main.h"
+#include "scan/search.h"
+#include "store/database.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: window_scan_bench PATH\n");
+        return 2;
+    }
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    char home[] = "/tmp/quarrion-window-bench-XXXXXX";
+    if (!::mkdtemp(home)) return 1;
+    ::setenv("QUARRION_HOME", home, 1);
+    QApplication app(argc, argv);
+    // The template database sits in the build folder, one above this program.
+    const quarrion::ProgramFolder folder{quarrion::executableDir() + "../", std::string(home) + "/"};
+    quarrion::frmMain window(folder, false);
+    window.resize(1280, 800);
+    window.show();
+
+    // A zero-interval timer runs whenever the scan lets events run.
+    QElapsedTimer sinceEvents;
+    qint64 longestGapMs = 0;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        longestGapMs = std::max(longestGapMs, sinceEvents.restart());
+    });
+
+    QElapsedTimer total;
+    QTimer::singleShot(0, [&] {
+        sinceEvents.start();
+        probe.start();
+        total.start();
+        window.goToPath(QString::fromLocal8Bit(argv[1]));
+        const double seconds = static_cast<double>(total.elapsed()) / 1000.0;
+        probe.stop();
+        const auto rows = quarrion::valueInt(window.database().db().scalar("SELECT count(*) FROM details"));
+        std::printf("window scan of %s: %.2f s, %lld entries, %.0f entries/s, longest gap without events %lld ms\n",
+                    argv[1], seconds, static_cast<long long>(rows), static_cast<double>(rows) / seconds,
+                    static_cast<long long>(longestGapMs));
+        app.quit();
+    });
+    const int rc = app.exec();
+    std::system((std::string("rm -rf ") + home).c_str());
+    return rc;
+}
