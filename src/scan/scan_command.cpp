@@ -9,6 +9,7 @@
 #include "scan/search.h"
 #include "settings/error_log.h"
 #include "settings/settings.h"
+#include "store/saved_nodes.h"
 #include "store/scan_database.h"
 
 #include <signal.h>
@@ -172,16 +173,11 @@ std::optional<std::string> parseScanOptions(const std::vector<std::string>& args
 // an expand button.
 void writeNodes(Database& db, const std::string& folder) {
     const std::string key = addBackslash(folder);
-    const char* insert =
-        "INSERT INTO nodes (nodeIndex, nodeKey, expanded, selected, parentIndex, nodeText, nodeTag, parentKey)"
-        " VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
-    db.Execute("DELETE FROM nodes");
-    db.Execute(insert, {std::int64_t{1}, std::string("ROOT"), std::int64_t{1}, std::int64_t{0}, std::int64_t{-1},
-                        std::string("My Computer"), Value{}, Value{}});
-    db.Execute(insert, {std::int64_t{2}, key, std::int64_t{0}, std::int64_t{1}, std::int64_t{1}, folder, Value{},
-                        std::string("ROOT")});
-    db.Execute(insert, {std::int64_t{3}, key + "DUMMY", std::int64_t{0}, std::int64_t{0}, std::int64_t{2}, Value{},
-                        Value{}, key});
+    writeSavedNodes(db, {
+        {1, "ROOT", true, false, kTopLevelParentIndex, "My Computer", "", ""},
+        {2, key, false, true, 1, folder, "", "ROOT"},
+        {3, key + "DUMMY", false, false, 2, "", "", key},
+    });
 }
 
 // A fresh file beside target to write into; empty with errno set on failure.

@@ -1,0 +1,214 @@
+#include "store/database_transfer.h"
+
+#include "platform/file_system.h"
+
+#include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <vector>
+
+namespace quarrion {
+namespace {
+
+// The columns copied by a load, in the order of the template. `folder` is
+// left out: it is computed from parentFolder.
+const std::vector<std::string> kDetailsColumns = {
+    "idx",          "drive", "fullPath",     "fileName", "extension",   "description", "size",
+    "dateAccessed", "dateModified", "owner", "dateInserted", "parentFolder", "isFolder", "scanCompleteTime"};
+const std::vector<std::string> kNodesColumns = {"nodeIndex", "nodeKey",  "expanded", "selected",
+                                                "parentIndex", "nodeText", "nodeTag", "parentKey"};
+
+std::string joined(const std::vector<std::string>& columns) {
+    std::string text;
+    for (const std::string& column : columns) text += (text.empty() ? "" : ", ") + column;
+    return text;
+}
+
+std::string lowered(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+mode_t currentUmask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+// Removes the new file (and any journal of it) unless told to keep it.
+class NewFileGuard {
+public:
+    explicit NewFileGuard(std::string path) : path_(std::move(path)) {}
+    ~NewFileGuard() {
+        if (kept_) return;
+        unlink(path_.c_str());
+        unlink((path_ + "-journal").c_str());
+    }
+    void keep() { kept_ = true; }
+
+private:
+    std::string path_;
+    bool kept_ = false;
+};
+
+[[noreturn]] void copyFailed(sqlite3* copy, int rc, const std::string& target) {
+    const std::string message = copy ? sqlite3_errmsg(copy) : sqlite3_errstr(rc);
+    throw DatabaseError(kErrDatabase, rc, "cannot write " + target + ": " + message);
+}
+
+// Backs the main database of source up into the empty file at path.
+void backUpInto(sqlite3* source, const std::string& path, const std::string& target) {
+    sqlite3* copy = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &copy, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(copy, "PRAGMA journal_mode=MEMORY", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = copy ? sqlite3_errmsg(copy) : sqlite3_errstr(rc);
+        sqlite3_close(copy);
+        throw DatabaseError(kErrDatabase, rc, "cannot write " + target + ": " + message);
+    }
+    sqlite3_backup* backup = sqlite3_backup_init(copy, "main", source, "main");
+    if (!backup) {
+        const int code = sqlite3_extended_errcode(copy);
+        const std::string message = sqlite3_errmsg(copy);
+        sqlite3_close(copy);
+        throw DatabaseError(kErrDatabase, code, "cannot write " + target + ": " + message);
+    }
+    rc = sqlite3_backup_step(backup, -1);
+    const int finished = sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE || finished != SQLITE_OK) {
+        const int code = rc != SQLITE_DONE ? rc : finished;
+        const std::string message = sqlite3_errmsg(copy);
+        sqlite3_close(copy);
+        throw DatabaseError(kErrDatabase, code, "cannot write " + target + ": " + message);
+    }
+    rc = sqlite3_close(copy);
+    if (rc != SQLITE_OK) copyFailed(nullptr, rc, target);
+}
+
+// Detaches `src` when it goes, whatever happened in between.
+class AttachedFile {
+public:
+    AttachedFile(Database& db, const std::string& path) : db_(db) {
+        db_.Execute("ATTACH DATABASE ? AS src", {path});
+    }
+    ~AttachedFile() { sqlite3_exec(db_.handle(), "DETACH DATABASE src", nullptr, nullptr, nullptr); }
+    AttachedFile(const AttachedFile&) = delete;
+    AttachedFile& operator=(const AttachedFile&) = delete;
+
+private:
+    Database& db_;
+};
+
+// The reason, in words, why the engine refused to read or copy the file.
+std::string refusalReason(const DatabaseError& error) {
+    switch (error.engineCode() & 0xff) {
+        case SQLITE_NOTADB: return "it is not a scan database";
+        case SQLITE_CORRUPT: return "it is damaged or cut short";
+        case SQLITE_CONSTRAINT: return std::string("its rows do not fit the scan tables (") + error.what() + ")";
+        default: return error.what();
+    }
+}
+
+bool sameFile(const struct stat& a, const std::string& path) {
+    struct stat b {};
+    return !path.empty() && stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The refusal of a file that cannot be a scan database, before SQLite sees it.
+void checkFileBeforeAttaching(Database& db, const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        throw DatabaseLoadError(errno == ENOENT ? "it does not exist" : std::strerror(errno));
+    if (S_ISDIR(info.st_mode)) throw DatabaseLoadError("it is a folder");
+    if (sameFile(info, db.path())) throw DatabaseLoadError("it is the scan database in use");
+    // Every SQLite database starts with this header; an empty file would be
+    // taken for an empty database.
+    static const char kHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
+                                     'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+    char header[sizeof kHeader] = {};
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw DatabaseLoadError(std::strerror(errno));
+    const ssize_t got = read(fd, header, sizeof header);
+    close(fd);
+    if (got != static_cast<ssize_t>(sizeof header) || std::memcmp(header, kHeader, sizeof header) != 0)
+        throw DatabaseLoadError("it is not a scan database");
+}
+
+void checkIntact(Database& db) {
+    const Value verdict = db.scalar("PRAGMA src.quick_check(1)");
+    if (valueText(verdict) != "ok") throw DatabaseLoadError("it is damaged or cut short");
+}
+
+void checkColumns(Database& db, const std::string& table, const std::vector<std::string>& columns) {
+    std::set<std::string> present;
+    Statement names = db.prepare("SELECT name FROM pragma_table_info(?, 'src')");
+    names.bind(1, table);
+    while (names.step()) present.insert(lowered(names.columnText(0)));
+    if (present.empty()) throw DatabaseLoadError("it has no table \"" + table + "\"");
+    for (const std::string& column : columns)
+        if (!present.count(lowered(column)))
+            throw DatabaseLoadError("its table \"" + table + "\" has no column \"" + column + "\"");
+}
+
+void replaceRows(Database& db) {
+    Transaction transaction(db);
+    db.Execute("DELETE FROM main.details");
+    db.Execute("DELETE FROM main.nodes");
+    db.Execute("INSERT INTO main.details (" + joined(kDetailsColumns) + ") SELECT " + joined(kDetailsColumns) +
+               " FROM src.details");
+    db.Execute("INSERT INTO main.nodes (" + joined(kNodesColumns) + ") SELECT " + joined(kNodesColumns) +
+               " FROM src.nodes");
+    transaction.commit();
+}
+
+}  // namespace
+
+void copyDatabaseTo(Database& db, const std::string& target) {
+    if (!db.isOpen()) throw DatabaseError(kErrDatabase, 0, "database is not open");
+    if (folderExists(target)) throw systemError(EISDIR, "cannot write " + target);
+    struct stat existing {};
+    if (stat(target.c_str(), &existing) == 0 && sameFile(existing, db.path()))
+        throw AppError(kErrGeneric, "cannot write " + target + ": it is the scan database in use");
+    std::string temporary = target + ".partial-XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) throw systemError(errno, "cannot write " + target);
+    NewFileGuard guard(temporary);
+    int err = fchmod(fd, 0666 & ~currentUmask()) == 0 ? 0 : errno;
+    if (!err) {
+        try {
+            backUpInto(db.handle(), temporary, target);
+        } catch (...) {
+            close(fd);
+            throw;
+        }
+        if (fsync(fd) != 0) err = errno;
+    }
+    if (close(fd) != 0 && !err) err = errno;
+    if (!err && std::rename(temporary.c_str(), target.c_str()) != 0) err = errno;
+    if (err) throw systemError(err, "cannot write " + target);
+    guard.keep();
+}
+
+void loadScanDatabaseFile(Database& db, const std::string& path) {
+    if (!db.isOpen()) throw DatabaseLoadError("the scan database is not open");
+    if (db.inTransaction()) throw DatabaseLoadError("a scan is writing to the scan database");
+    checkFileBeforeAttaching(db, path);
+    try {
+        AttachedFile attached(db, path);
+        checkIntact(db);
+        checkColumns(db, "details", kDetailsColumns);
+        checkColumns(db, "nodes", kNodesColumns);
+        replaceRows(db);
+    } catch (const DatabaseError& error) {
+        throw DatabaseLoadError(refusalReason(error));
+    }
+}
+
+}  // namespace quarrion

@@ -1,0 +1,49 @@
+#include "store/saved_nodes.h"
+
+#include "store/scan_database.h"
+
+namespace quarrion {
+
+void writeSavedNodes(Database& db, const std::vector<SavedNode>& rows) {
+    Transaction transaction(db);
+    db.Execute("DELETE FROM nodes");
+    Statement insert = db.prepare(
+        "INSERT INTO nodes (nodeIndex, nodeKey, expanded, selected, parentIndex, nodeText, nodeTag, parentKey)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    for (const SavedNode& row : rows) {
+        const bool topLevel = row.parentIndex == kTopLevelParentIndex;
+        insert.bindInt(1, row.nodeIndex);
+        insert.bind(2, vts(row.nodeKey, kKindText));
+        insert.bindInt(3, row.expanded ? 1 : 0);
+        insert.bindInt(4, row.selected ? 1 : 0);
+        insert.bindInt(5, row.parentIndex);
+        insert.bind(6, vts(row.nodeText, kKindText));
+        insert.bind(7, vts(row.nodeTag, kKindText));
+        insert.bind(8, topLevel ? Value{} : vts(row.parentKey, kKindText));
+        insert.run();
+        insert.reset();
+    }
+    transaction.commit();
+}
+
+std::vector<SavedNode> readSavedNodes(Database& db) {
+    Statement select = db.prepare(
+        "SELECT nodeIndex, nodeKey, expanded, selected, parentIndex, nodeText, nodeTag, parentKey FROM nodes"
+        " ORDER BY coalesce(parentIndex, 0) <> -1, nodeIndex");
+    std::vector<SavedNode> rows;
+    while (select.step()) {
+        SavedNode row;
+        row.nodeIndex = select.columnInt(0);
+        row.nodeKey = select.columnText(1);
+        row.expanded = select.columnInt(2) != 0;
+        row.selected = select.columnInt(3) != 0;
+        row.parentIndex = select.columnInt(4);
+        row.nodeText = select.columnText(5);
+        row.nodeTag = select.columnText(6);
+        row.parentKey = select.columnText(7);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+}  // namespace quarrion
