@@ -1,0 +1,85 @@
+// The text (CSV) size report: header and record lines, the qualifier doubled
+// inside values, other qualifiers and delimiters, names that are not UTF-8.
+
+#include "export/csv_report.h"
+
+#include "views/display_formats.h"
+#include "views_db_test.h"
+
+#include <gtest/gtest.h>
+
+namespace quarrion {
+namespace {
+
+using test::MessageRecorder;
+using test::ViewsDb;
+
+class CsvReport : public ::testing::Test {
+protected:
+    void SetUp() override { setCurrentNumberFormat({".", ","}); }
+    std::string report(int detail, const std::string& qualifier = "\"", const std::string& delimiter = ",") {
+        const std::string out = v.dir / "report.csv";
+        EXPECT_TRUE(exportTextSizeReport(v.database.db(), reportStatement(ReportFormat::Csv, detail), detail, out,
+                                         nullptr, qualifier, delimiter));
+        return test::readFile(out);
+    }
+    ViewsDb v;
+    MessageRecorder messages;
+};
+
+const std::string kHeader =
+    "\"Path\",\"Size (Bytes)\",\"Size\",\"Date Accessed\",\"Date Modified\",\"Owner\",\"Type\"\r\n";
+
+TEST_F(CsvReport, IsAHeaderAndALinePerRecordWithEveryFieldQualified) {
+    v.add({"/srv/big.iso", 1048575, "host\\ann", /*modified*/ 1166384107, /*accessed*/ 1151985900, {}});
+    v.add({"/srv/", 1048575, {}, {}, {}, {}});
+    EXPECT_EQ(report(1), kHeader +
+                             "\"/srv/big.iso\",\"1048575\",\"1,024.0 Kb\",\"07/04/06 12:05 AM\","
+                             "\"12/17/06 02:35 PM\",\"host\\ann\",\"File\"\r\n"
+                             "\"/srv/\",\"1048575\",\"1,024.0 Kb\",\"\",\"\",\"\",\"Folder\"\r\n");
+}
+
+TEST_F(CsvReport, TheSummaryHasOnlyFolders) {
+    v.file("/srv/a", 5);
+    v.folder("/srv/", 5);
+    EXPECT_EQ(report(2), kHeader + "\"/srv/\",\"5\",\"5 bytes\",\"\",\"\",\"\",\"Folder\"\r\n");
+}
+
+TEST_F(CsvReport, AQualifierInsideAValueIsDoubled) {
+    v.file("/q/say \"hi\", ok.txt", 1, "o\"wn");
+    EXPECT_EQ(report(1), kHeader + "\"/q/say \"\"hi\"\", ok.txt\",\"1\",\"1 bytes\",\"\",\"\",\"o\"\"wn\",\"File\"\r\n");
+}
+
+TEST_F(CsvReport, AnotherQualifierAndDelimiterChangeEveryLine) {
+    v.file("/t/it's", 2);
+    EXPECT_EQ(report(1, "'", "\t"),
+              "'Path'\t'Size (Bytes)'\t'Size'\t'Date Accessed'\t'Date Modified'\t'Owner'\t'Type'\r\n"
+              "'/t/it''s'\t'2'\t'2 bytes'\t''\t''\t''\t'File'\r\n");
+}
+
+TEST_F(CsvReport, NamesThatAreNotUtf8AreShownWithReplacementCharacters) {
+    v.file(std::string("/b/na\xFFme"), 1, std::string("\xE9ve"));
+    const std::string text = report(1);
+    EXPECT_EQ(lossyUtf8(text), text) << "the file is valid UTF-8";
+    EXPECT_NE(text.find("\"/b/na\xEF\xBF\xBDme\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"\xEF\xBF\xBDve\""), std::string::npos) << text;
+}
+
+TEST(CsvField, EnclosesTheTextAndDoublesTheQualifierInIt) {
+    const struct {
+        std::string text, qualifier, expected;
+    } cases[] = {
+        {"plain", "\"", "\"plain\""},
+        {"", "\"", "\"\""},
+        {"\"", "\"", "\"\"\"\""},
+        {"a\"b\"", "\"", "\"a\"\"b\"\"\""},
+        {"a,b", "\"", "\"a,b\""},
+        {"x'y", "'", "'x''y'"},
+        {"a\"b", "", "a\"b"},          // no qualifier: as it is
+        {"1||2", "||", "||1||||2||"},  // a qualifier of several characters
+    };
+    for (const auto& c : cases) EXPECT_EQ(csvField(c.text, c.qualifier), c.expected) << c.text;
+}
+
+}  // namespace
+}  // namespace quarrion

@@ -1,0 +1,135 @@
+// What the HTML and CSV reports leave on disk: nothing for an empty result,
+// and an earlier report untouched when a new one fails half-way.
+
+#include "export/csv_report.h"
+#include "export/html_report.h"
+
+#include "settings/error_log.h"
+#include "views_db_test.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <functional>
+
+namespace quarrion {
+namespace {
+
+using test::MessageRecorder;
+using test::ViewsDb;
+
+using Export = std::function<bool(Database&, const std::string& sql, int detail, const std::string& path)>;
+
+struct Format {
+    const char* name;
+    ReportFormat format;
+    Export run;
+};
+
+const Format kFormats[] = {
+    {"html", ReportFormat::Html,
+     [](Database& db, const std::string& sql, int detail, const std::string& path) {
+         return exportHTMLSizeReport(db, sql, detail, path, nullptr);
+     }},
+    {"csv", ReportFormat::Csv,
+     [](Database& db, const std::string& sql, int detail, const std::string& path) {
+         return exportTextSizeReport(db, sql, detail, path, nullptr, "\"", ",");
+     }},
+};
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class ReportFiles : public ::testing::Test {
+protected:
+    void SetUp() override { configureErrorLog(nullptr, logDir.path()); }
+    void TearDown() override { configureErrorLog(nullptr, ""); }
+    ViewsDb v;
+    test::TempDir out, logDir;
+    MessageRecorder messages;
+};
+
+TEST_F(ReportFiles, AnEmptyResultWritesNoFileAndKeepsAnEarlierOne) {
+    for (const Format& f : kFormats) {
+        messages.messages.clear();
+        const std::string fresh = out / (std::string("fresh.") + f.name);
+        EXPECT_FALSE(f.run(v.database.db(), reportStatement(f.format, 1), 1, fresh)) << f.name;
+        EXPECT_EQ(messages.messages, std::vector<std::string>{"No data to export."});
+        const std::string earlier = out / (std::string("earlier.") + f.name);
+        test::writeFile(earlier, "good");
+        EXPECT_FALSE(f.run(v.database.db(), reportStatement(f.format, 1), 1, earlier)) << f.name;
+        EXPECT_EQ(test::readFile(earlier), "good") << f.name;
+    }
+    EXPECT_EQ(namesIn(out.path()), (std::vector<std::string>{"earlier.csv", "earlier.html"}));
+}
+
+TEST_F(ReportFiles, AStatementFailingHalfWayLeavesTheEarlierReportAndNoTemporaryFile) {
+    for (int i = 0; i < 50; ++i) v.file("/big/f" + std::to_string(i), 1000 + i);
+    v.file("/big/tiny", 1);
+    // The last row in size order cannot be computed: the statement fails
+    // after the report file was begun and the other records written.
+    const std::string sql =
+        "SELECT drive, fullPath, size, CASE WHEN size = 1 THEN json('not json') END AS dateAccessed,"
+        " dateModified, owner, isFolder FROM details ORDER BY size DESC";
+    for (const Format& f : kFormats) {
+        const std::string target = out / (std::string("report.") + f.name);
+        test::writeFile(target, "good");
+        messages.messages.clear();
+        EXPECT_FALSE(f.run(v.database.db(), sql, 1, target)) << f.name;
+        EXPECT_EQ(test::readFile(target), "good") << f.name;
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_NE(messages.messages[0].find("JSON"), std::string::npos) << messages.messages[0];
+    }
+    EXPECT_EQ(namesIn(out.path()), (std::vector<std::string>{"report.csv", "report.html"}));
+}
+
+TEST_F(ReportFiles, AWriteFailureLeavesTheEarlierReportAndNoTemporaryFile) {
+    for (int i = 0; i < 2000; ++i) v.file("/big/file-with-a-longer-name-" + std::to_string(i), i + 1);
+    // A file-size limit makes the writes fail with EFBIG (the signal is ignored).
+    const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    for (const Format& f : kFormats) {
+        const std::string target = out / (std::string("report.") + f.name);
+        test::writeFile(target, "good");
+        messages.messages.clear();
+        rlimit small = previous;
+        small.rlim_cur = 4096;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool written = f.run(v.database.db(), reportStatement(f.format, 1), 1, target);
+        setrlimit(RLIMIT_FSIZE, &previous);
+        EXPECT_FALSE(written) << f.name;
+        EXPECT_EQ(test::readFile(target), "good") << f.name;
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_NE(messages.messages[0].find("cannot write " + target), std::string::npos) << messages.messages[0];
+    }
+    signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(namesIn(out.path()), (std::vector<std::string>{"report.csv", "report.html"}));
+    const std::string log = test::readFile(logDir / "errorLog.txt");
+    EXPECT_NE(log.find("\tmodGlobal\texportHTMLSizeReport\t"), std::string::npos) << log;
+    EXPECT_NE(log.find("\tmodGlobal\texportTextSizeReport\t"), std::string::npos) << log;
+}
+
+TEST_F(ReportFiles, ATargetInAMissingFolderFailsWithoutCreatingIt) {
+    v.file("/a", 1);
+    for (const Format& f : kFormats) {
+        messages.messages.clear();
+        EXPECT_FALSE(f.run(v.database.db(), reportStatement(f.format, 1), 1, out / "missing/report")) << f.name;
+        EXPECT_EQ(messages.messages.size(), 1u);
+    }
+    EXPECT_TRUE(namesIn(out.path()).empty());
+}
+
+}  // namespace
+}  // namespace quarrion
