@@ -4,6 +4,7 @@
 #include "export/csv_report.h"
 #include "export/html_report.h"
 #include "export/report_frame.h"
+#include "export/xml_report.h"
 #include "platform/user_messages.h"
 #include "settings/error_log.h"
 #include "store/database.h"
@@ -120,11 +121,10 @@ bool writeReport(Database& db, const ReportOptions& options) {
     switch (options.format) {
     case ReportFormat::Html: return exportHTMLSizeReport(db, sql, detail, options.output, nullptr);
     case ReportFormat::Csv: return exportTextSizeReport(db, sql, detail, options.output, nullptr, "\"", ",");
-    case ReportFormat::Xml:
+    case ReportFormat::Xml: return exportXMLSizeReport(db, sql, options.output, nullptr, true);
     case ReportFormat::Excel: break;
     }
-    showMessage("the " + std::string(options.format == ReportFormat::Xml ? "xml" : "xlsx") +
-                " report is not built yet");
+    showMessage("the xlsx report is not built yet");
     return false;
 }
 

@@ -7,7 +7,7 @@
 //   of the scan layout, else "quarrion: FILE is not a Quarrion scan database".
 // - Without --detailed the report is the summary (folders only); XML is
 //   always the summary. CSV uses the qualifier " and the delimiter ",". The
-//   HTML report has the Owner column (the owner setting's default).
+//   HTML and XML reports carry owners (the owner setting's default).
 // - OUT is written under a temporary name and put in place only when the
 //   report is complete, so a failure never replaces an earlier OUT.
 // - Exit status 0 when written; 2 for a usage error (with the usage lines);
