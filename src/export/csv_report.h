@@ -21,6 +21,8 @@ namespace quarrion {
 // An empty qualifier leaves text as it is.
 std::string csvField(const std::string& text, const std::string& qualifier);
 
+// begin() creates the temporary file beside the path, end() puts it in place;
+// a writer that goes without end() removes its temporary file.
 class CsvReportWriter final : public ReportWriter {
 public:
     CsvReportWriter(std::string path, std::string qualifier, std::string delimiter);

@@ -29,6 +29,8 @@ std::string htmlPathString(const std::string& text, std::size_t width);
 // text with &, <, >, " and ' written as HTML entities.
 std::string htmlEscape(const std::string& text);
 
+// begin() creates the temporary file beside the path, end() puts it in place;
+// a writer that goes without end() removes its temporary file.
 class HtmlReportWriter final : public ReportWriter {
 public:
     // Writes to path; ownerColumn adds the Owner column (the getOwnerInfo setting).
