@@ -1,0 +1,137 @@
+#include "export/excel_report.h"
+
+#include "export/default_date_text.h"
+#include "platform/errors.h"
+#include "platform/user_messages.h"
+#include "settings/error_log.h"
+#include "views/display_formats.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <vector>
+
+namespace quarrion {
+namespace {
+
+// Sheet column widths in characters; the sheet takes list widths in twips,
+// 100 twips to the character.
+constexpr double kTwipsPerCharacter = 100;
+
+std::vector<SheetColumn> reportColumns() {
+    const std::string dates(kSpreadsheetDateFormat);
+    return {{"Path", 38 * kTwipsPerCharacter},          {"Size (bytes)", 11 * kTwipsPerCharacter},
+            {"Size", 8 * kTwipsPerCharacter},           {"Date Accessed", 14 * kTwipsPerCharacter, dates},
+            {"Date Modified", 14 * kTwipsPerCharacter, dates}, {"Owner", 20 * kTwipsPerCharacter},
+            {"Type", 6 * kTwipsPerCharacter}};
+}
+
+// A stored time as a sheet date (local time); one a sheet date cannot hold
+// (before 1900 or after 9999) as its text, none as a blank cell.
+SheetValue dateCell(const std::optional<std::int64_t>& unixSeconds) {
+    if (!unixSeconds) return {};
+    const std::time_t t = static_cast<std::time_t>(*unixSeconds);
+    std::tm local{};
+    if (!localtime_r(&t, &local)) return {};
+    const int year = local.tm_year + 1900;
+    if (year < 1900 || year > 9999) return defaultDateText(unixSeconds);
+    return SheetDateTime{year, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+}
+
+SheetValue textCell(std::string text) {
+    if (text.empty()) return {};
+    return text;
+}
+
+}  // namespace
+
+bool excelReportMayProceed(std::int64_t recordCount) {
+    if (recordCount > kExcelReportMaxRecords) {
+        showMessage("There is too much data to export.  Please choose a different format.");
+        return false;
+    }
+    if (recordCount > kExcelReportAskAbove)
+        return askYesNo("There are more than 10,000 items to export.  This can take a couple of minutes. "
+                        "Do you want to continue?",
+                        true);
+    return true;
+}
+
+ExcelReportWriter::ExcelReportWriter(std::string xlsxPath, int detail) : path_(std::move(xlsxPath)), detail_(detail) {}
+
+ExcelReportWriter::~ExcelReportWriter() {
+    sheet_.reset();  // abandons an unfinished workbook
+    discardTemporary();
+}
+
+void ExcelReportWriter::discardTemporary() noexcept {
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
+void ExcelReportWriter::begin(const std::string& title, std::int64_t recordCount) {
+    if (recordCount > kExcelReportMaxRecords)
+        throw AppError(kErrGeneric, "A workbook report holds at most " + std::to_string(kExcelReportMaxRecords) +
+                                        " records, not " + std::to_string(recordCount));
+    sheet_.reset();
+    discardTemporary();
+    // Reserve a fresh name beside the target (same folder, so the rename in
+    // end() cannot cross file systems); the workbook is written under it.
+    static std::atomic<unsigned> serial{0};
+    for (int attempt = 0; attempt < 100 && temporary_.empty(); ++attempt) {
+        const std::string name = path_ + ".partial-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            temporary_ = name;
+        } else if (errno != EEXIST) {
+            break;
+        }
+    }
+    if (temporary_.empty()) throw systemError(errno, "cannot write " + path_);
+    sheet_ = std::make_unique<XlsxListSheet>(temporary_, title, reportColumns(), currentNumberFormat(),
+                                             kExcelReportMaxRecords,
+                                             detail_ == 1 ? "Detail Report" : "Summary Report");
+}
+
+void ExcelReportWriter::write(const ReportRecord& record) {
+    if (!sheet_) throw AppError(kErrGeneric, "The workbook " + path_ + " was not started");
+    sheet_->addCells({textCell(record.pathText()), SpreadsheetNumber{static_cast<double>(record.size), ""},
+                      formatSize(static_cast<double>(record.size)), dateCell(record.dateAccessed),
+                      dateCell(record.dateModified), textCell(record.owner), record.typeText()});
+}
+
+void ExcelReportWriter::end() {
+    if (!sheet_) throw AppError(kErrGeneric, "The workbook " + path_ + " was not started");
+    sheet_->close();  // on failure it removes what it wrote
+    sheet_.reset();
+    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+        const int err = errno;
+        discardTemporary();
+        throw systemError(err, "cannot write " + path_);
+    }
+    temporary_.clear();
+}
+
+bool exportXLSSizeReport(Database& db, const std::string& sql, int detail, const std::string& xlsxPath,
+                         ReportProgress* progress) {
+    constexpr const char* kProcedure = "exportXLSSizeReport";
+    try {
+        // The limits come after the empty-result check and before anything is
+        // written, so they are weighed here; the frame then writes the report.
+        Recordset records = db.OpenRecordset(sql);
+        if (!records.eof() && !excelReportMayProceed(records.RecordCount())) return false;
+    } catch (const std::exception& error) {
+        logError(error, "modGlobal", kProcedure);
+        return false;
+    }
+    ExcelReportWriter writer(xlsxPath, detail);
+    return runReport(db, sql, detail, writer, progress, kProcedure) == ReportOutcome::Written;
+}
+
+}  // namespace quarrion

@@ -1,0 +1,69 @@
+#pragma once
+// The Excel size report: the report statement's records on one sheet of a
+// real .xlsx workbook. Row 1 the title, merged over A1:G1, centred,
+// bottom-aligned, bold, size 14; row 2 empty and bold; row 3 the headers
+// "Path", "Size (bytes)", "Size", "Date Accessed", "Date Modified", "Owner",
+// "Type", bold, size 8; from row 4 one record per row, size 8: the path, the
+// size in bytes as a number, the size text, the two dates as dates shown
+// "mm/dd/yy hh:mm AM/PM", the owner (always, whatever the owner setting) and
+// "Folder" or "File". Columns A to G are 38, 11, 8, 14, 14, 20 and 6
+// characters wide. The sheet is named "Detail Report" for a detailed report
+// and "Summary Report" otherwise.
+
+#include "export/report_frame.h"
+#include "export/xlsx_list_sheet.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace quarrion {
+
+// The most records an Excel report holds (the sheet then ends at row 65503,
+// inside the rows of the older sheet format), and the count above which the
+// user is asked first.
+inline constexpr std::int64_t kExcelReportMaxRecords = 65500;
+inline constexpr std::int64_t kExcelReportAskAbove = 10000;
+
+// Whether a report of recordCount records goes ahead: above the maximum it
+// shows "There is too much data to export.  Please choose a different
+// format." and gives false; above 10000 it asks "There are more than 10,000
+// items to export.  This can take a couple of minutes. Do you want to
+// continue?" (a sink that cannot ask answers Yes) and gives the answer;
+// otherwise true without a word.
+bool excelReportMayProceed(std::int64_t recordCount);
+
+class ExcelReportWriter final : public ReportWriter {
+public:
+    // The workbook that end() writes to xlsxPath (replacing any file there
+    // only then); detail 1 names the sheet "Detail Report".
+    ExcelReportWriter(std::string xlsxPath, int detail);
+    ~ExcelReportWriter() override;
+
+    // Starts the workbook in a temporary file beside the target. Throws
+    // AppError for more than kExcelReportMaxRecords records.
+    void begin(const std::string& title, std::int64_t recordCount) override;
+    // Appends the record's row. Throws AppError past the maximum.
+    void write(const ReportRecord& record) override;
+    // Writes the workbook and renames it over the target. Throws AppError
+    // when it cannot; the target is then untouched and no temporary is left.
+    void end() override;
+
+private:
+    void discardTemporary() noexcept;
+
+    std::string path_;
+    int detail_;
+    std::string temporary_;
+    std::unique_ptr<XlsxListSheet> sheet_;
+};
+
+// The Excel report of sql's records (an Excel report statement) written as
+// an .xlsx at xlsxPath through the shared report frame: "No data to
+// export." for an empty result, then the limits of excelReportMayProceed
+// (declining writes nothing and logs nothing); failures are logged as
+// exportXLSSizeReport. progress may be null. True when the file was written.
+bool exportXLSSizeReport(Database& db, const std::string& sql, int detail, const std::string& xlsxPath,
+                         ReportProgress* progress);
+
+}  // namespace quarrion

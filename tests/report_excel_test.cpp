@@ -1,0 +1,224 @@
+// The Excel size report: one sheet of a real .xlsx, read back from the file,
+// and its limits and consent question.
+
+#include "export/excel_report.h"
+#include "settings/error_log.h"
+#include "store/database.h"
+#include "test_support.h"
+#include "views/display_formats.h"
+#include "views_db_test.h"
+#include "xlsx_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quarrion {
+namespace {
+
+constexpr std::int64_t kDec17At1435 = 1166384107;  // 12/17/2006 02:35:07 PM, New York
+constexpr double kDec17At1435Serial = 39068.607719907406;  // the same as a sheet date
+const std::string kTooMuch = "There is too much data to export.  Please choose a different format.";
+const std::string kAskToContinue =
+    "There are more than 10,000 items to export.  This can take a couple of minutes. Do you want to continue?";
+
+class ExcelReportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setCurrentNumberFormat(NumberFormat{});
+        configureErrorLog(nullptr, logDir.path());
+    }
+    void TearDown() override { configureErrorLog(nullptr, ""); }
+
+    bool exportReport(int detail) {
+        return exportXLSSizeReport(db.database.db(), reportStatement(ReportFormat::Excel, detail), detail, out,
+                                   nullptr);
+    }
+    std::string member(const std::string& name) { return test::zipMember(out, name).value_or(""); }
+    std::string sheetXml() { return member("xl/worksheets/sheet1.xml"); }
+    test::CellStyle style(const test::SheetCell& cell) { return test::cellStyle(member("xl/styles.xml"), cell.style); }
+    // count files of one byte each, in one transaction.
+    void addFiles(int count) {
+        Transaction batch(db.database.db());
+        for (int k = 0; k < count; ++k) db.file("/bulk/f" + std::to_string(k), 1);
+        batch.commit();
+    }
+    std::string errorLog() {
+        return std::filesystem::exists(logDir / "errorLog.txt") ? test::readFile(logDir / "errorLog.txt") : "";
+    }
+
+    test::MessageRecorder messages;
+    test::TempDir logDir;
+    test::ViewsDb db;
+    std::string out = db.dir / "report.xlsx";
+};
+
+TEST_F(ExcelReportTest, TheSheetHoldsTitleHeadersAndOneRowPerRecordLargestFirst) {
+    // Entries: path, size, owner, modified, accessed.
+    db.add({"/data/", 1536, "host\\ann", {}, kDec17At1435, {}});
+    db.add({"/data/big.iso", 3 * 1048576, "", kDec17At1435, {}, {}});
+    ASSERT_TRUE(exportReport(1));
+    const std::string sheet = sheetXml();
+    const auto cells = test::sheetCells(sheet);
+
+    EXPECT_EQ(test::mergedRanges(sheet), std::vector<std::string>{"A1:G1"});
+    const std::string title = cells.at("A1").text;
+    EXPECT_EQ(title.rfind("Quarrion - Detail Report (", 0), 0u) << title;
+    EXPECT_EQ(title.substr(title.size() - 2), ") ");
+    EXPECT_TRUE(style(cells.at("A1")).bold);
+    EXPECT_EQ(style(cells.at("A1")).fontSize, 14);
+    EXPECT_EQ(style(cells.at("A1")).horizontal, "center");
+    EXPECT_NE(sheet.find("<row r=\"2\" s=\""), std::string::npos) << "row 2 carries the bold format";
+
+    const std::vector<std::pair<std::string, std::string>> headers = {
+        {"A3", "Path"},          {"B3", "Size (bytes)"}, {"C3", "Size"}, {"D3", "Date Accessed"},
+        {"E3", "Date Modified"}, {"F3", "Owner"},        {"G3", "Type"}};
+    for (const auto& [ref, text] : headers) {
+        EXPECT_EQ(cells.at(ref).text, text);
+        EXPECT_TRUE(style(cells.at(ref)).bold) << ref;
+        EXPECT_EQ(style(cells.at(ref)).fontSize, 8) << ref;
+    }
+
+    // Largest first: the file, then the folder.
+    EXPECT_EQ(cells.at("A4").text, "/data/big.iso");
+    ASSERT_TRUE(cells.at("B4").isNumber);
+    EXPECT_EQ(cells.at("B4").text, "3145728");
+    EXPECT_FALSE(cells.at("C4").isNumber);
+    EXPECT_EQ(cells.at("C4").text, "3.0 Mb");
+    EXPECT_EQ(cells.count("D4"), 0u) << "no access time: a blank cell";
+    ASSERT_TRUE(cells.at("E4").isNumber) << "a date is a sheet date";
+    EXPECT_NEAR(std::stod(cells.at("E4").text), kDec17At1435Serial, 1e-6);
+    EXPECT_EQ(style(cells.at("E4")).numberFormat, "mm/dd/yy hh:mm AM/PM");
+    EXPECT_EQ(cells.count("F4"), 0u);
+    EXPECT_EQ(cells.at("G4").text, "File");
+
+    EXPECT_EQ(cells.at("A5").text, "/data/");
+    EXPECT_EQ(cells.at("B5").text, "1536");
+    EXPECT_EQ(cells.at("C5").text, "1.5 Kb");
+    EXPECT_NEAR(std::stod(cells.at("D5").text), kDec17At1435Serial, 1e-6);
+    EXPECT_EQ(cells.at("F5").text, "host\\ann");
+    EXPECT_EQ(cells.at("G5").text, "Folder");
+    for (const char* ref : {"A4", "B4", "C4", "E4", "G4", "A5", "B5", "C5", "D5", "F5", "G5"}) {
+        EXPECT_FALSE(style(cells.at(ref)).bold) << ref;
+        EXPECT_EQ(style(cells.at(ref)).fontSize, 8) << ref;
+    }
+    EXPECT_EQ(cells.count("A6"), 0u);
+
+    const std::vector<double> widths = test::shownColumnWidths(sheet);
+    const std::vector<double> wanted = {38, 11, 8, 14, 14, 20, 6};
+    ASSERT_EQ(widths.size(), wanted.size());
+    for (std::size_t k = 0; k < wanted.size(); ++k) EXPECT_NEAR(widths[k], wanted[k], 1.0 / 7) << k;
+    EXPECT_NE(member("xl/workbook.xml").find("name=\"Detail Report\""), std::string::npos);
+}
+
+TEST_F(ExcelReportTest, ASummaryHoldsFoldersOnlyOnASheetOfThatName) {
+    db.folder("/data/", 10);
+    db.file("/data/a.txt", 10);
+    ASSERT_TRUE(exportReport(2));
+    const auto cells = test::sheetCells(sheetXml());
+    EXPECT_EQ(cells.at("A1").text.rfind("Quarrion - Summary Report (", 0), 0u);
+    EXPECT_EQ(cells.at("A4").text, "/data/");
+    EXPECT_EQ(cells.count("A5"), 0u);
+    const std::string workbook = member("xl/workbook.xml");
+    EXPECT_NE(workbook.find("name=\"Summary Report\""), std::string::npos);
+    EXPECT_EQ(workbook.find("<sheet name=\"Sheet"), std::string::npos) << "the report sheet is the only one";
+}
+
+TEST_F(ExcelReportTest, NamesThatAreNoUtf8AndFormulaLikeTextsStayText) {
+    db.file("/d/bad\xff name", 2);
+    db.file("/d/=SUM(A1)", 1);
+    ASSERT_TRUE(exportReport(1));
+    const std::string sheet = sheetXml();
+    const auto cells = test::sheetCells(sheet);
+    EXPECT_EQ(cells.at("A4").text, "/d/bad\uFFFD name");
+    EXPECT_EQ(cells.at("A5").text, "/d/=SUM(A1)");
+    EXPECT_EQ(sheet.find("<f>"), std::string::npos);
+}
+
+struct LimitCase {
+    std::int64_t records;
+    std::vector<bool> answers;
+    bool proceeds;
+    bool asks;
+    bool tooMuch;
+};
+
+TEST(ExcelReportLimitsTest, AboveTenThousandAsksAndAboveTheMaximumRefuses) {
+    const LimitCase cases[] = {
+        {1, {}, true, false, false},          {10000, {}, true, false, false},
+        {10001, {true}, true, true, false},   {10001, {false}, false, true, false},
+        {65500, {true}, true, true, false},   {65501, {true}, false, false, true},
+    };
+    for (const LimitCase& c : cases) {
+        test::MessageRecorder messages;
+        messages.answers = c.answers;
+        EXPECT_EQ(excelReportMayProceed(c.records), c.proceeds) << c.records;
+        EXPECT_EQ(messages.questions, c.asks ? std::vector<std::string>{kAskToContinue} : std::vector<std::string>{})
+            << c.records;
+        EXPECT_EQ(messages.messages, c.tooMuch ? std::vector<std::string>{kTooMuch} : std::vector<std::string>{})
+            << c.records;
+    }
+}
+
+TEST_F(ExcelReportTest, DecliningTheQuestionWritesNothingAndLogsNothing) {
+    addFiles(10001);
+    messages.answers = {false};
+    EXPECT_FALSE(exportReport(1));
+    EXPECT_EQ(messages.questions, std::vector<std::string>{kAskToContinue});
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_EQ(errorLog(), "");
+}
+
+TEST_F(ExcelReportTest, TheMaximumIsWrittenToTheLastRowAndOneMoreIsTooMuch) {
+    addFiles(65500);
+    messages.answers = {true};
+    ASSERT_TRUE(exportReport(1));
+    const std::string sheet = sheetXml();  // too long for the cell reader's patterns
+    EXPECT_NE(sheet.find("<c r=\"A65503\""), std::string::npos);
+    EXPECT_EQ(sheet.find("<row r=\"65504\""), std::string::npos);
+    std::filesystem::remove(out);
+
+    db.file("/bulk/one-more", 1);
+    messages.answers = {true};
+    EXPECT_FALSE(exportReport(1));
+    EXPECT_EQ(messages.messages, std::vector<std::string>{kTooMuch});
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_EQ(errorLog(), "");
+}
+
+TEST_F(ExcelReportTest, AnEmptyResultSaysSoBeforeAnyLimit) {
+    db.file("/d/a", 1);
+    EXPECT_FALSE(exportReport(2));
+    EXPECT_EQ(messages.messages, std::vector<std::string>{"No data to export."});
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST_F(ExcelReportTest, AFailedWorkbookIsLoggedAndKeepsTheFileThatWasThere) {
+    db.file("/d/a", 1);
+    const std::string blocker = db.dir / "blocker";
+    test::writeFile(blocker, "a file, not a folder");
+    out = blocker + "/report.xlsx";
+    EXPECT_FALSE(exportReport(1));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_NE(messages.messages[0].find("[modGlobal.exportXLSSizeReport]"), std::string::npos);
+    EXPECT_NE(errorLog().find("\texportXLSSizeReport\t"), std::string::npos);
+    EXPECT_EQ(test::readFile(blocker), "a file, not a folder");
+}
+
+TEST_F(ExcelReportTest, AWrittenReportReplacesAnOldFileAndLeavesNoTemporary) {
+    db.file("/d/a", 1);
+    test::writeFile(out, "old");
+    ASSERT_TRUE(exportReport(1));
+    EXPECT_EQ(test::sheetCells(sheetXml()).at("A4").text, "/d/a");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(db.dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"main.dat", "report.xlsx"}));
+}
+
+}  // namespace
+}  // namespace quarrion
