@@ -140,8 +140,7 @@ void frmMain::Form_Load(const ProgramFolder& folder) {
     if (!started) return;
     try {
         initializeChart();
-        createListMenu();
-        // The menus and the menu bar are built by the command layer.
+        createMenus();
         stb_->openBusyAnimation(folder.resource("busy.gif"));
         initializeTreeView(tvw_, session_.regSettings());
         if (QTreeWidgetItem* root = rootNode()) getDummyFolders(tvw_, root, false);

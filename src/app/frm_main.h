@@ -12,6 +12,8 @@
 // so a click, a refresh, Go or closing the window can arrive inside a scan.
 
 #include "app/app_session.h"
+#include "app/command_hooks.h"
+#include "app/export_options.h"
 #include "app/result_tabs.h"
 
 #include <QMainWindow>
@@ -19,7 +21,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -109,6 +113,22 @@ public:
     // program (tests put their own).
     void setWorkbookOpener(std::function<bool(const QString& path)> opener);
 
+    // cP, the main menu on the menu bar (&File, &View, &Help): its items
+    // numbered 1 to menuItemCount() in order of addition, the top-level
+    // menus and separators included; each carries its key as data. Null for
+    // a number out of range (or when start-up failed).
+    QAction* menuItem(int itemNumber) const;
+    int menuItemCount() const { return static_cast<int>(cP_.size()); }
+    // The dispatcher of cP: runs the command of the item's key, upper-cased.
+    // A key it does not know shows "Unassigned item click [cp_Click(N)] key"
+    // and then "N Clicked.". Failures are logged ("cp_Click").
+    void cp_Click(int itemNumber);
+    // The export options, kept from one export to the next.
+    clsExport& exportOptions() { return export_; }
+    // The dialogs and the desktop as the menu commands reach them; tests
+    // answer them through these hooks.
+    CommandHooks& commandHooks() { return hooks_; }
+
 public slots:
     // Selects a folder: loads its child folders (or marks it " (Access
     // Denied)" in red), scans it unless a scan runs (then the running scan is
@@ -159,8 +179,11 @@ private:
     void tc_OnClick(const std::string& folderKey);
     void openFolderRow(const std::string& folderKey);
 
-    // The list context menu (frm_main_menus.cpp).
+    // The menus (frm_main_menus.cpp).
+    void createMenus();
+    void createMainMenu();
     void createListMenu();
+    QAction* menuItemByKey(const char* key) const;
     void showListMenu(const QPoint& globalPosition);
 
     AppSession session_;
@@ -182,6 +205,9 @@ private:
     QTimer* tmrChart_ = nullptr;
     QMenu* cPLvw_ = nullptr;
     std::function<bool(const QString& path)> workbookOpener_;
+    std::vector<QAction*> cP_;  // item N at N - 1
+    clsExport export_;
+    CommandHooks hooks_;
 };
 
 }  // namespace quarrion

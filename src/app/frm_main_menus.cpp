@@ -1,22 +1,87 @@
-// frmMain's list context menu cPLvw: built once, shown when the right button
-// is released over a result list, and its choices routed to the list copies.
+// frmMain's menus: the main menu cP on the menu bar with its dispatcher
+// cp_Click, and the list context menu cPLvw, shown when the right button is
+// released over a result list, with its choices routed to the list copies.
 
 #include "app/frm_main.h"
 
+#include "app/about_dialog.h"
+#include "app/chart_export.h"
+#include "app/export_commands.h"
+#include "platform/user_messages.h"
+#include "scan/search.h"
 #include "settings/error_log.h"
+#include "views/size_chart.h"
 #include "views/file_folder_list.h"
 #include "views/list_copy.h"
 #include "views/totals_list.h"
 
+#include <QAction>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
+
+#include <initializer_list>
+#include <iterator>
+#include <vector>
 
 namespace quarrion {
 namespace {
 
 constexpr const char* kModule = "frmMain";
+
+// One entry of the main menu, in order of addition. parent is the item
+// number of the menu it hangs under (0: the menu bar). icons are theme names
+// tried in turn; none for an empty list.
+struct MainMenuEntry {
+    const char* caption;
+    int parent;
+    std::initializer_list<const char*> icons;
+    const char* key;
+};
+
+// Captions are exact: "-" is a separator, and a trailing TAB leaves the
+// shortcut column empty. Two separators share the key "Spacer1". Bar and pie
+// are neighbours: each command unchecks the other by its number.
+const MainMenuEntry kMainMenu[] = {
+    {"&File", 0, {}, ""},
+    {"&Export Data", 1, {"document-save-as"}, "Export"},
+    {"&XML File...", 2, {"text-xml", "text-x-generic"}, "ExportXML"},
+    {"&HTML File...", 2, {"text-html", "text-x-generic"}, "ExportHTML"},
+    {"&Text File...", 2, {"text-x-generic"}, "ExportText"},
+    {"&Excel File...", 2, {"x-office-spreadsheet"}, "ExportExcel"},
+    {"&Access Database...", 2, {"drive-harddisk"}, "ExportMDB"},
+    {"&Export Chart", 1, {"office-chart-bar", "x-office-presentation", "image-x-generic"}, "ExportChart"},
+    {"&Entire Chart...", 8, {"office-chart-bar", "x-office-presentation", "image-x-generic"}, "ExportChartEntire"},
+    {"&Visible Portion Only...", 8, {"office-chart-bar", "x-office-presentation", "image-x-generic"},
+     "ExportChartVisible"},
+    {"-", 1, {}, "Spacer0"},
+    {"Load from Access Database...", 1, {"drive-harddisk"}, "LoadMDB"},
+    {"-", 1, {}, "Spacer2"},
+    {"Exit", 1, {}, "ExitApp"},
+    {"&View", 0, {}, ""},
+    {"&Refresh [F5]\t", 15, {"view-refresh"}, "Refresh"},
+    {"&Cancel Scan \t", 15, {"process-stop"}, "CancelScan"},
+    {"-", 15, {}, "Spacer1"},
+    {"&Bar Chart\t", 15, {"office-chart-bar", "x-office-presentation"}, "ViewBarChart"},
+    {"&Pie Chart\t", 15, {"office-chart-pie", "x-office-presentation"}, "ViewPieChart"},
+    {"-", 15, {}, "Spacer1"},
+    {"&File Owners (Slower Scan) \t", 15, {"system-users", "avatar-default"}, "ShowOwners"},
+    {"&Help", 0, {}, ""},
+    {"&Contents", 23, {"help-contents", "help-browser"}, "HelpContents"},
+    {"-", 23, {}, "HelpSpacer0"},
+    {"&About", 23, {"help-about"}, "HelpAbout"},
+};
+
+QIcon themeIcon(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        const QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
+        if (!icon.isNull()) return icon;
+    }
+    return {};
+}
 
 // Shows a list's context menu when the right button is released over its
 // rows. The desktop would ask for the menu already when the button goes
@@ -45,6 +110,113 @@ private:
 };
 
 }  // namespace
+
+void frmMain::createMenus() {
+    try {
+        createMainMenu();
+    } catch (const std::exception& e) {
+        logError(e, kModule, "createMenus");
+    }
+    createListMenu();
+}
+
+void frmMain::createMainMenu() {
+    cP_.clear();
+    QMenuBar* bar = menuBar();
+    bar->clear();
+    // An entry that other entries hang under opens a submenu.
+    std::vector<bool> opensMenu(std::size(kMainMenu) + 1, false);
+    for (const MainMenuEntry& entry : kMainMenu) opensMenu[static_cast<std::size_t>(entry.parent)] = true;
+    // The submenu each item number opens (null for the others).
+    std::vector<QMenu*> menus;
+    for (const MainMenuEntry& entry : kMainMenu) {
+        const QString caption = QString::fromLatin1(entry.caption);
+        const QString key = QString::fromLatin1(entry.key);
+        QMenu* parent = entry.parent > 0 ? menus[static_cast<std::size_t>(entry.parent - 1)] : nullptr;
+        QAction* action = nullptr;
+        QMenu* submenu = nullptr;
+        const int itemNumber = static_cast<int>(cP_.size()) + 1;
+        if (opensMenu[static_cast<std::size_t>(itemNumber)]) {
+            submenu = parent ? parent->addMenu(caption) : bar->addMenu(caption);
+            action = submenu->menuAction();
+        } else if (caption == QLatin1String("-")) {
+            action = parent->addSeparator();
+        } else {
+            action = parent->addAction(caption);
+            connect(action, &QAction::triggered, this, [this, itemNumber] { cp_Click(itemNumber); });
+        }
+        action->setData(key);
+        action->setIcon(themeIcon(entry.icons));
+        menus.push_back(submenu);
+        cP_.push_back(action);
+    }
+    for (const char* checkable : {"ViewBarChart", "ViewPieChart", "ShowOwners"}) {
+        for (QAction* item : cP_)
+            if (item->data().toString() == QLatin1String(checkable)) item->setCheckable(true);
+    }
+    menuItemByKey("ViewBarChart")->setChecked(true);
+    menuItemByKey("ShowOwners")->setChecked(settings().getOwnerInfo);
+}
+
+QAction* frmMain::menuItem(int itemNumber) const {
+    if (itemNumber < 1 || itemNumber > menuItemCount()) return nullptr;
+    return cP_[static_cast<std::size_t>(itemNumber - 1)];
+}
+
+QAction* frmMain::menuItemByKey(const char* key) const {
+    for (QAction* item : cP_)
+        if (item->data().toString() == QLatin1String(key)) return item;
+    return nullptr;
+}
+
+void frmMain::cp_Click(int itemNumber) {
+    try {
+        QAction* item = menuItem(itemNumber);
+        const QString itemKey = item ? item->data().toString() : QString();
+        const QString key = itemKey.toUpper();
+        if (key == QLatin1String("EXPORTHTML")) {
+            exportReportCommand(*this, ReportFormat::Html);
+        } else if (key == QLatin1String("EXPORTTEXT")) {
+            exportReportCommand(*this, ReportFormat::Csv);
+        } else if (key == QLatin1String("EXPORTXML")) {
+            exportReportCommand(*this, ReportFormat::Xml);
+        } else if (key == QLatin1String("EXPORTEXCEL")) {
+            exportReportCommand(*this, ReportFormat::Excel);
+        } else if (key == QLatin1String("EXPORTCHARTENTIRE")) {
+            exportChartCommand(*this, true);
+        } else if (key == QLatin1String("EXPORTCHARTVISIBLE")) {
+            exportChartCommand(*this, false);
+        } else if (key == QLatin1String("EXITAPP")) {
+            close();
+        } else if (key == QLatin1String("REFRESH")) {
+            refreshScreen();
+        } else if (key == QLatin1String("CANCELSCAN")) {
+            search().CancelScan = true;
+        } else if (key == QLatin1String("SHOWOWNERS")) {
+            settings().getOwnerInfo = !settings().getOwnerInfo;
+            item->setChecked(settings().getOwnerInfo);
+        } else if (key == QLatin1String("VIEWBARCHART") || key == QLatin1String("VIEWPIECHART")) {
+            const bool pie = key == QLatin1String("VIEWPIECHART");
+            // Bar is the item before pie: each unchecks its neighbour.
+            if (QAction* other = menuItem(pie ? itemNumber - 1 : itemNumber + 1)) other->setChecked(false);
+            item->setChecked(true);
+            if (QAction* entire = menuItemByKey("ExportChartEntire")) entire->setEnabled(!pie);
+            setChartPie(pie);
+        } else if (key == QLatin1String("HELPABOUT")) {
+            frmAbout about(this);
+            runModalDialog(hooks_, about);
+        } else if (key == QLatin1String("HELPCONTENTS")) {
+            // A missing page is the browser's to report, not ours.
+            openFile(hooks_, QFile::decodeName(QByteArray::fromStdString(programFolder().resource("quarrion.html"))));
+        } else {
+            const std::string number = std::to_string(itemNumber);
+            showMessage("Unassigned item click [cp_Click(" + number + ")] " + itemKey.toStdString());
+            showMessage(number + " Clicked.");
+        }
+    } catch (const std::exception& e) {
+        logError(e, kModule, "cp_Click");
+    }
+}
 
 void frmMain::createListMenu() {
     try {

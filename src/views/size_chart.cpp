@@ -248,6 +248,11 @@ void SizeChart::applyPagerWindow() {
     if (mode_ == ChartMode::Bar) drawBars();
 }
 
+void SizeChart::showBarWindow(AxisWindow window) {
+    window_ = window;
+    if (mode_ == ChartMode::Bar) drawBars();
+}
+
 QString SizeChart::barLabel(const std::string& bytes) const {
     constexpr int kLabelWidthPx = 170;
     return QFontMetrics(barAxis_->labelsFont()).elidedText(displayText(bytes), Qt::ElideMiddle, kLabelWidthPx);

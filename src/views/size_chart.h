@@ -58,6 +58,10 @@ public:
     QString title() const;
     // The bar axis window now shown (positions of points, 0 = smallest).
     AxisWindow axisWindow() const { return window_; }
+    // Draws the bars of window in place of the pager's (bar mode only;
+    // positions beyond the points are empty slots). The next pager move or
+    // rebuild draws the pager's window again; the pager itself is untouched.
+    void showBarWindow(AxisWindow window);
     bool barAxisVisible() const;
     // Point positions of the bars drawn now, bottom to top.
     std::vector<std::int64_t> drawnBarPositions() const;

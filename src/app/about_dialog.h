@@ -1,0 +1,28 @@
+#pragma once
+// frmAbout: the fixed "About Quarrion" dialog with the version line and an
+// OK button.
+
+#include <QDialog>
+
+class QLabel;
+
+namespace quarrion {
+
+// "Quarrion Version " + the running program's major.minor.revision.
+QString aboutVersionLine();
+
+class frmAbout : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmAbout(QWidget* parent = nullptr);
+
+    QLabel* versionLabel() const { return lbl_; }
+
+private:
+    // Hides the dialog, lets pending events run once, then closes it.
+    void cmdOK_Click();
+
+    QLabel* lbl_ = nullptr;
+};
+
+}  // namespace quarrion

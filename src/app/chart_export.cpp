@@ -1,0 +1,82 @@
+#include "app/chart_export.h"
+
+#include "app/frm_main.h"
+#include "platform/errors.h"
+#include "views/display_formats.h"
+#include "views/size_chart.h"
+
+#include <QChartView>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <ctime>
+
+namespace quarrion {
+namespace {
+
+constexpr int kBarTwips = 315;
+constexpr int kTwipsPerInch = 1440;
+
+const QString kPngFilter = QStringLiteral("PNG Image (*.png)");
+const QString kJpegFilter = QStringLiteral("JPEG Image (*.jpg *.jpeg)");
+const QString kBmpFilter = QStringLiteral("Bitmap Image (*.bmp)");
+
+// The image format of a chosen file: its extension when known, else the filter's.
+const char* pictureFormat(const SaveFileChoice& choice) {
+    const QString suffix = QFileInfo(choice.path).suffix().toLower();
+    if (suffix == QLatin1String("png")) return "PNG";
+    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")) return "JPEG";
+    if (suffix == QLatin1String("bmp")) return "BMP";
+    if (choice.selectedFilter == kJpegFilter) return "JPEG";
+    if (choice.selectedFilter == kBmpFilter) return "BMP";
+    return "PNG";
+}
+
+}  // namespace
+
+QImage visibleChartPicture(SizeChart& chart) { return chart.chartView()->grab().toImage(); }
+
+QImage entireChartPicture(SizeChart& chart) {
+    if (chart.mode() != ChartMode::Bar) return visibleChartPicture(chart);
+    QChartView* view = chart.chartView();
+    const AxisWindow savedWindow = chart.axisWindow();
+    const QSize savedSize = view->size();
+    const auto bars = static_cast<std::int64_t>(chart.points().size());
+    const int dpi = view->logicalDpiY() > 0 ? view->logicalDpiY() : 96;
+    const std::int64_t height = (bars + 1) * kBarTwips * dpi / kTwipsPerInch;
+
+    // Put back what was there, also when drawing fails.
+    struct Restore {
+        SizeChart& chart;
+        QChartView* view;
+        AxisWindow window;
+        QSize size;
+        ~Restore() {
+            view->resize(size);
+            chart.showBarWindow(window);
+        }
+    } restore{chart, view, savedWindow, savedSize};
+
+    chart.showBarWindow(AxisWindow{0, std::max<std::int64_t>(bars - 1, 0)});
+    view->resize(savedSize.width(), static_cast<int>(std::min<std::int64_t>(height, kMaxChartPictureHeight)));
+    return view->grab().toImage();
+}
+
+void exportChartCommand(frmMain& window, bool entire) {
+    SizeChart* chart = window.sizeChart();
+    if (!chart) return;
+    SaveFileRequest request;
+    request.caption = QStringLiteral("Export Chart");
+    request.filter = kPngFilter + QStringLiteral(";;") + kJpegFilter + QStringLiteral(";;") + kBmpFilter;
+    request.defaultName =
+        QString::fromStdString(formatFileNameTime(static_cast<std::int64_t>(std::time(nullptr)))) + QStringLiteral(".png");
+    const SaveFileChoice choice = chooseSaveFile(window.commandHooks(), &window, request);
+    if (choice.path.isEmpty()) return;
+    const QImage picture = entire ? entireChartPicture(*chart) : visibleChartPicture(*chart);
+    if (picture.isNull() || !picture.save(choice.path, pictureFormat(choice)))
+        throw AppError(kErrGeneric, "The chart picture could not be written to " +
+                                        QFile::encodeName(choice.path).toStdString() + ".");
+}
+
+}  // namespace quarrion

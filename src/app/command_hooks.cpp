@@ -1,0 +1,34 @@
+#include "app/command_hooks.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace quarrion {
+
+void runModalDialog(const CommandHooks& hooks, QDialog& dialog) {
+    if (hooks.runDialog) hooks.runDialog(dialog);
+    else dialog.exec();
+}
+
+SaveFileChoice chooseSaveFile(const CommandHooks& hooks, QWidget* parent, const SaveFileRequest& request) {
+    if (hooks.chooseSaveFile) return hooks.chooseSaveFile(request);
+    // The dialog opens wherever the last save went.
+    static QString lastFolder = QDir::homePath();
+    SaveFileChoice choice;
+    choice.path = QFileDialog::getSaveFileName(parent, request.caption, QDir(lastFolder).filePath(request.defaultName),
+                                               request.filter, &choice.selectedFilter,
+                                               QFileDialog::DontConfirmOverwrite);
+    if (!choice.path.isEmpty()) lastFolder = QFileInfo(choice.path).absolutePath();
+    return choice;
+}
+
+bool openFile(const CommandHooks& hooks, const QString& path) {
+    if (hooks.openFile) return hooks.openFile(path);
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+}  // namespace quarrion

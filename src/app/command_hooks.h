@@ -1,0 +1,51 @@
+#pragma once
+// The three places where a menu command waits for the user or hands a file
+// to the desktop: a modal dialog, the save-file dialog and opening a written
+// file. The window keeps one CommandHooks; each member defaults to the real
+// dialog or desktop call, and tests put their own in its place.
+
+#include <QString>
+
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+namespace quarrion {
+
+// What the save-file dialog is asked for.
+struct SaveFileRequest {
+    QString caption;
+    QString filter;       // Qt form: "HTML Files (*.html);;All Files (*.*)"
+    QString defaultName;  // a bare file name, no folder
+};
+
+// What the user chose: an empty path means the dialog was cancelled.
+struct SaveFileChoice {
+    QString path;
+    QString selectedFilter;  // one entry of the request's filter
+};
+
+// Runs a dialog modally and returns when it is closed.
+using ModalDialogRunner = std::function<void(QDialog& dialog)>;
+// Asks where to save a file.
+using SaveFileChooser = std::function<SaveFileChoice(const SaveFileRequest& request)>;
+// Opens a file as if the user had double-clicked it; true when the desktop
+// accepted the request.
+using FileOpener = std::function<bool(const QString& path)>;
+
+struct CommandHooks {
+    ModalDialogRunner runDialog;     // empty: QDialog::exec
+    SaveFileChooser chooseSaveFile;  // empty: QFileDialog over parent
+    FileOpener openFile;             // empty: QDesktopServices::openUrl
+};
+
+// The hooks' calls, each falling back to the real one when its hook is empty.
+void runModalDialog(const CommandHooks& hooks, QDialog& dialog);
+// The real save dialog opens in the folder of the previous choice (the home
+// folder at first) with the default name preset; the overwrite question is
+// the caller's, so the dialog asks none.
+SaveFileChoice chooseSaveFile(const CommandHooks& hooks, QWidget* parent, const SaveFileRequest& request);
+bool openFile(const CommandHooks& hooks, const QString& path);
+
+}  // namespace quarrion

@@ -1,0 +1,153 @@
+#include "app/export_commands.h"
+
+#include "app/export_dialog.h"
+#include "app/frm_main.h"
+#include "export/csv_report.h"
+#include "export/excel_report.h"
+#include "export/html_report.h"
+#include "export/xml_report.h"
+#include "platform/file_system.h"
+#include "platform/user_messages.h"
+#include "views/display_formats.h"
+#include "views/list_copy.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+
+#include <algorithm>
+#include <climits>
+#include <ctime>
+
+namespace quarrion {
+namespace {
+
+constexpr const char* kOpenLargeFile =
+    "The file was saved successfully, but it may take a while to open.  Do you want to open the file?";
+
+// The window's progress bar as a report sees it: it counts the records,
+// repaints about a hundred times in all (a report lets no events run) and is
+// hidden when the report ends.
+class ProgressBarReport final : public ReportProgress {
+public:
+    explicit ProgressBarReport(QProgressBar* bar) : bar_(bar) {}
+
+    void start(std::int64_t total) override {
+        total_ = total;
+        done_ = 0;
+        step_ = std::max<std::int64_t>(1, total / 100);
+        if (!bar_) return;
+        bar_->setRange(0, static_cast<int>(std::min<std::int64_t>(total, INT_MAX)));
+        bar_->setValue(0);
+        bar_->show();
+        bar_->repaint();
+    }
+    void advance() override {
+        ++done_;
+        if (bar_ && (done_ % step_ == 0 || done_ == total_)) {
+            bar_->setValue(static_cast<int>(std::min<std::int64_t>(done_, INT_MAX)));
+            bar_->repaint();
+        }
+    }
+    void finish() override {
+        if (bar_) bar_->hide();
+    }
+    // The record count the report started with (0 before start).
+    std::int64_t total() const { return total_; }
+
+private:
+    QProgressBar* bar_;
+    std::int64_t total_ = 0;
+    std::int64_t done_ = 0;
+    std::int64_t step_ = 1;
+};
+
+std::string pathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// Shows the options dialog; false when it was closed without OK.
+bool askReportOptions(frmMain& window, clsExport& options) {
+    options.exportType = 0;
+    frmExport dialog(options, &window);
+    runModalDialog(window.commandHooks(), dialog);
+    return !options.cancelExport;
+}
+
+// The chosen file for a file report, or empty text when the user cancelled
+// the dialog or declined to overwrite.
+std::string chooseReportFile(frmMain& window, ReportFormat format) {
+    SaveFileRequest request;
+    request.caption = QStringLiteral("Export");
+    request.filter = reportFilter(format);
+    request.defaultName =
+        QString::fromStdString(formatFileNameTime(static_cast<std::int64_t>(std::time(nullptr)))) +
+        reportExtension(format);
+    const SaveFileChoice choice = chooseSaveFile(window.commandHooks(), &window, request);
+    if (choice.path.isEmpty()) return {};
+    const std::string path = pathBytes(choice.path);
+    return confirmOverwrite(path) ? path : std::string();
+}
+
+bool writeReport(frmMain& window, ReportFormat format, const std::string& sql, int detail,
+                 const std::string& path, ReportProgress& progress) {
+    Database& db = window.database().db();
+    const bool owners = window.settings().getOwnerInfo;
+    switch (format) {
+        case ReportFormat::Html: return exportHTMLSizeReport(db, sql, detail, path, &progress, owners);
+        case ReportFormat::Csv: return exportTextSizeReport(db, sql, detail, path, &progress, "\"", ",");
+        case ReportFormat::Xml: return exportXMLSizeReport(db, sql, path, &progress, owners);
+        case ReportFormat::Excel: return exportXLSSizeReport(db, sql, detail, path, &progress);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool confirmOverwrite(const std::string& path) {
+    if (!fileExists(path)) return true;
+    return askYesNo("Overwrite existing file?", false);
+}
+
+QString reportFilter(ReportFormat format) {
+    switch (format) {
+        case ReportFormat::Html: return QStringLiteral("HTML Files (*.html);;All Files (*.*)");
+        case ReportFormat::Csv: return QStringLiteral("Text Files (*.csv);;All Files (*.*)");
+        case ReportFormat::Xml: return QStringLiteral("XML Files (*.xml);;All Files (*.*)");
+        case ReportFormat::Excel: break;
+    }
+    return QStringLiteral("All Files (*.*)");
+}
+
+QString reportExtension(ReportFormat format) {
+    switch (format) {
+        case ReportFormat::Html: return QStringLiteral(".html");
+        case ReportFormat::Csv: return QStringLiteral(".csv");
+        case ReportFormat::Xml: return QStringLiteral(".xml");
+        case ReportFormat::Excel: return QStringLiteral(".xlsx");
+    }
+    return {};
+}
+
+void exportReportCommand(frmMain& window, ReportFormat format) {
+    clsExport& options = window.exportOptions();
+    if (format == ReportFormat::Xml) options.detail = clsExport::kSummary;
+    else if (!askReportOptions(window, options)) return;
+
+    const bool excel = format == ReportFormat::Excel;
+    const std::string path = excel ? pathBytes(newWorkbookPath()) : chooseReportFile(window, format);
+    if (path.empty()) return;
+
+    ProgressBarReport progress(window.progressBar());
+    if (!writeReport(window, format, reportStatement(format, options.detail), options.detail, path, progress))
+        return;
+    const QString written = QFile::decodeName(QByteArray::fromStdString(path));
+    if (excel) {
+        const bool opened = openFile(window.commandHooks(), written);
+        window.pathPanel()->setText(QStringLiteral("Report written to ") + written +
+                                    (opened ? QString() : QStringLiteral(" (no program opened it)")));
+        return;
+    }
+    if (isLargeReport(progress.total()) && !askYesNo(kOpenLargeFile, false)) return;
+    openFile(window.commandHooks(), written);
+}
+
+}  // namespace quarrion

@@ -1,0 +1,41 @@
+#pragma once
+// frmExport: the modal "Export" options dialog of the HTML, text and Excel
+// reports: a summary (folders only, preselected) or a detailed report.
+
+#include "app/export_options.h"
+
+#include <QDialog>
+
+class QPushButton;
+class QRadioButton;
+
+namespace quarrion {
+
+class frmExport : public QDialog {
+    Q_OBJECT
+public:
+    // Writes the choice into options, which must outlive the dialog: OK sets
+    // detail (1 detailed, 2 summary) and clears cancelExport; Cancel, Esc and
+    // the title bar's close box set cancelExport and leave detail alone.
+    explicit frmExport(clsExport& options, QWidget* parent = nullptr);
+
+    // optDetail(0) "Detailed (shows all files)", optDetail(1) "Summary (by folder)".
+    QRadioButton* optDetail(int index) const { return index == 0 ? detailed_ : summary_; }
+    QPushButton* okButton() const { return cmdOK_; }
+    QPushButton* cancelButton() const { return cmdCancel_; }
+
+    void reject() override;
+
+private:
+    void cmdOK_Click();
+    void cmdCancel_Click();
+    void finish(bool accepted);
+
+    clsExport& options_;
+    QRadioButton* summary_ = nullptr;
+    QRadioButton* detailed_ = nullptr;
+    QPushButton* cmdOK_ = nullptr;
+    QPushButton* cmdCancel_ = nullptr;
+};
+
+}  // namespace quarrion

@@ -1,0 +1,172 @@
+// Saving the chart's picture from the File menu, in the real window.
+
+#include "window_test_fixture.h"
+
+#include "app/chart_export.h"
+#include "views/size_chart.h"
+
+#include <QAction>
+#include <QChartView>
+#include <QImage>
+#include <QImageReader>
+#include <QRegularExpression>
+#include <QScrollBar>
+
+#include <filesystem>
+
+namespace quarrion::test {
+namespace {
+
+constexpr int kEntireChart = 9;
+constexpr int kVisibleChart = 10;
+constexpr int kPieChart = 20;
+
+// The bars crossed by a vertical line a third of the way in: runs of the
+// light blue bar fill several pixels high (the plot's frame lines are one
+// pixel, the title is navy).
+int barsCrossed(const QImage& picture) {
+    int bands = 0;
+    int run = 0;
+    const int column = picture.width() / 3;
+    for (int y = 0; y <= picture.height(); ++y) {
+        const QColor c = y < picture.height() ? picture.pixelColor(column, y) : QColor(Qt::white);
+        if (c.red() > 100 && c.blue() > c.red() + 30) {
+            ++run;
+        } else {
+            if (run >= 4) ++bands;
+            run = 0;
+        }
+    }
+    return bands;
+}
+
+class ChartExport : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        window->commandHooks().chooseSaveFile = [this](const SaveFileRequest& request) {
+            requests.push_back(request);
+            return answer;
+        };
+    }
+
+    // A folder of `folders` subfolders, scanned and shown on the chart.
+    void showFolderWith(int folders) {
+        makeWideFolder(files / "top", folders);
+        window->goToPath(QString::fromStdString(files / "top"));
+        ASSERT_EQ(window->sizeChart()->points().size(), static_cast<std::size_t>(folders));
+    }
+
+    SizeChart& chart() { return *window->sizeChart(); }
+    int barPixels(int twips) { return twips * chart().chartView()->logicalDpiY() / 1440; }
+
+    std::vector<SaveFileRequest> requests;
+    SaveFileChoice answer;
+};
+
+TEST_F(ChartExport, TheVisibleChartIsSavedAsAPngOfTheViewsSize) {
+    showFolderWith(5);
+    answer.path = QString::fromStdString(files / "chart.png");
+    window->cp_Click(kVisibleChart);
+
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d-\\d\\d-\\d{4}-\\d\\d-\\d\\d-\\d\\d\\.png$"))
+                    .match(requests.front().defaultName)
+                    .hasMatch())
+        << requests.front().defaultName.toStdString();
+    for (const char* format : {"*.png", "*.jpg", "*.bmp"})
+        EXPECT_TRUE(requests.front().filter.contains(QLatin1String(format))) << format;
+    QImageReader reader(answer.path);
+    EXPECT_EQ(reader.format(), QByteArray("png"));
+    const QImage picture = reader.read();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), chart().chartView()->size() * chart().chartView()->devicePixelRatioF());
+    EXPECT_GT(picture.pixelColor(picture.width() / 2, picture.height() / 2).alpha(), 0) << "the chart is drawn";
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(ChartExport, TheFormatFollowsTheExtensionElseTheChosenFilter) {
+    showFolderWith(2);
+    struct Case {
+        const char* name;
+        const char* filter;
+        const char* format;
+    };
+    const Case cases[] = {
+        {"a.jpg", "PNG Image (*.png)", "jpeg"},
+        {"b.bmp", "PNG Image (*.png)", "bmp"},
+        {"c", "JPEG Image (*.jpg *.jpeg)", "jpeg"},
+        {"d", "Bitmap Image (*.bmp)", "bmp"},
+        {"e", "", "png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answer.path = QString::fromStdString(files / c.name);
+        answer.selectedFilter = QString::fromLatin1(c.filter);
+        window->cp_Click(kVisibleChart);
+        EXPECT_EQ(QImageReader(answer.path).format(), QByteArray(c.format)) << "written as typed";
+    }
+}
+
+TEST_F(ChartExport, TheEntireChartGivesEachOfFortyBars315TwipsAndPutsTheChartBack) {
+    showFolderWith(40);
+    chart().pager()->setValue(chart().pager()->value() + 3);
+    const AxisWindow windowBefore = chart().axisWindow();
+    const int pagerBefore = chart().pager()->value();
+    const QSize sizeBefore = chart().chartView()->size();
+    const std::vector<std::int64_t> barsBefore = chart().drawnBarPositions();
+
+    answer.path = QString::fromStdString(files / "entire.png");
+    window->cp_Click(kEntireChart);
+
+    const QImage picture(answer.path);
+    ASSERT_FALSE(picture.isNull());
+    const qreal ratio = chart().chartView()->devicePixelRatioF();
+    EXPECT_EQ(picture.height(), qRound(barPixels(41 * 315) * ratio));  // 12915 twips
+    EXPECT_EQ(picture.width(), qRound(sizeBefore.width() * ratio));
+    EXPECT_EQ(chart().chartView()->size(), sizeBefore);
+    EXPECT_EQ(chart().axisWindow().minimum, windowBefore.minimum);
+    EXPECT_EQ(chart().axisWindow().maximum, windowBefore.maximum);
+    EXPECT_EQ(chart().pager()->value(), pagerBefore);
+    EXPECT_EQ(chart().drawnBarPositions(), barsBefore);
+    EXPECT_TRUE(chart().chartView()->isVisible());
+}
+
+TEST_F(ChartExport, TheEntirePictureDrawsEveryBarWhereTheScreenShowsAPage) {
+    showFolderWith(40);
+    const QImage entire = entireChartPicture(chart());
+    const QImage visible = visibleChartPicture(chart());
+    EXPECT_EQ(barsCrossed(entire), 40);
+    EXPECT_LT(barsCrossed(visible), 40);
+}
+
+TEST_F(ChartExport, InPieModeOnlyTheVisiblePortionIsOffered) {
+    showFolderWith(3);
+    window->cp_Click(kPieChart);
+    EXPECT_FALSE(window->menuItem(kEntireChart)->isEnabled());
+    EXPECT_TRUE(window->menuItem(kVisibleChart)->isEnabled());
+    EXPECT_EQ(entireChartPicture(chart()).size(), visibleChartPicture(chart()).size());
+}
+
+TEST_F(ChartExport, ACancelledDialogWritesNothing) {
+    showFolderWith(2);
+    answer.path.clear();
+    window->cp_Click(kVisibleChart);
+    window->cp_Click(kEntireChart);
+    EXPECT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_FALSE(std::filesystem::exists(files / "chart.png"));
+}
+
+TEST_F(ChartExport, AFileThatCannotBeWrittenIsReported) {
+    showFolderWith(2);
+    answer.path = QString::fromStdString(files / "missing-folder/chart.png");
+    window->cp_Click(kVisibleChart);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_NE(messages.messages.front().find("cp_Click"), std::string::npos) << messages.messages.front();
+}
+
+}  // namespace
+}  // namespace quarrion::test
+
+int main(int argc, char** argv) { return quarrion::test::runWindowTests(argc, argv); }

@@ -1,0 +1,242 @@
+// The main menu on the menu bar and its dispatcher, driven in the real window.
+
+#include "window_test_fixture.h"
+
+#include "app/about_dialog.h"
+#include "app/export_dialog.h"
+#include "views/size_chart.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include <filesystem>
+
+namespace quarrion::test {
+namespace {
+
+// Item numbers of the main menu that the tests click.
+constexpr int kExportMenu = 2;
+constexpr int kExportHtml = 4;
+constexpr int kEntireChart = 9;
+constexpr int kSpacer0 = 11;
+constexpr int kExit = 14;
+constexpr int kRefresh = 16;
+constexpr int kCancelScan = 17;
+constexpr int kBarChart = 19;
+constexpr int kPieChart = 20;
+constexpr int kOwners = 22;
+constexpr int kHelpContents = 24;
+constexpr int kAbout = 26;
+
+class Menus : public WindowTest {
+protected:
+    QAction* item(int n) { return window->menuItem(n); }
+    void go(const std::string& path) { window->goToPath(QString::fromStdString(path)); }
+};
+
+struct MenuRow {
+    int number;
+    const char* caption;
+    int parent;  // 0: on the menu bar
+    const char* key;
+};
+
+const MenuRow kExpectedMenu[] = {
+    {1, "&File", 0, ""},
+    {2, "&Export Data", 1, "Export"},
+    {3, "&XML File...", 2, "ExportXML"},
+    {4, "&HTML File...", 2, "ExportHTML"},
+    {5, "&Text File...", 2, "ExportText"},
+    {6, "&Excel File...", 2, "ExportExcel"},
+    {7, "&Access Database...", 2, "ExportMDB"},
+    {8, "&Export Chart", 1, "ExportChart"},
+    {9, "&Entire Chart...", 8, "ExportChartEntire"},
+    {10, "&Visible Portion Only...", 8, "ExportChartVisible"},
+    {11, "-", 1, "Spacer0"},
+    {12, "Load from Access Database...", 1, "LoadMDB"},
+    {13, "-", 1, "Spacer2"},
+    {14, "Exit", 1, "ExitApp"},
+    {15, "&View", 0, ""},
+    {16, "&Refresh [F5]\t", 15, "Refresh"},
+    {17, "&Cancel Scan \t", 15, "CancelScan"},
+    {18, "-", 15, "Spacer1"},
+    {19, "&Bar Chart\t", 15, "ViewBarChart"},
+    {20, "&Pie Chart\t", 15, "ViewPieChart"},
+    {21, "-", 15, "Spacer1"},
+    {22, "&File Owners (Slower Scan) \t", 15, "ShowOwners"},
+    {23, "&Help", 0, ""},
+    {24, "&Contents", 23, "HelpContents"},
+    {25, "-", 23, "HelpSpacer0"},
+    {26, "&About", 23, "HelpAbout"},
+};
+
+TEST_F(Menus, TheMainMenuHasEveryItemInOrderWithItsCaptionKeyAndPlace) {
+    ASSERT_EQ(window->menuItemCount(), static_cast<int>(std::size(kExpectedMenu)));
+    for (const MenuRow& row : kExpectedMenu) {
+        SCOPED_TRACE(row.number);
+        QAction* action = item(row.number);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->data().toString(), QString::fromLatin1(row.key));
+        if (QString::fromLatin1(row.caption) == QLatin1String("-")) EXPECT_TRUE(action->isSeparator());
+        else EXPECT_EQ(action->text(), QString::fromLatin1(row.caption));
+        const QList<QAction*> siblings =
+            row.parent == 0 ? window->menuBar()->actions() : item(row.parent)->menu()->actions();
+        EXPECT_TRUE(siblings.contains(action)) << "hangs under item " << row.parent;
+        EXPECT_TRUE(action->isEnabled());
+    }
+    EXPECT_EQ(window->menuBar()->actions().size(), 3);
+}
+
+TEST_F(Menus, OnlyBarChartAndOwnersStartChecked) {
+    for (const MenuRow& row : kExpectedMenu) {
+        SCOPED_TRACE(row.number);
+        const bool checked = row.number == kBarChart || (row.number == kOwners && window->settings().getOwnerInfo);
+        EXPECT_EQ(item(row.number)->isChecked(), checked);
+    }
+    EXPECT_FALSE(item(kPieChart)->isChecked());
+}
+
+TEST_F(Menus, KeysAreMatchedAfterUpperCasing) {
+    for (const char* key : {"ExportHTML", "exporthtml", "EXPORTHTML"}) {
+        SCOPED_TRACE(key);
+        item(kExportHtml)->setData(QString::fromLatin1(key));
+        bool optionsShown = false;
+        window->commandHooks().runDialog = [&](QDialog& dialog) {
+            optionsShown = dynamic_cast<frmExport*>(&dialog) != nullptr;
+            dialog.reject();
+        };
+        window->cp_Click(kExportHtml);
+        EXPECT_TRUE(optionsShown);
+    }
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(Menus, AnItemWithoutACommandSaysSoWithItsNumberAndKey) {
+    struct Case {
+        int number;
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {kExportMenu, "Unassigned item click [cp_Click(2)] Export", "2 Clicked."},
+        {kSpacer0, "Unassigned item click [cp_Click(11)] Spacer0", "11 Clicked."},
+    };
+    for (const Case& c : cases) {
+        messages.messages.clear();
+        window->cp_Click(c.number);
+        EXPECT_EQ(messages.messages, (std::vector<std::string>{c.first, c.second}));
+    }
+}
+
+TEST_F(Menus, OwnersClickedTwiceLeavesTheSettingAsItWasAndTheCheckFollowsTheSetting) {
+    const bool before = window->settings().getOwnerInfo;
+    // A check mark out of step with the setting is corrected, not flipped.
+    item(kOwners)->setChecked(before);
+    window->cp_Click(kOwners);
+    EXPECT_EQ(window->settings().getOwnerInfo, !before);
+    EXPECT_EQ(item(kOwners)->isChecked(), !before);
+
+    item(kOwners)->setChecked(before);
+    item(kOwners)->trigger();  // through the menu's own signal
+    EXPECT_EQ(window->settings().getOwnerInfo, before);
+    EXPECT_EQ(item(kOwners)->isChecked(), before);
+}
+
+TEST_F(Menus, EntireChartIsDisabledExactlyWhileThePieIsShown) {
+    const int steps[] = {kPieChart, kPieChart, kBarChart, kBarChart, kPieChart, kBarChart};
+    for (int step : steps) {
+        SCOPED_TRACE(step);
+        window->cp_Click(step);
+        const bool pie = step == kPieChart;
+        EXPECT_EQ(window->sizeChart()->mode(), pie ? ChartMode::Pie : ChartMode::Bar);
+        EXPECT_EQ(item(kEntireChart)->isEnabled(), !pie);
+        EXPECT_EQ(item(kPieChart)->isChecked(), pie);
+        EXPECT_EQ(item(kBarChart)->isChecked(), !pie);
+    }
+}
+
+TEST_F(Menus, BarChartChosenWhileCheckedReappliesBarModeAndRedraws) {
+    writeFile(files / "a/x/one.txt", "12345");
+    writeFile(files / "a/y/two.txt", "12");
+    writeFile(files / "a/own.txt", "1");
+    go(files / "a");
+    window->sizeChart()->showEmptyState();
+    item(kBarChart)->trigger();  // a checked item unchecks itself on a click
+    EXPECT_TRUE(item(kBarChart)->isChecked());
+    EXPECT_FALSE(item(kPieChart)->isChecked());
+    EXPECT_TRUE(item(kEntireChart)->isEnabled());
+    EXPECT_EQ(window->sizeChart()->mode(), ChartMode::Bar);
+    EXPECT_EQ(window->sizeChart()->points().size(), 3u) << "two folders and |Files|, drawn again";
+}
+
+TEST_F(Menus, CancelScanDuringAScanStopsIt) {
+    makeWideFolder(files / "big", 50);
+    duringNextScan(*window, [this] { window->cp_Click(kCancelScan); });
+    go(files / "big");
+    EXPECT_FALSE(folderMarked(files / "big/")) << "the walk was cancelled";
+    EXPECT_FALSE(window->search().processing);
+    EXPECT_LT(detailsCount(), 100);
+}
+
+TEST_F(Menus, RefreshFromTheMenuReadsTheSelectedFolderAgain) {
+    writeFile(files / "a/one.txt", "1");
+    go(files / "a");
+    const std::int64_t before = detailsCount();
+    writeFile(files / "a/two.txt", "22");
+    window->cp_Click(kRefresh);
+    EXPECT_EQ(detailsCount(), before + 1);
+}
+
+TEST_F(Menus, RefreshWithoutASelectedFolderAsksForOne) {
+    window->tree()->clearSelection();
+    window->cp_Click(kRefresh);
+    EXPECT_EQ(messages.messages, std::vector<std::string>{"You must first select a folder."});
+}
+
+TEST_F(Menus, ExitClosesTheWindow) {
+    window->cp_Click(kExit);
+    EXPECT_TRUE(window->unloading());
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(Menus, AboutShowsTheProgramAndItsVersionAndOkReturnsWithNothingChanged) {
+    QString title, line;
+    int result = -1;
+    window->commandHooks().runDialog = [&](QDialog& dialog) {
+        auto* about = dynamic_cast<frmAbout*>(&dialog);
+        ASSERT_NE(about, nullptr);
+        title = about->windowTitle();
+        line = about->versionLabel()->text();
+        about->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+        result = about->result();
+    };
+    const std::string selectedBefore = window->selectedFolderKey();
+    window->cp_Click(kAbout);
+    EXPECT_EQ(title, QStringLiteral("About Quarrion"));
+    EXPECT_EQ(line, QStringLiteral("Quarrion Version 1.2.1"));
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(window->selectedFolderKey(), selectedBefore);
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(Menus, HelpContentsOpensTheHelpPageBesideTheProgram) {
+    QStringList opened;
+    window->commandHooks().openFile = [&](const QString& path) {
+        opened.push_back(path);
+        return false;  // no browser: the program says nothing of its own
+    };
+    window->cp_Click(kHelpContents);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.front().endsWith(QStringLiteral("/quarrion.html")));
+    EXPECT_TRUE(std::filesystem::exists(opened.front().toStdString()));
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+}  // namespace
+}  // namespace quarrion::test
+
+int main(int argc, char** argv) { return quarrion::test::runWindowTests(argc, argv); }
