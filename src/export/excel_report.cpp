@@ -25,10 +25,15 @@ constexpr double kTwipsPerCharacter = 100;
 
 std::vector<SheetColumn> reportColumns() {
     const std::string dates(kSpreadsheetDateFormat);
-    return {{"Path", 38 * kTwipsPerCharacter},          {"Size (bytes)", 11 * kTwipsPerCharacter},
-            {"Size", 8 * kTwipsPerCharacter},           {"Date Accessed", 14 * kTwipsPerCharacter, dates},
-            {"Date Modified", 14 * kTwipsPerCharacter, dates}, {"Owner", 20 * kTwipsPerCharacter},
-            {"Type", 6 * kTwipsPerCharacter}};
+    return {
+        {"Path", 38 * kTwipsPerCharacter},
+        {"Size (bytes)", 11 * kTwipsPerCharacter},
+        {"Size", 8 * kTwipsPerCharacter},
+        {"Date Accessed", 14 * kTwipsPerCharacter, dates},
+        {"Date Modified", 14 * kTwipsPerCharacter, dates},
+        {"Owner", 20 * kTwipsPerCharacter},
+        {"Type", 6 * kTwipsPerCharacter},
+    };
 }
 
 // A stored time as a sheet date (local time); one a sheet date cannot hold

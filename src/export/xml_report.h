@@ -39,6 +39,7 @@ public:
     // Throws AppError when it cannot be written; the target is then untouched.
     void end() override;
 
+    // The document built so far (owned by the writer).
     const pugi::xml_document& document() const { return document_; }
 
 private:
