@@ -1,0 +1,58 @@
+#pragma once
+// The File menu's database commands: export the whole scan (records and
+// folder tree) to a file the user picks, and load such a file back.
+//
+// The files are SQLite scan databases of the template's layout, offered
+// under the filter "Quarrion Scan Database (*.db)" (and "All Files (*.*)");
+// files written by `quarrion scan` load the same way.
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace quarrion {
+
+class frmMain;
+
+// What a file dialog of these commands is asked for.
+struct DatabaseFileRequest {
+    bool save = false;       // a save dialog (else an open dialog)
+    QString caption;
+    QString filter;          // Qt form: "Quarrion Scan Database (*.db);;All Files (*.*)"
+    QString suggestedPath;   // file name or path shown first; may be empty
+};
+
+// Shows the dialog and returns the chosen path, or empty text when cancelled.
+// The save dialog does not ask about overwriting: the command does.
+using DatabaseFileChooser = std::function<QString(QWidget* parent, const DatabaseFileRequest& request)>;
+
+// Replaces the file dialog of both commands (tests answer it themselves);
+// an empty function puts the desktop's file dialog back.
+void setDatabaseFileChooser(DatabaseFileChooser chooser);
+
+// EXPORTMDB: save dialog with the current local time as file name
+// ("mm-dd-yyyy-hh-nn-ss.db", in the folder of the previous choice); nothing
+// more when cancelled or when an existing file is not to be overwritten
+// ("Overwrite existing file?"). Then, with the wait cursor, saves the tree
+// into `nodes` and writes a copy of the whole scan database to the chosen
+// path through a new file renamed into place. A failed copy shows
+// "Error <number> exporting the scan database: <reason>.  Please try again."
+// and leaves no partial file (a file that was at the path stays as it was).
+// The scan database stays open throughout. Refused with a message while a
+// scan runs.
+void exportDatabaseCommand(frmMain& window);
+
+// LOADMDB: open dialog (starting at the previous choice); nothing more when
+// cancelled. Then, with the wait cursor, replaces `details` and `nodes` with
+// the chosen file's in one transaction and rebuilds the tree from `nodes`
+// (the start-up tree when the file saved none). A file that cannot be
+// loaded (missing, no scan database, damaged, tables or columns missing)
+// shows "Could not load <path>: <reason>.  The current scan records are
+// kept." and changes neither the records nor the tree. The lists and the
+// chart are not rebuilt: they follow when a folder is selected. Refused with
+// a message while a scan runs.
+void loadDatabaseCommand(frmMain& window);
+
+}  // namespace quarrion

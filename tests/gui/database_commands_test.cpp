@@ -1,0 +1,311 @@
+// The File menu's database export and load on the real main window.
+
+#include "app/database_commands.h"
+#include "store/database_transfer.h"
+#include "tree/folder_tree.h"
+#include "window_test_fixture.h"
+
+#include <QFileInfo>
+#include <QTreeWidgetItemIterator>
+
+#include <sys/resource.h>
+#include <dirent.h>
+#include <unistd.h>
+
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <deque>
+#include <regex>
+
+namespace quarrion {
+namespace {
+
+using test::duringNextScan;
+using test::makeWideFolder;
+using test::TempDir;
+using test::writeFile;
+
+std::vector<std::string> treeState(QTreeWidget* tree) {
+    std::vector<std::string> nodes;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        const QTreeWidgetItem* node = *it;
+        nodes.push_back(nodeKey(node) + " | " + node->text(0).toStdString() + " | " + nodeTag(node).toStdString() +
+                        " | " + (node->isExpanded() ? "open" : "closed") + (node->isSelected() ? " selected" : "") +
+                        " | " + nodeKey(node->parent()));
+    }
+    return nodes;
+}
+
+std::string detailsText(Database& db) {
+    std::string text;
+    Statement rows = db.prepare(
+        "SELECT idx, drive, fullPath, folder, fileName, extension, description, size, dateAccessed, dateModified, "
+        "owner, dateInserted, parentFolder, isFolder, scanCompleteTime FROM details ORDER BY idx");
+    while (rows.step()) {
+        for (int c = 0; c < rows.columnCount(); ++c) text += (rows.columnIsNull(c) ? "<null>" : rows.columnText(c)) + "|";
+        text += "\n";
+    }
+    return text;
+}
+
+std::vector<std::string> folderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                names.emplace_back(entry->d_name);
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The window with its file dialogs answered from `answers` (then cancelled)
+// and every request recorded.
+class DatabaseCommandsTest : public test::WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        setDatabaseFileChooser([this](QWidget*, const DatabaseFileRequest& request) {
+            requests.push_back(request);
+            if (answers.empty()) return QString();
+            const QString answer = QString::fromStdString(answers.front());
+            answers.pop_front();
+            return answer;
+        });
+    }
+    void TearDown() override { setDatabaseFileChooser({}); }
+
+    void exportTo(const std::string& path) {
+        answers.push_back(path);
+        exportDatabaseCommand(*window);
+    }
+    void loadFrom(const std::string& path) {
+        answers.push_back(path);
+        loadDatabaseCommand(*window);
+    }
+
+    // files/ scanned, opened and its folder a/ selected.
+    void scanFiles() {
+        writeFile(files / "a/one.txt", "1");
+        writeFile(files / "a/b/two.txt", "22");
+        writeFile(files / "three.txt", "333");
+        window->goToPath(QString::fromStdString(files.path()));
+        findNode(window->tree(), files.path())->setExpanded(true);
+        tvwSelectNode(window->tree(), files / "a/");
+        ASSERT_EQ(window->selectedFolderKey(), files / "a/");
+    }
+
+    Database& db() { return window->database().db(); }
+
+    TempDir out;
+    std::deque<std::string> answers;
+    std::vector<DatabaseFileRequest> requests;
+};
+
+TEST_F(DatabaseCommandsTest, AnExportLoadedInAFreshWindowGivesTheSameRecordsAndTree) {
+    scanFiles();
+    exportTo(out / "scan.db");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].save);
+    EXPECT_EQ(requests[0].filter, "Quarrion Scan Database (*.db);;All Files (*.*)");
+    EXPECT_TRUE(std::regex_match(requests[0].suggestedPath.toStdString(),
+                                 std::regex("[0-9]{2}-[0-9]{2}-[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{2}\\.db")))
+        << requests[0].suggestedPath.toStdString();
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
+    const std::string records = detailsText(db());
+    const std::vector<std::string> tree = treeState(window->tree());
+    ASSERT_GT(detailsCount(), 4);
+
+    closeWindow();
+    openWindow();
+    ASSERT_EQ(detailsCount(), 0);
+    loadFrom(out / "scan.db");
+    EXPECT_FALSE(requests[1].save);
+    EXPECT_EQ(requests[1].suggestedPath.toStdString(), out / "scan.db") << "the open dialog starts at the last choice";
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
+    EXPECT_EQ(detailsText(db()), records);
+    EXPECT_EQ(treeState(window->tree()), tree);
+    EXPECT_EQ(window->selectedFolderKey(), files / "a/");
+    // The next export is offered in the folder of the last choice.
+    answers.clear();
+    exportDatabaseCommand(*window);
+    EXPECT_EQ(QFileInfo(requests.back().suggestedPath).absolutePath().toStdString() + "/", out.path());
+}
+
+TEST_F(DatabaseCommandsTest, ACancelledDialogDoesNothingAndAnExistingFileIsReplacedOnlyAfterYes) {
+    scanFiles();
+    exportDatabaseCommand(*window);  // cancelled
+    EXPECT_TRUE(folderEntries(out.path()).empty());
+
+    writeFile(out / "scan.db", "keep me");
+    messages.answers = {false};
+    exportTo(out / "scan.db");
+    EXPECT_EQ(messages.questions, (std::vector<std::string>{"Overwrite existing file?"}));
+    EXPECT_EQ(test::readFile(out / "scan.db"), "keep me");
+
+    messages.answers = {true};
+    exportTo(out / "scan.db");
+    EXPECT_EQ(messages.questions.size(), 2u);
+    Database copy;
+    copy.open(out / "scan.db");
+    EXPECT_EQ(detailsText(copy), detailsText(db()));
+    EXPECT_EQ(folderEntries(out.path()), (std::vector<std::string>{"scan.db"}));
+}
+
+TEST_F(DatabaseCommandsTest, AFileThatIsNoScanDatabaseKeepsTheCurrentRecordsAndTreeWithAClearMessage) {
+    scanFiles();
+    exportTo(out / "good.db");
+    writeFile(out / "notes.txt", "not a database\n");
+    {
+        Database other;
+        other.open(out / "other.db");
+        other.Execute("CREATE TABLE nodes (nodeIndex INTEGER)");
+    }
+    {
+        const std::string whole = test::readFile(out / "good.db");
+        writeFile(out / "cut.db", whole.substr(0, whole.size() / 2));
+    }
+    const std::string records = detailsText(db());
+    const std::vector<std::string> tree = treeState(window->tree());
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"notes.txt", "it is not a scan database"},
+        {"other.db", "it has no table \"details\""},
+        {"cut.db", "it is damaged or cut short"},
+    };
+    for (const auto& [name, reason] : cases) {
+        SCOPED_TRACE(name);
+        messages.messages.clear();
+        loadFrom(out / name);
+        EXPECT_EQ(messages.messages,
+                  (std::vector<std::string>{"Could not load " + out / name + ": " + reason +
+                                            ".  The current scan records are kept."}));
+        EXPECT_EQ(detailsText(db()), records);
+        EXPECT_EQ(treeState(window->tree()), tree);
+    }
+}
+
+TEST_F(DatabaseCommandsTest, AQuarrionScanFileOpensWithItsFolderSelectedUnderMyComputer) {
+    writeFile(files / "docs/report.txt", "12345");
+    writeFile(files / "top.txt", "1");
+    char canonical[PATH_MAX];
+    ASSERT_NE(realpath(files.path().c_str(), canonical), nullptr);
+    const std::string folderKey = std::string(canonical) + "/";
+    const auto scan =
+        test::runProcess({test::buildDir() + "quarrion", "scan", files.path(), "--db", out / "cli.db", "--no-owners"},
+                         {"QUARRION_HOME=" + home.path()});
+    ASSERT_EQ(scan.status, 0) << scan.err;
+
+    loadFrom(out / "cli.db");
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
+    EXPECT_EQ(detailsCount(), 4);  // the folder, docs/ and the two files
+    EXPECT_EQ(window->selectedFolderKey(), folderKey);
+    QTreeWidgetItem* folder = findNode(window->tree(), folderKey);
+    ASSERT_NE(folder, nullptr);
+    ASSERT_EQ(folder->parent(), rootNode());
+    EXPECT_EQ(rootNode()->text(0), "My Computer");
+    EXPECT_EQ(window->tree()->topLevelItemCount(), 1);
+    EXPECT_NE(findNode(window->tree(), folderKey + "DUMMY"), nullptr) << "it shows an expand button";
+
+    // Clicking it shows the loaded scan: the folder is recorded complete, so nothing is walked again.
+    const std::string records = detailsText(db());
+    window->tvw_NodeClick(folder);
+    EXPECT_EQ(detailsText(db()), records);
+}
+
+TEST_F(DatabaseCommandsTest, AFileWithoutASavedTreeLoadsItsRecordsUnderTheStartTree) {
+    scanFiles();
+    exportTo(out / "scan.db");
+    {
+        Database copy;
+        copy.open(out / "scan.db");
+        copy.Execute("DELETE FROM nodes");
+    }
+    const std::string records = detailsText(db());
+    closeWindow();
+    openWindow();
+    const std::vector<std::string> startTree = treeState(window->tree());
+    loadFrom(out / "scan.db");
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
+    EXPECT_EQ(detailsText(db()), records);
+    EXPECT_EQ(treeState(window->tree()), startTree);
+}
+
+// Limits the size of files this process writes while alive.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+TEST_F(DatabaseCommandsTest, AFailedExportSaysSoAndLeavesNoPartialFile) {
+    scanFiles();
+    exportTo(out / "missing/scan.db");
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_TRUE(std::regex_match(messages.messages[0],
+                                 std::regex("Error [0-9]+ exporting the scan database: cannot write .*missing/scan\\.db: "
+                                            ".*\\.  Please try again\\.")))
+        << messages.messages[0];
+    EXPECT_TRUE(folderEntries(out.path()).empty());
+
+    // A copy that fails half-way, after its new file was started: files may
+    // not grow past half the scan database's size. A first export has saved
+    // the same tree already, so saving it again rewrites only the small
+    // nodes pages near the start of the scan database.
+    {
+        Transaction rows(db());
+        for (int i = 0; i < 3000; ++i)
+            db().Execute("INSERT INTO details (drive, fullPath, parentFolder, isFolder) VALUES ('/', ?, '/x/', 0)",
+                         {"x/recorded-file-" + std::to_string(i)});
+        rows.commit();
+    }
+    messages.messages.clear();
+    exportTo(out / "first.db");
+    ASSERT_TRUE(messages.messages.empty()) << messages.messages.front();
+    writeFile(out / "scan.db", "the former export");
+    messages.answers = {true};
+    {
+        FileSizeLimit limit(test::readFile(home / "main.dat").size() / 2);
+        exportTo(out / "scan.db");
+    }
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].rfind("Error 3000 exporting the scan database: cannot write " + out / "scan.db", 0),
+              0u)
+        << messages.messages[0];
+    EXPECT_EQ(test::readFile(out / "scan.db"), "the former export");
+    EXPECT_EQ(folderEntries(out.path()), (std::vector<std::string>{"first.db", "scan.db"}));
+}
+
+TEST_F(DatabaseCommandsTest, BothCommandsWaitForARunningScan) {
+    makeWideFolder(files.path() + "wide", 50);
+    bool ran = false;
+    duringNextScan(*window, [&] {
+        exportDatabaseCommand(*window);
+        loadDatabaseCommand(*window);
+        ran = true;
+    });
+    window->goToPath(QString::fromStdString(files / "wide"));
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(requests.empty()) << "no dialog while a scan runs";
+    const std::string refusal = "A scan is running.  Cancel it or let it finish, then choose the command again.";
+    EXPECT_EQ(messages.messages, (std::vector<std::string>{refusal, refusal}));
+}
+
+}  // namespace
+}  // namespace quarrion
+
+int main(int argc, char** argv) { return quarrion::test::runWindowTests(argc, argv); }
