@@ -2,6 +2,7 @@
 
 #include "app/command_line.h"
 #include "export/csv_report.h"
+#include "export/excel_report.h"
 #include "export/html_report.h"
 #include "export/report_frame.h"
 #include "export/xml_report.h"
@@ -122,9 +123,8 @@ bool writeReport(Database& db, const ReportOptions& options) {
     case ReportFormat::Html: return exportHTMLSizeReport(db, sql, detail, options.output, nullptr);
     case ReportFormat::Csv: return exportTextSizeReport(db, sql, detail, options.output, nullptr, "\"", ",");
     case ReportFormat::Xml: return exportXMLSizeReport(db, sql, options.output, nullptr, true);
-    case ReportFormat::Excel: break;
+    case ReportFormat::Excel: return exportXLSSizeReport(db, sql, detail, options.output, nullptr);
     }
-    showMessage("the xlsx report is not built yet");
     return false;
 }
 
