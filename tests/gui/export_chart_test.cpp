@@ -23,14 +23,14 @@ constexpr int kPieChart = 20;
 
 // The bars crossed by a vertical line a third of the way in: runs of the
 // light blue bar fill several pixels high (the plot's frame lines are one
-// pixel, the title is navy).
+// pixel, and the navy title's smoothed edges are darker).
 int barsCrossed(const QImage& picture) {
     int bands = 0;
     int run = 0;
     const int column = picture.width() / 3;
     for (int y = 0; y <= picture.height(); ++y) {
         const QColor c = y < picture.height() ? picture.pixelColor(column, y) : QColor(Qt::white);
-        if (c.red() > 100 && c.blue() > c.red() + 30) {
+        if (c.red() > 140 && c.green() > 170 && c.blue() > c.red() + 30) {
             ++run;
         } else {
             if (run >= 4) ++bands;
