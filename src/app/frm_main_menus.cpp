@@ -6,6 +6,7 @@
 
 #include "app/about_dialog.h"
 #include "app/chart_export.h"
+#include "app/database_commands.h"
 #include "app/export_commands.h"
 #include "platform/user_messages.h"
 #include "scan/search.h"
@@ -176,6 +177,8 @@ void frmMain::cp_Click(int itemNumber) {
         const QString key = itemKey.toUpper();
         if (key == QLatin1String("EXPORTHTML")) {
             exportReportCommand(*this, ReportFormat::Html);
+        } else if (key == QLatin1String("EXPORTMDB")) {
+            exportDatabaseCommand(*this);
         } else if (key == QLatin1String("EXPORTTEXT")) {
             exportReportCommand(*this, ReportFormat::Csv);
         } else if (key == QLatin1String("EXPORTXML")) {
@@ -186,6 +189,8 @@ void frmMain::cp_Click(int itemNumber) {
             exportChartCommand(*this, true);
         } else if (key == QLatin1String("EXPORTCHARTVISIBLE")) {
             exportChartCommand(*this, false);
+        } else if (key == QLatin1String("LOADMDB")) {
+            loadDatabaseCommand(*this);
         } else if (key == QLatin1String("EXITAPP")) {
             close();
         } else if (key == QLatin1String("REFRESH")) {
