@@ -4,6 +4,7 @@
 #include "platform/errors.h"
 #include "views/display_formats.h"
 #include "views/size_chart.h"
+#include "views/wait_cursor.h"
 
 #include <QChartView>
 #include <QFile>
@@ -73,6 +74,7 @@ void exportChartCommand(frmMain& window, bool entire) {
         QString::fromStdString(formatFileNameTime(static_cast<std::int64_t>(std::time(nullptr)))) + QStringLiteral(".png");
     const SaveFileChoice choice = chooseSaveFile(window.commandHooks(), &window, request);
     if (choice.path.isEmpty()) return;
+    WaitCursor wait;
     const QImage picture = entire ? entireChartPicture(*chart) : visibleChartPicture(*chart);
     if (picture.isNull() || !picture.save(choice.path, pictureFormat(choice)))
         throw AppError(kErrGeneric, "The chart picture could not be written to " +

@@ -10,6 +10,7 @@
 #include "platform/user_messages.h"
 #include "views/display_formats.h"
 #include "views/list_copy.h"
+#include "views/wait_cursor.h"
 
 #include <QFile>
 #include <QLabel>
@@ -137,8 +138,12 @@ void exportReportCommand(frmMain& window, ReportFormat format) {
     if (path.empty()) return;
 
     ProgressBarReport progress(window.progressBar());
-    if (!writeReport(window, format, reportStatement(format, options.detail), options.detail, path, progress))
-        return;
+    bool done = false;
+    {
+        WaitCursor wait;
+        done = writeReport(window, format, reportStatement(format, options.detail), options.detail, path, progress);
+    }
+    if (!done) return;
     const QString written = QFile::decodeName(QByteArray::fromStdString(path));
     if (excel) {
         const bool opened = openFile(window.commandHooks(), written);

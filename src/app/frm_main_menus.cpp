@@ -196,7 +196,9 @@ void frmMain::cp_Click(int itemNumber) {
         } else if (key == QLatin1String("REFRESH")) {
             refreshScreen();
         } else if (key == QLatin1String("CANCELSCAN")) {
-            search().CancelScan = true;
+            // Only a running scan is cancelled: the flag is cleared when a
+            // scan ends, so set while idle it would stop the next one.
+            if (search().processing) search().CancelScan = true;
         } else if (key == QLatin1String("SHOWOWNERS")) {
             settings().getOwnerInfo = !settings().getOwnerInfo;
             item->setChecked(settings().getOwnerInfo);

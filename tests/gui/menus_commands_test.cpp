@@ -182,6 +182,14 @@ TEST_F(Menus, CancelScanDuringAScanStopsIt) {
     EXPECT_LT(detailsCount(), 100);
 }
 
+TEST_F(Menus, CancelScanWhileNoScanRunsDoesNotStopTheNextScan) {
+    makeWideFolder(files / "big", 5);
+    window->cp_Click(kCancelScan);
+    go(files / "big");
+    EXPECT_TRUE(folderMarked(files / "big/"));
+    EXPECT_EQ(detailsCount(), 11) << "five folders of one file each, and the folder itself";
+}
+
 TEST_F(Menus, RefreshFromTheMenuReadsTheSelectedFolderAgain) {
     writeFile(files / "a/one.txt", "1");
     go(files / "a");
