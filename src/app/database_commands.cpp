@@ -1,8 +1,9 @@
 #include "app/database_commands.h"
 
+#include "app/command_hooks.h"
+#include "app/export_commands.h"
 #include "app/frm_main.h"
 #include "platform/errors.h"
-#include "platform/file_system.h"
 #include "platform/local_time.h"
 #include "platform/user_messages.h"
 #include "scan/scan_command.h"
@@ -30,50 +31,55 @@ constexpr const char* kFilter = "Quarrion Scan Database (*.db);;All Files (*.*)"
 constexpr const char* kScanRunning =
     "A scan is running.  Cancel it or let it finish, then choose the command again.";
 
-DatabaseFileChooser& installedChooser() {
-    static DatabaseFileChooser chooser;
+OpenFileChooser& installedOpenChooser() {
+    static OpenFileChooser chooser;
     return chooser;
 }
 
-// The path of the previous choice: the next dialog starts there.
-QString& previousChoice() {
+// The file loaded last: the next open dialog starts there.
+QString& previousLoad() {
     static QString path;
     return path;
 }
 
-QString desktopFileDialog(QWidget* parent, const DatabaseFileRequest& request) {
+QString desktopOpenDialog(QWidget* parent, const OpenFileRequest& request) {
     QFileDialog dialog(parent, request.caption);
     dialog.setNameFilter(request.filter);
-    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    if (request.save) dialog.setDefaultSuffix(QStringLiteral("db"));
-    if (!request.suggestedPath.isEmpty()) {
-        const QFileInfo suggested(request.suggestedPath);
-        dialog.setDirectory(suggested.absolutePath());
-        dialog.selectFile(suggested.fileName());
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (!request.startPath.isEmpty()) {
+        const QFileInfo start(request.startPath);
+        dialog.setDirectory(start.absolutePath());
+        dialog.selectFile(start.fileName());
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().front();
 }
 
-// The chosen path as bytes; empty when the dialog was cancelled.
-std::string choosePath(frmMain& window, const DatabaseFileRequest& request) {
-    const DatabaseFileChooser& chooser = installedChooser();
-    const QString chosen = chooser ? chooser(&window, request) : desktopFileDialog(&window, request);
+std::string pathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// The export's target as bytes; empty when the dialog was cancelled or an
+// existing file is to stay.
+std::string chooseExportPath(frmMain& window) {
+    SaveFileRequest request;
+    request.caption = QStringLiteral("Export Scan Database");
+    request.filter = QString::fromLatin1(kFilter);
+    request.defaultName = QString::fromStdString(defaultScanDatabaseName(currentUnixTime()));
+    const SaveFileChoice choice = chooseSaveFile(window.commandHooks(), &window, request);
+    if (choice.path.isEmpty()) return {};
+    const std::string path = pathBytes(choice.path);
+    return confirmOverwrite(path) ? path : std::string();
+}
+
+// The file to load as bytes; empty when the dialog was cancelled.
+std::string chooseLoadPath(frmMain& window) {
+    const OpenFileRequest request{QStringLiteral("Load Scan Database"), QString::fromLatin1(kFilter),
+                                  previousLoad()};
+    const OpenFileChooser& chooser = installedOpenChooser();
+    const QString chosen = chooser ? chooser(&window, request) : desktopOpenDialog(&window, request);
     if (chosen.isEmpty()) return {};
-    previousChoice() = chosen;
-    return QFile::encodeName(chosen).toStdString();
-}
-
-QString suggestedExportPath() {
-    const QString name = QString::fromStdString(defaultScanDatabaseName(currentUnixTime()));
-    const QString& previous = previousChoice();
-    return previous.isEmpty() ? name : QFileInfo(previous).absolutePath() + '/' + name;
-}
-
-bool confirmOverwrite(const std::string& path) {
-    return !fileExists(path) || askYesNo("Overwrite existing file?", false);
+    previousLoad() = chosen;
+    return pathBytes(chosen);
 }
 
 void rebuildStartTree(frmMain& window) {
@@ -85,7 +91,7 @@ void rebuildStartTree(frmMain& window) {
 
 }  // namespace
 
-void setDatabaseFileChooser(DatabaseFileChooser chooser) { installedChooser() = std::move(chooser); }
+void setDatabaseOpenChooser(OpenFileChooser chooser) { installedOpenChooser() = std::move(chooser); }
 
 void exportDatabaseCommand(frmMain& window) {
     try {
@@ -93,10 +99,8 @@ void exportDatabaseCommand(frmMain& window) {
             showMessage(kScanRunning);
             return;
         }
-        const std::string path =
-            choosePath(window, {true, QStringLiteral("Export Scan Database"), QString::fromLatin1(kFilter),
-                                suggestedExportPath()});
-        if (path.empty() || !confirmOverwrite(path)) return;
+        const std::string path = chooseExportPath(window);
+        if (path.empty()) return;
         WaitCursor wait;
         // The copy carries the tree as it is shown now.
         if (!tvwSaveNodes(window.tree(), window.database().db())) return;
@@ -117,8 +121,7 @@ void loadDatabaseCommand(frmMain& window) {
             showMessage(kScanRunning);
             return;
         }
-        const std::string path = choosePath(
-            window, {false, QStringLiteral("Load Scan Database"), QString::fromLatin1(kFilter), previousChoice()});
+        const std::string path = chooseLoadPath(window);
         if (path.empty()) return;
         WaitCursor wait;
         try {

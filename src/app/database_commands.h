@@ -16,26 +16,25 @@ namespace quarrion {
 
 class frmMain;
 
-// What a file dialog of these commands is asked for.
-struct DatabaseFileRequest {
-    bool save = false;       // a save dialog (else an open dialog)
+// What the load command's open dialog is asked for.
+struct OpenFileRequest {
     QString caption;
-    QString filter;          // Qt form: "Quarrion Scan Database (*.db);;All Files (*.*)"
-    QString suggestedPath;   // file name or path shown first; may be empty
+    QString filter;     // Qt form: "Quarrion Scan Database (*.db);;All Files (*.*)"
+    QString startPath;  // the file chosen last time; empty at first
 };
 
-// Shows the dialog and returns the chosen path, or empty text when cancelled.
-// The save dialog does not ask about overwriting: the command does.
-using DatabaseFileChooser = std::function<QString(QWidget* parent, const DatabaseFileRequest& request)>;
+// Shows the open dialog and returns the chosen path, or empty text when
+// cancelled.
+using OpenFileChooser = std::function<QString(QWidget* parent, const OpenFileRequest& request)>;
 
-// Replaces the file dialog of both commands (tests answer it themselves);
-// an empty function puts the desktop's file dialog back.
-void setDatabaseFileChooser(DatabaseFileChooser chooser);
+// Replaces the load command's open dialog (tests answer it themselves); an
+// empty function puts the desktop's file dialog back. The export command's
+// save dialog is the window's commandHooks().chooseSaveFile.
+void setDatabaseOpenChooser(OpenFileChooser chooser);
 
-// EXPORTMDB: save dialog with the current local time as file name
-// ("mm-dd-yyyy-hh-nn-ss.db", in the folder of the previous choice); nothing
-// more when cancelled or when an existing file is not to be overwritten
-// ("Overwrite existing file?"). Then, with the wait cursor, saves the tree
+// EXPORTMDB: the window's save dialog with the current local time as file
+// name ("mm-dd-yyyy-hh-nn-ss.db"); nothing more when cancelled or when an
+// existing file is not to be overwritten ("Overwrite existing file?"). Then, with the wait cursor, saves the tree
 // into `nodes` and writes a copy of the whole scan database to the chosen
 // path through a new file renamed into place. A failed copy shows
 // "Error <number> exporting the scan database: <reason>.  Please try again."
@@ -44,7 +43,7 @@ void setDatabaseFileChooser(DatabaseFileChooser chooser);
 // scan runs.
 void exportDatabaseCommand(frmMain& window);
 
-// LOADMDB: open dialog (starting at the previous choice); nothing more when
+// LOADMDB: open dialog (starting at the file loaded last); nothing more when
 // cancelled. Then, with the wait cursor, replaces `details` and `nodes` with
 // the chosen file's in one transaction and rebuilds the tree from `nodes`
 // (the start-up tree when the file saved none). A file that cannot be

@@ -5,7 +5,6 @@
 #include "tree/folder_tree.h"
 #include "window_test_fixture.h"
 
-#include <QFileInfo>
 #include <QTreeWidgetItemIterator>
 
 #include <sys/resource.h>
@@ -61,21 +60,29 @@ std::vector<std::string> folderEntries(const std::string& folder) {
     return names;
 }
 
-// The window with its file dialogs answered from `answers` (then cancelled)
-// and every request recorded.
+// The window with its save and open dialogs answered from `answers` (then
+// cancelled) and every request recorded.
 class DatabaseCommandsTest : public test::WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        setDatabaseFileChooser([this](QWidget*, const DatabaseFileRequest& request) {
-            requests.push_back(request);
-            if (answers.empty()) return QString();
-            const QString answer = QString::fromStdString(answers.front());
-            answers.pop_front();
-            return answer;
+        window->commandHooks().chooseSaveFile = [this](const SaveFileRequest& request) {
+            saveRequests.push_back(request);
+            return SaveFileChoice{nextAnswer(), request.filter};
+        };
+        setDatabaseOpenChooser([this](QWidget*, const OpenFileRequest& request) {
+            openRequests.push_back(request);
+            return nextAnswer();
         });
     }
-    void TearDown() override { setDatabaseFileChooser({}); }
+    void TearDown() override { setDatabaseOpenChooser({}); }
+
+    QString nextAnswer() {
+        if (answers.empty()) return QString();
+        const QString answer = QString::fromStdString(answers.front());
+        answers.pop_front();
+        return answer;
+    }
 
     void exportTo(const std::string& path) {
         answers.push_back(path);
@@ -99,20 +106,28 @@ protected:
 
     Database& db() { return window->database().db(); }
 
+    // Chooses the main menu's item of that key, as a click would.
+    void chooseMenuItem(const QString& key) {
+        for (int n = 1; n <= window->menuItemCount(); ++n)
+            if (window->menuItem(n)->data().toString() == key) return window->cp_Click(n);
+        ADD_FAILURE() << "no menu item " << key.toStdString();
+    }
+
     TempDir out;
     std::deque<std::string> answers;
-    std::vector<DatabaseFileRequest> requests;
+    std::vector<SaveFileRequest> saveRequests;
+    std::vector<OpenFileRequest> openRequests;
 };
 
 TEST_F(DatabaseCommandsTest, AnExportLoadedInAFreshWindowGivesTheSameRecordsAndTree) {
     scanFiles();
-    exportTo(out / "scan.db");
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_TRUE(requests[0].save);
-    EXPECT_EQ(requests[0].filter, "Quarrion Scan Database (*.db);;All Files (*.*)");
-    EXPECT_TRUE(std::regex_match(requests[0].suggestedPath.toStdString(),
+    answers.push_back(out / "scan.db");
+    chooseMenuItem("ExportMDB");
+    ASSERT_EQ(saveRequests.size(), 1u);
+    EXPECT_EQ(saveRequests[0].filter, "Quarrion Scan Database (*.db);;All Files (*.*)");
+    EXPECT_TRUE(std::regex_match(saveRequests[0].defaultName.toStdString(),
                                  std::regex("[0-9]{2}-[0-9]{2}-[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{2}\\.db")))
-        << requests[0].suggestedPath.toStdString();
+        << saveRequests[0].defaultName.toStdString();
     EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
     const std::string records = detailsText(db());
     const std::vector<std::string> tree = treeState(window->tree());
@@ -121,17 +136,17 @@ TEST_F(DatabaseCommandsTest, AnExportLoadedInAFreshWindowGivesTheSameRecordsAndT
     closeWindow();
     openWindow();
     ASSERT_EQ(detailsCount(), 0);
-    loadFrom(out / "scan.db");
-    EXPECT_FALSE(requests[1].save);
-    EXPECT_EQ(requests[1].suggestedPath.toStdString(), out / "scan.db") << "the open dialog starts at the last choice";
+    answers.push_back(out / "scan.db");
+    chooseMenuItem("LoadMDB");
+    ASSERT_EQ(openRequests.size(), 1u);
+    EXPECT_EQ(openRequests[0].filter, "Quarrion Scan Database (*.db);;All Files (*.*)");
     EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
     EXPECT_EQ(detailsText(db()), records);
     EXPECT_EQ(treeState(window->tree()), tree);
     EXPECT_EQ(window->selectedFolderKey(), files / "a/");
-    // The next export is offered in the folder of the last choice.
-    answers.clear();
-    exportDatabaseCommand(*window);
-    EXPECT_EQ(QFileInfo(requests.back().suggestedPath).absolutePath().toStdString() + "/", out.path());
+    // The next open dialog starts at the file loaded last.
+    loadDatabaseCommand(*window);
+    EXPECT_EQ(openRequests.back().startPath.toStdString(), out / "scan.db");
 }
 
 TEST_F(DatabaseCommandsTest, ACancelledDialogDoesNothingAndAnExistingFileIsReplacedOnlyAfterYes) {
@@ -300,7 +315,7 @@ TEST_F(DatabaseCommandsTest, BothCommandsWaitForARunningScan) {
     });
     window->goToPath(QString::fromStdString(files / "wide"));
     ASSERT_TRUE(ran);
-    EXPECT_TRUE(requests.empty()) << "no dialog while a scan runs";
+    EXPECT_TRUE(saveRequests.empty() && openRequests.empty()) << "no dialog while a scan runs";
     const std::string refusal = "A scan is running.  Cancel it or let it finish, then choose the command again.";
     EXPECT_EQ(messages.messages, (std::vector<std::string>{refusal, refusal}));
 }
