@@ -14,7 +14,8 @@ class SizeChart;
 QImage visibleChartPicture(SizeChart& chart);
 
 // The bar chart with every bar in range: the view stretched to
-// (bars + 1) x 315 twips high (at most kMaxChartPictureHeight pixels), drawn
+// (bars + 1) x 315 twips high (no less than the least height the chart
+// draws, no more than kMaxChartPictureHeight pixels), drawn
 // and then put back with its earlier height, bars and pager position. In pie
 // mode this is the visible picture. Nothing stretched is ever painted on
 // screen: no window events run between the stretch and the restore.

@@ -132,6 +132,17 @@ TEST_F(ChartExport, TheEntireChartGivesEachOfFortyBars315TwipsAndPutsTheChartBac
     EXPECT_TRUE(chart().chartView()->isVisible());
 }
 
+TEST_F(ChartExport, TheEntireChartWithoutBarsIsOneBarHighOrTheLeastTheChartDraws) {
+    const QSize sizeBefore = chart().chartView()->size();
+    answer.path = QString::fromStdString(files / "empty.png");
+    window->cp_Click(kEntireChart);
+    const QImage picture(answer.path);
+    ASSERT_FALSE(picture.isNull());
+    const int least = std::max(barPixels(315), chart().chartView()->minimumHeight());
+    EXPECT_EQ(picture.height(), qRound(least * chart().chartView()->devicePixelRatioF()));
+    EXPECT_EQ(chart().chartView()->size(), sizeBefore);
+}
+
 TEST_F(ChartExport, TheEntirePictureDrawsEveryBarWhereTheScreenShowsAPage) {
     showFolderWith(40);
     const QImage entire = entireChartPicture(chart());
