@@ -37,7 +37,9 @@ void copyDatabaseTo(Database& db, const std::string& target);
 // database file at path, in one transaction. The file is attached as `src`
 // (its name a bound parameter), checked, copied with explicit column lists
 // (`folder` is computed from parentFolder and never copied; idx is kept, so
-// the recorded order is kept), and detached again. The file is only read.
+// the recorded order is kept), and detached again. Nothing is written to
+// the file (SQLite would only roll back a write that another program left
+// unfinished in it, as any opener does).
 //
 // Raises DatabaseLoadError, with db's tables unchanged and nothing left
 // attached, when the file does not exist or is a folder, is the file db has
