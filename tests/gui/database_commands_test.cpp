@@ -149,6 +149,25 @@ TEST_F(DatabaseCommandsTest, AnExportLoadedInAFreshWindowGivesTheSameRecordsAndT
     EXPECT_EQ(openRequests.back().startPath.toStdString(), out / "scan.db");
 }
 
+TEST_F(DatabaseCommandsTest, ALoadAfterALaterExportShowsOnlyTheLoadedTree) {
+    scanFiles();
+    exportTo(out / "first.db");
+    const std::vector<std::string> firstTree = treeState(window->tree());
+    const std::string firstRecords = detailsText(db());
+    TempDir other;
+    writeFile(other / "x/y.txt", "y");
+    window->goToPath(QString::fromStdString(other.path()));
+    exportTo(out / "second.db");
+    ASSERT_NE(treeState(window->tree()), firstTree);
+
+    loadFrom(out / "first.db");
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
+    EXPECT_EQ(treeState(window->tree()), firstTree);
+    EXPECT_EQ(detailsText(db()), firstRecords);
+    EXPECT_EQ(findNode(window->tree(), other.path()), nullptr);
+    EXPECT_EQ(valueInt(db().scalar("SELECT count(*) FROM nodes")), static_cast<std::int64_t>(firstTree.size()));
+}
+
 TEST_F(DatabaseCommandsTest, ACancelledDialogDoesNothingAndAnExistingFileIsReplacedOnlyAfterYes) {
     scanFiles();
     exportDatabaseCommand(*window);  // cancelled
