@@ -106,6 +106,16 @@ TEST_F(ReportCommands, AnHtmlSummaryIsWrittenWhereChosenAndOpened) {
     EXPECT_FALSE(window->progressBar()->isVisible());
 }
 
+TEST_F(ReportCommands, TheHtmlOwnerColumnFollowsTheOwnerSetting) {
+    for (const bool owners : {true, false}) {
+        SCOPED_TRACE(owners);
+        window->settings().getOwnerInfo = owners;
+        std::filesystem::remove(savePath);
+        window->cp_Click(kExportHtml);
+        EXPECT_EQ(pageText(savePath).find("<STRONG>Owner</STRONG>") != std::string::npos, owners);
+    }
+}
+
 TEST_F(ReportCommands, DetailedHtmlListsTheFilesToo) {
     optionsAnswer = Options::Detailed;
     window->cp_Click(kExportHtml);
