@@ -146,6 +146,15 @@ TEST_F(Menus, OwnersClickedTwiceLeavesTheSettingAsItWasAndTheCheckFollowsTheSett
     EXPECT_EQ(item(kOwners)->isChecked(), before);
 }
 
+TEST_F(Menus, TheOwnersChoiceIsKeptForTheNextStartAndItsCheckShowsIt) {
+    ASSERT_TRUE(window->settings().getOwnerInfo) << "on by default";
+    window->cp_Click(kOwners);
+    closeWindow();
+    openWindow();
+    EXPECT_FALSE(window->settings().getOwnerInfo);
+    EXPECT_FALSE(item(kOwners)->isChecked());
+}
+
 TEST_F(Menus, EntireChartIsDisabledExactlyWhileThePieIsShown) {
     const int steps[] = {kPieChart, kPieChart, kBarChart, kBarChart, kPieChart, kBarChart};
     for (int step : steps) {
