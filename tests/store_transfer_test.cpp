@@ -275,6 +275,8 @@ TEST(DatabaseLoad, AFileThatIsNoUsableScanDatabaseIsRefusedAndTheCurrentRecordsS
         {"missing", "does not exist", [](const TempDir&) {}},
         {"folder", "is a folder", [](const TempDir& dir) { test::makeDir(dir / "offered.db"); }},
         {"text", "not a scan database", [](const TempDir& dir) { test::writeFile(dir / "offered.db", "a,b\n1,2\n"); }},
+        {"pipe", "not a scan database",
+         [](const TempDir& dir) { ASSERT_EQ(mkfifo((dir / "offered.db").c_str(), 0600), 0); }},
         {"empty", "not a scan database", [](const TempDir& dir) { test::writeFile(dir / "offered.db", ""); }},
         {"no details", "no table \"details\"",
          [](const TempDir& dir) { makeDatabase(dir, "CREATE TABLE nodes (nodeIndex INTEGER)"); }},

@@ -127,6 +127,8 @@ void checkFileBeforeAttaching(Database& db, const std::string& path) {
     if (stat(path.c_str(), &info) != 0)
         throw DatabaseLoadError(errno == ENOENT ? "it does not exist" : std::strerror(errno));
     if (S_ISDIR(info.st_mode)) throw DatabaseLoadError("it is a folder");
+    // A pipe or a device would block or never end.
+    if (!S_ISREG(info.st_mode)) throw DatabaseLoadError("it is not a scan database");
     if (sameFile(info, db.path())) throw DatabaseLoadError("it is the scan database in use");
     // Every SQLite database starts with this header; an empty file would be
     // taken for an empty database.
