@@ -45,10 +45,9 @@ void copyDatabaseTo(Database& db, const std::string& target);
 // attached, when the file does not exist, is a folder or no regular file, is
 // the file db has open, is no SQLite database, is damaged or cut short, lacks
 // the table `details` or `nodes` or one of their columns (extra columns are
-// ignored),
-// or holds rows the program's tables refuse (a second row for one drive and
-// fullPath, a null isFolder, ...), and when db is inside a transaction (a
-// scan is writing).
+// ignored), or holds rows the program's tables refuse (a second row for one
+// drive and fullPath, a null isFolder, ...), and when db is inside a
+// transaction (a scan is writing).
 void loadScanDatabaseFile(Database& db, const std::string& path);
 
 }  // namespace quarrion
