@@ -11,9 +11,9 @@
 #include "platform/user_messages.h"
 #include "scan/search.h"
 #include "settings/error_log.h"
-#include "views/size_chart.h"
 #include "views/file_folder_list.h"
 #include "views/list_copy.h"
+#include "views/size_chart.h"
 #include "views/totals_list.h"
 
 #include <QAction>
@@ -151,10 +151,8 @@ void frmMain::createMainMenu() {
         menus.push_back(submenu);
         cP_.push_back(action);
     }
-    for (const char* checkable : {"ViewBarChart", "ViewPieChart", "ShowOwners"}) {
-        for (QAction* item : cP_)
-            if (item->data().toString() == QLatin1String(checkable)) item->setCheckable(true);
-    }
+    for (const char* checkable : {"ViewBarChart", "ViewPieChart", "ShowOwners"})
+        menuItemByKey(checkable)->setCheckable(true);
     menuItemByKey("ViewBarChart")->setChecked(true);
     menuItemByKey("ShowOwners")->setChecked(settings().getOwnerInfo);
 }
