@@ -341,5 +341,3 @@ TEST_F(DatabaseCommandsTest, BothCommandsWaitForARunningScan) {
 
 }  // namespace
 }  // namespace quarrion
-
-int main(int argc, char** argv) { return quarrion::test::runWindowTests(argc, argv); }

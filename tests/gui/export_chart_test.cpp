@@ -179,5 +179,3 @@ TEST_F(ChartExport, AFileThatCannotBeWrittenIsReported) {
 
 }  // namespace
 }  // namespace quarrion::test
-
-int main(int argc, char** argv) { return quarrion::test::runWindowTests(argc, argv); }

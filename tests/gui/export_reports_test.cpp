@@ -250,5 +250,3 @@ TEST_F(ReportCommands, OnlyAReportOfMoreThan10000RecordsAsksBeforeOpening) {
 
 }  // namespace
 }  // namespace quarrion::test
-
-int main(int argc, char** argv) { return quarrion::test::runWindowTests(argc, argv); }

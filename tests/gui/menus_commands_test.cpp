@@ -255,5 +255,3 @@ TEST_F(Menus, HelpContentsOpensTheHelpPageBesideTheProgram) {
 
 }  // namespace
 }  // namespace quarrion::test
-
-int main(int argc, char** argv) { return quarrion::test::runWindowTests(argc, argv); }

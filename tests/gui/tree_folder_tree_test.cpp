@@ -277,10 +277,3 @@ TEST(TreeOfThisMachine, ShowsTheRootFolderAsAHardDrive) {
 
 }  // namespace
 }  // namespace quarrion
-
-int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);  // also when listing the tests
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -150,10 +150,3 @@ TEST_F(ListIconsTest, TheTimerFillsNewRowsWithinItsTicks) {
 
 }  // namespace
 }  // namespace quarrion
-
-int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);  // also when listing the tests
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -159,5 +159,3 @@ TEST_F(TreePersistenceTest, AFailedSaveIsLoggedAndKeepsTheFormerRows) {
 
 }  // namespace
 }  // namespace quarrion
-
-int main(int argc, char** argv) { return quarrion::test::runWindowTests(argc, argv); }

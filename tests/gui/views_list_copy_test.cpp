@@ -370,5 +370,3 @@ TEST_F(ListMenuWindow, AnEmptyListOrAnUnknownChoiceChangesNothing) {
 
 }  // namespace
 }  // namespace quarrion::test
-
-int main(int argc, char** argv) { return quarrion::test::runWindowTests(argc, argv); }

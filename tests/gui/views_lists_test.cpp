@@ -267,10 +267,3 @@ TEST_F(TotalsListTest, CountsSortAsNumbers) {
 
 }  // namespace
 }  // namespace quarrion
-
-int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);  // headless, also when listing the tests
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

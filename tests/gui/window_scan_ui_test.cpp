@@ -27,10 +27,3 @@ TEST(ScanStatusPanels, DuringAScanThePathPanelShowsTheLatestPathWithoutPaintingE
 
 }  // namespace
 }  // namespace quarrion
-
-int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

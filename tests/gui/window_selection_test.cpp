@@ -180,5 +180,3 @@ TEST_F(Selection, TheBusyAnimationPlaysWhileAScanRuns) {
 
 }  // namespace
 }  // namespace quarrion::test
-
-int main(int argc, char** argv) { return quarrion::test::runWindowTests(argc, argv); }

@@ -192,5 +192,3 @@ TEST_F(WithoutDisplay, AnUnknownOptionIsStillAUsageError) {
 
 }  // namespace
 }  // namespace quarrion::test
-
-int main(int argc, char** argv) { return quarrion::test::runWindowTests(argc, argv); }
