@@ -96,25 +96,20 @@ TEST_F(ReportFiles, AStatementFailingHalfWayLeavesTheEarlierReportAndNoTemporary
 
 TEST_F(ReportFiles, AWriteFailureLeavesTheEarlierReportAndNoTemporaryFile) {
     for (int i = 0; i < 2000; ++i) v.file("/big/file-with-a-longer-name-" + std::to_string(i), i + 1);
-    // A file-size limit makes the writes fail with EFBIG (the signal is ignored).
-    const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
-    rlimit previous{};
-    getrlimit(RLIMIT_FSIZE, &previous);
     for (const Format& f : kFormats) {
         const std::string target = out / (std::string("report.") + f.name);
         test::writeFile(target, "good");
         messages.messages.clear();
-        rlimit small = previous;
-        small.rlim_cur = 4096;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-        const bool written = f.run(v.database.db(), reportStatement(f.format, 1), 1, target);
-        setrlimit(RLIMIT_FSIZE, &previous);
+        bool written;
+        {
+            test::FileSizeLimit small(4096);
+            written = f.run(v.database.db(), reportStatement(f.format, 1), 1, target);
+        }
         EXPECT_FALSE(written) << f.name;
         EXPECT_EQ(test::readFile(target), "good") << f.name;
         ASSERT_EQ(messages.messages.size(), 1u);
         EXPECT_NE(messages.messages[0].find("cannot write " + target), std::string::npos) << messages.messages[0];
     }
-    signal(SIGXFSZ, previousHandler);
     EXPECT_EQ(namesIn(out.path()), (std::vector<std::string>{"report.csv", "report.html"}));
     const std::string log = test::readFile(logDir / "errorLog.txt");
     EXPECT_NE(log.find("\tmodGlobal\texportHTMLSizeReport\t"), std::string::npos) << log;

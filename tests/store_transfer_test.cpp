@@ -168,32 +168,12 @@ TEST(DatabaseCopy, AnImpossibleTargetRaisesAndLeavesNoFile) {
     EXPECT_EQ(valueInt(source.db().scalar("SELECT count(*) FROM details")), 4);
 }
 
-// Limits the size of files this process writes while alive.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
-};
-
 TEST(DatabaseCopy, ACopyThatFailsHalfWayKeepsTheFormerFileAndLeavesNothingBeside) {
     TempDir dir;
     ScanFile source(dir / "main.dat", 2000);
     test::writeFile(dir / "copy.db", "the former export");
     {
-        FileSizeLimit limit(64 * 1024);
+        test::FileSizeLimit limit(64 * 1024);
         EXPECT_THROW(copyDatabaseTo(source.db(), dir / "copy.db"), AppError);
     }
     EXPECT_EQ(test::readFile(dir / "copy.db"), "the former export");

@@ -4,6 +4,7 @@
 #include "store/database_transfer.h"
 #include "tree/folder_tree.h"
 #include "window_test_fixture.h"
+#include "tree_state.h"
 
 #include <QTreeWidgetItemIterator>
 
@@ -21,20 +22,11 @@ namespace quarrion {
 namespace {
 
 using test::duringNextScan;
+using test::treeState;
 using test::makeWideFolder;
 using test::TempDir;
 using test::writeFile;
 
-std::vector<std::string> treeState(QTreeWidget* tree) {
-    std::vector<std::string> nodes;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        const QTreeWidgetItem* node = *it;
-        nodes.push_back(nodeKey(node) + " | " + node->text(0).toStdString() + " | " + nodeTag(node).toStdString() +
-                        " | " + (node->isExpanded() ? "open" : "closed") + (node->isSelected() ? " selected" : "") +
-                        " | " + nodeKey(node->parent()));
-    }
-    return nodes;
-}
 
 std::string detailsText(Database& db) {
     std::string text;
@@ -266,26 +258,6 @@ TEST_F(DatabaseCommandsTest, AFileWithoutASavedTreeLoadsItsRecordsUnderTheStartT
     EXPECT_EQ(treeState(window->tree()), startTree);
 }
 
-// Limits the size of files this process writes while alive.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
-};
-
 TEST_F(DatabaseCommandsTest, AFailedExportSaysSoAndLeavesNoPartialFile) {
     scanFiles();
     exportTo(out / "missing/scan.db");
@@ -313,7 +285,7 @@ TEST_F(DatabaseCommandsTest, AFailedExportSaysSoAndLeavesNoPartialFile) {
     writeFile(out / "scan.db", "the former export");
     messages.answers = {true};
     {
-        FileSizeLimit limit(test::readFile(home / "main.dat").size() / 2);
+        test::FileSizeLimit limit(test::readFile(home / "main.dat").size() / 2);
         exportTo(out / "scan.db");
     }
     ASSERT_EQ(messages.messages.size(), 1u);

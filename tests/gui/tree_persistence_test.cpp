@@ -6,6 +6,7 @@
 #include "tree/tree_persistence.h"
 #include "views/icons.h"
 #include "window_test_fixture.h"
+#include "tree_state.h"
 
 #include <QTreeWidgetItemIterator>
 
@@ -15,20 +16,10 @@ namespace quarrion {
 namespace {
 
 using test::makeDir;
+using test::treeState;
 using test::TempDir;
 using test::writeFile;
 
-// Every node in index order: key, text, tag, expanded, selected, parent key.
-std::vector<std::string> treeState(QTreeWidget* tree) {
-    std::vector<std::string> nodes;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        const QTreeWidgetItem* node = *it;
-        nodes.push_back(nodeKey(node) + " | " + node->text(0).toStdString() + " | " + nodeTag(node).toStdString() +
-                        " | " + (node->isExpanded() ? "open" : "closed") + (node->isSelected() ? " selected" : "") +
-                        " | " + nodeKey(node->parent()));
-    }
-    return nodes;
-}
 
 class TreePersistenceTest : public test::WindowTest {
 protected:
