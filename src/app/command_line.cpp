@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include <cstdio>
+#include <exception>
 
 namespace quarrion {
 
@@ -46,6 +47,15 @@ CommandLine parseCommandLine(int argc, char** argv) {
     }
     if (line.subcommand.empty() && line.args.size() > 1) line.error = "more than one PATH given";
     return line;
+}
+
+std::optional<ProgramFolder> programFolderOrReport(const CommandLine& line) {
+    try {
+        return resolveProgramFolder(line.home);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quarrion: %s\n", e.what());
+        return std::nullopt;
+    }
 }
 
 std::string usageText() {

@@ -8,6 +8,9 @@
 // Exit status 0 on success, 2 for a usage error (with the usage lines), 1 for
 // any other failure with a one-line message on standard error.
 
+#include "platform/program_folder.h"
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,10 @@ struct CommandLine {
 CommandLine parseCommandLine(int argc, char** argv);
 
 std::string usageText();
+
+// The program folder for --home (or the environment); on failure writes the
+// one-line message to standard error and gives nothing.
+std::optional<ProgramFolder> programFolderOrReport(const CommandLine& line);
 
 // Runs a window-free subcommand; returns the exit status.
 int runSubcommand(const CommandLine& line);

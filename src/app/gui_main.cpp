@@ -61,14 +61,9 @@ int runWindow(int& argc, char** argv) {
         std::fprintf(stderr, "quarrion: %s\n%s", line.error.c_str(), usageText().c_str());
         return kExitUsage;
     }
-    ProgramFolder folder;
-    try {
-        folder = resolveProgramFolder(line.home);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "quarrion: %s\n", e.what());
-        return kExitFailure;
-    }
-    frmMain window(folder);
+    const std::optional<ProgramFolder> folder = programFolderOrReport(line);
+    if (!folder) return kExitFailure;
+    frmMain window(*folder);
     window.show();
     if (!line.args.empty()) {
         const QString path = QFile::decodeName(QByteArray::fromStdString(line.args.front()));
