@@ -2,6 +2,8 @@
 #include "store/database.h"
 #include "test_support.h"
 
+#include <sqlite3.h>
+
 namespace quarrion {
 namespace {
 
@@ -56,6 +58,33 @@ TEST_F(Engine, ATransactionLeftWithoutCommitRollsBack) {
         db.Execute("DELETE FROM t");
     }
     EXPECT_EQ(valueInt(db.scalar("SELECT count(*) FROM t")), 3);
+}
+
+TEST_F(Engine, ACommitTheEngineRefusesRollsBackAndLeavesNoTransactionOpen) {
+    // A deferred foreign key is checked at COMMIT, which the engine then refuses.
+    db.Execute("PRAGMA foreign_keys=ON");
+    db.Execute("CREATE TABLE child (parent INTEGER REFERENCES t(id) DEFERRABLE INITIALLY DEFERRED)");
+    {
+        Transaction transaction(db);
+        db.Execute("DELETE FROM t");
+        db.Execute("INSERT INTO child (parent) VALUES (99)");
+        EXPECT_THROW(transaction.commit(), DatabaseError);
+    }
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_NE(sqlite3_get_autocommit(db.handle()), 0);
+    EXPECT_EQ(valueInt(db.scalar("SELECT count(*) FROM t")), 3);
+    // The next transaction starts and commits normally.
+    Transaction next(db);
+    db.Execute("DELETE FROM t WHERE name = ?", {std::string("a")});
+    next.commit();
+    EXPECT_EQ(valueInt(db.scalar("SELECT count(*) FROM t")), 2);
+}
+
+TEST_F(Engine, ABeginTheEngineRefusesCountsNoTransaction) {
+    db.Execute("BEGIN");  // the engine is already inside a transaction
+    EXPECT_THROW(db.begin(), DatabaseError);
+    EXPECT_FALSE(db.inTransaction());
+    db.Execute("ROLLBACK");
 }
 
 }  // namespace

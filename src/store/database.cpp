@@ -320,12 +320,26 @@ std::unique_ptr<Appender> Database::openAppender(const std::string& table, const
 std::int64_t Database::changes() const { return db_ ? sqlite3_changes64(db_) : 0; }
 
 void Database::begin() {
-    if (transactionDepth_++ == 0) Execute("BEGIN");
+    // Counted only once BEGIN succeeded, so a failed start leaves no depth behind.
+    if (transactionDepth_ == 0) Execute("BEGIN");
+    ++transactionDepth_;
 }
 
 void Database::commit() {
     if (transactionDepth_ == 0) return;
-    if (--transactionDepth_ == 0) Execute("COMMIT");
+    if (transactionDepth_ > 1) {
+        --transactionDepth_;
+        return;
+    }
+    try {
+        Execute("COMMIT");
+    } catch (...) {
+        // A refused COMMIT leaves the engine's transaction open: end it here so
+        // the connection is never left inside a transaction nobody counts.
+        rollback();
+        throw;
+    }
+    transactionDepth_ = 0;
 }
 
 void Database::rollback() noexcept {

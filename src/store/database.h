@@ -175,7 +175,9 @@ public:
     // Rows changed by the last insert, update or delete.
     std::int64_t changes() const;
 
-    // Transactions; nesting is counted so inner pairs are no-ops.
+    // Transactions; nesting is counted so inner pairs are no-ops. A failed
+    // BEGIN counts nothing; a failed outermost COMMIT rolls the transaction
+    // back and raises, so no transaction is left open either way.
     void begin();
     void commit();
     void rollback() noexcept;
