@@ -275,8 +275,9 @@ void frmMain::cmdGo_Click() {
             if (!node) return;
             node->setText(0, QFile::decodeName(QByteArray::fromStdString(typed)));
         }
-        tvwSelectNode(tvw_, node);
-        tvw_->scrollToItem(node);
+        // Selecting may expand ancestors and let events rebuild the tree.
+        node = tvwSelectNode(tvw_, node);
+        if (!node) return;
         tvw_->setFocus();
         getDummyFolders(tvw_, node, !found);
         tvw_NodeClick(node);

@@ -107,8 +107,12 @@ QTreeWidgetItem* addNode(QTreeWidget* tree, QTreeWidgetItem* parent, const std::
 
 // Selects node (the previous selection is cleared), makes it the current
 // item, expands its collapsed ancestors and scrolls it into view.
-// nullptr changes nothing. Failures: modGlobal.tvwSelectNode.
-void tvwSelectNode(QTreeWidget* tree, QTreeWidgetItem* node);
+// Expanding an ancestor may load its folders and let events run, and they
+// may rebuild the tree: the node is then found again by its key. Returns the
+// selected node, which callers use instead of node from then on; nullptr
+// (selection unchanged) when node is nullptr or its key left the tree
+// meanwhile, or on failure (modGlobal.tvwSelectNode).
+QTreeWidgetItem* tvwSelectNode(QTreeWidget* tree, QTreeWidgetItem* node);
 // tvwSelectNode for the node of a folder path ("/" appended unless present);
 // returns it, or nullptr (selection unchanged) when it is not in the tree.
 QTreeWidgetItem* tvwSelectNode(QTreeWidget* tree, const std::string& path);

@@ -12,6 +12,7 @@
 #include <QTreeWidgetItemIterator>
 
 #include <exception>
+#include <vector>
 
 namespace quarrion {
 
@@ -84,25 +85,39 @@ QTreeWidgetItem* addNode(QTreeWidget* tree, QTreeWidgetItem* parent, const std::
     return nullptr;
 }
 
-void tvwSelectNode(QTreeWidget* tree, QTreeWidgetItem* node) {
-    if (!node) return;
+QTreeWidgetItem* tvwSelectNode(QTreeWidget* tree, QTreeWidgetItem* node) {
+    if (!node) return nullptr;
     try {
-        for (QTreeWidgetItem* ancestor = node->parent(); ancestor; ancestor = ancestor->parent()) {
-            if (!ancestor->isExpanded()) ancestor->setExpanded(true);
+        // The expansion handler may delete and rebuild nodes while events run,
+        // so only keys are held across an expansion.
+        const std::string key = nodeKey(node);
+        std::vector<std::string> ancestors;
+        for (QTreeWidgetItem* ancestor = node->parent(); ancestor; ancestor = ancestor->parent())
+            ancestors.push_back(nodeKey(ancestor));
+        bool expanded = false;
+        for (const std::string& ancestorKey : ancestors) {
+            QTreeWidgetItem* ancestor = findNode(tree, ancestorKey);
+            if (ancestor && !ancestor->isExpanded()) {
+                ancestor->setExpanded(true);
+                expanded = true;
+            }
         }
+        if (expanded) node = findNode(tree, key);
+        if (!node) return nullptr;
         tree->clearSelection();
         tree->setCurrentItem(node);
         node->setSelected(true);
         tree->scrollToItem(node);
+        return node;
     } catch (const std::exception& error) {
         logError(error, "modGlobal", "tvwSelectNode");
     }
+    return nullptr;
 }
 
 QTreeWidgetItem* tvwSelectNode(QTreeWidget* tree, const std::string& path) {
     QTreeWidgetItem* node = path.empty() ? nullptr : findNode(tree, addSlash(path));
-    tvwSelectNode(tree, node);
-    return node;
+    return tvwSelectNode(tree, node);
 }
 
 }  // namespace quarrion

@@ -185,6 +185,42 @@ TEST_F(ExpansionTest, SelectingANodeByPathExpandsItsAncestors) {
     EXPECT_EQ(tvwSelectNode(&tree, ""), nullptr);
 }
 
+TEST_F(ExpansionTest, SelectingANodeRebuiltWhileAnAncestorExpandsSelectsTheNewNode) {
+    makeDir(dir / "a/b");
+    getChildFoldersAPI(&tree, top);
+    QTreeWidgetItem* a = findNode(&tree, dir / "a/");
+    getChildFoldersAPI(&tree, a);  // b is listed; a stays folded and unloaded
+    QTreeWidgetItem* old = findNode(&tree, dir / "a/b/");
+    ASSERT_NE(old, nullptr);
+    ASSERT_FALSE(a->isExpanded());
+    // Expanding a reads its folder and lets events run; one of them replaces b.
+    auto* fresh = new QTreeWidgetItem;
+    fresh->setData(0, kKeyRole, QByteArray::fromStdString(dir / "a/b/"));
+    QTimer::singleShot(0, [&] {
+        QTreeWidgetItem* parent = old->parent();
+        delete old;
+        parent->addChild(fresh);
+    });
+    QTreeWidgetItem* selected = tvwSelectNode(&tree, old);
+    EXPECT_EQ(selected, fresh);
+    EXPECT_EQ(tree.currentItem(), fresh);
+    EXPECT_EQ(tree.selectedItems(), QList<QTreeWidgetItem*>{fresh});
+    EXPECT_EQ(tvwSelectNode(&tree, dir / "a/b"), fresh);
+}
+
+TEST_F(ExpansionTest, SelectingANodeDeletedWhileAnAncestorExpandsSelectsNothing) {
+    makeDir(dir / "a/b");
+    getChildFoldersAPI(&tree, top);
+    QTreeWidgetItem* a = findNode(&tree, dir / "a/");
+    getChildFoldersAPI(&tree, a);
+    QTreeWidgetItem* b = findNode(&tree, dir / "a/b/");
+    ASSERT_NE(b, nullptr);
+    tree.setCurrentItem(top);
+    QTimer::singleShot(0, [&] { delete a; });  // b goes with it
+    EXPECT_EQ(tvwSelectNode(&tree, b), nullptr);
+    EXPECT_EQ(tree.currentItem(), top);
+}
+
 TEST_F(ExpansionTest, NodeIndexCountsFromTheRootInIndexOrder) {
     makeDir(dir / "x");
     getChildFoldersAPI(&tree, top);
