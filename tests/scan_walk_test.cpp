@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -354,6 +355,62 @@ TEST_F(ScanWalk, AChainTwoThousandFoldersDeepIsRecordedWhole) {
     EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
     expectRowsOf(tree.path());
     EXPECT_EQ(rows()[tree.path()].size, 20 * 3);
+}
+
+// Lowers the open-file limit while alive, so the walk's descriptor budget is small.
+class OpenFileLimit {
+public:
+    explicit OpenFileLimit(rlim_t limit) {
+        getrlimit(RLIMIT_NOFILE, &previous_);
+        rlimit lowered = previous_;
+        lowered.rlim_cur = limit;
+        setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~OpenFileLimit() { setrlimit(RLIMIT_NOFILE, &previous_); }
+
+private:
+    rlimit previous_{};
+};
+
+TEST_F(ScanWalk, AFolderThatCannotBeOpenedAgainLosesOnlyItsOwnRestNotItsAncestors) {
+    // A chain deeper than the descriptor budget, so its upper folders give
+    // their descriptors up; the top three levels also hold many subfolders,
+    // some of them listed after the chain's next folder.
+    std::string level = tree.path();
+    for (int depth = 0; depth < 14; ++depth) {
+        if (depth < 3)
+            for (int i = 0; i < 30; ++i) makeFile(level + "s" + std::to_string(i) + "/f", 1);
+        level += "d/";
+        test::makeDir(level);
+    }
+    const std::string moved = tree / "d/d/";  // the third level, given up during the walk
+    // At the bottom of the chain, the third level and its chain child are moved
+    // apart, so the third level can be found neither by path nor through "..".
+    bool done = false;
+    ui.onEvents = [&] {
+        if (done || ui.pathPanels.back() != level) return;
+        done = true;
+        ASSERT_EQ(rename((tree / "d/d").c_str(), (tree / "d/moved").c_str()), 0);
+        ASSERT_EQ(rename((tree / "d/moved/d").c_str(), (tree / "away").c_str()), 0);
+    };
+    {
+        OpenFileLimit limit(32);
+        scan(tree.path());
+    }
+    ASSERT_TRUE(done);
+    // Only the third level's visit fails; its parent and the top are opened
+    // again by path and every subfolder they list is walked.
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_NE(messages.messages[0].find(moved), std::string::npos) << messages.messages[0];
+    auto recorded = rows();
+    for (const std::string& folder : {tree.path(), tree / "d/"}) {
+        EXPECT_TRUE(recorded[folder].complete) << folder;
+        for (int i = 0; i < 30; ++i) {
+            const std::string sub = folder + "s" + std::to_string(i) + "/";
+            EXPECT_EQ(recorded.count(sub), 1u) << sub;
+        }
+    }
+    EXPECT_EQ(recorded.count(moved), 0u);
 }
 
 TEST_F(ScanWalk, AnEntryThatVanishesDuringTheWalkIsSkipped) {

@@ -146,9 +146,7 @@ private:
         try {
             more = nextEntry(frame, entry);
         } catch (const std::exception& e) {
-            failVisit(e);
-            reopenParentIfNeeded();
-            popFrame();
+            abandonFolder(e);
             return;
         }
         if (!more) {
@@ -160,9 +158,8 @@ private:
         if (entry.isDirectory()) {
             path_.push_back('/');
             if (!frame.stream.isOpen()) {
-                failVisit(AppError(kErrPathNotFound, "cannot open the folder " +
-                                                         path_.substr(0, frame.pathLength) + " again"));
-                popFrame();
+                abandonFolder(AppError(kErrPathNotFound, "cannot open the folder " +
+                                                             path_.substr(0, frame.pathLength) + " again"));
                 return;
             }
             FolderAttributes child;
@@ -302,6 +299,15 @@ private:
         } catch (const std::exception& e) {
             failVisit(e);
         }
+        popFrame();
+    }
+
+    // Ends the deepest folder's visit on a failure (no row, no mark); its
+    // parent gets its descriptor back first, so the failure stays in this
+    // folder instead of spreading to the parent's remaining subfolders.
+    void abandonFolder(const std::exception& e) {
+        failVisit(e);
+        reopenParentIfNeeded();
         popFrame();
     }
 
