@@ -259,9 +259,11 @@ void frmMain::refreshScreen() {
     }
 }
 
-void frmMain::cmdGo_Click() {
+void frmMain::cmdGo_Click() { goToTypedPath(pathBytes(txtPath_->text())); }
+
+void frmMain::goToTypedPath(const std::string& typedBytes) {
     try {
-        const std::string typed = absoluteTypedPath(pathBytes(txtPath_->text()));
+        const std::string typed = absoluteTypedPath(typedBytes);
         if (typed.empty() || !folderExists(typed)) {
             showMessage("Directory not found.  You can select a directory in the list on the left "
                         "hand side of the screen, or try again.");
@@ -273,7 +275,7 @@ void frmMain::cmdGo_Click() {
         if (!found) {
             node = addNode(tvw_, rootNode(), key, QString());
             if (!node) return;
-            node->setText(0, QFile::decodeName(QByteArray::fromStdString(typed)));
+            node->setText(0, displayName(typed));
         }
         // Selecting may expand ancestors and let events rebuild the tree.
         node = tvwSelectNode(tvw_, node);
@@ -289,6 +291,11 @@ void frmMain::cmdGo_Click() {
 void frmMain::goToPath(const QString& path) {
     txtPath_->setText(path);
     cmdGo_Click();
+}
+
+void frmMain::goToPath(const std::string& pathBytes) {
+    txtPath_->setText(displayName(pathBytes));
+    goToTypedPath(pathBytes);
 }
 
 void frmMain::XTab_TabSwitch(int index) {

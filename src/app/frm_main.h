@@ -145,8 +145,12 @@ public slots:
     // "Directory not found." message. A relative path counts from the
     // program's current folder.
     void cmdGo_Click();
-    // Types path into the path box and runs Go (the command line's PATH).
+    // Types path into the path box and runs Go.
     void goToPath(const QString& path);
+    // The same for a path given as bytes (the command line's PATH): the box
+    // shows its display text, but Go uses the bytes themselves, so a folder
+    // whose name is not valid UTF-8 is still found.
+    void goToPath(const std::string& pathBytes);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -158,6 +162,8 @@ private:
     void Form_QueryUnload();
     void Form_Unload();
     void XTab_TabSwitch(int index);
+    // Go for a typed path given as bytes.
+    void goToTypedPath(const std::string& typedBytes);
 
     // Rebuilds the view of a tab from the database and, for a list, sorts it
     // by its saved column and order and selects its first row.

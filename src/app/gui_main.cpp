@@ -6,7 +6,6 @@
 #include "platform/program_folder.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
@@ -66,7 +65,7 @@ int runWindow(int& argc, char** argv) {
     frmMain window(*folder);
     window.show();
     if (!line.args.empty()) {
-        const QString path = QFile::decodeName(QByteArray::fromStdString(line.args.front()));
+        const std::string path = line.args.front();  // bytes: the name need not be UTF-8
         QTimer::singleShot(0, &window, [&window, path] { window.goToPath(path); });
     }
     return app.exec() == 0 ? kExitOk : kExitFailure;

@@ -56,6 +56,18 @@ TEST_F(Selection, GoAddsTheFolderUnderMyComputerScansItAndShowsTheItemCount) {
     EXPECT_TRUE(messages.messages.empty());
 }
 
+TEST_F(Selection, GoWithAPathOfBytesThatAreNotUtf8ScansThatFolder) {
+    const std::string folder = files / "caf\xE9";  // Latin-1 e acute: no valid UTF-8
+    writeFile(folder + "/one.txt", "12345");
+    window->goToPath(folder);
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
+    EXPECT_EQ(window->selectedFolderKey(), folder + "/");
+    EXPECT_TRUE(folderMarked(folder + "/"));
+    EXPECT_EQ(ratePanel(), "2 items.");
+    // Only the shown text is lossy.
+    EXPECT_EQ(window->pathBox()->text(), QString::fromStdString(files / "caf") + QChar(0xFFFD));
+}
+
 TEST_F(Selection, GoOnAPathAlreadyInTheTreeSelectsThatNode) {
     for (const std::string& typed : {files / "a", files / "a/", files / "a"}) {
         go(typed);
