@@ -43,6 +43,22 @@ TEST(ScanDatabaseLifeCycle, EveryStartUpBeginsWithAnEmptyDetailsTable) {
     EXPECT_TRUE(messages.messages.empty());
 }
 
+TEST(ScanDatabaseLifeCycle, AStartUpWithoutTheTemplateReopensTheFileOfTheLastRun) {
+    TempDir home, noTemplate;
+    MessageRecorder messages;
+    {
+        AppSession first;
+        ASSERT_TRUE(first.startUp(folderFor(home)));
+        appendRow(first.database(), "/", "data/", "/", 10, true);
+    }
+    AppSession second;
+    ASSERT_TRUE(second.startUp({noTemplate.path(), home.path()}));
+    EXPECT_EQ(rowCount(second.database()), 0);
+    appendRow(second.database(), "/", "data/", "/", 10, true);
+    EXPECT_EQ(rowCount(second.database()), 1);
+    EXPECT_TRUE(messages.messages.empty());
+}
+
 TEST(ScanDatabaseLifeCycle, AFailedStartUpIsShownAndLogged) {
     TempDir home;
     MessageRecorder messages;

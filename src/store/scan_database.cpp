@@ -4,6 +4,8 @@
 #include "platform/local_time.h"
 #include "scan/path_parts.h"
 
+#include <cerrno>
+
 namespace quarrion {
 
 Value vts(const std::optional<std::string>& value, int kind) {
@@ -30,6 +32,8 @@ std::string addBackslash(const std::string& path) {
 
 void ScanDatabase::recreate(const std::string& templatePath, const std::string& databasePath) {
     close();
+    // Without a template the old file stays, so that a caller can still open it.
+    if (!fileExists(templatePath)) throw systemError(ENOENT, "cannot open " + templatePath);
     removeFileIfPresent(databasePath);
     copyFileReplacing(templatePath, databasePath);
     openExisting(databasePath);
