@@ -151,6 +151,18 @@ TEST_F(ReportCommand, AnEmptyDatabaseSaysNoDataAndKeepsAnEarlierReport) {
     }
 }
 
+TEST_F(ReportCommand, AReportOverItsOwnDatabaseIsRefusedAndTheDatabaseKept) {
+    const std::string db = scannedDb();
+    const std::string before = test::readFile(db);
+    for (const std::string& out : {db, work / "./scan.db"}) {
+        const auto result = quarrion({"report", "csv", "--db", db, "-o", out});
+        EXPECT_EQ(result.status, kExitFailure) << out;
+        EXPECT_EQ(lineCount(result.err), 1u) << result.err;
+        EXPECT_NE(result.err.find("cannot write " + out), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(test::readFile(db), before);
+}
+
 TEST_F(ReportCommand, AnUnwritableReportIsAOneLineFailureNamingIt) {
     const std::string out = work / "no/such/folder/r.csv";
     const auto result = quarrion({"report", "csv", "--db", scannedDb(), "-o", out});

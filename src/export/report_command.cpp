@@ -10,6 +10,8 @@
 #include "settings/error_log.h"
 #include "store/database.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -115,6 +117,14 @@ bool isScanDatabase(Database& db) {
     }
 }
 
+// True when both paths name one existing file (a report written there would
+// replace the database it is read from).
+bool isSameFile(const std::string& a, const std::string& b) {
+    struct stat first {}, second {};
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 bool writeReport(Database& db, const ReportOptions& options) {
     // The export commands ask nothing for XML: it is always the summary.
     const int detail = options.detailed && options.format != ReportFormat::Xml ? 1 : 2;
@@ -141,6 +151,8 @@ int runReportCommand(const std::vector<std::string>& args, const ProgramFolder& 
         return failure(e.what());
     }
     if (!isScanDatabase(db)) return failure(options.database + " is not a Quarrion scan database");
+    if (isSameFile(options.database, options.output))
+        return failure("cannot write " + options.output + ": it is the scan database the report reads");
 
     configureErrorLog(nullptr, folder.homeDir);
     RecordedMessages messages;
