@@ -130,6 +130,7 @@ void loadDatabaseCommand(frmMain& window) {
             showMessage("Could not load " + path + ": " + error.what() + ".  The current scan records are kept.");
             return;
         }
+        window.resetResultLists();
         if (!tvwLoadNodes(window.tree(), window.database().db())) rebuildStartTree(window);
     } catch (const std::exception& error) {
         logError(error, kModule, kProcedure);

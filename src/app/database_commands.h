@@ -49,9 +49,9 @@ void exportDatabaseCommand(frmMain& window);
 // (the start-up tree when the file saved none). A file that cannot be
 // loaded (missing, no scan database, damaged, tables or columns missing)
 // shows "Could not load <path>: <reason>.  The current scan records are
-// kept." and changes neither the records nor the tree. The lists and the
-// chart are not rebuilt: they follow when a folder is selected. Refused with
-// a message while a scan runs.
+// kept." and changes neither the records nor the tree. After a load the
+// lists are emptied and the chart is not rebuilt: they follow when a folder
+// is selected or a tab shown. Refused with a message while a scan runs.
 void loadDatabaseCommand(frmMain& window);
 
 }  // namespace quarrion

@@ -99,6 +99,10 @@ public:
     void tmrChart_Timer();
     // The chart mode commands: bars (false) or pie (true), then a rebuild.
     void setChartPie(bool pie);
+    // Empties the three lists and forgets what they read, so that each next
+    // update reads the database afresh: after its records were replaced, rows
+    // of the same folder would otherwise stay or be skipped.
+    void resetResultLists();
 
     // cPLvw, the context menu of the three lists, shown at the pointer when
     // the right button is released over a list: 1 "&Export Entire List to

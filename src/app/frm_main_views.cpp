@@ -73,6 +73,12 @@ void frmMain::clearFileFolderListview() {
     if (lvwF_) lvwF_->resetRefreshState();
 }
 
+void frmMain::resetResultLists() {
+    if (lvwF_) lvwF_->resetRefreshState();
+    if (lvwT_) lvwT_->resetRefreshState();
+    if (lvwU_) lvwU_->resetRefreshState();
+}
+
 void frmMain::sortFrontList(int index) {
     ResultList* list = nullptr;
     switch (index) {

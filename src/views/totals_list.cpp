@@ -41,6 +41,11 @@ void TotalsList::updateFolder(const std::string& folderKey) {
     }
 }
 
+void TotalsList::resetRefreshState() {
+    folderKey_.clear();
+    rows().clear();
+}
+
 FileTypeList::FileTypeList(ScanDatabase& database, clsSettings& settings, QWidget* parent)
     : TotalsList(TotalsGroup::Extension,
                  {{"Extension", "", 2293}, {"Total Size", "SIZE", 3351}, {"File Count", "NUMBER", 3528}},

@@ -25,6 +25,9 @@ public:
     // Failures are logged under the list's procedure label; rows added or
     // updated before stay.
     void updateFolder(const std::string& folderKey);
+    // Empties the list and forgets its folder, so the next update reads the
+    // totals afresh (after the records were replaced).
+    void resetRefreshState();
     const std::string& folderKey() const { return folderKey_; }
 
 protected:

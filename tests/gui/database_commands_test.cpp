@@ -1,6 +1,8 @@
 // The File menu's database export and load on the real main window.
 
 #include "app/database_commands.h"
+#include "views/file_folder_list.h"
+#include "views/totals_list.h"
 #include "store/database_transfer.h"
 #include "tree/folder_tree.h"
 #include "window_test_fixture.h"
@@ -139,6 +141,28 @@ TEST_F(DatabaseCommandsTest, AnExportLoadedInAFreshWindowGivesTheSameRecordsAndT
     // The next open dialog starts at the file loaded last.
     loadDatabaseCommand(*window);
     EXPECT_EQ(openRequests.back().startPath.toStdString(), out / "scan.db");
+}
+
+TEST_F(DatabaseCommandsTest, AfterALoadTheListsShowTheLoadedRecordsOfTheSameFolder) {
+    scanFiles();
+    window->tabs()->setCurrentIndex(ResultTabs::kFilesTab);
+    exportTo(out / "before.db");
+    // A file added and the folder scanned again: the lists show it.
+    writeFile(files / "a/new.dat", "4444");
+    window->refreshScreen();
+    window->tabs()->setCurrentIndex(ResultTabs::kTypesTab);
+    ASSERT_EQ(window->fileList()->rowTotal(), 3);
+    ASSERT_EQ(window->typeList()->rowTotal(), 2);
+
+    loadFrom(out / "before.db");
+    ASSERT_TRUE(messages.messages.empty()) << messages.messages.front();
+    ASSERT_EQ(window->selectedFolderKey(), files / "a/");
+    window->tabs()->setCurrentIndex(ResultTabs::kFilesTab);
+    EXPECT_EQ(window->fileList()->rowTotal(), 2);
+    EXPECT_EQ(window->fileList()->rows().find(files / "a/new.dat"), -1);
+    window->tabs()->setCurrentIndex(ResultTabs::kTypesTab);
+    EXPECT_EQ(window->typeList()->rowTotal(), 1);
+    EXPECT_EQ(window->typeList()->rows().find("KEY_dat"), -1);
 }
 
 TEST_F(DatabaseCommandsTest, ALoadAfterALaterExportShowsOnlyTheLoadedTree) {
