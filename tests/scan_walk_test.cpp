@@ -310,6 +310,7 @@ TEST_F(ScanWalk, ACancelledWalkLeavesTheFolderUnmarkedAndLaterFoldersWithoutRows
     scan(tree / "f");
     EXPECT_TRUE(rows()[tree / "f/"].complete);
     EXPECT_EQ(rows().size(), 1u + 2 + 4 * 2);
+    EXPECT_EQ(rows()[tree / "f/"].size, 5 + 6 + 4 * 1000) << "the partial sum of the cancelled walk is replaced";
 }
 
 TEST_F(ScanWalk, ForgettingAFolderGivesFreshRowsForItAndItsDirectChildrenOnly) {

@@ -284,8 +284,12 @@ private:
                     owner = lookedUp;
                 }
             }
+            const std::int64_t rowsBefore = search_.rowsStored();
             search_.updateDetail(std::string_view(path_), "File Folder", size, attributes.dateAccessed,
                                  attributes.dateModified, owner);
+            // A row left by an earlier, cancelled walk holds a partial sum: it
+            // gets the size just counted.
+            if (search_.rowsStored() == rowsBefore) search_.database().setFolderSize(path_, size);
         }
         if (!search_.CancelScan) search_.database().markFolderComplete(path_);
     }

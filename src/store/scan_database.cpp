@@ -60,6 +60,7 @@ void ScanDatabase::close() {
     markComplete_.reset();
     readCompletion_.reset();
     sumChildren_.reset();
+    setSize_.reset();
     details_.reset();
     db_.Close();
 }
@@ -74,6 +75,18 @@ void ScanDatabase::markFolderComplete(const std::string& folderPath) {
     markComplete_->bindView(3, path.drive());
     markComplete_->run();
     markComplete_->reset();
+}
+
+void ScanDatabase::setFolderSize(const std::string& folderPath, std::int64_t size) {
+    const clsFile path(addBackslash(folderPath));
+    if (!setSize_)
+        setSize_ = std::make_unique<Statement>(
+            db_.prepare("UPDATE details SET size = ? WHERE fullPath = ? AND drive = ?"));
+    setSize_->bindInt(1, size);
+    setSize_->bindView(2, path.fullPathNoDrive());
+    setSize_->bindView(3, path.drive());
+    setSize_->run();
+    setSize_->reset();
 }
 
 std::optional<std::int64_t> ScanDatabase::folderCompletion(const std::string& folderPath) {

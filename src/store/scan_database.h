@@ -72,6 +72,8 @@ public:
     void markFolderComplete(const std::string& folderPath);
     // The folder's completion mark; nothing when it has no row or no mark.
     std::optional<std::int64_t> folderCompletion(const std::string& folderPath);
+    // Sets size on the folder's row (no row: nothing).
+    void setFolderSize(const std::string& folderPath, std::int64_t size);
     // Sum of size over the rows whose parentFolder is folderPath; 0 when none.
     std::int64_t sumChildSizes(const std::string& folderPath);
     // Deletes the folder's own row and the rows whose parentFolder is the
@@ -82,7 +84,7 @@ private:
     void openDetailsCursor();
     Database db_;
     std::unique_ptr<Appender> details_;
-    std::unique_ptr<Statement> markComplete_, readCompletion_, sumChildren_;
+    std::unique_ptr<Statement> markComplete_, readCompletion_, sumChildren_, setSize_;
 };
 
 }  // namespace quarrion
