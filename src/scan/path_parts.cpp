@@ -32,7 +32,7 @@ std::string_view PathView::fileExtension() const {
 std::string_view PathView::parentFolder() const {
     if (path_.find('/') == std::string_view::npos) return {};
     const size_t cut = path_.size() - lastFolder().size();
-    // A folder drops its name and the "/" before it; a file keeps that "/".
+    // The name is cut off; a folder's path also loses the "/" that ends it.
     if (path_.back() == '/') return path_.substr(0, cut == 0 ? 0 : cut - 1);
     return path_.substr(0, cut);
 }

@@ -175,7 +175,7 @@ void Recordset::MoveNext() {
 
 void Recordset::MoveLast() {
     if (!stmt_ || eof_) return;
-    // Step until the row after the last, then re-run to stand on the last one.
+    // Count the rows, then run the query again and step to the last one.
     std::int64_t rows = RecordCount();
     MoveFirst();
     for (std::int64_t i = 1; i < rows && !eof_; ++i) MoveNext();
