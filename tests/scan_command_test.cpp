@@ -114,6 +114,12 @@ TEST_F(ScanCommand, AMissingPathIsAOneLineFailure) {
     EXPECT_TRUE(leftovers(out.path()).empty());
 }
 
+TEST_F(ScanCommand, APathWithALineBreakStillFailsInOneLine) {
+    const auto result = quarrion({"scan", tree / "no\nwhere", "--db", out / "scan.db"});
+    EXPECT_EQ(result.status, kExitFailure);
+    EXPECT_EQ(result.err, "quarrion: cannot scan " + tree / "no where" + ": No such file or directory\n");
+}
+
 TEST_F(ScanCommand, AFileIsNoFolderToScan) {
     test::writeFile(tree / "file", "x");
     const auto result = quarrion({"scan", tree / "file", "--db", out / "scan.db"});

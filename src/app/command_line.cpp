@@ -58,6 +58,20 @@ std::optional<ProgramFolder> programFolderOrReport(const CommandLine& line) {
     }
 }
 
+int failWithMessage(const std::string& message) {
+    std::string line = message;
+    for (char& c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    std::fprintf(stderr, "quarrion: %s\n", line.c_str());
+    return kExitFailure;
+}
+
+int failWithUsage(const std::string& message) {
+    failWithMessage(message);
+    std::fputs(usageText().c_str(), stderr);
+    return kExitUsage;
+}
+
 std::string usageText() {
     return "usage: quarrion [--home DIR] [PATH]\n"
            "       quarrion [--home DIR] scan PATH [--db FILE] [--owners | --no-owners]\n"

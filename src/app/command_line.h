@@ -33,6 +33,14 @@ CommandLine parseCommandLine(int argc, char** argv);
 
 std::string usageText();
 
+// A subcommand's failure: writes "quarrion: message" as one line on standard
+// error (line breaks inside message become spaces) and gives kExitFailure.
+int failWithMessage(const std::string& message);
+
+// A usage error: the message line as failWithMessage writes it, then the
+// usage lines; gives kExitUsage.
+int failWithUsage(const std::string& message);
+
 // The program folder for --home (or the environment); on failure writes the
 // one-line message to standard error and gives nothing.
 std::optional<ProgramFolder> programFolderOrReport(const CommandLine& line);

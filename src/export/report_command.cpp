@@ -37,19 +37,6 @@ public:
     std::string first;
 };
 
-int usageError(const std::string& message) {
-    std::fprintf(stderr, "quarrion: %s\n%s", message.c_str(), usageText().c_str());
-    return kExitUsage;
-}
-
-int failure(const std::string& message) {
-    std::string line = message;
-    for (char& c : line)
-        if (c == '\n' || c == '\r') c = ' ';
-    std::fprintf(stderr, "quarrion: %s\n", line.c_str());
-    return kExitFailure;
-}
-
 std::optional<ReportFormat> formatNamed(const std::string& word) {
     if (word == "html") return ReportFormat::Html;
     if (word == "csv") return ReportFormat::Csv;
@@ -142,22 +129,22 @@ bool writeReport(Database& db, const ReportOptions& options) {
 
 int runReportCommand(const std::vector<std::string>& args, const ProgramFolder& folder) {
     ReportOptions options;
-    if (auto error = parseReportOptions(args, options)) return usageError(*error);
+    if (auto error = parseReportOptions(args, options)) return failWithUsage(*error);
 
     Database db;
     try {
         db.openReadOnly(options.database);
     } catch (const std::exception& e) {
-        return failure(e.what());
+        return failWithMessage(e.what());
     }
-    if (!isScanDatabase(db)) return failure(options.database + " is not a Quarrion scan database");
+    if (!isScanDatabase(db)) return failWithMessage(options.database + " is not a Quarrion scan database");
     if (isSameFile(options.database, options.output))
-        return failure("cannot write " + options.output + ": it is the scan database the report reads");
+        return failWithMessage("cannot write " + options.output + ": it is the scan database the report reads");
 
     configureErrorLog(nullptr, folder.homeDir);
     RecordedMessages messages;
     if (writeReport(db, options)) return kExitOk;
-    return failure(messages.first.empty() ? "the report was not written" : messages.first);
+    return failWithMessage(messages.first.empty() ? "the report was not written" : messages.first);
 }
 
 }  // namespace quarrion

@@ -125,16 +125,6 @@ struct ScanOptions {
     bool owners = true;
 };
 
-int usageError(const std::string& message) {
-    std::fprintf(stderr, "quarrion: %s\n%s", message.c_str(), usageText().c_str());
-    return kExitUsage;
-}
-
-int failure(const std::string& message) {
-    std::fprintf(stderr, "quarrion: %s\n", message.c_str());
-    return kExitFailure;
-}
-
 // Parses the words after "scan"; a usage error's message, or nothing.
 std::optional<std::string> parseScanOptions(const std::vector<std::string>& args, ScanOptions& options) {
     bool sawOwners = false, sawNoOwners = false, sawPath = false;
@@ -202,22 +192,23 @@ std::string defaultScanDatabaseName(std::int64_t unixSeconds) {
 
 int runScanCommand(const std::vector<std::string>& args, const ProgramFolder& folder) {
     ScanOptions options;
-    if (auto error = parseScanOptions(args, options)) return usageError(*error);
+    if (auto error = parseScanOptions(args, options)) return failWithUsage(*error);
 
     const std::string templatePath = folder.resource("001.dat");
-    if (!fileExists(templatePath)) return failure("the template database " + templatePath + " is missing");
+    if (!fileExists(templatePath)) return failWithMessage("the template database " + templatePath + " is missing");
 
     char resolved[PATH_MAX];
     if (!realpath(options.path.c_str(), resolved))
-        return failure("cannot scan " + options.path + ": " + std::strerror(errno));
+        return failWithMessage("cannot scan " + options.path + ": " + std::strerror(errno));
     const std::string scanPath = resolved;
-    if (!folderExists(scanPath)) return failure("cannot scan " + options.path + ": " + std::strerror(ENOTDIR));
+    if (!folderExists(scanPath)) return failWithMessage("cannot scan " + options.path + ": " + std::strerror(ENOTDIR));
 
     const std::string target =
         options.database.empty() ? defaultScanDatabaseName(currentUnixTime()) : options.database;
-    if (folderExists(target)) return failure("cannot write the database " + target + ": " + std::strerror(EISDIR));
+    if (folderExists(target))
+        return failWithMessage("cannot write the database " + target + ": " + std::strerror(EISDIR));
     const std::string temporary = makeTemporaryBeside(target);
-    if (temporary.empty()) return failure("cannot write the database " + target + ": " + std::strerror(errno));
+    if (temporary.empty()) return failWithMessage("cannot write the database " + target + ": " + std::strerror(errno));
 
     configureErrorLog(nullptr, folder.homeDir);
     CommandLineMessages messages;
@@ -238,17 +229,17 @@ int runScanCommand(const std::vector<std::string>& args, const ProgramFolder& fo
         database.close();
     } catch (const std::exception& e) {
         unlink(temporary.c_str());
-        return failure("cannot write the database " + target + ": " + e.what());
+        return failWithMessage("cannot write the database " + target + ": " + e.what());
     }
     if (interrupted || messages.count > 0) {
         unlink(temporary.c_str());
-        return failure(std::string(interrupted ? "interrupted" : "the scan met errors") + "; " + target +
+        return failWithMessage(std::string(interrupted ? "interrupted" : "the scan met errors") + "; " + target +
                        " was not written");
     }
     if (std::rename(temporary.c_str(), target.c_str()) != 0) {
         const int err = errno;
         unlink(temporary.c_str());
-        return failure("cannot write the database " + target + ": " + std::strerror(err));
+        return failWithMessage("cannot write the database " + target + ": " + std::strerror(err));
     }
     std::printf("%s\n", finished.c_str());
     return kExitOk;
