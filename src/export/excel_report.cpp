@@ -1,15 +1,14 @@
 #include "export/excel_report.h"
 
 #include "export/default_date_text.h"
+#include "export/report_file.h"
 #include "platform/errors.h"
 #include "platform/user_messages.h"
 #include "settings/error_log.h"
 #include "views/display_formats.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -85,20 +84,8 @@ void ExcelReportWriter::begin(const std::string& title, std::int64_t recordCount
                                         " records, not " + std::to_string(recordCount));
     sheet_.reset();
     discardTemporary();
-    // Reserve a fresh name beside the target (same folder, so the rename in
-    // end() cannot cross file systems); the workbook is written under it.
-    static std::atomic<unsigned> serial{0};
-    for (int attempt = 0; attempt < 100 && temporary_.empty(); ++attempt) {
-        const std::string name = path_ + ".partial-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            temporary_ = name;
-        } else if (errno != EEXIST) {
-            break;
-        }
-    }
-    if (temporary_.empty()) throw systemError(errno, "cannot write " + path_);
+    // The workbook is written under a fresh name beside the target.
+    ::close(createTemporaryBeside(path_, temporary_));
     sheet_ = std::make_unique<XlsxListSheet>(temporary_, title, reportColumns(), currentNumberFormat(),
                                              kExcelReportMaxRecords,
                                              detail_ == 1 ? "Detail Report" : "Summary Report");

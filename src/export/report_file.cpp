@@ -16,19 +16,24 @@ constexpr std::size_t kFlushSize = 1 << 16;
 
 }  // namespace
 
-ReportFile::ReportFile(std::string target) : target_(std::move(target)) {
+int createTemporaryBeside(const std::string& target, std::string& temporary) {
     static std::atomic<unsigned> serial{0};
     // O_EXCL with mode 0666 lets the user's umask give the file its usual
     // permissions; a name already taken just moves on to the next serial.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary_ = target_ + ".partial-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
-        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ >= 0) return;
+        const std::string name = target + ".partial-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            temporary = name;
+            return fd;
+        }
         if (errno != EEXIST) break;
     }
-    const int err = errno;
-    temporary_.clear();
-    throw systemError(err, "cannot write " + target_);
+    throw systemError(errno, "cannot write " + target);
+}
+
+ReportFile::ReportFile(std::string target) : target_(std::move(target)) {
+    fd_ = createTemporaryBeside(target_, temporary_);
 }
 
 ReportFile::~ReportFile() {

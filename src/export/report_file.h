@@ -8,6 +8,13 @@
 
 namespace quarrion {
 
+// Creates a new, empty file beside target, named target + ".partial-PID-N"
+// (same folder, so a rename onto target cannot cross file systems), with the
+// permissions the umask gives a new file. Sets temporary to its name and
+// returns its open descriptor, which the caller closes. Throws AppError
+// ("cannot write target: ...") when no such file can be made.
+int createTemporaryBeside(const std::string& target, std::string& temporary);
+
 class ReportFile {
 public:
     // Creates the temporary file beside target (same folder, so the final
