@@ -60,6 +60,25 @@ TEST_F(Engine, ATransactionLeftWithoutCommitRollsBack) {
     EXPECT_EQ(valueInt(db.scalar("SELECT count(*) FROM t")), 3);
 }
 
+TEST_F(Engine, AnInnerTransactionLeftWithoutCommitUndoesOnlyItsOwnChanges) {
+    db.begin();
+    db.Execute("DELETE FROM t WHERE name = ?", {std::string("a")});
+    {
+        Transaction inner(db);
+        db.Execute("DELETE FROM t");
+    }
+    EXPECT_TRUE(db.inTransaction());
+    {
+        Transaction inner(db);
+        db.Execute("DELETE FROM t WHERE name = ?", {std::string("b")});
+        inner.commit();
+    }
+    db.commit();
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(valueInt(db.scalar("SELECT count(*) FROM t")), 1);
+    EXPECT_NE(sqlite3_get_autocommit(db.handle()), 0);
+}
+
 TEST_F(Engine, ACommitTheEngineRefusesRollsBackAndLeavesNoTransactionOpen) {
     // A deferred foreign key is checked at COMMIT, which the engine then refuses.
     db.Execute("PRAGMA foreign_keys=ON");

@@ -320,14 +320,16 @@ std::unique_ptr<Appender> Database::openAppender(const std::string& table, const
 std::int64_t Database::changes() const { return db_ ? sqlite3_changes64(db_) : 0; }
 
 void Database::begin() {
-    // Counted only once BEGIN succeeded, so a failed start leaves no depth behind.
-    if (transactionDepth_ == 0) Execute("BEGIN");
+    // An inner level is a savepoint, so that it can be undone alone. The depth
+    // is counted only once the statement succeeded.
+    Execute(transactionDepth_ == 0 ? "BEGIN" : "SAVEPOINT nested");
     ++transactionDepth_;
 }
 
 void Database::commit() {
     if (transactionDepth_ == 0) return;
     if (transactionDepth_ > 1) {
+        Execute("RELEASE nested");
         --transactionDepth_;
         return;
     }
@@ -344,6 +346,11 @@ void Database::commit() {
 
 void Database::rollback() noexcept {
     if (transactionDepth_ == 0 || !db_) return;
+    if (transactionDepth_ > 1 &&
+        sqlite3_exec(db_, "ROLLBACK TO nested; RELEASE nested", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        --transactionDepth_;
+        return;
+    }
     transactionDepth_ = 0;
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }

@@ -175,9 +175,11 @@ public:
     // Rows changed by the last insert, update or delete.
     std::int64_t changes() const;
 
-    // Transactions; nesting is counted so inner pairs are no-ops. A failed
-    // BEGIN counts nothing; a failed outermost COMMIT rolls the transaction
-    // back and raises, so no transaction is left open either way.
+    // Transactions. An inner begin/commit pair is a savepoint: its commit
+    // keeps its changes for the outer level to commit, its rollback undoes
+    // only its own changes. A failed begin counts nothing; a failed outermost
+    // commit rolls the transaction back and raises, so no transaction is left
+    // open either way.
     void begin();
     void commit();
     void rollback() noexcept;
