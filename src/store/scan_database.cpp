@@ -4,6 +4,9 @@
 #include "platform/local_time.h"
 #include "scan/path_parts.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 namespace quarrion {
@@ -32,8 +35,11 @@ std::string addBackslash(const std::string& path) {
 
 void ScanDatabase::recreate(const std::string& templatePath, const std::string& databasePath) {
     close();
-    // Without a template the old file stays, so that a caller can still open it.
-    if (!fileExists(templatePath)) throw systemError(ENOENT, "cannot open " + templatePath);
+    // Without a readable template the old file stays, so that a caller can
+    // still open it.
+    const int templateFd = ::open(templatePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (templateFd < 0) throw systemError(errno, "cannot open " + templatePath);
+    ::close(templateFd);
     removeFileIfPresent(databasePath);
     copyFileReplacing(templatePath, databasePath);
     openExisting(databasePath);

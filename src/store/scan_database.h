@@ -55,8 +55,8 @@ public:
 
     // Life cycle at start-up: delete the file at databasePath, copy the
     // template there, open it, open the `details` cursor, delete every row of
-    // `details`. Raises AppError on failure; a missing template raises
-    // before anything is deleted.
+    // `details`. Raises AppError on failure; a template that cannot be
+    // read raises before anything is deleted.
     void recreate(const std::string& templatePath, const std::string& databasePath);
 
     // Opens an existing scan database file in place (no template copy).
