@@ -141,14 +141,14 @@ SizeChart::SizeChart(ScanDatabase& database, QWidget* parent) : QWidget(parent),
         showTipLater(slotPoints_[slot]);
     });
     connect(bars_, &QHorizontalBarSeries::clicked, this, [this](int slot, QBarSet*) {
-        if (slot >= 0 && slot < static_cast<int>(slotPoints_.size())) clickPoint(slotPoints_[slot]);
+        if (slot >= 0 && slot < static_cast<int>(slotPoints_.size())) clickPointAfterEvent(slotPoints_[slot]);
     });
     connect(pie_, &QPieSeries::hovered, this, [this](QPieSlice* slice, bool on) {
         if (!on) return hideTip();
         showTipLater(pie_->slices().indexOf(slice));
     });
     connect(pie_, &QPieSeries::clicked, this,
-            [this](QPieSlice* slice) { clickPoint(pie_->slices().indexOf(slice)); });
+            [this](QPieSlice* slice) { clickPointAfterEvent(pie_->slices().indexOf(slice)); });
 
     showEmptyState();
 }
@@ -323,12 +323,26 @@ QString SizeChart::tipText(std::int64_t point) const {
     }
 }
 
-void SizeChart::clickPoint(std::int64_t point) {
-    if (point < 0 || point >= static_cast<std::int64_t>(points_.size())) return;
+std::optional<QByteArray> SizeChart::folderOfPoint(std::int64_t point) const {
+    if (point < 0 || point >= static_cast<std::int64_t>(points_.size())) return std::nullopt;
     const ChartPoint& p = points_[static_cast<std::size_t>(point)];
-    if (p.label == kFilesLabel) return;
+    if (p.label == kFilesLabel) return std::nullopt;
+    return QByteArray::fromStdString(p.fullPath);
+}
+
+void SizeChart::clickPoint(std::int64_t point) {
+    const std::optional<QByteArray> folder = folderOfPoint(point);
+    if (!folder) return;
     hideTip();
-    emit folderClicked(QByteArray::fromStdString(p.fullPath));
+    emit folderClicked(*folder);
+}
+
+void SizeChart::clickPointAfterEvent(std::int64_t point) {
+    // The folder is taken now: the chart may be rebuilt before the signal goes.
+    const std::optional<QByteArray> folder = folderOfPoint(point);
+    if (!folder) return;
+    hideTip();
+    QTimer::singleShot(0, this, [this, key = *folder] { emit folderClicked(key); });
 }
 
 void SizeChart::showTipLater(std::int64_t point) {

@@ -14,6 +14,7 @@
 
 #include <QWidget>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,9 @@ public:
     // The tip text of a point (index into points(); -1 = none under the mouse).
     QString tipText(std::int64_t point) const;
     // The click on a point: a folder's point emits folderClicked; the files
-    // point, or none (-1), does nothing.
+    // point, or none (-1), does nothing. A mouse click on a bar or slice
+    // emits it once the item's event handling has returned, as what the
+    // signal starts rebuilds the chart and deletes that item.
     void clickPoint(std::int64_t point);
 
     QScrollBar* pager() const { return fsb_; }
@@ -87,6 +90,9 @@ private:
     QString barLabel(const std::string& bytes) const;
     void drawPie();
     void setValueAxisRange(double maximumMegabytes);
+    // The folder key of a point, or nothing for the files point or none.
+    std::optional<QByteArray> folderOfPoint(std::int64_t point) const;
+    void clickPointAfterEvent(std::int64_t point);
     void showTipLater(std::int64_t point);
     void hideTip();
 

@@ -12,6 +12,12 @@
 
 #include <QBarSet>
 #include <QChart>
+#include <QChartView>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QtMath>
 #include <QDir>
 #include <QPixmap>
 #include <QTest>
@@ -138,6 +144,56 @@ TEST_F(ViewsWindow, TheTypeAndOwnerTabsTotalEveryFileBelowTheFolder) {
     window->tvw_NodeClick(node);
     showTab(ResultTabs::kTypesTab);
     EXPECT_EQ(column(*window->typeList(), 0).size(), 2);
+}
+
+TEST_F(ViewsWindow, AMouseClickOnABarSelectsThatFolderAfterTheBarHasHandledIt) {
+    go(root);
+    SizeChart* chart = window->sizeChart();
+    QChartView* view = chart->chartView();
+    QApplication::processEvents();
+    // The widest bar drawn is big/'s.
+    QGraphicsRectItem* widest = nullptr;
+    for (QGraphicsItem* item : view->scene()->items()) {
+        auto* bar = dynamic_cast<QGraphicsRectItem*>(item);
+        if (!bar || !bar->acceptHoverEvents() || !(bar->acceptedMouseButtons() & Qt::LeftButton)) continue;
+        if (!widest || bar->sceneBoundingRect().width() > widest->sceneBoundingRect().width()) widest = bar;
+    }
+    ASSERT_NE(widest, nullptr);
+    const QPoint at = view->mapFromScene(widest->sceneBoundingRect().center());
+    // The click selects and scans big/, which rebuilds the chart and so
+    // deletes the bar items, the clicked one among them.
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->selectedFolderKey() == root + "big/"; }, 2000));
+    EXPECT_EQ(chart->folderKey(), root + "big/");
+}
+
+TEST_F(ViewsWindow, AMouseClickOnAPieSliceSelectsThatFolderAfterTheSliceHasHandledIt) {
+    go(root);
+    window->setChartPie(true);
+    SizeChart* chart = window->sizeChart();
+    QChartView* view = chart->chartView();
+    QApplication::processEvents();
+    auto* pie = qobject_cast<QPieSeries*>(chart->chart()->series().value(0));
+    ASSERT_NE(pie, nullptr);
+    // The largest slice is big/'s; the point halfway along its middle radius
+    // lies inside it.
+    QPieSlice* largest = nullptr;
+    for (QPieSlice* slice : pie->slices())
+        if (!largest || slice->percentage() > largest->percentage()) largest = slice;
+    ASSERT_NE(largest, nullptr);
+    const QRectF plot = chart->chart()->plotArea();
+    const qreal radius = std::min(plot.width(), plot.height()) * pie->pieSize() / 2;
+    const qreal angle = qDegreesToRadians(largest->startAngle() + largest->angleSpan() / 2);
+    const QPointF inScene = chart->chart()->mapToScene(
+        plot.center() + QPointF(std::sin(angle), -std::cos(angle)) * radius / 2);
+    const QPoint at = view->mapFromScene(inScene);
+    // The click selects and scans big/, which rebuilds the pie and so deletes
+    // its slices, the clicked one among them.
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->selectedFolderKey() == root + "big/"; }, 2000));
+    EXPECT_EQ(chart->folderKey(), root + "big/");
 }
 
 TEST_F(ViewsWindow, ClickingABarOrAFolderRowSelectsAndShowsThatFolder) {
