@@ -15,7 +15,9 @@
 //   deep cost neither the call stack nor more descriptors than a fixed budget;
 // - skips an entry that vanishes while it is walked;
 // - records a folder it cannot list with size 0 and marks it complete;
-// - records apparent sizes (st_size) and names byte for byte.
+// - records apparent sizes (st_size) and names byte for byte;
+// - gives a folder row left unmarked by an earlier, cancelled walk the size
+//   counted now (its other columns stay as first recorded).
 // Any other error in a folder ends that folder's visit (no row, no mark), is
 // shown and logged under modProcessFiles/getSubFolderInformation, and the
 // walk goes on with the parent's next entry.
