@@ -1,7 +1,7 @@
 #pragma once
 // Inside the folder tree: the index from node keys to nodes, and the one way
 // our own code inserts and removes nodes so that the index stays current.
-// Changes made by anyone else (W's window code, a tree reload) only mark the
+// Changes made by anyone else (the window's code, a tree reload) only mark the
 // index stale; the next lookup rebuilds it with one walk over the tree.
 
 #include <QByteArray>

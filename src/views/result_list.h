@@ -63,7 +63,7 @@ public:
     void clear();
     // Appends rows (in sorted mode: merged into their sorted places).
     void append(std::vector<ListRow> rows);
-    // Replaces the cells (and tag) of an existing row in place.
+    // Replaces the cells of an existing row in place; its key, tag and icon stay.
     void update(std::int64_t index, std::vector<ListCell> cells);
     void setIcon(std::int64_t index, const QIcon& icon);
     // 0-based index of the row with this key, -1 when none has it.
