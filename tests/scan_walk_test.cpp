@@ -6,6 +6,7 @@
 #include "scan/search.h"
 #include "test_support.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -373,26 +374,41 @@ private:
     rlimit previous_{};
 };
 
+// The name of the entry a folder lists first (the order the walk meets them).
+std::string firstListed(const std::string& folder) {
+    DIR* dir = opendir(folder.c_str());
+    std::string name;
+    while (dirent* entry = readdir(dir)) {
+        name = entry->d_name;
+        if (name != "." && name != "..") break;
+    }
+    closedir(dir);
+    return name;
+}
+
 TEST_F(ScanWalk, AFolderThatCannotBeOpenedAgainLosesOnlyItsOwnRestNotItsAncestors) {
     // A chain deeper than the descriptor budget, so its upper folders give
-    // their descriptors up; the top three levels also hold many subfolders,
-    // some of them listed after the chain's next folder.
-    std::string level = tree.path();
-    for (int depth = 0; depth < 14; ++depth) {
-        if (depth < 3)
-            for (int i = 0; i < 30; ++i) makeFile(level + "s" + std::to_string(i) + "/f", 1);
-        level += "d/";
-        test::makeDir(level);
+    // their descriptors up. Each of the top three levels holds 30 subfolders
+    // and the chain goes on in the one listed first, so the others all come
+    // after it.
+    std::vector<std::string> levels{tree.path()};
+    for (int depth = 0; depth < 3; ++depth) {
+        for (int i = 0; i < 30; ++i) makeFile(levels.back() + "s" + std::to_string(i) + "/f", 1);
+        levels.push_back(levels.back() + firstListed(levels.back()) + "/");
     }
-    const std::string moved = tree / "d/d/";  // the third level, given up during the walk
+    std::string bottom = levels.back();
+    for (int depth = 0; depth < 12; ++depth) bottom += "d/";
+    test::makeDir(bottom);
+    const std::string third = levels[2], chainChild = levels[3];
     // At the bottom of the chain, the third level and its chain child are moved
     // apart, so the third level can be found neither by path nor through "..".
     bool done = false;
     ui.onEvents = [&] {
-        if (done || ui.pathPanels.back() != level) return;
+        if (done || ui.pathPanels.back() != bottom) return;
         done = true;
-        ASSERT_EQ(rename((tree / "d/d").c_str(), (tree / "d/moved").c_str()), 0);
-        ASSERT_EQ(rename((tree / "d/moved/d").c_str(), (tree / "away").c_str()), 0);
+        const std::string movedThird = levels[1] + "moved/";
+        ASSERT_EQ(rename(third.c_str(), movedThird.c_str()), 0);
+        ASSERT_EQ(rename((movedThird + chainChild.substr(third.size())).c_str(), (tree / "away").c_str()), 0);
     };
     {
         OpenFileLimit limit(32);
@@ -400,18 +416,20 @@ TEST_F(ScanWalk, AFolderThatCannotBeOpenedAgainLosesOnlyItsOwnRestNotItsAncestor
     }
     ASSERT_TRUE(done);
     // Only the third level's visit fails; its parent and the top are opened
-    // again by path and every subfolder they list is walked.
+    // again by path and every other subfolder they list is walked.
     ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_NE(messages.messages[0].find(moved), std::string::npos) << messages.messages[0];
+    EXPECT_NE(messages.messages[0].find(third), std::string::npos) << messages.messages[0];
     auto recorded = rows();
-    for (const std::string& folder : {tree.path(), tree / "d/"}) {
+    for (const std::string& folder : {levels[0], levels[1]}) {
         EXPECT_TRUE(recorded[folder].complete) << folder;
         for (int i = 0; i < 30; ++i) {
             const std::string sub = folder + "s" + std::to_string(i) + "/";
-            EXPECT_EQ(recorded.count(sub), 1u) << sub;
+            if (sub != third) {
+                EXPECT_EQ(recorded.count(sub), 1u) << sub;
+            }
         }
     }
-    EXPECT_EQ(recorded.count(moved), 0u);
+    EXPECT_EQ(recorded.count(third), 0u);
 }
 
 TEST_F(ScanWalk, AnEntryThatVanishesDuringTheWalkIsSkipped) {
