@@ -10,14 +10,13 @@
 #include "platform/user_messages.h"
 #include "views/display_formats.h"
 #include "views/list_copy.h"
+#include "views/progress_counter.h"
 #include "views/wait_cursor.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 
-#include <algorithm>
-#include <climits>
 #include <ctime>
 
 namespace quarrion {
@@ -26,41 +25,19 @@ namespace {
 constexpr const char* kOpenLargeFile =
     "The file was saved successfully, but it may take a while to open.  Do you want to open the file?";
 
-// The window's progress bar as a report sees it: it counts the records,
-// repaints about a hundred times in all (a report lets no events run) and is
-// hidden when the report ends.
+// The window's progress bar as a report sees it, counting the records.
 class ProgressBarReport final : public ReportProgress {
 public:
-    explicit ProgressBarReport(QProgressBar* bar) : bar_(bar) {}
+    explicit ProgressBarReport(QProgressBar* bar) : counter_(bar) {}
 
-    void start(std::int64_t total) override {
-        total_ = total;
-        done_ = 0;
-        step_ = std::max<std::int64_t>(1, total / 100);
-        if (!bar_) return;
-        bar_->setRange(0, static_cast<int>(std::min<std::int64_t>(total, INT_MAX)));
-        bar_->setValue(0);
-        bar_->show();
-        bar_->repaint();
-    }
-    void advance() override {
-        ++done_;
-        if (bar_ && (done_ % step_ == 0 || done_ == total_)) {
-            bar_->setValue(static_cast<int>(std::min<std::int64_t>(done_, INT_MAX)));
-            bar_->repaint();
-        }
-    }
-    void finish() override {
-        if (bar_) bar_->hide();
-    }
+    void start(std::int64_t total) override { counter_.start(total); }
+    void advance() override { counter_.step(); }
+    void finish() override { counter_.hide(); }
     // The record count the report started with (0 before start).
-    std::int64_t total() const { return total_; }
+    std::int64_t total() const { return counter_.total(); }
 
 private:
-    QProgressBar* bar_;
-    std::int64_t total_ = 0;
-    std::int64_t done_ = 0;
-    std::int64_t step_ = 1;
+    ProgressBarCounter counter_;
 };
 
 std::string pathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }

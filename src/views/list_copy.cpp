@@ -5,6 +5,7 @@
 #include "platform/user_messages.h"
 #include "settings/error_log.h"
 #include "views/display_formats.h"
+#include "views/progress_counter.h"
 #include "views/wait_cursor.h"
 
 #include <QClipboard>
@@ -30,38 +31,19 @@ constexpr const char* kModule = "modGlobal";
 constexpr const char* kEmptyList = "The list is empty.";
 constexpr int kTwipsPerInch = 1440;
 
-// The progress bar of a copy: counts rows, repaints about a hundred times in
-// all (the copy lets no events run), and is hidden when the copy ends, also
+// The progress bar of a copy, counting rows; hidden when the copy ends, also
 // by a failure.
 class RowProgress {
 public:
-    RowProgress(QProgressBar* bar, std::int64_t rows) : bar_(bar), rows_(rows) {
-        if (!bar_) return;
-        step_ = std::max<std::int64_t>(1, rows / 100);
-        bar_->setRange(0, static_cast<int>(std::min<std::int64_t>(rows, INT32_MAX)));
-        bar_->setValue(0);
-        bar_->show();
-        bar_->repaint();
-    }
-    ~RowProgress() {
-        if (bar_) bar_->hide();
-    }
+    RowProgress(QProgressBar* bar, std::int64_t rows) : counter_(bar) { counter_.start(rows); }
+    ~RowProgress() { counter_.hide(); }
     RowProgress(const RowProgress&) = delete;
     RowProgress& operator=(const RowProgress&) = delete;
 
-    void rowDone() {
-        ++done_;
-        if (bar_ && (done_ % step_ == 0 || done_ == rows_)) {
-            bar_->setValue(static_cast<int>(std::min<std::int64_t>(done_, INT32_MAX)));
-            bar_->repaint();
-        }
-    }
+    void rowDone() { counter_.step(); }
 
 private:
-    QProgressBar* bar_;
-    std::int64_t rows_;
-    std::int64_t step_ = 1;
-    std::int64_t done_ = 0;
+    ProgressBarCounter counter_;
 };
 
 // A column as the list shows it.
