@@ -201,7 +201,9 @@ void frmMain::tvw_NodeClick(QTreeWidgetItem* node) {
         }
         if (canListFiles(key)) {
             getChildFoldersAPI(tvw_, node);
-            // Listing lets events run, and they may have rebuilt the tree.
+            // Listing lets events run. They may have rebuilt the tree, or
+            // clicked another folder, which has then taken over from this one.
+            if (lastClickedKey_ != key) return;
             node = findNode(tvw_, key);
             if (node) getDummyFolders(tvw_, node, false);
         } else {

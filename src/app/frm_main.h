@@ -139,7 +139,9 @@ public slots:
     // cancelled and this node is scanned when it has unwound), shows the item
     // count and rebuilds the front tab's view. Nothing happens for the root,
     // for null, or once the window is closing. A folder gone from disk gives
-    // the message "Path not found.".
+    // the message "Path not found.". Another folder clicked while this one's
+    // child folders are still being listed takes over: this one is then
+    // neither scanned nor shown.
     void tvw_NodeClick(QTreeWidgetItem* node);
     // The refresh command (F5): forgets the selected folder's rows and clicks
     // it again; with no selected node says "You must first select a folder.".

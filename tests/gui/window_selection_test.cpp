@@ -181,6 +181,27 @@ TEST_F(Selection, ASecondFolderClickedDuringAScanCancelsTheFirstAndIsThenScanned
     EXPECT_TRUE(messages.messages.empty());
 }
 
+TEST_F(Selection, AFolderClickedWhileTheFirstIsStillBeingListedTakesOverFromIt) {
+    makeWideFolder(files / "big", 5);
+    go(files / "a");
+    QTreeWidgetItem* big = addNode(window->tree(), rootNode(), files / "big");
+    ASSERT_NE(big, nullptr);
+    // Listing big/'s child folders lets events run: a/ is clicked meanwhile.
+    QTimer::singleShot(0, [this] {
+        QTreeWidgetItem* a = findNode(window->tree(), files / "a/");
+        window->tree()->setCurrentItem(a);
+        window->tvw_NodeClick(a);
+    });
+    window->tree()->setCurrentItem(big);
+    window->tvw_NodeClick(big);
+
+    EXPECT_FALSE(folderMarked(files / "big/")) << "the click that was taken over scanned nothing";
+    EXPECT_EQ(window->selectedFolderKey(), files / "a/");
+    EXPECT_EQ(ratePanel(), "5 items.");
+    EXPECT_FALSE(window->busyAnimationRunning());
+    EXPECT_TRUE(messages.messages.empty());
+}
+
 TEST_F(Selection, TheBusyAnimationPlaysWhileAScanRuns) {
     makeWideFolder(files / "big", 5);
     bool playing = false;
