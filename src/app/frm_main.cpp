@@ -254,7 +254,9 @@ void frmMain::refreshScreen() {
         }
         QTreeWidgetItem* node = selected.front();
         search_->resetScanCompleteTime(nodeKey(node));
-        clearFileFolderListview();
+        // All three lists read the folder afresh: kept rows would show file
+        // types or owners that are gone from it.
+        resetResultLists();
         tvw_NodeClick(node);
     } catch (const std::exception& e) {
         logError(e, kModule, "refreshScreen");

@@ -186,7 +186,6 @@ private:
     void updateFileFolderListview();
     void updateFileTypeListview();
     void updateUserListview();
-    void clearFileFolderListview();
     void sortFrontList(int index);
     void tc_OnClick(const std::string& folderKey);
     void openFolderRow(const std::string& folderKey);

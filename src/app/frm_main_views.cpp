@@ -68,11 +68,6 @@ void frmMain::updateUserListview() {
     if (lvwU_) lvwU_->updateFolder(selectedFolderKey());
 }
 
-void frmMain::clearFileFolderListview() {
-    // The refresh command deleted the folder's rows: read it again from the start.
-    if (lvwF_) lvwF_->resetRefreshState();
-}
-
 void frmMain::resetResultLists() {
     if (lvwF_) lvwF_->resetRefreshState();
     if (lvwT_) lvwT_->resetRefreshState();

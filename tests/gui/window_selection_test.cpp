@@ -1,4 +1,5 @@
 // Selecting a folder: clicks, the Go command, refresh, and a click during a scan.
+#include "views/totals_list.h"
 #include "window_test_fixture.h"
 
 #include "tree/folder_tree.h"
@@ -164,6 +165,16 @@ TEST_F(Selection, RefreshReReadsAFolderWhoseContentChanged) {
     const Value row = window->database().db().scalar(
         "SELECT size FROM details WHERE fileName = 'new.txt' AND parentFolder = ?", {Value(files / "a/")});
     EXPECT_EQ(valueInt(row), 3);
+}
+
+TEST_F(Selection, RefreshDropsTotalsOfFileTypesThatAreGone) {
+    writeFile(files / "a/only.gone", "x");
+    window->tabs()->setCurrentIndex(ResultTabs::kTypesTab);
+    go(files / "a");
+    ASSERT_NE(window->typeList()->rows().find("KEY_gone"), -1);
+    ::unlink((files / "a/only.gone").c_str());
+    window->refreshScreen();
+    EXPECT_EQ(window->typeList()->rows().find("KEY_gone"), -1);
 }
 
 TEST_F(Selection, ASecondFolderClickedDuringAScanCancelsTheFirstAndIsThenScanned) {
