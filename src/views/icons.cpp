@@ -252,32 +252,4 @@ void setItemImages(QTreeWidgetItem* item, const IconStore& store, int image, int
 
 int itemImage(const QTreeWidgetItem* item) { return item->data(0, kImageRole).toInt(); }
 
-void getListViewIcons(QTreeWidget* list, IconStore& store) {
-    try {
-        QTreeWidgetItem* row = list->itemAt(0, 0);
-        if (!row) return;
-        const int bottom = list->viewport()->height();
-        bool belowBottom = false;
-        while (row && !belowBottom) {
-            belowBottom = list->visualItemRect(row).top() >= bottom;  // the one extra row
-            if (itemImage(row) == 0) {
-                std::string key = row->data(0, Qt::UserRole).toByteArray().toStdString();
-                int image = getIcon(key, store, 0);
-                if (image == 0) image = 1;
-                setItemImages(row, store, image, image);
-            }
-            row = list->itemBelow(row);
-        }
-    } catch (const std::exception& error) {
-        logError(error, "frmMain", "getListViewIcons");
-    }
-}
-
-ListViewIconTimer::ListViewIconTimer(QTreeWidget* list, IconStore* store)
-    : QObject(list), list_(list), store_(store) {
-    timer_.setInterval(kIntervalMs);
-    QObject::connect(&timer_, &QTimer::timeout, this, [this] { getListViewIcons(list_, *store_); });
-    timer_.start();
-}
-
 }  // namespace quarrion

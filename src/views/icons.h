@@ -11,7 +11,6 @@
 #include <QIcon>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <map>
 #include <string>
@@ -77,26 +76,5 @@ void setItemImages(QTreeWidgetItem* item, const IconStore& store, int image, int
 // The store position of the item's image (kImageRole), 0 when it has none.
 int itemImage(const QTreeWidgetItem* item);
 
-// Gives every visible top-level row of list that has no image yet the icon
-// of its key (column 0, Qt::UserRole, a QByteArray holding the path bytes),
-// or position 1 (the application's picture) when the desktop knows none.
-// One row below the last visible one is included. An empty list or one
-// without visible rows is left alone. Errors are logged
-// (frmMain.getListViewIcons) and end this pass.
-void getListViewIcons(QTreeWidget* list, IconStore& store);
-
-// tmrListViewIcons: runs getListViewIcons on list every 100 ms while alive.
-// Owned by its Qt parent, the list; list and store must outlive it (the
-// store is usually a child of the list too).
-class ListViewIconTimer : public QObject {
-public:
-    ListViewIconTimer(QTreeWidget* list, IconStore* store);
-    static constexpr int kIntervalMs = 100;
-
-private:
-    QTreeWidget* list_;
-    IconStore* store_;
-    QTimer timer_;
-};
 
 }  // namespace quarrion

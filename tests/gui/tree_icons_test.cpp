@@ -2,6 +2,8 @@
 
 #include "../test_support.h"
 #include "views/icons.h"
+#include "views/list_icons.h"
+#include "views/result_list.h"
 
 #include <QApplication>
 #include <QTest>
@@ -92,60 +94,61 @@ TEST(ShellIcons, ALinkShowsItsTargetsIcon) {
     EXPECT_EQ(getIcon(dir / "link", store), getIcon(dir / "a.txt", store));
 }
 
-// A shown list of rows keyed by file paths.
+// A shown result list of rows keyed by file paths.
 class ListIconsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         writeFile(dir / "a.txt", "x");
         list.resize(300, 200);
-        list.setUniformRowHeights(true);  // rows keep their height when icons arrive
         list.show();
         store = new IconStore(&list);
     }
 
     void addRows(int count, const std::string& path) {
-        for (int i = 0; i < count; ++i) {
-            auto* row = new QTreeWidgetItem(&list, QStringList{QString::number(i)});
-            row->setData(0, Qt::UserRole, QByteArray::fromStdString(path));
-        }
+        std::vector<ListRow> rows;
+        for (int i = 0; i < count; ++i) rows.push_back({path, QString(), {{QString::number(i), std::nullopt}}, {}});
+        list.rows().append(std::move(rows));
     }
 
+    bool hasIcon(std::int64_t row) { return !list.rows().row(row).icon.isNull(); }
+
     TempDir dir;
-    QTreeWidget list;
+    int sortColumn = 0, sortOrder = 0;
+    ResultList list{{{QStringLiteral("Name"), QString(), 2000}}, sortColumn, sortOrder};
     IconStore* store = nullptr;
 };
 
 TEST_F(ListIconsTest, OnlyVisibleRowsGetIcons) {
     addRows(1000, dir / "a.txt");
-    getListViewIcons(&list, *store);
-    QTreeWidgetItem* first = list.topLevelItem(0);
-    EXPECT_GT(itemImage(first), 1);
-    EXPECT_FALSE(first->icon(0).isNull());
-    EXPECT_EQ(itemImage(list.topLevelItem(999)), 0);
+    QApplication::processEvents();  // the view lays out its rows
+    getListViewIcons(list, *store);
+    EXPECT_TRUE(hasIcon(0));
+    EXPECT_FALSE(hasIcon(999));
     EXPECT_EQ(store->count(), 2);  // application picture + one text icon
 
-    list.scrollToItem(list.topLevelItem(999));
+    list.scrollTo(list.rows().index(999, 0));
     QApplication::processEvents();  // the view lays out the scroll
-    getListViewIcons(&list, *store);
-    EXPECT_GT(itemImage(list.topLevelItem(999)), 1);
-    EXPECT_EQ(itemImage(list.topLevelItem(500)), 0);
+    getListViewIcons(list, *store);
+    EXPECT_TRUE(hasIcon(999));
+    EXPECT_FALSE(hasIcon(500));
 }
 
 TEST_F(ListIconsTest, RowsWithoutDesktopIconShowTheApplicationPicture) {
     addRows(3, dir / "gone.txt");
-    getListViewIcons(&list, *store);
-    EXPECT_EQ(itemImage(list.topLevelItem(0)), 1);
+    QApplication::processEvents();
+    getListViewIcons(list, *store);
+    EXPECT_EQ(list.rows().row(0).icon.cacheKey(), store->image(1).cacheKey());
 }
 
 TEST_F(ListIconsTest, AnEmptyListIsLeftAlone) {
-    getListViewIcons(&list, *store);
+    getListViewIcons(list, *store);
     EXPECT_EQ(store->count(), 1);
 }
 
 TEST_F(ListIconsTest, TheTimerFillsNewRowsWithinItsTicks) {
-    new ListViewIconTimer(&list, store);
+    new ResultListIconTimer(&list);
     addRows(5, dir / "a.txt");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return itemImage(list.topLevelItem(4)) > 1; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hasIcon(4); }, 2000));
 }
 
 }  // namespace
