@@ -13,6 +13,7 @@
 #include "tree/folder_tree.h"
 #include "tree/tree_persistence.h"
 #include "views/wait_cursor.h"
+#include "views/path_text.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -55,8 +56,6 @@ QString desktopOpenDialog(QWidget* parent, const OpenFileRequest& request) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().front();
 }
-
-std::string pathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 // The export's target as bytes; empty when the dialog was cancelled or an
 // existing file is to stay.

@@ -12,6 +12,7 @@
 #include "views/list_copy.h"
 #include "views/progress_counter.h"
 #include "views/wait_cursor.h"
+#include "views/path_text.h"
 
 #include <QFile>
 #include <QLabel>
@@ -39,8 +40,6 @@ public:
 private:
     ProgressBarCounter counter_;
 };
-
-std::string pathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 // Shows the options dialog; false when it was closed without OK.
 bool askReportOptions(frmMain& window, clsExport& options) {

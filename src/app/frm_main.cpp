@@ -10,6 +10,7 @@
 #include "settings/error_log.h"
 #include "tree/folder_tree.h"
 #include "views/wait_cursor.h"
+#include "views/path_text.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -36,8 +37,6 @@ constexpr int kTreeColumnWidth = 300;  // fixed: the tabs take every added pixel
 constexpr int kDefaultWidth = 1100;
 constexpr int kDefaultHeight = 720;
 
-
-std::string pathBytes(const QString& text) { return QFile::encodeName(text).toStdString(); }
 
 // A typed relative path counts from the current folder: keys are absolute.
 std::string absoluteTypedPath(const std::string& typed) {

@@ -7,6 +7,7 @@
 #include "settings/error_log.h"
 #include "tree/node_index.h"
 #include "views/icons.h"
+#include "views/path_text.h"
 
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -42,9 +43,7 @@ int nodeIndex(QTreeWidget* tree, const QTreeWidgetItem* node) {
     return 0;
 }
 
-QString displayName(const std::string& bytes) {
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
+QString displayName(const std::string& bytes) { return displayText(bytes); }
 
 std::string addSlash(const std::string& path) {
     if (path.empty() || path.back() == '/') return path;

@@ -3,6 +3,7 @@
 #include "settings/error_log.h"
 #include "views/display_formats.h"
 #include "views/view_queries.h"
+#include "views/path_text.h"
 
 #include <QBarCategoryAxis>
 #include <QFontMetrics>
@@ -33,10 +34,6 @@ constexpr qreal kBarWidth = 0.6;  // of each axis unit
 constexpr double kSmallestMarkedPercent = 2.0;
 
 QColor qColor(const RgbColor& c) { return QColor(c.red, c.green, c.blue); }
-
-QString displayText(const std::string& bytes) {
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
 
 // A step of 1, 2 or 5 times a power of ten that divides 0..maximum into at most ~6 parts.
 double niceStep(double maximum) {

@@ -1,0 +1,21 @@
+#pragma once
+// Paths are bytes (Linux names need not be valid UTF-8); Qt shows text. These
+// two are the only crossings: keys and paths stay bytes everywhere else.
+
+#include <QFile>
+#include <QString>
+
+#include <string>
+
+namespace quarrion {
+
+// The text shown for path bytes; invalid UTF-8 shows as replacement
+// characters (display only: never turn it back into a path).
+inline QString displayText(const std::string& bytes) {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// The bytes of a path the user typed or chose in a dialog.
+inline std::string pathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+}  // namespace quarrion
