@@ -40,16 +40,6 @@ const Format kFormats[] = {
      }},
 };
 
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 class ReportFiles : public ::testing::Test {
 protected:
@@ -71,7 +61,7 @@ TEST_F(ReportFiles, AnEmptyResultWritesNoFileAndKeepsAnEarlierOne) {
         EXPECT_FALSE(f.run(v.database.db(), reportStatement(f.format, 1), 1, earlier)) << f.name;
         EXPECT_EQ(test::readFile(earlier), "good") << f.name;
     }
-    EXPECT_EQ(namesIn(out.path()), (std::vector<std::string>{"earlier.csv", "earlier.html"}));
+    EXPECT_EQ(test::folderEntries(out.path()), (std::vector<std::string>{"earlier.csv", "earlier.html"}));
 }
 
 TEST_F(ReportFiles, AStatementFailingHalfWayLeavesTheEarlierReportAndNoTemporaryFile) {
@@ -91,7 +81,7 @@ TEST_F(ReportFiles, AStatementFailingHalfWayLeavesTheEarlierReportAndNoTemporary
         ASSERT_EQ(messages.messages.size(), 1u);
         EXPECT_NE(messages.messages[0].find("JSON"), std::string::npos) << messages.messages[0];
     }
-    EXPECT_EQ(namesIn(out.path()), (std::vector<std::string>{"report.csv", "report.html"}));
+    EXPECT_EQ(test::folderEntries(out.path()), (std::vector<std::string>{"report.csv", "report.html"}));
 }
 
 TEST_F(ReportFiles, AWriteFailureLeavesTheEarlierReportAndNoTemporaryFile) {
@@ -110,7 +100,7 @@ TEST_F(ReportFiles, AWriteFailureLeavesTheEarlierReportAndNoTemporaryFile) {
         ASSERT_EQ(messages.messages.size(), 1u);
         EXPECT_NE(messages.messages[0].find("cannot write " + target), std::string::npos) << messages.messages[0];
     }
-    EXPECT_EQ(namesIn(out.path()), (std::vector<std::string>{"report.csv", "report.html"}));
+    EXPECT_EQ(test::folderEntries(out.path()), (std::vector<std::string>{"report.csv", "report.html"}));
     const std::string log = test::readFile(logDir / "errorLog.txt");
     EXPECT_NE(log.find("\tmodGlobal\texportHTMLSizeReport\t"), std::string::npos) << log;
     EXPECT_NE(log.find("\tmodGlobal\texportTextSizeReport\t"), std::string::npos) << log;
@@ -123,7 +113,7 @@ TEST_F(ReportFiles, ATargetInAMissingFolderFailsWithoutCreatingIt) {
         EXPECT_FALSE(f.run(v.database.db(), reportStatement(f.format, 1), 1, out / "missing/report")) << f.name;
         EXPECT_EQ(messages.messages.size(), 1u);
     }
-    EXPECT_TRUE(namesIn(out.path()).empty());
+    EXPECT_TRUE(test::folderEntries(out.path()).empty());
 }
 
 }  // namespace

@@ -19,17 +19,6 @@ namespace {
 
 using test::TempDir;
 
-std::vector<std::string> folderEntries(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir))
-            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-                names.emplace_back(entry->d_name);
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // Every row of both tables as text, `folder` and idx included.
 std::string tablesText(Database& db) {
@@ -140,7 +129,7 @@ TEST(DatabaseCopy, TheCopyHoldsEveryRowAndTheSourceStaysOpenAndWritable) {
     EXPECT_EQ(tablesText(copy), tablesText(source.db()));
     source.db().Execute("DELETE FROM details WHERE isFolder = 0");
     EXPECT_EQ(valueInt(copy.scalar("SELECT count(*) FROM details")), 51);
-    EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"copy.db", "main.dat"}));
+    EXPECT_EQ(test::folderEntries(dir.path()), (std::vector<std::string>{"copy.db", "main.dat"}));
 }
 
 TEST(DatabaseCopy, ACopyOverAnExistingFileReplacesIt) {
@@ -162,8 +151,8 @@ TEST(DatabaseCopy, AnImpossibleTargetRaisesAndLeavesNoFile) {
                                       dir / "main.dat", std::string("/proc/quarrion-copy.db")}) {
         SCOPED_TRACE(target);
         EXPECT_THROW(copyDatabaseTo(source.db(), target), AppError);
-        EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"folder.db", "main.dat", "plain.txt"}));
-        EXPECT_TRUE(folderEntries(dir / "folder.db").empty());
+        EXPECT_EQ(test::folderEntries(dir.path()), (std::vector<std::string>{"folder.db", "main.dat", "plain.txt"}));
+        EXPECT_TRUE(test::folderEntries(dir / "folder.db").empty());
     }
     EXPECT_EQ(valueInt(source.db().scalar("SELECT count(*) FROM details")), 4);
 }
@@ -177,7 +166,7 @@ TEST(DatabaseCopy, ACopyThatFailsHalfWayKeepsTheFormerFileAndLeavesNothingBeside
         EXPECT_THROW(copyDatabaseTo(source.db(), dir / "copy.db"), AppError);
     }
     EXPECT_EQ(test::readFile(dir / "copy.db"), "the former export");
-    EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"copy.db", "main.dat"}));
+    EXPECT_EQ(test::folderEntries(dir.path()), (std::vector<std::string>{"copy.db", "main.dat"}));
 }
 
 // ---- the load ------------------------------------------------------------------

@@ -36,6 +36,8 @@ private:
 void writeFile(const std::string& path, const std::string& text);
 std::string readFile(const std::string& path);
 void makeDir(const std::string& path);
+// The names in a folder (without "." and ".."), sorted; empty when unreadable.
+std::vector<std::string> folderEntries(const std::string& folder);
 
 // Records every message instead of showing it, while alive. Questions are
 // recorded too and answered from `answers` in order (then defaultAnswer).

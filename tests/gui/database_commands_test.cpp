@@ -42,17 +42,6 @@ std::string detailsText(Database& db) {
     return text;
 }
 
-std::vector<std::string> folderEntries(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir))
-            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-                names.emplace_back(entry->d_name);
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // The window with its save and open dialogs answered from `answers` (then
 // cancelled) and every request recorded.
@@ -187,7 +176,7 @@ TEST_F(DatabaseCommandsTest, ALoadAfterALaterExportShowsOnlyTheLoadedTree) {
 TEST_F(DatabaseCommandsTest, ACancelledDialogDoesNothingAndAnExistingFileIsReplacedOnlyAfterYes) {
     scanFiles();
     exportDatabaseCommand(*window);  // cancelled
-    EXPECT_TRUE(folderEntries(out.path()).empty());
+    EXPECT_TRUE(test::folderEntries(out.path()).empty());
 
     writeFile(out / "scan.db", "keep me");
     messages.answers = {false};
@@ -201,7 +190,7 @@ TEST_F(DatabaseCommandsTest, ACancelledDialogDoesNothingAndAnExistingFileIsRepla
     Database copy;
     copy.open(out / "scan.db");
     EXPECT_EQ(detailsText(copy), detailsText(db()));
-    EXPECT_EQ(folderEntries(out.path()), (std::vector<std::string>{"scan.db"}));
+    EXPECT_EQ(test::folderEntries(out.path()), (std::vector<std::string>{"scan.db"}));
 }
 
 TEST_F(DatabaseCommandsTest, AFileThatIsNoScanDatabaseKeepsTheCurrentRecordsAndTreeWithAClearMessage) {
@@ -290,7 +279,7 @@ TEST_F(DatabaseCommandsTest, AFailedExportSaysSoAndLeavesNoPartialFile) {
                                  std::regex("Error [0-9]+ exporting the scan database: cannot write .*missing/scan\\.db: "
                                             ".*\\.  Please try again\\.")))
         << messages.messages[0];
-    EXPECT_TRUE(folderEntries(out.path()).empty());
+    EXPECT_TRUE(test::folderEntries(out.path()).empty());
 
     // A copy that fails half-way, after its new file was started: files may
     // not grow past half the scan database's size. A first export has saved
@@ -317,7 +306,7 @@ TEST_F(DatabaseCommandsTest, AFailedExportSaysSoAndLeavesNoPartialFile) {
               0u)
         << messages.messages[0];
     EXPECT_EQ(test::readFile(out / "scan.db"), "the former export");
-    EXPECT_EQ(folderEntries(out.path()), (std::vector<std::string>{"first.db", "scan.db"}));
+    EXPECT_EQ(test::folderEntries(out.path()), (std::vector<std::string>{"first.db", "scan.db"}));
 }
 
 TEST_F(DatabaseCommandsTest, BothCommandsWaitForARunningScan) {
