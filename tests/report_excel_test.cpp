@@ -218,7 +218,7 @@ TEST_F(ExcelReportTest, AWrittenReportReplacesAnOldFileAndLeavesNoTemporary) {
     for (const auto& entry : std::filesystem::directory_iterator(db.dir.path()))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"main.dat", "report.xlsx"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"main.dat", "main.dat-shm", "main.dat-wal", "report.xlsx"}));
 }
 
 }  // namespace

@@ -102,6 +102,12 @@ class FinishedText : public ::testing::TestWithParam<FinishedCase> {};
 
 TEST_P(FinishedText, RoundsToOneDecimalHalfToEven) { EXPECT_EQ(finishedText(GetParam().seconds), GetParam().text); }
 
+TEST(ScanEndText, ACancelledScanSaysSoInsteadOfFinished) {
+    EXPECT_EQ(scanEndText(1.6, true), "Scan cancelled after 1.6 seconds.");
+    EXPECT_EQ(scanEndText(60, true), "Scan cancelled after 1 minute.");
+    EXPECT_EQ(scanEndText(1.6, false), "Finished in 1.6 seconds.");
+}
+
 INSTANTIATE_TEST_SUITE_P(Durations, FinishedText,
                          ::testing::Values(FinishedCase{75, "Finished in 1.2 minutes."},
                                            FinishedCase{42.35, "Finished in 42.4 seconds."},
@@ -109,7 +115,10 @@ INSTANTIATE_TEST_SUITE_P(Durations, FinishedText,
                                            FinishedCase{0, "Finished in 0 seconds."},
                                            FinishedCase{0.25, "Finished in 0.2 seconds."},
                                            FinishedCase{59.96, "Finished in 60 seconds."},
-                                           FinishedCase{60, "Finished in 1 minutes."},
+                                           FinishedCase{60, "Finished in 1 minute."},
+                                           FinishedCase{1, "Finished in 1 second."},
+                                           FinishedCase{1.04, "Finished in 1 second."},
+                                           FinishedCase{1.06, "Finished in 1.1 seconds."},
                                            FinishedCase{81, "Finished in 1.4 minutes."},
                                            FinishedCase{3600, "Finished in 60 minutes."}));
 

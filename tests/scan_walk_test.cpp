@@ -18,6 +18,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <random>
+#include <thread>
 
 namespace quarrion {
 namespace {
@@ -31,7 +33,7 @@ public:
     void setPathPanel(const std::string& text) override { pathPanels.push_back(text); }
     void setRatePanel(const std::string& text) override { ratePanel = text; }
     void setBusyPointer(bool busy) override { busyPointer = busy; }
-    void processEvents() override {
+    void pulse() override {
         ++events;
         if (onEvents) onEvents();
     }
@@ -124,7 +126,7 @@ protected:
         settings.getOwnerInfo = false;
     }
 
-    void scan(const std::string& path) { processMain(path, search, ui); }
+    void scan(const std::string& path, const WalkOptions& options = {}) { processMain(path, search, ui, options); }
 
     // Every row, keyed by its complete path (drive + fullPath).
     std::map<std::string, Row> rows() {
@@ -359,21 +361,6 @@ TEST_F(ScanWalk, AChainTwoThousandFoldersDeepIsRecordedWhole) {
     EXPECT_EQ(rows()[tree.path()].size, 20 * 3);
 }
 
-// Lowers the open-file limit while alive, so the walk's descriptor budget is small.
-class OpenFileLimit {
-public:
-    explicit OpenFileLimit(rlim_t limit) {
-        getrlimit(RLIMIT_NOFILE, &previous_);
-        rlimit lowered = previous_;
-        lowered.rlim_cur = limit;
-        setrlimit(RLIMIT_NOFILE, &lowered);
-    }
-    ~OpenFileLimit() { setrlimit(RLIMIT_NOFILE, &previous_); }
-
-private:
-    rlimit previous_{};
-};
-
 // The name of the entry a folder lists first (the order the walk meets them).
 std::string firstListed(const std::string& folder) {
     DIR* dir = opendir(folder.c_str());
@@ -410,13 +397,13 @@ TEST_F(ScanWalk, AFolderThatCannotBeOpenedAgainLosesOnlyItsOwnRestNotItsAncestor
         ASSERT_EQ(rename(third.c_str(), movedThird.c_str()), 0);
         ASSERT_EQ(rename((movedThird + chainChild.substr(third.size())).c_str(), (tree / "away").c_str()), 0);
     };
-    {
-        OpenFileLimit limit(32);
-        scan(tree.path());
-    }
+    WalkOptions options;
+    options.readers = 0;           // the walk reads every folder itself, in its own order
+    options.descriptorBudget = 1;  // every folder not in use gives its descriptor up
+    scan(tree.path(), options);
     ASSERT_TRUE(done);
     // Only the third level's visit fails; its parent and the top are opened
-    // again by path and every other subfolder they list is walked.
+    // again by names from the top and every other subfolder they list is walked.
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_NE(messages.messages[0].find(third), std::string::npos) << messages.messages[0];
     auto recorded = rows();
@@ -432,22 +419,28 @@ TEST_F(ScanWalk, AFolderThatCannotBeOpenedAgainLosesOnlyItsOwnRestNotItsAncestor
     EXPECT_EQ(recorded.count(third), 0u);
 }
 
-TEST_F(ScanWalk, AnEntryThatVanishesDuringTheWalkIsSkipped) {
+TEST_F(ScanWalk, AnEntryOrFolderThatVanishesDuringTheWalkIsSkipped) {
     for (int i = 0; i < 20; ++i) makeFile(tree / "v/file" + std::to_string(i), 1);
     makeFile(tree / "v/keep/k", 4);
     test::makeDir(tree / "v/gone");
-    // Entering keep/ deletes the files of v; entering gone/ deletes gone/
-    // between its listing and its opening.
-    ui.onEvents = [&] {
-        const std::string& folder = ui.pathPanels.back();
-        if (folder == tree / "v/keep/")
+    test::makeDir(tree / "v/emptied");
+    // Opening keep/ deletes the files of v; gone/ goes between its listing
+    // and its opening; emptied/ is deleted once open, before it is read (the
+    // system then refuses to list it).
+    WalkOptions options;
+    options.hooks.beforeOpen = [&](const std::string& name) {
+        if (name == "keep")
             for (int i = 0; i < 20; ++i) unlink((tree / "v/file" + std::to_string(i)).c_str());
-        if (folder == tree / "v/gone/") rmdir((tree / "v/gone").c_str());
+        if (name == "gone") rmdir((tree / "v/gone").c_str());
     };
-    scan(tree / "v");
+    options.hooks.afterOpen = [&](const std::string& name) {
+        if (name == "emptied") rmdir((tree / "v/emptied").c_str());
+    };
+    scan(tree / "v", options);
     auto recorded = rows();
-    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
     EXPECT_EQ(recorded.count(tree / "v/gone/"), 0u);
+    EXPECT_EQ(recorded.count(tree / "v/emptied/"), 0u);
     EXPECT_TRUE(recorded[tree / "v/"].complete);
     std::int64_t children = 0;
     for (const auto& [path, row] : recorded)
@@ -547,6 +540,168 @@ TEST_F(ScanWalk, AMissingFolderIsShownAndLoggedByTheDriver) {
     EXPECT_FALSE(search.processing);
     EXPECT_FALSE(ui.busyPointer);
     EXPECT_EQ(rowCount(), 0);
+}
+
+// Every row of `details` in idx order, as text, without what depends on
+// the moment of the walk (insert and completion times, a folder's access time).
+std::vector<std::string> rowsInOrder(Database& db) {
+    std::vector<std::string> result;
+    auto rs = db.OpenRecordset(
+        "SELECT idx, drive, fullPath, fileName, extension, description, size, dateModified, owner, parentFolder, "
+        "isFolder, scanCompleteTime IS NULL AS unmarked, CASE WHEN isFolder THEN NULL ELSE dateAccessed END AS atime "
+        "FROM details ORDER BY idx");
+    for (; !rs.eof(); rs.MoveNext()) {
+        std::string line;
+        for (int i = 0; i < rs.fieldCount(); ++i) line += valueText(rs.field(i)) + "|";
+        result.push_back(line);
+    }
+    return result;
+}
+
+// A tree with what a walk can meet: odd bytes in names, a deep chain with
+// side folders, links (one looping), an unreadable folder and, as root, a
+// bind mount leading back up.
+void buildHostileTree(const TempDir& tree) {
+    buildFixture(tree);
+    makeFile(tree / "odd/tab\there", 1);
+    makeFile(tree / "odd/new\nline", 2);
+    makeFile(tree / "odd/\xff\xfe-not-utf8.BIN", 3);
+    makeFile(tree / "odd/quote'\"%_*?[#\\", 4);
+    makeFile(tree / "odd/Case", 5);
+    makeFile(tree / "odd/case", 6);
+    for (int i = 0; i < 40; ++i) makeFile(tree / "wide/w" + std::to_string(i) + "/f" + std::to_string(i % 7), i);
+    std::string chain = tree / "chain/";
+    for (int depth = 0; depth < 60; ++depth) {
+        makeFile(chain + "side/s", depth);
+        chain += "d/";
+    }
+    makeFile(chain + "bottom", 9);
+    makeFile(tree / "locked/secret", 50);
+    chmod((tree / "locked").c_str(), 0);
+    if (geteuid() == 0) {
+        test::makeDir(tree / "wide/w3/back");
+        mount((tree / "wide").c_str(), (tree / "wide/w3/back").c_str(), nullptr, MS_BIND, nullptr);
+    }
+}
+
+TEST_F(ScanWalk, TheRowsAndTheirOrderDoNotDependOnTheNumberOfReaders) {
+    buildHostileTree(tree);
+    std::vector<std::vector<std::string>> results;
+    for (size_t readers : {0, 1, 8}) {
+        database.recreate(test::buildDir() + "001.dat", home / "scan.db");
+        WalkOptions options;
+        options.readers = readers;
+        options.descriptorBudget = 8;  // small, so descriptors are given up and opened again
+        scan(tree.path(), options);
+        results.push_back(rowsInOrder(database.db()));
+    }
+    if (geteuid() == 0) umount2((tree / "wide/w3/back").c_str(), MNT_DETACH);
+    chmod((tree / "locked").c_str(), 0755);
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
+    EXPECT_GT(results[0].size(), 150u);
+    EXPECT_EQ(results[1], results[0]) << "one reader";
+    EXPECT_EQ(results[2], results[0]) << "eight readers";
+}
+
+// Each folder row's size against the sizes of the rows it holds.
+void expectEveryFolderIsTheSumOfItsRows(Database& db) {
+    auto rs = db.OpenRecordset(
+        "SELECT f.drive || f.fullPath AS path, f.size AS size, "
+        "(SELECT coalesce(sum(c.size), 0) FROM details c WHERE c.parentFolder = f.drive || f.fullPath) AS sum "
+        "FROM details f WHERE f.isFolder = 1");
+    for (; !rs.eof(); rs.MoveNext())
+        EXPECT_EQ(valueInt(rs.field("size")), valueInt(rs.field("sum"))) << valueText(rs.field("path"));
+}
+
+TEST_F(ScanWalk, ACancelAtAnyMomentLeavesEveryFolderTheSumOfItsRowsAndNoThreadBehind) {
+    for (int i = 0; i < 30; ++i)
+        for (int j = 0; j < 10; ++j) makeFile(tree / "t/a" + std::to_string(i) + "/b" + std::to_string(j) + "/f", i + j);
+    const int threadsBefore = test::threadsNamed("quarrion-");
+    std::mt19937 random(20261218);
+    for (int round = 0; round < 12; ++round) {
+        database.recreate(test::buildDir() + "001.dat", home / "scan.db");
+        // Half the rounds cancel at a folder entry, half from another thread
+        // at a moment of its own.
+        const int cancelAt = std::uniform_int_distribution<int>(1, 300)(random);
+        std::thread canceller;
+        if (round % 2 == 0) {
+            ui.onEvents = [&] {
+                if (ui.events == cancelAt) search.CancelScan = true;
+            };
+        } else {
+            ui.onEvents = nullptr;
+            canceller = std::thread([&, micros = cancelAt * 10] {
+                std::this_thread::sleep_for(std::chrono::microseconds(micros));
+                search.CancelScan = true;
+            });
+        }
+        ui.events = 0;
+        scan(tree / "t");
+        if (canceller.joinable()) canceller.join();
+        search.CancelScan = false;
+        SCOPED_TRACE("round " + std::to_string(round));
+        expectEveryFolderIsTheSumOfItsRows(database.db());
+        EXPECT_EQ(test::threadsNamed("quarrion-"), threadsBefore);
+    }
+    ui.onEvents = nullptr;
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(ScanWalk, FoldersBelowAPathLongerThanTheSystemTakesAreReopenedByName) {
+    // 30 levels of 200-byte names (over 6,000 bytes of path), each with a
+    // side folder met after the chain, so every level is opened again.
+    const std::string name(200, 'n');
+    int fd = open(tree.path().c_str(), O_RDONLY | O_DIRECTORY);
+    for (int level = 0; level < 30; ++level) {
+        mkdirat(fd, name.c_str(), 0755);
+        mkdirat(fd, "zside", 0755);
+        const int side = openat(fd, "zside", O_RDONLY | O_DIRECTORY);
+        const int file = openat(side, "f", O_CREAT | O_WRONLY, 0644);
+        ftruncate(file, 2);
+        close(file);
+        close(side);
+        const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        close(fd);
+        fd = next;
+    }
+    close(fd);
+    WalkOptions options;
+    options.readers = 2;
+    options.descriptorBudget = 4;
+    scan(tree.path(), options);
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
+    EXPECT_EQ(rows()[tree.path()].size, 30 * 2);
+    EXPECT_EQ(rowCount(), 1 + 30 * 3);
+    // Removed the same way, as no path to it can be resolved whole.
+    std::function<void(int)> removeBelow = [&](int folder) {
+        for (const char* child : {name.c_str(), "zside"}) {
+            const int sub = openat(folder, child, O_RDONLY | O_DIRECTORY);
+            if (sub < 0) continue;
+            removeBelow(sub);
+            close(sub);
+            unlinkat(folder, child, AT_REMOVEDIR);
+        }
+        unlinkat(folder, "f", 0);
+    };
+    const int top = open(tree.path().c_str(), O_RDONLY | O_DIRECTORY);
+    removeBelow(top);
+    close(top);
+}
+
+TEST_F(ScanWalk, AFullDiskStopsTheScanWithOneMessageAndKeepsTheRowsConsistent) {
+    for (int i = 0; i < 200; ++i)
+        for (int j = 0; j < 20; ++j)
+            makeFile(tree / "t/folder-with-a-long-name-" + std::to_string(i) + "/file-" + std::to_string(j), j);
+    {
+        test::FileSizeLimit limit(400 * 1024);  // the database cannot grow past this
+        WalkOptions options;
+        options.commitIntervalMs = 0;
+        scan(tree / "t", options);
+    }
+    ASSERT_EQ(messages.messages.size(), 1u) << messages.messages[0] << "\n" << messages.messages[1];
+    EXPECT_FALSE(search.processing);
+    EXPECT_LT(rowCount(), 200 * 21) << "the scan stopped";
+    expectEveryFolderIsTheSumOfItsRows(database.db());
 }
 
 TEST(FolderChecks, ListingAndLastAccessFollowTheFileSystem) {

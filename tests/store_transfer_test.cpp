@@ -129,7 +129,7 @@ TEST(DatabaseCopy, TheCopyHoldsEveryRowAndTheSourceStaysOpenAndWritable) {
     EXPECT_EQ(tablesText(copy), tablesText(source.db()));
     source.db().Execute("DELETE FROM details WHERE isFolder = 0");
     EXPECT_EQ(valueInt(copy.scalar("SELECT count(*) FROM details")), 51);
-    EXPECT_EQ(test::folderEntries(dir.path()), (std::vector<std::string>{"copy.db", "main.dat"}));
+    EXPECT_EQ(test::folderEntries(dir.path()), (std::vector<std::string>{"copy.db", "main.dat", "main.dat-shm", "main.dat-wal"}));
 }
 
 TEST(DatabaseCopy, ACopyOverAnExistingFileReplacesIt) {
@@ -151,7 +151,7 @@ TEST(DatabaseCopy, AnImpossibleTargetRaisesAndLeavesNoFile) {
                                       dir / "main.dat", std::string("/proc/quarrion-copy.db")}) {
         SCOPED_TRACE(target);
         EXPECT_THROW(copyDatabaseTo(source.db(), target), AppError);
-        EXPECT_EQ(test::folderEntries(dir.path()), (std::vector<std::string>{"folder.db", "main.dat", "plain.txt"}));
+        EXPECT_EQ(test::folderEntries(dir.path()), (std::vector<std::string>{"folder.db", "main.dat", "main.dat-shm", "main.dat-wal", "plain.txt"}));
         EXPECT_TRUE(test::folderEntries(dir / "folder.db").empty());
     }
     EXPECT_EQ(valueInt(source.db().scalar("SELECT count(*) FROM details")), 4);
@@ -166,7 +166,7 @@ TEST(DatabaseCopy, ACopyThatFailsHalfWayKeepsTheFormerFileAndLeavesNothingBeside
         EXPECT_THROW(copyDatabaseTo(source.db(), dir / "copy.db"), AppError);
     }
     EXPECT_EQ(test::readFile(dir / "copy.db"), "the former export");
-    EXPECT_EQ(test::folderEntries(dir.path()), (std::vector<std::string>{"copy.db", "main.dat"}));
+    EXPECT_EQ(test::folderEntries(dir.path()), (std::vector<std::string>{"copy.db", "main.dat", "main.dat-shm", "main.dat-wal"}));
 }
 
 // ---- the load ------------------------------------------------------------------

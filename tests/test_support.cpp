@@ -116,3 +116,16 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector
 }
 
 }  // namespace quarrion::test
+
+namespace quarrion::test {
+
+int threadsNamed(const std::string& prefix) {
+    int count = 0;
+    for (const std::string& task : folderEntries("/proc/self/task")) {
+        const std::string name = readFile("/proc/self/task/" + task + "/comm");
+        if (name.compare(0, prefix.size(), prefix) == 0) ++count;
+    }
+    return count;
+}
+
+}  // namespace quarrion::test

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,11 @@ class MessageRecorder final : public UserMessages {
 public:
     MessageRecorder() { setUserMessages(this); }
     ~MessageRecorder() override { setUserMessages(nullptr); }
-    void showMessage(const std::string& text) override { messages.push_back(text); }
+    // Safe from a scan's thread.
+    void showMessage(const std::string& text) override {
+        std::lock_guard lock(mutex_);
+        messages.push_back(text);
+    }
     bool askYesNo(const std::string& text, bool defaultAnswer) override {
         questions.push_back(text);
         if (answers.empty()) return defaultAnswer;
@@ -56,6 +61,9 @@ public:
     std::vector<std::string> messages;
     std::vector<std::string> questions;
     std::vector<bool> answers;
+
+private:
+    std::mutex mutex_;
 };
 
 // Limits the size of files this process writes while alive, so a write can
@@ -80,6 +88,10 @@ private:
     rlimit previous_{};
     void (*previousHandler_)(int) = nullptr;
 };
+
+// The threads of this process whose name begins with prefix (names are cut
+// to 15 bytes by the system).
+int threadsNamed(const std::string& prefix);
 
 // The build folder (holds the quarrion executable and 001.dat), ending in "/".
 std::string buildDir();

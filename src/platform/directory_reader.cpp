@@ -45,7 +45,7 @@ void fillStatus(const struct stat& st, EntryStatus& status) noexcept {
 DirectoryStream::~DirectoryStream() { close(); }
 
 DirectoryStream::DirectoryStream(DirectoryStream&& other) noexcept
-    : fd_(other.fd_), buffer_(std::move(other.buffer_)), filled_(other.filled_), offset_(other.offset_),
+    : fd_(other.fd_), owned_(other.owned_), buffer_(std::move(other.buffer_)), filled_(other.filled_), offset_(other.offset_),
       error_(other.error_) {
     other.fd_ = -1;
 }
@@ -54,6 +54,7 @@ DirectoryStream& DirectoryStream::operator=(DirectoryStream&& other) noexcept {
     if (this != &other) {
         close();
         fd_ = other.fd_;
+        owned_ = other.owned_;
         buffer_ = std::move(other.buffer_);
         filled_ = other.filled_;
         offset_ = other.offset_;
@@ -68,6 +69,17 @@ int DirectoryStream::open(int atFd, const char* name, bool followLink) {
     const int fd = ::openat(atFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
     if (fd < 0) return errno;
     fd_ = fd;
+    owned_ = true;
+    if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
+    filled_ = offset_ = 0;
+    error_ = 0;
+    return 0;
+}
+
+int DirectoryStream::borrow(int fd) {
+    close();
+    fd_ = fd;
+    owned_ = false;
     if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
     filled_ = offset_ = 0;
     error_ = 0;
@@ -101,15 +113,25 @@ bool DirectoryStream::next(DirectoryEntry& entry) {
 }
 
 void DirectoryStream::close() noexcept {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0 && owned_) ::close(fd_);
     fd_ = -1;
+    owned_ = true;
     filled_ = offset_ = 0;
 }
 
 int statEntry(int folderFd, const char* name, EntryStatus& status) noexcept {
-    struct stat st;
-    if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-    fillStatus(st, status);
+    struct statx st;
+    constexpr unsigned kWanted = STATX_TYPE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_UID | STATX_INO;
+    if (::statx(folderFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kWanted, &st) != 0) return errno;
+    status.isDirectory = S_ISDIR(st.stx_mode);
+    status.size = static_cast<std::int64_t>(st.stx_size);
+    status.accessed = static_cast<std::int64_t>(st.stx_atime.tv_sec);
+    status.modified = static_cast<std::int64_t>(st.stx_mtime.tv_sec);
+    status.uid = st.stx_uid;
+    status.device = makedev(st.stx_dev_major, st.stx_dev_minor);
+    status.inode = st.stx_ino;
+    status.mountRootKnown = (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
+    status.mountRoot = (st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
     return 0;
 }
 

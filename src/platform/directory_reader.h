@@ -41,6 +41,10 @@ public:
     // the stream stays closed.
     int open(int atFd, const char* name, bool followLink = false);
 
+    // Reads the folder open at fd, which stays the caller's: the stream
+    // never closes it. Returns 0.
+    int borrow(int fd);
+
     bool isOpen() const { return fd_ >= 0; }
     int fd() const { return fd_; }
 
@@ -55,6 +59,7 @@ public:
 private:
     bool fill();
     int fd_ = -1;
+    bool owned_ = true;
     std::unique_ptr<char[]> buffer_;
     size_t filled_ = 0;
     size_t offset_ = 0;
@@ -70,10 +75,15 @@ struct EntryStatus {
     uid_t uid = 0;
     dev_t device = 0;
     ino_t inode = 0;
+    // The entry is the root of a mount (a bind mount among them). Only known
+    // where the kernel tells it; see mountRootKnown.
+    bool mountRoot = false;
+    bool mountRootKnown = false;
 };
 
-// fstatat(folderFd, name, AT_SYMLINK_NOFOLLOW): a symbolic link is described
-// as itself, never as its target. Returns 0 or the errno.
+// statx(folderFd, name, AT_SYMLINK_NOFOLLOW): a symbolic link is described
+// as itself, never as its target; no automount is triggered. Returns 0 or the
+// errno. Safe to call from several threads at once.
 int statEntry(int folderFd, const char* name, EntryStatus& status) noexcept;
 
 // stat of path, following symbolic links (for a folder the user named).

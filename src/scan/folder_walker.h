@@ -2,18 +2,27 @@
 // getSubFolderInformation: walks one folder and everything below it, depth
 // first, and records every file and folder in `details` through clsSearch.
 //
-// Per folder, in this order: the counters and the two status panels, pending
-// window events, the cancel check, the skip of a folder already marked
-// complete, the entries (each file's row; each subfolder walked in turn), the
-// folder's own row with the sum of its children, the completion mark.
+// Reader threads open, list and examine folders ahead of the walk (see
+// folder_readers.h); the calling thread writes every row, in the order a
+// one-thread depth-first walk of the same listings would, so the rows and
+// their idx order do not depend on the number of readers.
+//
+// Per folder, in this order: the counters and the two status panels, the
+// pulse, the cancel check, the skip of a folder already marked complete, the
+// entries (each file's row; each subfolder walked in turn), the folder's own
+// row with the sum of its children, the completion mark. After a cancel the
+// folders being walked still get the rest of their files and their rows, but
+// no subfolder is entered and no mark is set.
 //
 // On Linux the walk
 // - follows no symbolic link: a link is recorded as a file of its own size;
 // - does not descend into pseudo file systems (proc, sysfs, ...): the mount
 //   point gets a folder row of size 0;
 // - keeps its own stack instead of recursing, so folders tens of thousands
-//   deep cost neither the call stack nor more descriptors than a fixed budget;
-// - skips an entry that vanishes while it is walked;
+//   deep cost neither the call stack nor more descriptors than a fixed budget,
+//   and opens every folder by its name in its parent, never by a long path;
+// - skips an entry that vanishes while it is walked, and a folder deleted
+//   while it is listed;
 // - records a folder it cannot list with size 0 and marks it complete;
 // - records apparent sizes (st_size) and names byte for byte;
 // - gives a folder row left unmarked by an earlier, cancelled walk the size
@@ -22,6 +31,7 @@
 // shown and logged under modProcessFiles/getSubFolderInformation, and the
 // walk goes on with the parent's next entry.
 
+#include "scan/folder_readers.h"
 #include "scan/scan_ui.h"
 #include "scan/search.h"
 
@@ -41,11 +51,24 @@ struct FolderAttributes {
     std::optional<uid_t> ownerUid;  // nothing: the owner is looked up by path
 };
 
+// How a walk reads: the number of reader threads (default: see
+// FolderReaders::defaultReaderCount), the descriptor budget (default: a
+// quarter of the process's limit) and hooks for tests.
+struct WalkOptions {
+    std::optional<size_t> readers;
+    // How long committed rows may lag behind the walk (default: a second);
+    // 0 commits at every folder.
+    std::optional<std::int64_t> commitIntervalMs;
+    std::optional<size_t> descriptorBudget;
+    ReaderHooks hooks;
+};
+
 // Walks folderPath (with or without its trailing "/"). Rows are written in
 // batched transactions, committed at least every second and at the end, so
-// other readers of the file see the data as the walk goes. Never throws.
+// other connections to the file see the data as the walk goes. Never throws;
+// no thread it started outlives it.
 void getSubFolderInformation(const std::string& folderPath, clsSearch& search, ScanUi& ui,
-                             const FolderAttributes& attributes = {});
+                             const FolderAttributes& attributes = {}, const WalkOptions& options = {});
 
 // "mm/dd/yyyy hh:nn:ss AMPM" in local time for a Unix time; empty text when it
 // cannot be converted. An unexpected failure is shown and logged under

@@ -77,7 +77,7 @@ public:
     void setPathPanel(const std::string& text) override { pathPanel = text; }
     void setRatePanel(const std::string& text) override { ratePanel_ = text; }
     void setBusyPointer(bool) override {}
-    void processEvents() override {
+    void pulse() override {
         if (interrupted) search_.CancelScan = true;
         if (!showProgress_) return;
         const std::int64_t now = tickCountMs();
@@ -226,6 +226,8 @@ int runScanCommand(const std::vector<std::string>& args, const ProgramFolder& fo
             finished = ui.pathPanel;
         }
         writeNodes(database.db(), scanPath);
+        // A file to hand on: one file, without a write-ahead log beside it.
+        database.db().Execute("PRAGMA journal_mode=DELETE");
         database.close();
     } catch (const std::exception& e) {
         unlink(temporary.c_str());

@@ -22,19 +22,31 @@ std::string tenthsText(std::int64_t tenths) {
 
 }  // namespace
 
-std::string finishedText(double seconds) {
+std::string durationText(double seconds) {
     // Whole milliseconds, so the half-way cases are decided exactly.
     const std::int64_t ms = std::max<std::int64_t>(0, std::llround(seconds * 1000.0));
-    if (ms < 60000) return "Finished in " + tenthsText(divideRoundHalfEven(ms, 100)) + " seconds.";
-    return "Finished in " + tenthsText(divideRoundHalfEven(ms, 6000)) + " minutes.";
+    const bool minutes = ms >= 60000;
+    const std::int64_t tenths = divideRoundHalfEven(ms, minutes ? 6000 : 100);
+    const char* unit = minutes ? (tenths == 10 ? " minute" : " minutes") : (tenths == 10 ? " second" : " seconds");
+    return tenthsText(tenths) + unit;
 }
 
-void processMain(const std::string& path, clsSearch& search, ScanUi& ui) {
+std::string finishedText(double seconds) { return "Finished in " + durationText(seconds) + "."; }
+
+std::string scanEndText(double seconds, bool cancelled) {
+    return cancelled ? "Scan cancelled after " + durationText(seconds) + "." : finishedText(seconds);
+}
+
+void startScanCounters() {
     ScanCounters& counters = scanCounters();
     counters.visitCount = 0;
     counters.scanStartTick = tickCountMs();
-    ui.setBusyPointer(true);
-    search.processing = true;
+}
+
+double scanSeconds() { return static_cast<double>(tickCountMs() - scanCounters().scanStartTick) / 1000.0; }
+
+bool runScan(const std::string& path, clsSearch& search, ScanUi& ui, const WalkOptions& options) {
+    search.clearStorageFailure();
     try {
         EntryStatus folder;
         if (const int err = statPath(path.c_str(), folder); err != 0) throw systemError(err, path);
@@ -46,23 +58,31 @@ void processMain(const std::string& path, clsSearch& search, ScanUi& ui) {
             attributes.dateModified = folder.modified;
             attributes.dateAccessed = folder.accessed;  // stat gave it, so it can be read
         }
-        getSubFolderInformation(path, search, ui, attributes);
+        getSubFolderInformation(path, search, ui, attributes, options);
+        return true;
     } catch (const std::exception& e) {
-        search.processing = false;
-        search.CancelScan = false;
         ui.setBusyPointer(false);
         logError(e, "modProcessFiles", "processMain");
-        return;
+        return false;
     }
+}
+
+void processMain(const std::string& path, clsSearch& search, ScanUi& ui, const WalkOptions& options) {
+    startScanCounters();
+    ui.setBusyPointer(true);
+    search.processing = true;
+    const bool walked = runScan(path, search, ui, options);
+    const bool cancelled = search.CancelScan;
     search.processing = false;
     search.CancelScan = false;
+    if (!walked) return;
     if (search.pendingNode) {
         const std::string key = std::move(*search.pendingNode);
         search.pendingNode.reset();
         ui.clickPendingNode(key);
     }
     ui.setBusyPointer(false);
-    ui.setPathPanel(finishedText(static_cast<double>(tickCountMs() - counters.scanStartTick) / 1000.0));
+    ui.setPathPanel(scanEndText(scanSeconds(), cancelled));
 }
 
 }  // namespace quarrion

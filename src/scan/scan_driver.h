@@ -2,6 +2,7 @@
 // processMain: one scan of a folder, from the busy pointer to the
 // "Finished in ..." text, and the scan of a folder clicked meanwhile.
 
+#include "scan/folder_walker.h"
 #include "scan/scan_ui.h"
 #include "scan/search.h"
 
@@ -9,21 +10,38 @@
 
 namespace quarrion {
 
-// Scans the folder at path (a tree key, with or without its trailing "/"):
-// resets the scan counters, shows the busy pointer, sets processing, walks
-// the folder (its own row gets its times; a root gets no row), clears
-// processing and CancelScan, clicks search.pendingNode if one was set (taking
-// it, so it is clicked once), restores the pointer and shows finishedText of
-// the time since the counters were reset (a nested scan resets them too).
-// A failure (a folder that is missing or no folder) ends the scan the same
-// way without the finishing text; it is shown and logged under
-// modProcessFiles/processMain. Never throws.
-void processMain(const std::string& path, clsSearch& search, ScanUi& ui);
+// Scans the folder at path (a tree key, with or without its trailing "/") on
+// the calling thread: resets the scan counters, shows the busy pointer, sets
+// processing, runs runScan, clears processing and CancelScan, clicks
+// search.pendingNode if one was set (taking it, so it is clicked once),
+// restores the pointer and shows scanEndText of the time since the counters
+// were reset. A failure ends the scan the same way without the text. Never
+// throws. The window runs the same steps around runScan on a thread of its
+// own.
+void processMain(const std::string& path, clsSearch& search, ScanUi& ui, const WalkOptions& options = {});
 
-// "Finished in S seconds." below a minute, else "Finished in M minutes.",
-// with one decimal rounded half to even and no trailing zero: 75 gives
-// "Finished in 1.2 minutes.", 42.35 "Finished in 42.4 seconds.", 8
-// "Finished in 8 seconds.".
+// The counters' reset at the start of a scan.
+void startScanCounters();
+
+// The walk of one scan: checks that path is a folder and walks it (its own
+// row gets its times; a root gets no row). True when it was walked, even if
+// cancelled part way; a failure (a folder that is missing or no folder) is
+// shown and logged under modProcessFiles/processMain. Never throws.
+bool runScan(const std::string& path, clsSearch& search, ScanUi& ui, const WalkOptions& options = {});
+
+// "S seconds" below a minute, else "M minutes", with one decimal rounded
+// half to even and no trailing zero, and the singular for exactly one: 75
+// gives "1.2 minutes", 42.35 "42.4 seconds", 1 "1 second".
+std::string durationText(double seconds);
+
+// "Finished in " + durationText + ".": 8 gives "Finished in 8 seconds.".
 std::string finishedText(double seconds);
+
+// What a scan shows at its end: finishedText, or for a cancelled scan
+// "Scan cancelled after " + durationText + ".".
+std::string scanEndText(double seconds, bool cancelled);
+
+// The seconds since startScanCounters.
+double scanSeconds();
 
 }  // namespace quarrion

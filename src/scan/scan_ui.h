@@ -1,8 +1,12 @@
 #pragma once
-// What a running scan needs of the window, and nothing more: two status
-// panels, the busy pointer, a call that lets pending window events run, and
-// the click of a folder chosen while the scan ran. The window implements it;
-// the command line and the tests have their own.
+// What a running scan tells its caller, and nothing more: two status panels,
+// the busy pointer, a regular pulse, and the click of a folder chosen while
+// the scan ran. The window implements it; the command line and the tests have
+// their own.
+//
+// The walk calls setPathPanel, setRatePanel and pulse on the thread it runs
+// on, which for the window is not the window's thread: an implementation
+// must only hand what it is given over to its own thread.
 
 #include <string>
 
@@ -17,8 +21,10 @@ public:
     virtual void setRatePanel(const std::string& text) = 0;
     // The arrow with hourglass while true, the normal arrow when false.
     virtual void setBusyPointer(bool busy) = 0;
-    // Lets pending window events run (a cancel, another click, closing).
-    virtual void processEvents() = 0;
+    // Called at every folder the walk enters and, inside a huge folder, at
+    // least every 200 ms: the command line checks for an interrupt and draws
+    // its progress here.
+    virtual void pulse() = 0;
     // Runs the tree's click handler for the folder node with this key; the
     // scan driver calls it for the node clicked while the scan ran.
     virtual void clickPendingNode(const std::string& nodeKey) = 0;

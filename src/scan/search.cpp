@@ -4,8 +4,16 @@
 #include "platform/user_messages.h"
 #include "scan/path_parts.h"
 
+#include <sqlite3.h>
+
 namespace quarrion {
 namespace {
+
+// The disk under the database is full or failing: no later row can be stored.
+bool isStorageFailure(int engineCode) {
+    const int primary = engineCode & 0xff;
+    return primary == SQLITE_FULL || primary == SQLITE_IOERR;
+}
 
 void setTextOrNull(Appender& row, int field, std::string_view text) {
     if (text.empty())
@@ -32,9 +40,9 @@ void clsSearch::updateDetail(const std::string& path, const std::string& descrip
                  std::string_view(owner));
 }
 
-void clsSearch::updateDetail(std::string_view path, std::string_view description, std::int64_t size,
+bool clsSearch::updateDetail(std::string_view path, std::string_view description, std::int64_t size,
                              std::optional<std::int64_t> dateAccessed, std::optional<std::int64_t> dateModified,
-                             std::string_view owner) {
+                             std::string_view owner, std::optional<std::int64_t> completeTime) {
     try {
         const PathView parts(path);
         const bool isFolder = !path.empty() && path.back() == '/';
@@ -70,15 +78,31 @@ void clsSearch::updateDetail(std::string_view path, std::string_view description
         row.setInt(kFieldDateInserted, currentUnixTime());
         setTextOrNull(row, kFieldParentFolder, parent);
         row.setInt(kFieldIsFolder, isFolder ? 1 : 0);
+        setTimeOrNull(row, kFieldScanCompleteTime, completeTime);
         row.Update();
         ++rowsStored_;
+        return true;
     } catch (const DuplicateKeyError&) {
         // Already recorded in this run: the first row stays.
+    } catch (const DatabaseError& e) {
+        if (!noteStorageFailure(e)) showMessage(std::to_string(e.number()) + " " + e.what());
     } catch (const AppError& e) {
         showMessage(std::to_string(e.number()) + " " + e.what());
     } catch (const std::exception& e) {
         showMessage(std::to_string(kErrGeneric) + " " + e.what());
     }
+    return false;
+}
+
+bool clsSearch::noteStorageFailure(const DatabaseError& error) {
+    if (!isStorageFailure(error.engineCode())) return false;
+    if (!storageFailed_) {
+        // A full disk fails every row after it: said once, and the walk stops.
+        storageFailed_ = true;
+        CancelScan = true;
+        showMessage(std::to_string(error.number()) + " " + error.what() + " - the scan stopped");
+    }
+    return true;
 }
 
 std::optional<std::int64_t> clsSearch::getLastScanStopTimeByLocationKey(const std::string& key) {

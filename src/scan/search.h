@@ -8,6 +8,7 @@
 #include "settings/settings.h"
 #include "store/scan_database.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,8 +23,9 @@ public:
     // The folder node (its tree key, a folder path ending in "/") clicked
     // while a scan ran; the driver clicks it when the running scan ends.
     std::optional<std::string> pendingNode;
-    // A stop request for the running walk, read at every folder entry.
-    bool CancelScan = false;
+    // A stop request for the running walk, read at every folder entry. Set
+    // from any thread.
+    std::atomic<bool> CancelScan = false;
     // True while a scan runs.
     bool processing = false;
 
@@ -32,17 +34,20 @@ public:
     // description or owner is stored as null. The extension is lower-cased
     // unless the setting caseSensitiveExt is on.
     // A second row for a path already recorded is refused and passed over
-    // quietly (the first row stays). Any other failure is shown as
-    // "number description" (not logged); the row is dropped and the call
-    // returns normally.
+    // quietly (the first row stays). A full or failing disk is shown once
+    // and stops the walk (CancelScan is set; storageFailed() tells it). Any
+    // other failure is shown as "number description" (not logged); the row
+    // is dropped and the call returns normally.
     void updateDetail(const std::string& path, const std::string& description, std::int64_t size,
                       std::optional<std::int64_t> dateAccessed, std::optional<std::int64_t> dateModified,
                       const std::string& owner);
     // The same for text held elsewhere (the walker's path buffer); the views
-    // are read during the call only.
-    void updateDetail(std::string_view path, std::string_view description, std::int64_t size,
+    // are read during the call only. completeTime, when given, is stored as
+    // the row's completion mark (a folder whose walk has ended). True when
+    // the row was stored.
+    bool updateDetail(std::string_view path, std::string_view description, std::int64_t size,
                       std::optional<std::int64_t> dateAccessed, std::optional<std::int64_t> dateModified,
-                      std::string_view owner);
+                      std::string_view owner, std::optional<std::int64_t> completeTime = std::nullopt);
 
     // The folder's completion mark (Unix seconds); nothing when the folder
     // has no row or no mark. key is a folder path ending in "/". Database
@@ -58,6 +63,14 @@ public:
     // failed rows not counted); the walker paces its commits by it.
     std::int64_t rowsStored() const { return rowsStored_; }
 
+    // A row could not be stored because the disk is full or failing; cleared
+    // when the next scan starts.
+    bool storageFailed() const { return storageFailed_; }
+    // For a failure of the disk under the database: shows it (the first
+    // time only), stops the walk and returns true. False for other errors.
+    bool noteStorageFailure(const DatabaseError& error);
+    void clearStorageFailure() { storageFailed_ = false; }
+
     ScanDatabase& database() { return database_; }
     clsSettings& settings() { return settings_; }
 
@@ -66,6 +79,7 @@ private:
     clsSettings& settings_;
     std::string lowerExtension_;  // reused buffer: no allocation per row
     std::int64_t rowsStored_ = 0;
+    bool storageFailed_ = false;
 };
 
 }  // namespace quarrion

@@ -6,6 +6,7 @@
 #include "settings/reg_settings.h"
 
 #include <cstdio>
+#include <mutex>
 
 namespace quarrion {
 namespace {
@@ -49,6 +50,9 @@ std::string errorMessageText(int number, const std::string& description, const s
 
 void logError(int number, const std::string& description, const std::string& module,
               const std::string& procedure, bool silent) noexcept {
+    // A scan's threads and the window's may log at once: one line at a time.
+    static std::mutex oneAtATime;
+    std::lock_guard lock(oneAtATime);
     try {
         if (!silent) showMessage(errorMessageText(number, description, module, procedure));
         appendLine(std::to_string(number) + "\t" + description + "\t" + module + "\t" + procedure + "\t" +

@@ -88,6 +88,14 @@ void backUpInto(sqlite3* source, const std::string& path, const std::string& tar
         sqlite3_close(copy);
         throw DatabaseError(kErrDatabase, code, "cannot write " + target + ": " + message);
     }
+    // The copy takes the source's write-ahead-log mark with its pages; a file
+    // to hand on is one file with a plain journal.
+    rc = sqlite3_exec(copy, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = sqlite3_errmsg(copy);
+        sqlite3_close(copy);
+        throw DatabaseError(kErrDatabase, rc, "cannot write " + target + ": " + message);
+    }
     rc = sqlite3_close(copy);
     if (rc != SQLITE_OK) copyFailed(nullptr, rc, target);
 }

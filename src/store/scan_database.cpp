@@ -49,17 +49,26 @@ void ScanDatabase::recreate(const std::string& templatePath, const std::string& 
 void ScanDatabase::openExisting(const std::string& databasePath) {
     close();
     db_.open(databasePath);
-    // A scratch file rebuilt at every start: trade durability for speed.
-    // The in-memory journal still lets a failed load roll back.
-    db_.Execute("PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY; PRAGMA temp_store=MEMORY;"
+    // A scratch file rebuilt at every start: trade durability for speed. The
+    // write-ahead log lets the views read while a walk writes, and still lets
+    // a failed load roll back.
+    db_.Execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF; PRAGMA temp_store=MEMORY;"
                 "PRAGMA cache_size=-32768");
     openDetailsCursor();
+}
+
+Database& ScanDatabase::views() {
+    if (!views_.isOpen()) {
+        views_.openReadOnly(db_.path());
+        views_.Execute("PRAGMA cache_size=-16384; PRAGMA busy_timeout=100");
+    }
+    return views_;
 }
 
 void ScanDatabase::openDetailsCursor() {
     details_ = db_.openAppender("details", {"fullPath", "drive", "fileName", "extension",
                                             "description", "size", "dateAccessed", "dateModified", "owner",
-                                            "dateInserted", "parentFolder", "isFolder"});
+                                            "dateInserted", "parentFolder", "isFolder", "scanCompleteTime"});
 }
 
 void ScanDatabase::close() {
@@ -68,6 +77,7 @@ void ScanDatabase::close() {
     sumChildren_.reset();
     setSize_.reset();
     details_.reset();
+    views_.Close();
     db_.Close();
 }
 
@@ -116,6 +126,19 @@ std::int64_t ScanDatabase::sumChildSizes(const std::string& folderPath) {
     const std::int64_t total = sumChildren_->step() ? sumChildren_->columnInt(0) : 0;
     sumChildren_->reset();
     return total;
+}
+
+bool ScanDatabase::holdsRowsAtOrBelow(const std::string& folderPath) {
+    const std::string key = addBackslash(folderPath);
+    const clsFile path(key);
+    if (!isNull(db_.scalar("SELECT 1 FROM details WHERE fullPath = ? AND drive = ?",
+                           {std::string(path.fullPathNoDrive()), std::string(path.drive())})))
+        return true;
+    // Below the folder: parentFolder from key up to key with its last byte raised.
+    std::string upper = key;
+    upper.back() = static_cast<char>(upper.back() + 1);
+    return !isNull(db_.scalar("SELECT 1 FROM details WHERE parentFolder >= ? AND parentFolder < ? LIMIT 1",
+                              {key, upper}));
 }
 
 void ScanDatabase::forgetFolder(const std::string& folderPath) {

@@ -31,6 +31,7 @@ enum DetailsField : int {
     kFieldDateInserted,
     kFieldParentFolder,
     kFieldIsFolder,
+    kFieldScanCompleteTime,
     kDetailsFieldCount
 };
 
@@ -65,8 +66,14 @@ public:
     void close();
     bool isOpen() const { return db_.isOpen(); }
 
+    // The connection that writes: the scan's, and every change's.
     Database& db() { return db_; }
     Appender& details() { return *details_; }
+    // A second, read-only connection to the same file for the views, opened
+    // on first use. It sees what the writer has committed, and reading through
+    // it never waits on a running walk (the file is in WAL mode). Use it from
+    // one thread.
+    Database& views();
 
     // Sets scanCompleteTime of the folder's row to now (no row: nothing).
     void markFolderComplete(const std::string& folderPath);
@@ -76,6 +83,8 @@ public:
     void setFolderSize(const std::string& folderPath, std::int64_t size);
     // Sum of size over the rows whose parentFolder is folderPath; 0 when none.
     std::int64_t sumChildSizes(const std::string& folderPath);
+    // True when the folder has a row, or any row lies below it.
+    bool holdsRowsAtOrBelow(const std::string& folderPath);
     // Deletes the folder's own row and the rows whose parentFolder is the
     // folder (its files and direct subfolders); deeper rows stay.
     void forgetFolder(const std::string& folderPath);
@@ -83,6 +92,7 @@ public:
 private:
     void openDetailsCursor();
     Database db_;
+    Database views_;
     std::unique_ptr<Appender> details_;
     std::unique_ptr<Statement> markComplete_, readCompletion_, sumChildren_, setSize_;
 };

@@ -1,0 +1,186 @@
+#include "scan/folder_descriptors.h"
+
+#include "scan/iterative_release.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+namespace quarrion {
+namespace {
+
+int openFolderAt(int atFd, const char* name, bool followLink) {
+    return ::openat(atFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+}
+
+bool sameFolder(int fd, const FolderIdentity& identity) {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && st.st_dev == identity.device && st.st_ino == identity.inode;
+}
+
+}  // namespace
+
+FolderHandle::~FolderHandle() {
+    if (pool_) pool_->forget(*this);
+    // A long chain of handles each held only by the one below would otherwise
+    // be destroyed by recursion as deep as the chain.
+    releaseIteratively(std::move(parent_));
+}
+
+bool FolderHandle::hasAncestorOrSelf(const FolderIdentity& identity) const {
+    for (const FolderHandle* h = this; h; h = h->parent_.get())
+        if (h->identity_ == identity) return true;
+    return false;
+}
+
+size_t DescriptorPool::defaultBudget() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 4096;
+    return std::clamp<size_t>(static_cast<size_t>(limit.rlim_cur) / 4, 8, 4096);
+}
+
+OpenedFolder DescriptorPool::open(const std::shared_ptr<FolderHandle>& parent, const std::string& name,
+                                  bool followLink) {
+    OpenedFolder result;
+    int atFd = AT_FDCWD;
+    if (parent) {
+        std::lock_guard lock(mutex_);
+        if (parent->fd_ < 0 && !reopenLocked(*parent)) {
+            result.parentLost = true;
+            releaseClaimLocked(*parent);
+            settleLocked(*parent);
+            return result;
+        }
+        removeIdleLocked(*parent);
+        ++parent->busy_;
+        atFd = parent->fd_;
+    }
+    int fd = openFolderAt(atFd, name.c_str(), followLink);
+    int err = fd < 0 ? errno : 0;
+    std::lock_guard lock(mutex_);
+    if (fd < 0 && (err == EMFILE || err == ENFILE)) {
+        // Out of descriptors: give every idle one up and try once more.
+        while (!idle_.empty()) closeLocked(*idle_.front());
+        fd = openFolderAt(atFd, name.c_str(), followLink);
+        err = fd < 0 ? errno : 0;
+    }
+    if (parent) {
+        --parent->busy_;
+        releaseClaimLocked(*parent);
+        settleLocked(*parent);
+    }
+    if (fd < 0) {
+        result.error = err;
+        return result;
+    }
+    auto handle = std::make_shared<FolderHandle>(parent, name, followLink);
+    handle->pool_ = this;
+    handle->fd_ = fd;
+    handle->busy_ = 1;
+    ++open_;
+    evictLocked();
+    result.handle = std::move(handle);
+    return result;
+}
+
+int DescriptorPool::descriptor(const FolderHandle& handle) {
+    std::lock_guard lock(mutex_);
+    return handle.fd_;
+}
+
+void DescriptorPool::setIdentity(FolderHandle& handle, const FolderIdentity& identity) {
+    std::lock_guard lock(mutex_);
+    handle.identity_ = identity;
+}
+
+void DescriptorPool::addPendingChild(FolderHandle& handle) {
+    std::lock_guard lock(mutex_);
+    ++handle.pendingChildren_;
+}
+
+void DescriptorPool::dropPendingChild(FolderHandle& handle) {
+    std::lock_guard lock(mutex_);
+    releaseClaimLocked(handle);
+    settleLocked(handle);
+}
+
+void DescriptorPool::endUse(FolderHandle& handle) {
+    std::lock_guard lock(mutex_);
+    if (handle.busy_ > 0) --handle.busy_;
+    settleLocked(handle);
+}
+
+void DescriptorPool::releaseClaimLocked(FolderHandle& handle) {
+    if (handle.pendingChildren_ > 0) --handle.pendingChildren_;
+}
+
+// An unused descriptor closes when nothing more will be opened through it,
+// and otherwise waits in the idle list, the most recently used last.
+void DescriptorPool::settleLocked(FolderHandle& handle) {
+    if (handle.busy_ > 0 || handle.fd_ < 0) return;
+    if (handle.pendingChildren_ == 0) {
+        closeLocked(handle);
+        return;
+    }
+    removeIdleLocked(handle);
+    handle.idlePosition_ = idle_.insert(idle_.end(), &handle);
+    handle.inIdleList_ = true;
+    evictLocked();
+}
+
+void DescriptorPool::closeLocked(FolderHandle& handle) {
+    removeIdleLocked(handle);
+    if (handle.fd_ < 0) return;
+    ::close(handle.fd_);
+    handle.fd_ = -1;
+    --open_;
+}
+
+void DescriptorPool::removeIdleLocked(FolderHandle& handle) {
+    if (!handle.inIdleList_) return;
+    idle_.erase(handle.idlePosition_);
+    handle.inIdleList_ = false;
+}
+
+void DescriptorPool::evictLocked() {
+    while (open_ > budget_ && !idle_.empty()) closeLocked(*idle_.front());
+}
+
+// Opens a handle whose descriptor was given up: from the nearest ancestor
+// still open, one name at a time, each step checked to be the folder it was.
+// Only the handle itself keeps its descriptor.
+bool DescriptorPool::reopenLocked(FolderHandle& handle) {
+    std::vector<FolderHandle*> chain{&handle};
+    while (chain.back()->fd_ < 0 && chain.back()->parent_) chain.push_back(chain.back()->parent_.get());
+    FolderHandle* base = chain.back()->fd_ >= 0 ? chain.back() : nullptr;
+    if (base) chain.pop_back();
+    int atFd = base ? base->fd_ : AT_FDCWD;
+    int fd = -1;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        FolderHandle& step = **it;
+        fd = openFolderAt(atFd, step.name_.c_str(), step.followLink_);
+        if (atFd != AT_FDCWD && (!base || atFd != base->fd_)) ::close(atFd);
+        if (fd < 0) return false;
+        if (!sameFolder(fd, step.identity_)) {
+            ::close(fd);
+            return false;
+        }
+        atFd = fd;
+    }
+    handle.fd_ = fd;
+    ++open_;
+    evictLocked();
+    return true;
+}
+
+void DescriptorPool::forget(FolderHandle& handle) {
+    std::lock_guard lock(mutex_);
+    closeLocked(handle);
+}
+
+}  // namespace quarrion

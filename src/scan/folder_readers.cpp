@@ -1,0 +1,277 @@
+#include "scan/folder_readers.h"
+
+#include "scan/iterative_release.h"
+
+#include <dirent.h>
+#include <pthread.h>
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+namespace quarrion {
+namespace {
+
+// An entry that is gone by the time it is opened or read.
+bool vanished(int err) { return err == ENOENT || err == ENOTDIR || err == ELOOP; }
+
+bool hasEnded(FolderState state) {
+    return state != FolderState::Queued && state != FolderState::Taken && state != FolderState::Listing;
+}
+
+}  // namespace
+
+FolderJob::~FolderJob() {
+    if (claimHeld && parentHandle && pool) pool->dropPendingChild(*parentHandle);
+    for (ListingChunk& chunk : chunks)
+        for (std::shared_ptr<FolderJob>& child : chunk.jobs) releaseIteratively(std::move(child));
+    releaseIteratively(std::move(handle));
+    releaseIteratively(std::move(parentHandle));
+}
+
+size_t FolderReaders::defaultReaderCount() {
+    if (const char* text = std::getenv("QUARRION_SCAN_THREADS"); text && *text) {
+        char* end = nullptr;
+        const long count = std::strtol(text, &end, 10);
+        if (*end == 0 && count >= 0) return std::min<size_t>(static_cast<size_t>(count), 256);
+    }
+    return std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 16);
+}
+
+FolderReaders::FolderReaders(size_t readerCount, size_t descriptorBudget, ReaderHooks hooks)
+    : pool_(descriptorBudget), hooks_(std::move(hooks)) {
+    // Each reader holds a descriptor while it lists; leave room for the rest.
+    readerCount = std::min(readerCount, std::max<size_t>(1, descriptorBudget / 2));
+    threads_.reserve(readerCount);
+    for (size_t i = 0; i < readerCount; ++i)
+        threads_.emplace_back([this] {
+            pthread_setname_np(pthread_self(), "quarrion-reader");
+            readerLoop();
+        });
+}
+
+FolderReaders::~FolderReaders() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    readersWake_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+}
+
+std::shared_ptr<FolderJob> FolderReaders::topJob(const std::string& path) {
+    auto job = std::make_shared<FolderJob>();
+    job->name = path;
+    job->followLink = true;
+    job->pool = &pool_;
+    return job;
+}
+
+void FolderReaders::stopReadingAhead() {
+    std::lock_guard lock(mutex_);
+    readAhead_ = false;
+}
+
+
+FolderState FolderReaders::state(FolderJob& job) {
+    std::lock_guard lock(mutex_);
+    return job.state;
+}
+
+void FolderReaders::wakeReadersLocked() {
+    if (waitingReaders_ > 0) readersWake_.notify_all();
+}
+
+FolderState FolderReaders::open(FolderJob& job) {
+    std::unique_lock lock(mutex_);
+    focus_ = &job;
+    wakeReadersLocked();
+    if (job.state == FolderState::Queued) {
+        job.state = FolderState::Taken;
+        lock.unlock();
+        read(job, walkPseudo_, walkStream_);
+        lock.lock();
+    }
+    walkWake_.wait(lock, [&] { return job.state != FolderState::Queued && job.state != FolderState::Taken; });
+    return job.state;
+}
+
+const ListingChunk* FolderReaders::nextChunk(FolderJob& job) {
+    ListingChunk released;  // destroyed after the lock is given back
+    std::unique_lock lock(mutex_);
+    if (focus_ != &job) {
+        focus_ = &job;
+        wakeReadersLocked();
+    }
+    if (job.handedOut) {
+        released = std::move(job.chunks.front());
+        job.chunks.pop_front();
+        job.handedOut = false;
+        buffered_ -= released.entries.size();
+        wakeReadersLocked();
+    }
+    walkWake_.wait(lock, [&] { return !job.chunks.empty() || hasEnded(job.state); });
+    if (job.chunks.empty()) return nullptr;
+    job.handedOut = true;
+    return &job.chunks.front();
+}
+
+void FolderReaders::readerLoop() {
+    PseudoFileSystems pseudo;
+    DirectoryStream stream;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        ++waitingReaders_;
+        readersWake_.wait(lock, [&] {
+            return stopping_ || (readAhead_ && !stack_.empty() && buffered_ < kMaxBufferedEntries);
+        });
+        --waitingReaders_;
+        if (stopping_) return;
+        std::shared_ptr<FolderJob> job = stack_.back().lock();
+        stack_.pop_back();
+        if (job && job->state == FolderState::Queued) {
+            job->state = FolderState::Taken;
+            lock.unlock();
+            read(*job, pseudo, stream);
+        } else {
+            lock.unlock();
+        }
+        job.reset();  // may release what the walk has passed meanwhile
+        lock.lock();
+    }
+}
+
+void FolderReaders::finish(FolderJob& job, FolderState state, int error, FolderFailure failure) {
+    {
+        std::lock_guard lock(mutex_);
+        job.state = state;
+        job.error = error;
+        job.failure = failure;
+        if (focus_ == &job) walkWake_.notify_one();
+    }
+}
+
+// Reads a job taken by this thread: opens the folder, checks what it is, and
+// publishes its entries chunk by chunk.
+void FolderReaders::read(FolderJob& job, PseudoFileSystems& pseudo, DirectoryStream& stream) {
+    if (job.known && job.knownStatus.device != job.parentDevice && pseudo.isPseudo(job.knownStatus.device)) {
+        if (job.claimHeld) pool_.dropPendingChild(*job.parentHandle);
+        job.claimHeld = false;
+        finish(job, FolderState::NotDiskSpace);
+        return;
+    }
+    if (hooks_.beforeOpen) hooks_.beforeOpen(job.name);
+    job.claimHeld = false;  // the pool gives the claim back as it opens
+    OpenedFolder opened = pool_.open(job.parentHandle, job.name, job.followLink);
+    if (opened.parentLost) {
+        finish(job, FolderState::Failed, 0, FolderFailure::ParentLost);
+        return;
+    }
+    if (!opened.handle) {
+        const int err = opened.error;
+        if (vanished(err))
+            finish(job, FolderState::Vanished, err);
+        else if (err == EMFILE || err == ENFILE)
+            finish(job, FolderState::Failed, err, FolderFailure::CannotRead);
+        else
+            finish(job, FolderState::Unlistable, err);
+        return;
+    }
+    FolderHandle& handle = *opened.handle;
+    const int fd = pool_.descriptor(handle);
+    EntryStatus self;
+    if (job.known) {
+        self = job.knownStatus;
+    } else if (const int err = statDescriptor(fd, self); err != 0) {
+        pool_.endUse(handle);
+        finish(job, FolderState::Failed, err, FolderFailure::CannotExamine);
+        return;
+    }
+    const FolderIdentity identity{self.device, self.inode};
+    pool_.setIdentity(handle, identity);
+    const bool pseudoTop = !job.known && pseudo.isPseudo(self.device);
+    const bool loop = (self.mountRoot || !self.mountRootKnown) && job.parentHandle &&
+                      job.parentHandle->hasAncestorOrSelf(identity);
+    if (pseudoTop || loop) {
+        pool_.endUse(handle);
+        finish(job, FolderState::NotDiskSpace);
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        job.handle = opened.handle;
+        job.state = FolderState::Listing;
+        if (focus_ == &job) walkWake_.notify_one();
+    }
+
+    if (hooks_.afterOpen) hooks_.afterOpen(job.name);
+    stream.borrow(fd);
+    ListingChunk chunk;
+    DirectoryEntry listed;
+    bool keepGoing = true;
+    while (keepGoing && stream.next(listed)) {
+        ListedEntry entry;
+        entry.statError = statEntry(fd, listed.name, entry.status);
+        if (entry.statError == ENOENT) continue;  // gone since it was listed
+        entry.nameOffset = static_cast<std::uint32_t>(chunk.names.size());
+        entry.nameLength = static_cast<std::uint32_t>(listed.nameView.size());
+        entry.type = listed.type;
+        chunk.names.append(listed.nameView);
+        chunk.names.push_back('\0');
+        const bool isDirectory = entry.statError == 0 ? entry.status.isDirectory : listed.type == DT_DIR;
+        if (isDirectory) {
+            auto child = std::make_shared<FolderJob>();
+            child->parentHandle = opened.handle;
+            child->name.assign(listed.nameView);
+            child->known = entry.statError == 0;
+            child->knownStatus = entry.status;
+            child->parentDevice = self.device;
+            child->pool = &pool_;
+            child->claimHeld = true;
+            pool_.addPendingChild(handle);
+            entry.job = static_cast<std::uint32_t>(chunk.jobs.size());
+            chunk.jobs.push_back(std::move(child));
+        }
+        chunk.entries.push_back(entry);
+        if (chunk.entries.size() >= kChunkEntries) {
+            keepGoing = publish(job, std::move(chunk), false, FolderState::Listing, 0);
+            chunk = ListingChunk();
+        }
+    }
+    const int err = stream.error();
+    stream.close();
+    pool_.endUse(handle);
+    if (err == 0)
+        publish(job, std::move(chunk), true, FolderState::Listed, 0);
+    else if (vanished(err))
+        publish(job, std::move(chunk), true, FolderState::Vanished, err);
+    else
+        publish(job, std::move(chunk), true, FolderState::Failed, err);
+}
+
+bool FolderReaders::publish(FolderJob& job, ListingChunk&& chunk, bool last, FolderState endState, int error) {
+    std::unique_lock lock(mutex_);
+    if (!chunk.entries.empty()) {
+        buffered_ += chunk.entries.size();
+        job.chunks.push_back(std::move(chunk));
+        // The first subfolder ends on top: the walk wants it first.
+        const auto& jobs = job.chunks.back().jobs;
+        for (auto it = jobs.rbegin(); it != jobs.rend(); ++it) stack_.push_back(*it);
+        if (!jobs.empty()) wakeReadersLocked();
+    }
+    if (last) {
+        job.state = endState;
+        job.error = error;
+        if (endState == FolderState::Failed) job.failure = FolderFailure::CannotRead;
+    }
+    if (focus_ == &job) walkWake_.notify_one();
+    if (!last && !stopping_ && buffered_ > kMaxBufferedEntries && focus_ != &job) {
+        ++waitingReaders_;
+        readersWake_.wait(lock, [&] { return stopping_ || buffered_ <= kMaxBufferedEntries || focus_ == &job; });
+        --waitingReaders_;
+    }
+    return !stopping_;
+}
+
+}  // namespace quarrion

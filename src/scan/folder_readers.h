@@ -1,0 +1,177 @@
+#pragma once
+// The reading side of a scan: folders opened, listed and examined ahead of the
+// walk by a pool of reader threads, so that the one thread writing rows waits
+// on the disk as little as it can.
+//
+// Each folder to read is a FolderJob. Listing a folder makes a job for each of
+// its subfolders and puts them on one stack, first subfolder on top, so readers
+// take them in about the order the depth-first walk will want them. The walk
+// takes a job's entries in listing order, chunk by chunk; a job no reader has
+// taken yet when the walk wants it is read by the walk itself, so the walk
+// never waits for a reader that is not working for it.
+//
+// Memory stays bounded: readers take no new job while more than
+// kMaxBufferedEntries listed entries wait for the walk, and a reader inside a
+// huge folder that the walk is not reading yet pauses between chunks. A job is
+// owned by the chunk of its parent's listing that names it; once the walk has
+// passed that chunk (or given the folder up), the job and everything read
+// below it go, and readers skip what is gone.
+//
+// Nothing is followed through a symbolic link; a folder on a pseudo file
+// system below another device, and a folder that is itself or an ancestor
+// (a bind mount leading back up), are reported as such without being listed.
+
+#include "platform/directory_reader.h"
+#include "scan/folder_descriptors.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace quarrion {
+
+struct FolderJob;
+
+// One entry of a listing, examined.
+struct ListedEntry {
+    static constexpr std::uint32_t kNoJob = std::numeric_limits<std::uint32_t>::max();
+    std::uint32_t nameOffset = 0;  // into the chunk's names; NUL-terminated there
+    std::uint32_t nameLength = 0;
+    unsigned char type = 0;        // the listing's DT_* type
+    int statError = 0;             // 0, or why the entry could not be examined
+    EntryStatus status;            // valid when statError is 0
+    std::uint32_t job = kNoJob;    // a subfolder's job, in the chunk's jobs
+    bool isDirectory() const { return job != kNoJob; }
+};
+
+// A run of consecutive entries of one listing.
+struct ListingChunk {
+    std::string names;
+    std::vector<ListedEntry> entries;
+    std::vector<std::shared_ptr<FolderJob>> jobs;
+    std::string_view name(const ListedEntry& entry) const { return {names.data() + entry.nameOffset, entry.nameLength}; }
+    const char* nameText(const ListedEntry& entry) const { return names.data() + entry.nameOffset; }
+};
+
+// How far the reading of a folder got.
+enum class FolderState {
+    Queued,       // waiting for a reader
+    Taken,        // being opened
+    Listing,      // open; chunks arrive
+    Listed,       // every entry is in the chunks
+    Vanished,     // gone before it was opened or while it was listed
+    Unlistable,   // exists but cannot be opened or read from the start
+    NotDiskSpace, // a pseudo file system, or a bind mount back to an ancestor
+    Failed        // see FolderJob::failure
+};
+
+enum class FolderFailure {
+    None,
+    ParentLost,   // the folder holding it could not be opened again
+    CannotExamine,
+    CannotRead    // listing stopped part way with an error
+};
+
+struct FolderJob {
+    FolderJob() = default;
+    ~FolderJob();
+    FolderJob(const FolderJob&) = delete;
+    FolderJob& operator=(const FolderJob&) = delete;
+
+    // Set when made, then only read.
+    std::shared_ptr<FolderHandle> parentHandle;  // null: the top folder, opened by its path
+    std::string name;
+    bool followLink = false;
+    bool known = false;      // knownStatus came from the parent's listing
+    EntryStatus knownStatus;
+    dev_t parentDevice = 0;
+    DescriptorPool* pool = nullptr;
+
+    // Guarded by the readers' mutex.
+    FolderState state = FolderState::Queued;
+    FolderFailure failure = FolderFailure::None;
+    int error = 0;  // errno behind Unlistable, Failed and Vanished
+    std::deque<ListingChunk> chunks;  // published, not yet released by the walk
+    bool handedOut = false;           // the front chunk is being read by the walk
+    bool claimHeld = false;           // counts in parentHandle's pending children
+    std::shared_ptr<FolderHandle> handle;
+};
+
+// Hooks for tests, called on the thread that reads a folder with its name in
+// its parent (the top folder's: its path): just before it is opened, and once
+// it is open, before its entries are read.
+struct ReaderHooks {
+    std::function<void(const std::string& name)> beforeOpen;
+    std::function<void(const std::string& name)> afterOpen;
+};
+
+class FolderReaders {
+public:
+    static constexpr size_t kMaxBufferedEntries = 128 * 1024;
+    static constexpr size_t kChunkEntries = 2048;
+
+    // Starts readerCount threads (none: the walk reads every folder itself).
+    FolderReaders(size_t readerCount, size_t descriptorBudget, ReaderHooks hooks = {});
+    // Stops and joins the readers.
+    ~FolderReaders();
+    FolderReaders(const FolderReaders&) = delete;
+    FolderReaders& operator=(const FolderReaders&) = delete;
+
+    // The job of the walk's top folder, opened by path (a final link followed).
+    std::shared_ptr<FolderJob> topJob(const std::string& path);
+
+    // The walk wants job now: a job no reader has taken is read on the
+    // calling thread, to its end. Returns once the job is open or has ended
+    // (the state is then neither Queued nor Taken).
+    FolderState open(FolderJob& job);
+
+    // The next chunk of an open job after the one handed out last (which is
+    // released); waits for it. Null when the listing has ended: the state
+    // then tells how.
+    const ListingChunk* nextChunk(FolderJob& job);
+    FolderState state(FolderJob& job);
+
+    // No new job is started from now on (a cancelled walk); jobs under way
+    // end normally.
+    void stopReadingAhead();
+
+    size_t readerCount() const { return threads_.size(); }
+
+    // Readers for a scan: QUARRION_SCAN_THREADS when set (0 or more), else the
+    // number of cores, between 2 and 16.
+    static size_t defaultReaderCount();
+
+private:
+    void readerLoop();
+    void read(FolderJob& job, PseudoFileSystems& pseudo, DirectoryStream& stream);
+    void finish(FolderJob& job, FolderState state, int error = 0, FolderFailure failure = FolderFailure::None);
+    bool publish(FolderJob& job, ListingChunk&& chunk, bool last, FolderState endState, int error);
+
+    DescriptorPool pool_;
+    ReaderHooks hooks_;
+    void wakeReadersLocked();
+
+    std::mutex mutex_;
+    std::condition_variable readersWake_;  // jobs to take, room in the buffer, a new focus, the end
+    std::condition_variable walkWake_;     // the focus job opened, ended or got a chunk
+    size_t waitingReaders_ = 0;
+    std::vector<std::weak_ptr<FolderJob>> stack_;
+    size_t buffered_ = 0;          // entries in published chunks not yet released
+    const FolderJob* focus_ = nullptr;  // the job the walk reads or waits for
+    bool stopping_ = false;
+    bool readAhead_ = true;
+    // The walk's own reading (a job it took itself) uses these.
+    PseudoFileSystems walkPseudo_;
+    DirectoryStream walkStream_;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace quarrion
