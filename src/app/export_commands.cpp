@@ -66,7 +66,7 @@ std::string chooseReportFile(frmMain& window, ReportFormat format) {
 
 bool writeReport(frmMain& window, ReportFormat format, const std::string& sql, int detail,
                  const std::string& path, ReportProgress& progress) {
-    Database& db = window.database().db();
+    Database& db = window.database().views();
     const bool owners = window.settings().getOwnerInfo;
     switch (format) {
         case ReportFormat::Html: return exportHTMLSizeReport(db, sql, detail, path, &progress, owners);

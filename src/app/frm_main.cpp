@@ -1,6 +1,7 @@
 #include "app/frm_main.h"
 
 #include "app/message_box_messages.h"
+#include "app/scan_thread.h"
 #include "app/status_panels.h"
 #include "app/window_scan_ui.h"
 #include "platform/file_system.h"
@@ -15,6 +16,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -72,6 +75,9 @@ frmMain::frmMain(const ProgramFolder& folder, bool installMessageBoxes, QWidget*
 }
 
 frmMain::~frmMain() {
+    // The scan thread uses the session and the scan object: it ends first.
+    if (search_) search_->CancelScan = true;
+    if (scanThread_) scanThread_->wait();
     if (messageBoxes_) setUserMessages(nullptr);
 }
 
@@ -136,6 +142,8 @@ void frmMain::Form_Load(const ProgramFolder& folder) {
     search_ = std::make_unique<clsSearch>(session_.database(), session_.settings());
     scanUi_ = std::make_unique<WindowScanUi>(stb_->pathPanel(), stb_->ratePanel(),
                                              [this](const std::string& key) { clickNodeByKey(key); });
+    scanThread_ = new ScanThread(this);
+    connect(scanThread_, &ScanThread::finished, this, &frmMain::scanFinished);
     if (!started) return;
     try {
         initializeChart();
@@ -153,9 +161,8 @@ void frmMain::Form_Load(const ProgramFolder& folder) {
 void frmMain::closeEvent(QCloseEvent* event) {
     Form_QueryUnload();
     Form_Unload();
-    // A scan still running unwinds at its next folder entry; the event loop
-    // that ends the program is below it on the stack, so the program ends only
-    // after the walk has returned.
+    // A scan still running stops at its next folder entry; the window's
+    // destruction waits for its thread, so the program ends only after it.
     event->accept();
 }
 
@@ -210,23 +217,73 @@ void frmMain::tvw_NodeClick(QTreeWidgetItem* node) {
         }
         stb_->startBusyAnimation();
         if (search_->processing) {
-            // The running walk unwinds and its driver then clicks this node.
+            // The running walk stops and this node is clicked when it has.
             search_->CancelScan = true;
             search_->pendingNode = key;
         } else {
             search_->pendingNode.reset();
-            processMain(key, *search_, *scanUi_);
-            if (!unloading_) {
-                showItemCount();
-                stb_->stopBusyAnimation();
-            }
+            startScan(key);
         }
-        if (unloading_) return;
         WaitCursor wait;
         showTabView(XTab_->currentIndex());
     } catch (const std::exception& e) {
         logError(e, kModule, "tvw_NodeClick");
     }
+}
+
+void frmMain::startScan(const std::string& key) {
+    startScanCounters();
+    scanUi_->setBusyPointer(true);
+    search_->processing = true;
+    scanThread_->start([this, key, options = walkOptions_] { return runScan(key, *search_, *scanUi_, options); });
+}
+
+void frmMain::scanFinished(bool walked) {
+    const bool cancelled = search_->CancelScan;
+    const double seconds = scanSeconds();
+    search_->processing = false;
+    search_->CancelScan = false;
+    if (walked) {
+        if (search_->pendingNode) {
+            const std::string key = std::move(*search_->pendingNode);
+            search_->pendingNode.reset();
+            clickPendingNode(key);
+        }
+        scanUi_->setBusyPointer(false);
+        scanUi_->setPathPanel(scanEndText(seconds, cancelled));
+    }
+    if (unloading_) return;
+    try {
+        showItemCount();
+        if (!search_->processing) stb_->stopBusyAnimation();
+        WaitCursor wait;
+        showTabView(XTab_->currentIndex());
+    } catch (const std::exception& e) {
+        logError(e, kModule, "tvw_NodeClick");
+    }
+}
+
+void frmMain::clickPendingNode(const std::string& key) {
+    if (key == pendingRefreshKey_) {
+        // Pressed F5 while the scan ran: forget the folder now that no walk
+        // writes, then scan it afresh.
+        pendingRefreshKey_.clear();
+        search_->resetScanCompleteTime(key);
+        resetResultLists();
+    }
+    clickNodeByKey(key);
+}
+
+bool frmMain::waitForScan(int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (search_ && search_->processing) {
+        if (timer.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (scanThread_->running()) QThread::msleep(1);
+    }
+    QCoreApplication::processEvents();
+    return true;
 }
 
 void frmMain::markAccessDenied(QTreeWidgetItem* node) {
@@ -235,7 +292,7 @@ void frmMain::markAccessDenied(QTreeWidgetItem* node) {
 }
 
 void frmMain::showItemCount() {
-    const Value total = session_.database().db().scalar("select count(*) as total from details");
+    const Value total = session_.database().views().scalar("select count(*) as total from details");
     stb_->ratePanel()->setText(QString::fromStdString((isNull(total) ? "0" : valueText(total)) + " items."));
 }
 
@@ -252,6 +309,14 @@ void frmMain::refreshScreen() {
             return;
         }
         QTreeWidgetItem* node = selected.front();
+        if (search_->processing) {
+            // No row may change under the running walk: it stops, and the
+            // folder is forgotten and scanned when it has.
+            pendingRefreshKey_ = nodeKey(node);
+            search_->CancelScan = true;
+            search_->pendingNode = pendingRefreshKey_;
+            return;
+        }
         search_->resetScanCompleteTime(nodeKey(node));
         // All three lists read the folder afresh: kept rows would show file
         // types or owners that are gone from it.

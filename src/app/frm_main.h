@@ -8,13 +8,17 @@
 //
 // The window owns everything long-lived: the session (settings, error log,
 // scan database), the scan object clsSearch, and the window's widgets. Every
-// handler runs on the window's thread; a running scan lets window events run,
-// so a click, a refresh, Go or closing the window can arrive inside a scan.
+// handler runs on the window's thread; a scan runs on a thread of its own and
+// the window only starts it, steers it (cancel, the folder to scan next) and
+// shows what it reports, so a click, a refresh, Go or closing the window can
+// arrive while it runs. The views read the database through a connection of
+// their own, never the scan's.
 
 #include "app/app_session.h"
 #include "app/command_hooks.h"
 #include "app/export_options.h"
 #include "app/result_tabs.h"
+#include "scan/folder_walker.h"
 
 #include <QMainWindow>
 
@@ -43,6 +47,7 @@ class UserList;
 class MessageBoxMessages;
 class StatusPanels;
 class WindowScanUi;
+class ScanThread;
 
 class frmMain : public QMainWindow {
     Q_OBJECT
@@ -86,6 +91,13 @@ public:
 
     // True from the moment the window is asked to close.
     bool unloading() const { return unloading_; }
+
+    // Lets window events run until no scan runs (nor one chained to it), for
+    // at most timeoutMs; false when one still runs. For tests and scripts:
+    // the window itself never waits for a scan.
+    bool waitForScan(int timeoutMs = 60000);
+    // How the next scans read (reader threads, hooks); tests set it.
+    void setWalkOptions(const WalkOptions& options) { walkOptions_ = options; }
 
     // The result views (owned by their tab pages): the chart tc with its
     // pager, the lists lvwF, lvwT and lvwU; null when start-up failed.
@@ -174,6 +186,12 @@ private:
     // Rebuilds the view of a tab from the database and, for a list, sorts it
     // by its saved column and order and selects its first row.
     void showTabView(int index);
+    // Starts the scan of a folder key on the scan thread.
+    void startScan(const std::string& key);
+    // The scan thread's end: the flags, the folder chosen meanwhile, the
+    // status texts and the front view.
+    void scanFinished(bool walked);
+    void clickPendingNode(const std::string& key);
     void markAccessDenied(QTreeWidgetItem* node);
     void showItemCount();
     void clickNodeByKey(const std::string& key);
@@ -201,6 +219,9 @@ private:
     std::unique_ptr<clsSearch> search_;
     std::unique_ptr<MessageBoxMessages> messageBoxes_;
     std::unique_ptr<WindowScanUi> scanUi_;
+    ScanThread* scanThread_ = nullptr;
+    WalkOptions walkOptions_;
+    std::string pendingRefreshKey_;  // F5 pressed during the scan: forget this folder before its scan
     bool unloading_ = false;
     std::string lastClickedKey_;  // keyboard moves click the node they reach
 

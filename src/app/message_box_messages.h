@@ -1,7 +1,9 @@
 #pragma once
 // The window's way of showing a message: a modal information box with an OK
 // button (a question: Yes and No), titled with the application's name
-// ("Quarrion").
+// ("Quarrion"). A message given on another thread is shown on the
+// application's thread without waiting for it; questions are asked on the
+// application's thread only.
 
 #include "platform/user_messages.h"
 

@@ -2,40 +2,78 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QThread>
 
 namespace quarrion {
 
 WindowScanUi::WindowScanUi(QLabel* pathPanel, QLabel* ratePanel, ClickHandler clickNode)
     : pathPanel_(pathPanel), ratePanel_(ratePanel), clickNode_(std::move(clickNode)) {
-    pathTimer_.setSingleShot(true);
-    QObject::connect(&pathTimer_, &QTimer::timeout, [this] { showPendingPath(); });
+    panelTimer_.setSingleShot(true);
+    QObject::connect(&panelTimer_, &QTimer::timeout, this, [this] { showPending(); });
 }
 
 WindowScanUi::~WindowScanUi() {
     while (busyDepth_ > 0) setBusyPointer(false);
 }
 
+bool WindowScanUi::onWindowThread() const { return QThread::currentThread() == thread(); }
+
 void WindowScanUi::setPathPanel(const std::string& text) {
     // Paths are bytes; invalid UTF-8 shows as replacement characters.
-    pendingPath_ = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    if (busyDepth_ == 0 || !sincePathShown_.isValid() || sincePathShown_.elapsed() >= kPathPanelIntervalMs) {
-        showPendingPath();
-    } else if (!pathTimer_.isActive()) {
-        pathTimer_.start(kPathPanelIntervalMs - static_cast<int>(sincePathShown_.elapsed()));
+    const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    {
+        std::lock_guard lock(mutex_);
+        pendingPath_ = shown;
+        pathChanged_ = true;
     }
-}
-
-void WindowScanUi::showPendingPath() {
-    pathTimer_.stop();
-    pathPanel_->setText(pendingPath_);
-    sincePathShown_.start();
+    schedule();
 }
 
 void WindowScanUi::setRatePanel(const std::string& text) {
-    ratePanel_->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    {
+        std::lock_guard lock(mutex_);
+        pendingRate_ = shown;
+        rateChanged_ = true;
+    }
+    schedule();
+}
+
+// Shows the pending texts now when on the window's thread outside a scan or
+// after a quiet spell; otherwise once, kPanelIntervalMs after the last showing.
+void WindowScanUi::schedule() {
+    if (!onWindowThread()) {
+        if (!handOverPosted_.exchange(true))
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    handOverPosted_ = false;
+                    schedule();
+                },
+                Qt::QueuedConnection);
+        return;
+    }
+    if (busyDepth_ == 0 || !sinceShown_.isValid() || sinceShown_.elapsed() >= kPanelIntervalMs) {
+        showPending();
+    } else if (!panelTimer_.isActive()) {
+        panelTimer_.start(kPanelIntervalMs - static_cast<int>(sinceShown_.elapsed()));
+    }
+}
+
+void WindowScanUi::showPending() {
+    panelTimer_.stop();
+    std::lock_guard lock(mutex_);
+    if (pathChanged_) pathPanel_->setText(pendingPath_);
+    if (rateChanged_) ratePanel_->setText(pendingRate_);
+    pathChanged_ = rateChanged_ = false;
+    sinceShown_.start();
 }
 
 void WindowScanUi::setBusyPointer(bool busy) {
+    if (!onWindowThread()) {
+        QMetaObject::invokeMethod(this, [this, busy] { setBusyPointer(busy); }, Qt::QueuedConnection);
+        return;
+    }
     if (busy) {
         QApplication::setOverrideCursor(Qt::BusyCursor);
         ++busyDepth_;
@@ -44,8 +82,6 @@ void WindowScanUi::setBusyPointer(bool busy) {
         --busyDepth_;
     }
 }
-
-void WindowScanUi::processEvents() { QCoreApplication::processEvents(); }
 
 void WindowScanUi::clickPendingNode(const std::string& nodeKey) {
     if (clickNode_) clickNode_(nodeKey);

@@ -73,7 +73,7 @@ void FileFolderList::updateFolder(const std::string& folderKey) {
     std::vector<FolderEntry> entries;
     const FolderEntry* current = nullptr;
     try {
-        FolderEntryReader reader(database_.db());
+        FolderEntryReader reader(database_.views());
         entries = reader.read(folderKey, state_.lastIdx);
         if (entries.empty()) {
             if (state_.rowsShown < 0) state_.rowsShown = 0;

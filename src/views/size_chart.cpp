@@ -202,7 +202,7 @@ void SizeChart::updateGraph(const std::string& folderKey) {
         chartItems_.assign(1, ChartItem{});
         chart()->setTitle(QString::fromUtf8(chartTitle(lossyUtf8(folderKey))));
         points_.clear();
-        chartItems_ = readChartItems(database_.db(), folderKey);
+        chartItems_ = readChartItems(database_.views(), folderKey);
         points_ = chartPoints(chartItems_, mode_);
 
         range_ = chartPagerRange(static_cast<std::int64_t>(points_.size()));

@@ -16,7 +16,7 @@ void TotalsList::updateFolder(const std::string& folderKey) {
     if (folderKey != folderKey_) rows().clear();
     folderKey_ = folderKey;
     try {
-        const std::vector<GroupTotal> totals = readGroupTotals(database_.db(), folderKey, group_);
+        const std::vector<GroupTotal> totals = readGroupTotals(database_.views(), folderKey, group_);
         std::vector<ListRow> added;
         for (const GroupTotal& total : totals) {
             std::vector<ListCell> cells{

@@ -82,6 +82,7 @@ protected:
         writeFile(files / "a/b/two.txt", "22");
         writeFile(files / "three.txt", "333");
         window->goToPath(QString::fromStdString(files.path()));
+        window->waitForScan();
         findNode(window->tree(), files.path())->setExpanded(true);
         tvwSelectNode(window->tree(), files / "a/");
         ASSERT_EQ(window->selectedFolderKey(), files / "a/");
@@ -139,6 +140,7 @@ TEST_F(DatabaseCommandsTest, AfterALoadTheListsShowTheLoadedRecordsOfTheSameFold
     // A file added and the folder scanned again: the lists show it.
     writeFile(files / "a/new.dat", "4444");
     window->refreshScreen();
+    window->waitForScan();
     window->tabs()->setCurrentIndex(ResultTabs::kTypesTab);
     ASSERT_EQ(window->fileList()->rowTotal(), 3);
     ASSERT_EQ(window->typeList()->rowTotal(), 2);
@@ -162,6 +164,7 @@ TEST_F(DatabaseCommandsTest, ALoadAfterALaterExportShowsOnlyTheLoadedTree) {
     TempDir other;
     writeFile(other / "x/y.txt", "y");
     window->goToPath(QString::fromStdString(other.path()));
+    window->waitForScan();
     exportTo(out / "second.db");
     ASSERT_NE(treeState(window->tree()), firstTree);
 
@@ -250,6 +253,7 @@ TEST_F(DatabaseCommandsTest, AQuarrionScanFileOpensWithItsFolderSelectedUnderMyC
     // Clicking it shows the loaded scan: the folder is recorded complete, so nothing is walked again.
     const std::string records = detailsText(db());
     window->tvw_NodeClick(folder);
+    window->waitForScan();
     EXPECT_EQ(detailsText(db()), records);
 }
 
@@ -292,6 +296,8 @@ TEST_F(DatabaseCommandsTest, AFailedExportSaysSoAndLeavesNoPartialFile) {
                          {"x/recorded-file-" + std::to_string(i)});
         rows.commit();
     }
+    // Every page in the file itself, so its size is the size of a copy.
+    db().Execute("PRAGMA wal_checkpoint(TRUNCATE)");
     messages.messages.clear();
     exportTo(out / "first.db");
     ASSERT_TRUE(messages.messages.empty()) << messages.messages.front();
@@ -318,6 +324,7 @@ TEST_F(DatabaseCommandsTest, BothCommandsWaitForARunningScan) {
         ran = true;
     });
     window->goToPath(QString::fromStdString(files / "wide"));
+    window->waitForScan();
     ASSERT_TRUE(ran);
     EXPECT_TRUE(saveRequests.empty() && openRequests.empty()) << "no dialog while a scan runs";
     const std::string refusal = "A scan is running.  Cancel it or let it finish, then choose the command again.";

@@ -54,6 +54,7 @@ protected:
     void showFolderWith(int folders) {
         makeWideFolder(files / "top", folders);
         window->goToPath(QString::fromStdString(files / "top"));
+        window->waitForScan();
         ASSERT_EQ(window->sizeChart()->points().size(), static_cast<std::size_t>(folders));
     }
 

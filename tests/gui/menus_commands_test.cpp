@@ -35,7 +35,10 @@ constexpr int kAbout = 26;
 class Menus : public WindowTest {
 protected:
     QAction* item(int n) { return window->menuItem(n); }
-    void go(const std::string& path) { window->goToPath(QString::fromStdString(path)); }
+    void go(const std::string& path) {
+        window->goToPath(QString::fromStdString(path));
+        window->waitForScan();
+    }
 };
 
 struct MenuRow {
@@ -205,6 +208,7 @@ TEST_F(Menus, RefreshFromTheMenuReadsTheSelectedFolderAgain) {
     const std::int64_t before = detailsCount();
     writeFile(files / "a/two.txt", "22");
     window->cp_Click(kRefresh);
+    window->waitForScan();
     EXPECT_EQ(detailsCount(), before + 1);
 }
 

@@ -32,6 +32,7 @@ protected:
         writeFile(files / "a/b/one.txt", "1");
         writeFile(files / "c/two.txt", "22");
         window->goToPath(QString::fromStdString(files.path()));
+        window->waitForScan();
         ASSERT_EQ(window->selectedFolderKey(), files.path());
         findNode(tree(), files.path())->setExpanded(true);
         findNode(tree(), files / "a/")->setExpanded(true);

@@ -237,6 +237,7 @@ protected:
 
     void scanRoot() {
         window->goToPath(QString::fromStdString(root));
+        window->waitForScan();
         QApplication::processEvents();
     }
     void showTab(int tab) {

@@ -48,7 +48,10 @@ protected:
         makeDir(root + "empty");
     }
 
-    void go(const std::string& path) { window->goToPath(QString::fromStdString(path)); }
+    void go(const std::string& path) {
+        window->goToPath(QString::fromStdString(path));
+        window->waitForScan();
+    }
     void showTab(int tab) {
         window->tabs()->setCurrentIndex(tab);
         QApplication::processEvents();
@@ -142,6 +145,7 @@ TEST_F(ViewsWindow, TheTypeAndOwnerTabsTotalEveryFileBelowTheFolder) {
     ASSERT_NE(node, nullptr);
     window->tree()->setCurrentItem(node);
     window->tvw_NodeClick(node);
+    window->waitForScan();
     showTab(ResultTabs::kTypesTab);
     EXPECT_EQ(column(*window->typeList(), 0).size(), 2);
 }
@@ -220,17 +224,27 @@ TEST_F(ViewsWindow, DuringAScanTheTimerRefreshesTheFrontTabUnsortedAndSortsItAft
     for (int i = 0; i < 20; ++i) writeFile(wide + "file" + std::to_string(i) + ".txt", std::string(i + 1, 'x'));
     showTab(ResultTabs::kFilesTab);
     FileFolderList* list = window->fileList();
+    // The walk reads every folder itself, commits at every folder and stops at
+    // its sixtieth folder until the timer has shown the rows committed so far,
+    // twice.
+    auto gate = std::make_shared<test::ScanGate>();
+    WalkOptions options;
+    options.readers = 0;
+    options.commitIntervalMs = 0;
+    options.hooks.beforeOpen = [gate, opened = std::make_shared<std::atomic<int>>(0)](const std::string&) {
+        if (++*opened == 60) gate->holdOnce();
+    };
+    window->setWalkOptions(options);
     std::vector<std::int64_t> rowsSeen;
     bool sortedDuringScan = true;
-    int ticks = 0;
     auto* probe = new QTimer(window.get());
     probe->setInterval(0);
     QObject::connect(probe, &QTimer::timeout, window.get(), [&] {
-        if (!window->search().processing) return;
-        if (++ticks % 20 != 0) return;
+        if (!window->search().processing || !gate->holding()) return;
         window->tmrChart_Timer();
         rowsSeen.push_back(list->rowTotal());
         sortedDuringScan = sortedDuringScan && list->rows().sorted();
+        if (rowsSeen.size() == 2) gate->release();
     });
     probe->start();
     go(wide);

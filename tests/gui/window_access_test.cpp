@@ -29,9 +29,11 @@ std::string selfPath() {
 void expectLockedFolderMarkedOnce(frmMain& window, const std::string& tree) {
     const std::string locked = tree + "locked";
     window.goToPath(QString::fromStdString(locked));
+    window.waitForScan();
     QTreeWidgetItem* node = findNode(window.tree(), locked + "/");
     ASSERT_NE(node, nullptr);
     window.tvw_NodeClick(node);
+    window.waitForScan();
     EXPECT_EQ(node->text(0).toStdString(), locked + " (Access Denied)");
     EXPECT_EQ(node->foreground(0).color(), QColor(Qt::red));
     EXPECT_FALSE(window.search().processing);

@@ -22,7 +22,10 @@ protected:
         writeFile(files / "a/sub/three.txt", "1");
     }
 
-    void go(const std::string& path) { window->goToPath(QString::fromStdString(path)); }
+    void go(const std::string& path) {
+        window->goToPath(QString::fromStdString(path));
+        window->waitForScan();
+    }
 
     int rootChildrenWithKey(const std::string& key) {
         int n = 0;
@@ -61,6 +64,7 @@ TEST_F(Selection, GoWithAPathOfBytesThatAreNotUtf8ScansThatFolder) {
     const std::string folder = files / "caf\xE9";  // Latin-1 e acute: no valid UTF-8
     writeFile(folder + "/one.txt", "12345");
     window->goToPath(folder);
+    window->waitForScan();
     EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
     EXPECT_EQ(window->selectedFolderKey(), folder + "/");
     EXPECT_TRUE(folderMarked(folder + "/"));
@@ -82,6 +86,7 @@ TEST_F(Selection, EnterInThePathBoxRunsGo) {
     window->pathBox()->setFocus();
     window->pathBox()->setText(QString::fromStdString(files / "a"));
     QTest::keyClick(window->pathBox(), Qt::Key_Return);
+    window->waitForScan();
     EXPECT_EQ(ratePanel(), "5 items.");
     EXPECT_EQ(window->selectedFolderKey(), files / "a/");
 }
@@ -131,6 +136,7 @@ TEST_F(Selection, ClickingAFolderGoneFromDiskSaysPathNotFound) {
     std::remove((files / "a/sub").c_str());
     const QString statusBefore = ratePanel();
     window->tvw_NodeClick(sub);
+    window->waitForScan();
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0], "Path not found.");
     EXPECT_EQ(ratePanel(), statusBefore);
@@ -139,6 +145,7 @@ TEST_F(Selection, ClickingAFolderGoneFromDiskSaysPathNotFound) {
 TEST_F(Selection, RefreshWithoutASelectedFolderSaysSoAndChangesNothing) {
     window->tree()->clearSelection();
     window->refreshScreen();
+    window->waitForScan();
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0], "You must first select a folder.");
     EXPECT_EQ(detailsCount(), 0);
@@ -149,6 +156,7 @@ TEST_F(Selection, F5RunsTheRefresh) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     QTest::keyClick(window.get(), Qt::Key_F5);
+    window->waitForScan();
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0], "You must first select a folder.");
 }
@@ -158,9 +166,11 @@ TEST_F(Selection, RefreshReReadsAFolderWhoseContentChanged) {
     ASSERT_EQ(ratePanel(), "5 items.");
     writeFile(files / "a/new.txt", "new");
     window->tvw_NodeClick(findNode(window->tree(), files / "a/"));
+    window->waitForScan();
     EXPECT_EQ(ratePanel(), "5 items.") << "a second click shows the recorded scan";
 
     window->refreshScreen();
+    window->waitForScan();
     EXPECT_EQ(ratePanel(), "6 items.");
     const Value row = window->database().db().scalar(
         "SELECT size FROM details WHERE fileName = 'new.txt' AND parentFolder = ?", {Value(files / "a/")});
@@ -174,12 +184,13 @@ TEST_F(Selection, RefreshDropsTotalsOfFileTypesThatAreGone) {
     ASSERT_NE(window->typeList()->rows().find("KEY_gone"), -1);
     ::unlink((files / "a/only.gone").c_str());
     window->refreshScreen();
+    window->waitForScan();
     EXPECT_EQ(window->typeList()->rows().find("KEY_gone"), -1);
 }
 
 TEST_F(Selection, ASecondFolderClickedDuringAScanCancelsTheFirstAndIsThenScanned) {
     makeWideFolder(files / "big", 50);
-    duringNextScan(*window, [this] { go(files / "a"); });
+    duringNextScan(*window, [this] { window->goToPath(QString::fromStdString(files / "a")); });
     go(files / "big");
 
     EXPECT_FALSE(folderMarked(files / "big/")) << "the first walk was cancelled";
@@ -205,6 +216,7 @@ TEST_F(Selection, AFolderClickedWhileTheFirstIsStillBeingListedTakesOverFromIt) 
     });
     window->tree()->setCurrentItem(big);
     window->tvw_NodeClick(big);
+    window->waitForScan();
 
     EXPECT_FALSE(folderMarked(files / "big/")) << "the click that was taken over scanned nothing";
     EXPECT_EQ(window->selectedFolderKey(), files / "a/");

@@ -51,6 +51,7 @@ TEST_F(StartUp, ChangedSortAndOwnerSettingsAreWrittenBackOnClose) {
 TEST_F(StartUp, EachStartBeginsWithAnEmptyDetailsTable) {
     writeFile(files / "a/one.txt", "12345");
     window->goToPath(QString::fromStdString(files / "a"));
+    window->waitForScan();
     ASSERT_GT(detailsCount(), 0);
     closeWindow();
 
@@ -106,6 +107,7 @@ TEST_F(StartUp, ClosingDuringAScanStopsTheWalkAndSavesTheSettings) {
     window->settings().lvwTSortOrder = 0;
     duringNextScan(*window, [this] { window->close(); });
     window->goToPath(QString::fromStdString(files / "big"));
+    window->waitForScan();
 
     EXPECT_TRUE(window->unloading());
     EXPECT_FALSE(window->search().processing);
@@ -115,15 +117,18 @@ TEST_F(StartUp, ClosingDuringAScanStopsTheWalkAndSavesTheSettings) {
     EXPECT_EQ(ini.GetSetting("User_Settings", "FileTypeListSortOrder", ""), "0");
 }
 
-TEST_F(StartUp, ClosingDuringAScanEndsTheProgramOnceTheWalkHasUnwound) {
+TEST_F(StartUp, ClosingDuringAScanEndsTheProgramOnceTheWalkHasStoppedWithNoThreadLeft) {
     makeWideFolder(files / "big", 50);
     QApplication::setQuitOnLastWindowClosed(true);
-    bool walkReturned = false;
+    const int threadsBefore = threadsNamed("quarrion-");
+    int threadsDuringScan = 0;
     bool timedOut = false;
     QTimer::singleShot(0, window.get(), [&] {
-        duringNextScan(*window, [&] { window->close(); });
+        duringNextScan(*window, [&] {
+            threadsDuringScan = threadsNamed("quarrion-");
+            window->close();
+        });
         window->goToPath(QString::fromStdString(files / "big"));
-        walkReturned = true;
     });
     QTimer::singleShot(10000, [&] {
         timedOut = true;
@@ -132,9 +137,18 @@ TEST_F(StartUp, ClosingDuringAScanEndsTheProgramOnceTheWalkHasUnwound) {
     QApplication::exec();
     QApplication::setQuitOnLastWindowClosed(false);
     EXPECT_FALSE(timedOut) << "closing the window did not end the program";
-    EXPECT_TRUE(walkReturned);
-    EXPECT_FALSE(window->search().processing);
-    EXPECT_FALSE(folderMarked(files / "big/"));
+    EXPECT_GT(threadsDuringScan, threadsBefore) << "the scan runs on threads of its own";
+    // What the program does after its event loop: the window goes, and with
+    // it the scan's threads.
+    window.reset();
+    EXPECT_EQ(threadsNamed("quarrion-"), threadsBefore);
+    Database db;
+    db.openReadOnly(home / "main.dat");
+    const std::string big = (files / "big/").substr(1);  // without the drive "/"
+    EXPECT_EQ(valueInt(db.scalar("SELECT count(*) FROM details WHERE fullPath = ? AND scanCompleteTime IS NULL",
+                                 {big})),
+              1)
+        << "the walk was cancelled and its folder left unmarked";
 }
 
 TEST_F(StartUp, AFolderChosenDuringTheScanIsNotScannedOnceTheWindowCloses) {
@@ -145,6 +159,7 @@ TEST_F(StartUp, AFolderChosenDuringTheScanIsNotScannedOnceTheWindowCloses) {
         window->close();
     });
     window->goToPath(QString::fromStdString(files / "big"));
+    window->waitForScan();
 
     EXPECT_FALSE(window->search().processing);
     EXPECT_FALSE(folderMarked(files / "other/"));

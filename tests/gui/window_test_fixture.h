@@ -16,8 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <string>
 
@@ -62,16 +65,52 @@ protected:
     std::unique_ptr<frmMain> window;
 };
 
-// Runs action once, at the first moment the window lets events run while a
-// scan is in progress (the walker does so at every folder entry).
+// Holds the next scan at its first folder until released, so that what the
+// window does meanwhile happens while the walk is surely under way.
+class ScanGate {
+public:
+    // On the scan's thread: the first call waits (at most 10 s) for release.
+    void holdOnce() {
+        std::unique_lock lock(mutex_);
+        if (used_) return;
+        used_ = true;
+        holding_ = true;
+        changed_.notify_all();
+        changed_.wait_for(lock, std::chrono::seconds(10), [this] { return released_; });
+        holding_ = false;
+    }
+    bool holding() {
+        std::lock_guard lock(mutex_);
+        return holding_;
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool used_ = false, holding_ = false, released_ = false;
+};
+
+// Runs action once on the window's thread while the next scan is held at its
+// first folder, then lets the scan go on.
 inline void duringNextScan(frmMain& window, std::function<void()> action) {
+    auto gate = std::make_shared<ScanGate>();
+    WalkOptions options;
+    options.hooks.beforeOpen = [gate](const std::string&) { gate->holdOnce(); };
+    window.setWalkOptions(options);
     auto* timer = new QTimer(&window);
     timer->setInterval(0);
-    QObject::connect(timer, &QTimer::timeout, &window, [timer, &window, action] {
-        if (!window.search().processing) return;
+    QObject::connect(timer, &QTimer::timeout, &window, [timer, &window, action, gate] {
+        if (!window.search().processing || !gate->holding()) return;
         timer->stop();
         timer->deleteLater();
+        window.setWalkOptions({});
         action();
+        gate->release();
     });
     timer->start();
 }
