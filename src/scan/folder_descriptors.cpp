@@ -85,22 +85,13 @@ OpenedFolder DescriptorPool::open(const std::shared_ptr<FolderHandle>& parent, c
     ++open_;
     evictLocked();
     result.handle = std::move(handle);
+    result.fd = fd;
     return result;
 }
 
-int DescriptorPool::descriptor(const FolderHandle& handle) {
+void DescriptorPool::addPendingChildren(FolderHandle& handle, int count) {
     std::lock_guard lock(mutex_);
-    return handle.fd_;
-}
-
-void DescriptorPool::setIdentity(FolderHandle& handle, const FolderIdentity& identity) {
-    std::lock_guard lock(mutex_);
-    handle.identity_ = identity;
-}
-
-void DescriptorPool::addPendingChild(FolderHandle& handle) {
-    std::lock_guard lock(mutex_);
-    ++handle.pendingChildren_;
+    handle.pendingChildren_ += count;
 }
 
 void DescriptorPool::dropPendingChild(FolderHandle& handle) {

@@ -62,6 +62,7 @@ private:
 // What opening a folder gave.
 struct OpenedFolder {
     std::shared_ptr<FolderHandle> handle;  // null on failure
+    int fd = -1;                           // the handle's descriptor, valid while it is in use
     int error = 0;                         // errno of the failed open
     bool parentLost = false;               // the parent could not be opened again
 };
@@ -82,13 +83,12 @@ public:
     // (see addPendingChild) is given back whatever happens.
     OpenedFolder open(const std::shared_ptr<FolderHandle>& parent, const std::string& name, bool followLink);
 
-    // The open descriptor of a handle in use (between open and endUse).
-    int descriptor(const FolderHandle& handle);
-    // The handle's identity, set once after opening.
-    void setIdentity(FolderHandle& handle, const FolderIdentity& identity);
+    // The handle's identity, set once after opening, before any subfolder
+    // of it is made known to another thread.
+    static void setIdentity(FolderHandle& handle, const FolderIdentity& identity) { handle.identity_ = identity; }
 
-    // A subfolder will be opened through handle: it keeps its descriptor.
-    void addPendingChild(FolderHandle& handle);
+    // count subfolders will be opened through handle: it keeps its descriptor.
+    void addPendingChildren(FolderHandle& handle, int count);
     // A subfolder that was to be opened through handle never will be.
     void dropPendingChild(FolderHandle& handle);
     // The caller is done with the descriptor; it closes unless subfolders

@@ -56,7 +56,8 @@ FolderReaders::~FolderReaders() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    readersWake_.notify_all();
+    idleReaders_.notify_all();
+    pausedReaders_.notify_all();
     for (std::thread& thread : threads_) thread.join();
 }
 
@@ -79,21 +80,21 @@ FolderState FolderReaders::state(FolderJob& job) {
     return job.state;
 }
 
-void FolderReaders::wakeReadersLocked() {
-    if (waitingReaders_ > 0) readersWake_.notify_all();
-}
-
 FolderState FolderReaders::open(FolderJob& job) {
     std::unique_lock lock(mutex_);
-    focus_ = &job;
-    wakeReadersLocked();
+    if (focus_ != &job) {
+        focus_ = &job;
+        if (pausedCount_ > 0) pausedReaders_.notify_all();
+    }
     if (job.state == FolderState::Queued) {
         job.state = FolderState::Taken;
         lock.unlock();
         read(job, walkPseudo_, walkStream_);
         lock.lock();
     }
+    walkWaiting_ = true;
     walkWake_.wait(lock, [&] { return job.state != FolderState::Queued && job.state != FolderState::Taken; });
+    walkWaiting_ = false;
     return job.state;
 }
 
@@ -102,16 +103,22 @@ const ListingChunk* FolderReaders::nextChunk(FolderJob& job) {
     std::unique_lock lock(mutex_);
     if (focus_ != &job) {
         focus_ = &job;
-        wakeReadersLocked();
+        if (pausedCount_ > 0) pausedReaders_.notify_all();
     }
     if (job.handedOut) {
         released = std::move(job.chunks.front());
         job.chunks.pop_front();
         job.handedOut = false;
+        const bool wasFull = buffered_ >= kMaxBufferedEntries;
         buffered_ -= released.entries.size();
-        wakeReadersLocked();
+        if (wasFull && buffered_ < kMaxBufferedEntries) {
+            if (idleCount_ > 0) idleReaders_.notify_all();
+            if (pausedCount_ > 0) pausedReaders_.notify_all();
+        }
     }
+    walkWaiting_ = true;
     walkWake_.wait(lock, [&] { return !job.chunks.empty() || hasEnded(job.state); });
+    walkWaiting_ = false;
     if (job.chunks.empty()) return nullptr;
     job.handedOut = true;
     return &job.chunks.front();
@@ -122,11 +129,9 @@ void FolderReaders::readerLoop() {
     DirectoryStream stream;
     std::unique_lock lock(mutex_);
     for (;;) {
-        ++waitingReaders_;
-        readersWake_.wait(lock, [&] {
-            return stopping_ || (readAhead_ && !stack_.empty() && buffered_ < kMaxBufferedEntries);
-        });
-        --waitingReaders_;
+        ++idleCount_;
+        idleReaders_.wait(lock, [&] { return stopping_ || mayTakeJobsLocked(); });
+        --idleCount_;
         if (stopping_) return;
         std::shared_ptr<FolderJob> job = stack_.back().lock();
         stack_.pop_back();
@@ -148,7 +153,7 @@ void FolderReaders::finish(FolderJob& job, FolderState state, int error, FolderF
         job.state = state;
         job.error = error;
         job.failure = failure;
-        if (focus_ == &job) walkWake_.notify_one();
+        if (focus_ == &job && walkWaiting_) walkWake_.notify_one();
     }
 }
 
@@ -179,7 +184,7 @@ void FolderReaders::read(FolderJob& job, PseudoFileSystems& pseudo, DirectoryStr
         return;
     }
     FolderHandle& handle = *opened.handle;
-    const int fd = pool_.descriptor(handle);
+    const int fd = opened.fd;
     EntryStatus self;
     if (job.known) {
         self = job.knownStatus;
@@ -189,7 +194,7 @@ void FolderReaders::read(FolderJob& job, PseudoFileSystems& pseudo, DirectoryStr
         return;
     }
     const FolderIdentity identity{self.device, self.inode};
-    pool_.setIdentity(handle, identity);
+    DescriptorPool::setIdentity(handle, identity);
     const bool pseudoTop = !job.known && pseudo.isPseudo(self.device);
     const bool loop = (self.mountRoot || !self.mountRootKnown) && job.parentHandle &&
                       job.parentHandle->hasAncestorOrSelf(identity);
@@ -202,7 +207,7 @@ void FolderReaders::read(FolderJob& job, PseudoFileSystems& pseudo, DirectoryStr
         std::lock_guard lock(mutex_);
         job.handle = opened.handle;
         job.state = FolderState::Listing;
-        if (focus_ == &job) walkWake_.notify_one();
+        if (focus_ == &job && walkWaiting_) walkWake_.notify_one();
     }
 
     if (hooks_.afterOpen) hooks_.afterOpen(job.name);
@@ -229,7 +234,6 @@ void FolderReaders::read(FolderJob& job, PseudoFileSystems& pseudo, DirectoryStr
             child->parentDevice = self.device;
             child->pool = &pool_;
             child->claimHeld = true;
-            pool_.addPendingChild(handle);
             entry.job = static_cast<std::uint32_t>(chunk.jobs.size());
             chunk.jobs.push_back(std::move(child));
         }
@@ -251,6 +255,9 @@ void FolderReaders::read(FolderJob& job, PseudoFileSystems& pseudo, DirectoryStr
 }
 
 bool FolderReaders::publish(FolderJob& job, ListingChunk&& chunk, bool last, FolderState endState, int error) {
+    // The subfolders keep the folder's descriptor open from before anyone
+    // can take them.
+    if (!chunk.jobs.empty()) pool_.addPendingChildren(*job.handle, static_cast<int>(chunk.jobs.size()));
     std::unique_lock lock(mutex_);
     if (!chunk.entries.empty()) {
         buffered_ += chunk.entries.size();
@@ -258,18 +265,18 @@ bool FolderReaders::publish(FolderJob& job, ListingChunk&& chunk, bool last, Fol
         // The first subfolder ends on top: the walk wants it first.
         const auto& jobs = job.chunks.back().jobs;
         for (auto it = jobs.rbegin(); it != jobs.rend(); ++it) stack_.push_back(*it);
-        if (!jobs.empty()) wakeReadersLocked();
+        for (size_t woken = 0; woken < jobs.size() && woken < idleCount_; ++woken) idleReaders_.notify_one();
     }
     if (last) {
         job.state = endState;
         job.error = error;
         if (endState == FolderState::Failed) job.failure = FolderFailure::CannotRead;
     }
-    if (focus_ == &job) walkWake_.notify_one();
+    if (focus_ == &job && walkWaiting_) walkWake_.notify_one();
     if (!last && !stopping_ && buffered_ > kMaxBufferedEntries && focus_ != &job) {
-        ++waitingReaders_;
-        readersWake_.wait(lock, [&] { return stopping_ || buffered_ <= kMaxBufferedEntries || focus_ == &job; });
-        --waitingReaders_;
+        ++pausedCount_;
+        pausedReaders_.wait(lock, [&] { return stopping_ || buffered_ <= kMaxBufferedEntries || focus_ == &job; });
+        --pausedCount_;
     }
     return !stopping_;
 }

@@ -157,12 +157,14 @@ private:
 
     DescriptorPool pool_;
     ReaderHooks hooks_;
-    void wakeReadersLocked();
+    bool mayTakeJobsLocked() const { return readAhead_ && !stack_.empty() && buffered_ < kMaxBufferedEntries; }
 
     std::mutex mutex_;
-    std::condition_variable readersWake_;  // jobs to take, room in the buffer, a new focus, the end
-    std::condition_variable walkWake_;     // the focus job opened, ended or got a chunk
-    size_t waitingReaders_ = 0;
+    std::condition_variable idleReaders_;    // jobs to take, room in the buffer, the end
+    std::condition_variable pausedReaders_;  // room in the buffer, a new focus, the end
+    std::condition_variable walkWake_;       // the focus job opened, ended or got a chunk
+    size_t idleCount_ = 0, pausedCount_ = 0;
+    bool walkWaiting_ = false;
     std::vector<std::weak_ptr<FolderJob>> stack_;
     size_t buffered_ = 0;          // entries in published chunks not yet released
     const FolderJob* focus_ = nullptr;  // the job the walk reads or waits for

@@ -217,6 +217,9 @@ int runScanCommand(const std::vector<std::string>& args, const ProgramFolder& fo
     try {
         ScanDatabase database;
         database.recreate(templatePath, temporary);
+        // No view reads this file while it is written: no write-ahead log to
+        // copy back, only a journal in memory for the batches.
+        database.db().Execute("PRAGMA journal_mode=MEMORY");
         clsSettings settings;
         settings.getOwnerInfo = options.owners;
         clsSearch search(database, settings);
@@ -226,8 +229,6 @@ int runScanCommand(const std::vector<std::string>& args, const ProgramFolder& fo
             finished = ui.pathPanel;
         }
         writeNodes(database.db(), scanPath);
-        // A file to hand on: one file, without a write-ahead log beside it.
-        database.db().Execute("PRAGMA journal_mode=DELETE");
         database.close();
     } catch (const std::exception& e) {
         unlink(temporary.c_str());
