@@ -245,13 +245,14 @@ void FolderReaders::read(FolderJob& job, PseudoFileSystems& pseudo, DirectoryStr
     }
     const int err = stream.error();
     stream.close();
-    pool_.endUse(handle);
+    // Published first, so the descriptor stays open for the subfolders.
     if (err == 0)
         publish(job, std::move(chunk), true, FolderState::Listed, 0);
     else if (vanished(err))
         publish(job, std::move(chunk), true, FolderState::Vanished, err);
     else
         publish(job, std::move(chunk), true, FolderState::Failed, err);
+    pool_.endUse(handle);
 }
 
 bool FolderReaders::publish(FolderJob& job, ListingChunk&& chunk, bool last, FolderState endState, int error) {
