@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Times `quarrion scan` beside find, du and ncdu on generated trees of about
+# Times `quarrion scan` beside find, du, ncdu and gdu on generated trees of about
 # 100,000 and 1,000,000 entries (warm cache, median of RUNS runs), and prints
 # entries per second, peak memory, the ratio to find and the database's
 # bytes per entry.
@@ -54,10 +54,14 @@ report() {  # name
     lines+=("$(measure find find "$tree" -printf '%s\n')")
     lines+=("$(measure du du -s "$tree")")
     lines+=("$(measure ncdu ncdu -0 -o /dev/null "$tree")")
+    if command -v gdu >/dev/null; then lines+=("$(measure gdu gdu -n -p "$tree")"); fi
     lines+=("$(measure "quarrion --no-owners" "$quarrion" scan "$tree" --no-owners --db "$work/scan.db")")
     local dbBytes
     dbBytes="$(stat -c %s "$work/scan.db")"
     lines+=("$(measure "quarrion --owners" "$quarrion" scan "$tree" --owners --db "$work/scan.db")")
+    lines+=("$(measure "quarrion 2 readers" env QUARRION_SCAN_THREADS=2 "$quarrion" scan "$tree" --no-owners --db "$work/scan.db")")
+    lines+=("$(measure "taskset 0,1 du" taskset -c 0,1 du -s "$tree")")
+    lines+=("$(measure "taskset 0,1 quarrion" taskset -c 0,1 "$quarrion" scan "$tree" --no-owners --db "$work/scan.db")")
     echo
     echo "### $1: $entries entries, median of $runs warm runs"
     echo

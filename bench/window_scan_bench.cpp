@@ -20,8 +20,8 @@
 #include <string>
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: window_scan_bench PATH\n");
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: window_scan_bench PATH [TAB]\n");
         return 2;
     }
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     window.resize(1280, 800);
     window.show();
 
-    // A zero-interval timer runs whenever the scan lets events run.
+    // A zero-interval timer measures how long the event loop goes without running.
     QElapsedTimer sinceEvents;
     qint64 longestGapMs = 0;
     QTimer probe;
@@ -44,19 +44,30 @@ int main(int argc, char** argv) {
         longestGapMs = std::max(longestGapMs, sinceEvents.restart());
     });
 
+    // The tab in front during the scan: argv[2] (0 chart, 1 files, 2 types, 3 owners).
+    const int tab = argc > 2 ? std::atoi(argv[2]) : 0;
+    window.tabs()->setCurrentIndex(tab);
     QElapsedTimer total;
+    QTimer done;
+    done.setInterval(10);
+    QObject::connect(&done, &QTimer::timeout, [&] {
+        if (window.search().processing) return;
+        done.stop();
+        const double seconds = static_cast<double>(total.elapsed()) / 1000.0;
+        probe.stop();
+        const auto rows = quarrion::valueInt(window.database().views().scalar("SELECT count(*) FROM details"));
+        std::printf("window scan of %s, tab %d in front: %.2f s, %lld entries, %.0f entries/s, "
+                    "longest gap without events %lld ms\n",
+                    argv[1], tab, seconds, static_cast<long long>(rows), static_cast<double>(rows) / seconds,
+                    static_cast<long long>(longestGapMs));
+        app.quit();
+    });
     QTimer::singleShot(0, [&] {
         sinceEvents.start();
         probe.start();
         total.start();
         window.goToPath(QString::fromLocal8Bit(argv[1]));
-        const double seconds = static_cast<double>(total.elapsed()) / 1000.0;
-        probe.stop();
-        const auto rows = quarrion::valueInt(window.database().db().scalar("SELECT count(*) FROM details"));
-        std::printf("window scan of %s: %.2f s, %lld entries, %.0f entries/s, longest gap without events %lld ms\n",
-                    argv[1], seconds, static_cast<long long>(rows), static_cast<double>(rows) / seconds,
-                    static_cast<long long>(longestGapMs));
-        app.quit();
+        done.start();
     });
     const int rc = app.exec();
     std::system((std::string("rm -rf ") + home).c_str());
