@@ -10,6 +10,7 @@
 #include "xlsx_reader.h"
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include <algorithm>
 #include <filesystem>
@@ -136,6 +137,19 @@ TEST_F(ExcelReportTest, NamesThatAreNoUtf8AndFormulaLikeTextsStayText) {
     EXPECT_EQ(cells.at("A4").text, "/d/bad\uFFFD name");
     EXPECT_EQ(cells.at("A5").text, "/d/=SUM(A1)");
     EXPECT_EQ(sheet.find("<f>"), std::string::npos);
+}
+
+TEST_F(ExcelReportTest, CharactersXmlForbidsGiveAWorkbookThatParses) {
+    db.file("/d/\xef\xbf\xbe name", 2);  // U+FFFE
+    db.add({"/d/x", 1, "host\\\xef\xbf\xbf\x01", {}, {}, {}});  // U+FFFF and a control in the owner
+    ASSERT_TRUE(exportReport(1));
+    pugi::xml_document parsed;
+    const pugi::xml_parse_result result = parsed.load_string(sheetXml().c_str());
+    ASSERT_TRUE(result) << result.description() << " at " << result.offset;
+    EXPECT_EQ(test::firstNonXmlCharacter(sheetXml()), std::string::npos);
+    const auto cells = test::sheetCells(sheetXml());
+    EXPECT_EQ(cells.at("A4").text, "/d/\uFFFD name");
+    EXPECT_EQ(cells.at("F5").text, "host\\\uFFFD\uFFFD");
 }
 
 struct LimitCase {

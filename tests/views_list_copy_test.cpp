@@ -9,6 +9,7 @@
 #include "xlsx_reader.h"
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include <filesystem>
 
@@ -253,6 +254,33 @@ TEST_F(XlsxListSheetTest, KeepsEveryTextWellFormed) {
     EXPECT_EQ(cells.at("A4").text, "<tag> & \"quote\"");
     EXPECT_EQ(cells.at("A5").text, "bad \uFFFD byte");
     EXPECT_TRUE(test::mergedRanges(sheetXml()).empty()) << "one column: nothing to merge";
+}
+
+TEST_F(XlsxListSheetTest, CharactersXmlForbidsGiveASheetThatParsesWithTheXmlReportsText) {
+    // U+FFFE and U+FFFF are valid UTF-8 but no XML characters, like most controls.
+    const struct {
+        std::string text, shown;
+    } cases[] = {
+        {"a\xef\xbf\xbe", "a\uFFFD"},
+        {"b\xef\xbf\xbf", "b\uFFFD"},
+        {"c\x01\x1f", "c\uFFFD\uFFFD"},
+        {"d\x0b\x0c\x7f", "d\uFFFD\uFFFD\x7f"},
+        {"tab\tkept", "tab\tkept"},
+    };
+    {
+        XlsxListSheet sheet(file, "title \xef\xbf\xbf", {{"head \xef\xbf\xbe", 2000}}, us);
+        for (const auto& c : cases) sheet.addRow({c.text});
+        sheet.close();
+    }
+    pugi::xml_document parsed;
+    const pugi::xml_parse_result result = parsed.load_string(sheetXml().c_str());
+    ASSERT_TRUE(result) << result.description() << " at " << result.offset;
+    EXPECT_EQ(test::firstNonXmlCharacter(sheetXml()), std::string::npos);
+    const auto cells = test::sheetCells(sheetXml());
+    EXPECT_EQ(cells.at("A1").text, "title \uFFFD");
+    EXPECT_EQ(cells.at("A3").text, "head \uFFFD");
+    for (std::size_t k = 0; k < std::size(cases); ++k)
+        EXPECT_EQ(cells.at("A" + std::to_string(4 + k)).text, cases[k].shown) << k;
 }
 
 TEST_F(XlsxListSheetTest, AFullSheetRefusesFurtherRowsAndKeepsThoseItHolds) {

@@ -82,6 +82,30 @@ inline std::optional<std::string> zipMember(const std::string& zipPath, const st
     return std::nullopt;
 }
 
+// The first place in text that is no XML 1.0 character (#x9, #xA, #xD,
+// #x20-#xD7FF, #xE000-#xFFFD, #x10000-#x10FFFF, as well-formed UTF-8), or
+// npos when every character is one. A sheet holding such a place cannot be
+// opened by a spreadsheet program.
+inline std::size_t firstNonXmlCharacter(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + static_cast<std::size_t>(length) > text.size()) return i;
+        std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+            if ((next >> 6) != 0x2) return i;
+            code = (code << 6) | (next & 0x3F);
+        }
+        const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        const bool isChar = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+                            (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+        if (code < smallest[length] || !isChar) return i;
+        i += static_cast<std::size_t>(length);
+    }
+    return std::string::npos;
+}
+
 struct SheetCell {
     bool isNumber = false;
     std::string text;  // the text, or the number as written in the file

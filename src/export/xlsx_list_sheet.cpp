@@ -1,5 +1,6 @@
 #include "export/xlsx_list_sheet.h"
 
+#include "export/xml_text.h"
 #include "platform/errors.h"
 
 #include <xlsxwriter.h>
@@ -96,7 +97,7 @@ XlsxListSheet::XlsxListSheet(std::string path, const std::string& title, const s
     options.constant_memory = LXW_TRUE;  // rows go to a scratch file as they come
     workbook_ = workbook_new_opt(path_.c_str(), &options);
     if (!workbook_) throw AppError(kErrGeneric, "Cannot start the workbook " + path_);
-    const std::string shownSheetName = lossyUtf8(sheetName);
+    const std::string shownSheetName = xmlSafeText(sheetName);
     sheet_ = workbook_add_worksheet(workbook_, sheetName.empty() ? nullptr : shownSheetName.c_str());
     if (!sheet_) {
         lxw_workbook_free(workbook_);
@@ -128,7 +129,7 @@ XlsxListSheet::XlsxListSheet(std::string path, const std::string& title, const s
                   "column width");
         }
         // Rows are written in order: the sheet streams them to its scratch file.
-        const std::string titleText = lossyUtf8(title);
+        const std::string titleText = xmlSafeText(title);
         if (columns.size() > 1)
             check(worksheet_merge_range(sheet_, kTitleRow, 0, kTitleRow, static_cast<lxw_col_t>(columns.size() - 1),
                                         titleText.c_str(), titleFormat),
@@ -145,7 +146,7 @@ XlsxListSheet::XlsxListSheet(std::string path, const std::string& title, const s
                 format_set_num_format(format, columns[k].numberFormat.c_str());
             }
             check(worksheet_write_string(sheet_, kHeaderRow, static_cast<lxw_col_t>(k),
-                                         lossyUtf8(columns[k].header).c_str(), format),
+                                         xmlSafeText(columns[k].header).c_str(), format),
                   "header");
         }
     } catch (...) {
@@ -204,7 +205,7 @@ void XlsxListSheet::addCells(const std::vector<SheetValue>& cells) {
     for (std::size_t k = 0; k < count; ++k) {
         const auto col = static_cast<lxw_col_t>(k);
         if (const auto* text = std::get_if<std::string>(&cells[k])) {
-            check(worksheet_write_string(sheet_, row, col, lossyUtf8(*text).c_str(), cellFormat_), "cell");
+            check(worksheet_write_string(sheet_, row, col, xmlSafeText(*text).c_str(), cellFormat_), "cell");
         } else if (const auto* number = std::get_if<SpreadsheetNumber>(&cells[k])) {
             check(worksheet_write_number(sheet_, row, col, number->value, dataFormat(k, number->numberFormat, "")),
                   "cell");

@@ -66,7 +66,8 @@ struct SheetDateTime {
     int hour = 0, minute = 0, second = 0;
 };
 
-// One typed cell: blank, text (bytes; invalid UTF-8 is shown as U+FFFD),
+// One typed cell: blank, text (bytes, shown as xmlSafeText gives them:
+// invalid UTF-8 and characters XML forbids become U+FFFD),
 // number, or date (shown in the column's number format, by default
 // kSpreadsheetDateFormat).
 using SheetValue = std::variant<std::monostate, std::string, SpreadsheetNumber, SheetDateTime>;
@@ -74,7 +75,7 @@ using SheetValue = std::variant<std::monostate, std::string, SpreadsheetNumber, 
 class XlsxListSheet {
 public:
     // Starts the workbook that close() writes to path; the title and the
-    // headers are UTF-8 (invalid bytes are shown as U+FFFD). Throws AppError
+    // headers are UTF-8 (shown as xmlSafeText gives them). Throws AppError
     // when the workbook cannot be started. A list of no columns gets a title
     // cell only. maxDataRows (at most, and by default, kListSheetMaxDataRows)
     // is the number of rows the sheet takes. sheetName "" gives the sheet

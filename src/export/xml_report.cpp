@@ -7,8 +7,6 @@
 namespace quarrion {
 namespace {
 
-constexpr const char* kReplacement = "\xEF\xBF\xBD";
-
 // Collects the saved document as one text for the report file.
 class StringWriter final : public pugi::xml_writer {
 public:
@@ -22,25 +20,6 @@ void appendTextElement(pugi::xml_node parent, const char* name, const std::strin
 }
 
 }  // namespace
-
-std::string xmlSafeText(std::string_view bytes) {
-    const std::string utf8 = lossyUtf8(bytes);
-    std::string out;
-    out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-            out += kReplacement;
-        } else if (c == 0xEF && i + 2 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) == 0xBF &&
-                   (static_cast<unsigned char>(utf8[i + 2]) == 0xBE || static_cast<unsigned char>(utf8[i + 2]) == 0xBF)) {
-            out += kReplacement;  // U+FFFE and U+FFFF are no XML characters
-            i += 2;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
 
 XmlReportWriter::XmlReportWriter(std::string path, bool includeOwner)
     : path_(std::move(path)), includeOwner_(includeOwner) {}

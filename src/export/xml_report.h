@@ -7,6 +7,7 @@
 // subfolders. The document is built in memory and saved in one step.
 
 #include "export/report_frame.h"
+#include "export/xml_text.h"
 
 #include <pugixml.hpp>
 
@@ -16,11 +17,6 @@
 #include <unordered_map>
 
 namespace quarrion {
-
-// Text bytes as text an XML document may hold: invalid UTF-8 and the
-// characters XML 1.0 forbids (controls other than tab, line feed and carriage
-// return; U+FFFE, U+FFFF) become U+FFFD. For display only.
-std::string xmlSafeText(std::string_view bytes);
 
 class XmlReportWriter final : public ReportWriter {
 public:
