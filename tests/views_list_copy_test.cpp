@@ -105,6 +105,30 @@ TEST(CsvLines, JoinsFieldsByCommasAndLinesByCrLfWithNoBreakAtTheEnd) {
               "\"b \"\"c\"\"\",,x");
 }
 
+TEST(CsvLines, AValueASpreadsheetWouldTakeForAFormulaGetsALeadingApostrophe) {
+    const struct {
+        const char* value;
+        const char* field;
+    } cases[] = {
+        {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+        {"=1+1", "'=1+1"},
+        {"+1", "'+1"},
+        {"-rf", "'-rf"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tname", "'\tname"},
+        {"\rname", "\"'\rname\""},
+        {"=SUM(A1,B1)", "\"'=SUM(A1,B1)\""},
+        {"a=1", "a=1"},
+        {" =1", " =1"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        CsvLines lines;
+        lines.addLine({c.value});
+        EXPECT_EQ(lines.text(), c.field) << c.value;
+    }
+}
+
 TEST(CsvLines, AnEmptyFirstValueStillGetsItsComma) {
     CsvLines lines;
     lines.addLine({"", "Size"});
@@ -281,6 +305,22 @@ TEST_F(XlsxListSheetTest, CharactersXmlForbidsGiveASheetThatParsesWithTheXmlRepo
     EXPECT_EQ(cells.at("A3").text, "head \uFFFD");
     for (std::size_t k = 0; k < std::size(cases); ++k)
         EXPECT_EQ(cells.at("A" + std::to_string(4 + k)).text, cases[k].shown) << k;
+}
+
+TEST_F(XlsxListSheetTest, NamesASpreadsheetWouldTakeForFormulasAreTextCellsShownUnchanged) {
+    const std::vector<std::string> names = {"=HYPERLINK(\"http://x\")", "=1+1", "+1", "-rf", "@SUM(A1)", "\tname"};
+    {
+        XlsxListSheet sheet(file, "t", {{"Name", 2000}}, us);
+        for (const std::string& name : names) sheet.addRow({name});
+        sheet.close();
+    }
+    const auto cells = test::sheetCells(sheetXml());
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const test::SheetCell& cell = cells.at("A" + std::to_string(4 + k));
+        EXPECT_FALSE(cell.isNumber) << names[k];
+        EXPECT_EQ(cell.text, names[k]);
+    }
+    EXPECT_EQ(sheetXml().find("<f>"), std::string::npos) << "no formulas";
 }
 
 TEST_F(XlsxListSheetTest, AFullSheetRefusesFurtherRowsAndKeepsThoseItHolds) {

@@ -35,6 +35,10 @@ void appendCsvField(clsConcat& text, std::string_view value) {
     text.SConcat("\"");
 }
 
+bool readsAsSpreadsheetFormula(std::string_view value) {
+    return !value.empty() && std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos;
+}
+
 void CsvLines::startLine() {
     if (lines_ > 0) text_.SConcat("\r\n");
     ++lines_;
@@ -44,7 +48,10 @@ void CsvLines::startLine() {
 void CsvLines::addField(std::string_view value) {
     if (!atLineStart_) text_.SConcat(",");
     atLineStart_ = false;
-    appendCsvField(text_, value);
+    if (readsAsSpreadsheetFormula(value))
+        appendCsvField(text_, "'" + std::string(value));
+    else
+        appendCsvField(text_, value);
 }
 
 void CsvLines::addLine(const std::vector<std::string>& values) {

@@ -22,7 +22,9 @@ namespace quarrion {
 // ",", then for every row a carriage return and line feed and its texts
 // joined by ","; no line break after the last row. A value holding a comma,
 // a double quote or a line break is put in double quotes with its quotes
-// doubled. An empty list shows "The list is empty." and leaves the clipboard
+// doubled; a value a spreadsheet would take for a formula (it begins with
+// = + - @, a tab or a carriage return) gets a leading apostrophe, so it is
+// pasted as text. An empty list shows "The list is empty." and leaves the clipboard
 // as it was. progress (may be null) counts the rows and is hidden at the end.
 // Failures are logged (module "modGlobal", procedure "copyClipboardLvw") and
 // leave the clipboard as it was.
