@@ -323,6 +323,48 @@ TEST_F(XlsxListSheetTest, NamesASpreadsheetWouldTakeForFormulasAreTextCellsShown
     EXPECT_EQ(sheetXml().find("<f>"), std::string::npos) << "no formulas";
 }
 
+TEST_F(XlsxListSheetTest, DateTextsOfTheListsBecomeDatesShownAsTheListShowsThem) {
+    const struct {
+        const char* text;
+        double serial;  // 0: stays text
+        const char* numberFormat;
+    } cases[] = {
+        {"12/17/2006 02:35:07 PM", 39068.607719907406, "mm/dd/yyyy hh:mm:ss AM/PM"},
+        {"01/01/2006 12:00:00 AM", 38718, "mm/dd/yyyy hh:mm:ss AM/PM"},
+        {"01/01/2006 12:30:00 PM", 38718.520833333336, "mm/dd/yyyy hh:mm:ss AM/PM"},
+        {"02/29/2008", 39507, "mm/dd/yyyy"},
+        {"12/31/9999", 2958465, "mm/dd/yyyy"},
+        {"02/29/2007", 0, ""},               // no such day
+        {"13/01/2006", 0, ""},
+        {"12/17/2006 13:35:07 PM", 0, ""},
+        {"12/17/2006 02:60:07 PM", 0, ""},
+        {"12/17/2006 02:35:07", 0, ""},
+        {"12/31/1899", 0, ""},               // before the first sheet date
+        {"1/2/2006", 0, ""},                 // not the lists' form
+        {"12/17/2006 02:35:07 PM x", 0, ""},
+    };
+    {
+        XlsxListSheet sheet(file, "t", {{"Modified", 2000}}, us);
+        for (const auto& c : cases) sheet.addRow({c.text});
+        sheet.close();
+    }
+    const auto cells = test::sheetCells(sheetXml());
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].text);
+        const test::SheetCell& cell = cells.at("A" + std::to_string(4 + k));
+        if (cases[k].serial == 0) {
+            EXPECT_FALSE(cell.isNumber);
+            EXPECT_EQ(cell.text, cases[k].text);
+            continue;
+        }
+        ASSERT_TRUE(cell.isNumber);
+        EXPECT_NEAR(std::stod(cell.text), cases[k].serial, 1e-9);
+        const test::CellStyle style = test::cellStyle(stylesXml(), cell.style);
+        EXPECT_EQ(style.numberFormat, cases[k].numberFormat);
+        EXPECT_EQ(style.fontSize, 8);
+    }
+}
+
 TEST_F(XlsxListSheetTest, AFullSheetRefusesFurtherRowsAndKeepsThoseItHolds) {
     XlsxListSheet sheet(file, "t", {{"a", 100}}, us, 2);
     sheet.addRow({"1"});

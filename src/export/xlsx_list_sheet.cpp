@@ -30,6 +30,23 @@ std::size_t leadingDigits(std::string_view text) {
     return n;
 }
 
+// The number a fixed run of digits stands for; -1 when any is no digit.
+int digitsValue(std::string_view text) {
+    int value = 0;
+    for (const char c : text) {
+        if (!isDigit(c)) return -1;
+        value = value * 10 + (c - '0');
+    }
+    return text.empty() ? -1 : value;
+}
+
+bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int daysInMonth(int year, int month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
+}
+
 }  // namespace
 
 float excelColumnWidth(double widthTwips) {
@@ -86,6 +103,39 @@ std::optional<SpreadsheetNumber> spreadsheetNumber(std::string_view text, const 
         if (decimals > 0) number.numberFormat += "." + std::string(decimals, '0');
     }
     return number;
+}
+
+std::optional<SheetDateTime> spreadsheetDate(std::string_view text) {
+    // "mm/dd/yyyy" is 10 characters, " hh:nn:ss AM" 12 more.
+    if (text.size() != 10 && text.size() != 22) return std::nullopt;
+    if (text[2] != '/' || text[5] != '/') return std::nullopt;
+    SheetDateTime date;
+    date.month = digitsValue(text.substr(0, 2));
+    date.day = digitsValue(text.substr(3, 2));
+    date.year = digitsValue(text.substr(6, 4));
+    if (date.year < 1900 || date.year > 9999 || date.month < 1 || date.month > 12 || date.day < 1 ||
+        date.day > daysInMonth(date.year, date.month))
+        return std::nullopt;
+    if (text.size() == 10) {
+        date.numberFormat = "mm/dd/yyyy";
+        return date;
+    }
+    const std::string_view time = text.substr(10);
+    if (time[0] != ' ' || time[3] != ':' || time[6] != ':' || time[9] != ' ' || time[11] != 'M')
+        return std::nullopt;
+    const int hour = digitsValue(time.substr(1, 2));
+    date.minute = digitsValue(time.substr(4, 2));
+    date.second = digitsValue(time.substr(7, 2));
+    if (hour < 1 || hour > 12 || date.minute < 0 || date.minute > 59 || date.second < 0 || date.second > 59)
+        return std::nullopt;
+    if (time[10] == 'A')
+        date.hour = hour % 12;
+    else if (time[10] == 'P')
+        date.hour = hour % 12 + 12;
+    else
+        return std::nullopt;
+    date.numberFormat = "mm/dd/yyyy hh:mm:ss AM/PM";
+    return date;
 }
 
 XlsxListSheet::XlsxListSheet(std::string path, const std::string& title, const std::vector<SheetColumn>& columns,
@@ -191,6 +241,8 @@ void XlsxListSheet::addRow(const std::vector<std::string>& cells) {
             values.emplace_back();
         else if (const auto number = spreadsheetNumber(text, numbers_))
             values.emplace_back(*number);
+        else if (auto date = spreadsheetDate(text))
+            values.emplace_back(std::move(*date));
         else
             values.emplace_back(text);
     }
@@ -215,7 +267,7 @@ void XlsxListSheet::addCells(const std::vector<SheetValue>& cells) {
                                                 " does not fit a sheet cell of " + path_);
             lxw_datetime value{date->year, date->month, date->day, date->hour, date->minute,
                                static_cast<double>(date->second)};
-            check(worksheet_write_datetime(sheet_, row, col, &value, dataFormat(k, "", kSpreadsheetDateFormat)),
+            check(worksheet_write_datetime(sheet_, row, col, &value, dataFormat(k, date->numberFormat, kSpreadsheetDateFormat)),
                   "cell");
         }
     }

@@ -5,8 +5,9 @@
 // centred, bottom-aligned, bold, size 14; row 2 empty and bold; row 3 the
 // column headers, bold, size 8; from row 4 one row per list row, size 8.
 // Each column is as wide as its list column: twips / 100 characters, at most
-// 40. Cells that read as plain numbers are written as numbers, every other
-// text as text (never as a formula, whatever it begins with). The size
+// 40. Cells that read as plain numbers or as the lists' dates are written as
+// numbers and dates, every other text as text (never as a formula, whatever
+// it begins with). The size
 // report writes the same layout with typed cells (addCells): numbers, dates
 // and texts, and a number format per column.
 
@@ -64,7 +65,14 @@ std::optional<SpreadsheetNumber> spreadsheetNumber(std::string_view text,
 struct SheetDateTime {
     int year = 1900, month = 1, day = 1;  // year 1900 to 9999
     int hour = 0, minute = 0, second = 0;
+    std::string numberFormat = {};  // "" the column's number format
 };
+
+// The date a cell text stands for when it is written as the result lists
+// write dates: "mm/dd/yyyy hh:nn:ss AM" (or PM) or "mm/dd/yyyy", with the
+// number format that shows it so. Any other form, a day or time that does
+// not exist, and a year outside 1900 to 9999 are no date.
+std::optional<SheetDateTime> spreadsheetDate(std::string_view text);
 
 // One typed cell: blank, text (bytes, shown as xmlSafeText gives them:
 // invalid UTF-8 and characters XML forbids become U+FFFD),
@@ -88,8 +96,10 @@ public:
     XlsxListSheet(const XlsxListSheet&) = delete;
     XlsxListSheet& operator=(const XlsxListSheet&) = delete;
 
-    // Appends the next row: cells[k] goes to column k+1; cells beyond the
-    // columns are ignored, missing ones stay blank. Throws AppError when the
+    // Appends the next row: cells[k] goes to column k+1 (a number when it
+    // reads as spreadsheetNumber, a date when it reads as spreadsheetDate,
+    // else text); cells beyond the columns are ignored, missing ones stay
+    // blank. Throws AppError when the
     // sheet is full or a cell is refused.
     void addRow(const std::vector<std::string>& cells);
     // Appends the next row of typed cells, placed as addRow places texts.

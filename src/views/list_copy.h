@@ -52,7 +52,8 @@ struct WorkbookCopy {
 // Writes the list to a new workbook (newWorkbookPath) of one sheet: the
 // title in row 1, merged over the columns; the headers in row 3; the rows
 // from row 4; each column as wide as the list column (twips / 100, at most
-// 40 characters). Number-like cells become numbers, everything else text.
+// 40 characters). Number-like cells become numbers, the lists' date texts
+// dates (shown as the list shows them), everything else text.
 // Then hands the file to opener. A list longer than a sheet holds
 // (kListSheetMaxDataRows) gets its first rows written and a message saying
 // so. An empty list shows "The list is empty." and writes no file. progress

@@ -19,7 +19,11 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <ctime>
 #include <ostream>
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -340,6 +344,33 @@ TEST_F(ListMenuWindow, ExportTitlesTheSheetByTabAndSelectedFolderAndNamesTheFile
     }
     EXPECT_EQ(temp.workbooks().size(), 3);
     EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(ListMenuWindow, TheFilesListsDatesBecomeSheetDates) {
+    constexpr std::time_t kDec17At1435 = 1166384107;  // 12/17/2006 02:35:07 PM, New York
+    // The same local time as a sheet date: days since 12/30/1899 and the day's fraction.
+    std::tm local{};
+    ASSERT_NE(localtime_r(&kDec17At1435, &local), nullptr);
+    const double serial = static_cast<double>(timegm(&local)) / 86400.0 + 25569;
+    const timespec times[2] = {{kDec17At1435, 0}, {kDec17At1435, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (root + "d.jpg").c_str(), times, 0), 0);
+    scanRoot();
+    showTab(ResultTabs::kFilesTab);
+    choice(1)->trigger();
+    ASSERT_EQ(opener.opened.size(), 1);
+    const Workbook book = readWorkbook(opener.opened.front());
+    EXPECT_EQ(book.cells.at("D3").text, "Modified");
+    EXPECT_EQ(book.cells.at("E3").text, "Accessed");
+    int row = 4;
+    while (book.cells.count("A" + std::to_string(row)) && book.cells.at("A" + std::to_string(row)).text != "d.jpg")
+        ++row;
+    ASSERT_TRUE(book.cells.count("A" + std::to_string(row))) << "the row of d.jpg";
+    for (const char* column : {"D", "E"}) {
+        const SheetCell& date = book.cells.at(column + std::to_string(row));
+        ASSERT_TRUE(date.isNumber) << column << ": " << date.text;
+        EXPECT_NEAR(std::stod(date.text), serial, 1e-9) << column;
+        EXPECT_EQ(cellStyle(book.styles, date.style).numberFormat, "mm/dd/yyyy hh:mm:ss AM/PM") << column;
+    }
 }
 
 TEST_F(ListMenuWindow, WithNoSelectedFolderTheTitleIsTheBarePrefix) {
