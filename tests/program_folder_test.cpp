@@ -3,6 +3,10 @@
 #include "platform/program_folder.h"
 #include "test_support.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 namespace quarrion {
@@ -15,6 +19,60 @@ TEST(ProgramFolder, HomeOverrideWinsOverTheEnvironmentAndIsCreated) {
     EXPECT_EQ(resolveProgramFolder(dir / "option").homeDir, dir / "option/");
     EXPECT_TRUE(folderExists(dir / "option"));
     unsetenv("QUARRION_HOME");
+}
+
+// The message of resolveProgramFolder(home), or "" when it gave a folder.
+std::string resolveMessage(const std::string& home) {
+    try {
+        resolveProgramFolder(home);
+        return {};
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
+TEST(ProgramFolder, AHomeThatCannotBeCreatedSaysWhy) {
+    test::TempDir dir;
+    test::writeFile(dir / "file", "x");
+    EXPECT_EQ(resolveMessage(dir / "file/home"),
+              "cannot create the home folder " + dir / "file/home/" + " given by --home: Not a directory");
+    setenv("QUARRION_HOME", (dir / "file/env").c_str(), 1);
+    EXPECT_EQ(resolveMessage(""),
+              "cannot create the home folder " + dir / "file/env/" + " named by QUARRION_HOME: Not a directory");
+    unsetenv("QUARRION_HOME");
+}
+
+TEST(ProgramFolder, AHomeInsideAReadOnlyFolderSaysPermissionDenied) {
+    test::TempDir dir;
+    test::makeDir(dir / "locked");
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod((dir / "locked").c_str(), 0555), 0);
+    const std::string home = dir / "locked/home";
+    const std::string expected = "cannot create the home folder " + home + "/ given by --home: Permission denied";
+    if (geteuid() != 0) {
+        EXPECT_EQ(resolveMessage(home), expected);
+        return;
+    }
+    // root writes anywhere: ask as nobody, in a child process.
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeFds[0]);
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        const std::string message = resolveMessage(home);
+        const ssize_t written = write(pipeFds[1], message.data(), message.size());
+        _exit(written == static_cast<ssize_t>(message.size()) ? 0 : 4);
+    }
+    close(pipeFds[1]);
+    std::string message;
+    char buffer[512];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<std::size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(message, expected);
 }
 
 TEST(CommandLine, ExitCodesAndUsage) {

@@ -8,7 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
 
 namespace quarrion {
 namespace {
@@ -87,6 +95,63 @@ TEST_F(ReportCommand, XmlIsAlwaysTheSummary) {
     EXPECT_EQ(text.find("top.txt"), std::string::npos) << "no file entries";
 }
 
+TEST_F(ReportCommand, AUsageErrorNamesTheWordThatIsWrong) {
+    const std::string db = work / "any.db";
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"report", "html", "--db", db, "-o", "x.html", "extra"},
+         "quarrion: unexpected word extra: the report format is already html"},
+        {{"report", "html", "csv", "--db", db, "-o", "x"}, "quarrion: more than one format given: html and csv"},
+        {{"report", "pdf", "--db", db, "-o", "x"}, "quarrion: unknown report format pdf (html, csv, xml or xlsx)"},
+        {{"report", "html", "--owners", "--no-owners", "--db", db, "-o", "x"},
+         "quarrion: --owners and --no-owners exclude each other"},
+    };
+    for (const auto& c : cases) {
+        const auto result = quarrion(c.args);
+        EXPECT_EQ(result.status, kExitUsage) << c.message;
+        EXPECT_EQ(result.err.substr(0, result.err.find('\n')), c.message);
+    }
+}
+
+TEST_F(ReportCommand, OwnersFollowTheSettingUnlessAFlagSaysOtherwise) {
+    const std::string db = scannedDb();
+    const struct {
+        const char* setting;  // getOwnerInfo in settings.ini; null: no file
+        std::vector<std::string> flags;
+        bool owners;
+    } cases[] = {
+        {nullptr, {}, true},
+        {"1", {}, true},
+        {"0", {}, false},
+        {"0", {"--owners"}, true},
+        {"1", {"--no-owners"}, false},
+        {nullptr, {"--no-owners"}, false},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.setting ? c.setting : "none") + " " +
+                                 (c.flags.empty() ? std::string() : c.flags.front());
+        if (c.setting)
+            test::writeFile(home / "settings.ini",
+                            std::string("[Application_Settings]\r\ngetOwnerInfo=") + c.setting + "\r\n");
+        else
+            std::remove((home / "settings.ini").c_str());
+        const std::string html = work / "r.html", xml = work / "r.xml";
+        std::vector<std::string> htmlArgs = {"report", "html", "--db", db, "-o", html};
+        std::vector<std::string> xmlArgs = {"report", "xml", "--db", db, "-o", xml};
+        htmlArgs.insert(htmlArgs.end(), c.flags.begin(), c.flags.end());
+        xmlArgs.insert(xmlArgs.end(), c.flags.begin(), c.flags.end());
+        ASSERT_EQ(quarrion(htmlArgs).status, kExitOk) << what;
+        ASSERT_EQ(quarrion(xmlArgs).status, kExitOk) << what;
+        EXPECT_EQ(test::readFile(html).find(">Owner<") != std::string::npos, c.owners) << what;
+        EXPECT_EQ(test::readFile(html).find("colspan=" + std::string(c.owners ? "7" : "6")) != std::string::npos,
+                  true)
+            << what;
+        EXPECT_EQ(test::readFile(xml).find("<owner") != std::string::npos, c.owners) << what;
+    }
+}
+
 TEST_F(ReportCommand, UsageErrorsExitWith2AndTheUsageLines) {
     const std::string db = work / "any.db";
     const std::vector<std::vector<std::string>> cases = {
@@ -108,34 +173,71 @@ TEST_F(ReportCommand, UsageErrorsExitWith2AndTheUsageLines) {
     }
 }
 
-TEST_F(ReportCommand, ABadDatabaseIsAOneLineFailureThatWritesNothing) {
+TEST_F(ReportCommand, ABadDatabaseIsAOneLineFailureThatSaysWhatIsWrongAndWritesNothing) {
     const std::string text = work / "notes.txt";
     test::writeFile(text, "not a database at all, just some words to read");
+    const std::string empty = work / "empty.txt";
+    test::writeFile(empty, "");
     const std::string otherDb = work / "other.db";
     {
         Database other;
         other.open(otherDb);
         other.Execute("CREATE TABLE things (x)");
     }
+    const std::string noOwnerDb = work / "no-owner.db";
+    {
+        Database other;
+        other.open(noOwnerDb);
+        other.Execute("CREATE TABLE details (drive, fullPath, size, dateAccessed, dateModified, isFolder, "
+                      "parentFolder)");
+    }
+    const std::string folder = work / "folder.db";
+    test::makeDir(folder);
     const std::string missing = work / "missing.db";
     const struct {
-        std::string db, message;
+        std::string db, reason;
     } cases[] = {
-        {text, "quarrion: " + text + " is not a Quarrion scan database\n"},
-        {otherDb, "quarrion: " + otherDb + " is not a Quarrion scan database\n"},
-        {missing, ""},  // the engine's words for it
+        {text, "it is not a scan database"},
+        {empty, "it is not a scan database"},
+        {otherDb, "it has no table \"details\""},
+        {noOwnerDb, "its table \"details\" has no column \"owner\""},
+        {folder, "it is a folder"},
+        {missing, "it does not exist"},
     };
     for (const auto& c : cases) {
         const std::string out = work / "out.html";
         const auto result = quarrion({"report", "html", "--db", c.db, "-o", out});
         EXPECT_EQ(result.status, kExitFailure) << c.db;
-        EXPECT_EQ(lineCount(result.err), 1u) << result.err;
-        if (!c.message.empty()) {
-            EXPECT_EQ(result.err, c.message);
-        }
+        EXPECT_EQ(result.err, "quarrion: cannot read " + c.db + ": " + c.reason + "\n");
         EXPECT_FALSE(fileExists(out));
     }
     EXPECT_FALSE(fileExists(missing)) << "a read-only open creates no file";
+}
+
+TEST_F(ReportCommand, ANamedPipeAsTheDatabaseIsRefusedWithoutOpeningIt) {
+    const std::string fifo = work / "scan.db";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A reader that opens the pipe is let go by opening and closing its
+    // other end, and recorded: the command must never be one.
+    std::atomic<bool> finished{false}, openedByReader{false};
+    std::thread watcher([&] {
+        while (!finished) {
+            const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                openedByReader = true;
+                close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const std::string out = work / "out.html";
+    const auto result = quarrion({"report", "html", "--db", fifo, "-o", out});
+    finished = true;
+    watcher.join();
+    EXPECT_EQ(result.status, kExitFailure);
+    EXPECT_EQ(result.err, "quarrion: cannot read " + fifo + ": it is a named pipe, not a scan database\n");
+    EXPECT_FALSE(openedByReader);
+    EXPECT_FALSE(fileExists(out));
 }
 
 TEST_F(ReportCommand, AnEmptyDatabaseSaysNoDataAndKeepsAnEarlierReport) {

@@ -75,7 +75,8 @@ int failWithUsage(const std::string& message) {
 std::string usageText() {
     return "usage: quarrion [--home DIR] [PATH]\n"
            "       quarrion [--home DIR] scan PATH [--db FILE] [--owners | --no-owners]\n"
-           "       quarrion [--home DIR] report html|csv|xml|xlsx --db FILE [--detailed] -o OUT\n";
+           "       quarrion [--home DIR] report html|csv|xml|xlsx --db FILE [--detailed]\n"
+           "                [--owners | --no-owners] -o OUT\n";
 }
 
 }  // namespace quarrion

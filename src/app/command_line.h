@@ -3,7 +3,8 @@
 //
 //   quarrion [--home DIR] [PATH]                       the window
 //   quarrion [--home DIR] scan PATH [--db FILE] [--owners | --no-owners]
-//   quarrion [--home DIR] report html|csv|xml|xlsx --db FILE [--detailed] -o OUT
+//   quarrion [--home DIR] report html|csv|xml|xlsx --db FILE [--detailed]
+//                                [--owners | --no-owners] -o OUT
 //
 // Exit status 0 on success, 2 for a usage error (with the usage lines), 1 for
 // any other failure with a one-line message on standard error.

@@ -8,7 +8,10 @@
 #include "export/xml_report.h"
 #include "platform/user_messages.h"
 #include "settings/error_log.h"
+#include "settings/reg_settings.h"
+#include "settings/settings.h"
 #include "store/database.h"
+#include "store/scan_file_check.h"
 
 #include <sys/stat.h>
 
@@ -21,10 +24,16 @@ namespace {
 
 struct ReportOptions {
     ReportFormat format = ReportFormat::Html;
+    std::string formatWord;
     std::string database;
     std::string output;
     bool detailed = false;
+    std::optional<bool> owners;  // --owners / --no-owners; else the setting
 };
+
+// The columns of details that a report reads.
+const std::vector<std::string> kReportColumns = {"drive", "fullPath", "size", "dateAccessed", "dateModified",
+                                                 "owner", "isFolder", "parentFolder"};
 
 // Keeps the messages of the report frame so the command ends with one line.
 class RecordedMessages final : public UserMessages {
@@ -67,41 +76,38 @@ bool takeValue(const std::vector<std::string>& args, std::size_t& i, const std::
 // Parses the words after "report"; a usage error's message, or nothing.
 std::optional<std::string> parseReportOptions(const std::vector<std::string>& args, ReportOptions& options) {
     std::optional<std::string> error;
-    bool sawFormat = false;
+    bool sawOwners = false, sawNoOwners = false;
     for (std::size_t i = 0; i < args.size() && !error; ++i) {
         const std::string& arg = args[i];
         if (takeValue(args, i, "--db", options.database, error) || takeValue(args, i, "-o", options.output, error) ||
             takeValue(args, i, "--output", options.output, error))
             continue;
+        const std::optional<ReportFormat> format = formatNamed(arg);
         if (arg == "--detailed") {
             options.detailed = true;
+        } else if (arg == "--owners") {
+            sawOwners = true;
+        } else if (arg == "--no-owners") {
+            sawNoOwners = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             error = "unknown option " + arg;
-        } else if (sawFormat) {
-            error = "more than one format given";
-        } else if (auto format = formatNamed(arg)) {
+        } else if (!options.formatWord.empty()) {
+            error = format ? "more than one format given: " + options.formatWord + " and " + arg
+                           : "unexpected word " + arg + ": the report format is already " + options.formatWord;
+        } else if (format) {
             options.format = *format;
-            sawFormat = true;
+            options.formatWord = arg;
         } else {
             error = "unknown report format " + arg + " (html, csv, xml or xlsx)";
         }
     }
     if (error) return error;
-    if (!sawFormat) return std::string("report needs a format: html, csv, xml or xlsx");
+    if (sawOwners && sawNoOwners) return std::string("--owners and --no-owners exclude each other");
+    if (sawOwners || sawNoOwners) options.owners = sawOwners;
+    if (options.formatWord.empty()) return std::string("report needs a format: html, csv, xml or xlsx");
     if (options.database.empty()) return std::string("report needs --db FILE");
     if (options.output.empty()) return std::string("report needs -o OUT");
     return std::nullopt;
-}
-
-// true when db has the details table with every column a report reads.
-bool isScanDatabase(Database& db) {
-    try {
-        db.prepare("SELECT drive, fullPath, size, dateAccessed, dateModified, owner, isFolder, parentFolder"
-                   " FROM details LIMIT 0");
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
 }
 
 // True when both paths name one existing file (a report written there would
@@ -112,14 +118,25 @@ bool isSameFile(const std::string& a, const std::string& b) {
            first.st_ino == second.st_ino;
 }
 
-bool writeReport(Database& db, const ReportOptions& options) {
+// Whether the report shows owners: the flag, else the getOwnerInfo setting
+// of settings.ini in the home folder, read as the window reads it.
+bool reportShowsOwners(const ReportOptions& options, const ProgramFolder& folder) {
+    if (options.owners) return *options.owners;
+    clsRegSettings store;
+    store.setINIPath(folder.home("settings.ini"));
+    clsSettings settings;
+    settings.load(store, folder.homeDir);
+    return settings.getOwnerInfo;
+}
+
+bool writeReport(Database& db, const ReportOptions& options, bool owners) {
     // The export commands ask nothing for XML: it is always the summary.
     const int detail = options.detailed && options.format != ReportFormat::Xml ? 1 : 2;
     const std::string sql = reportStatement(options.format, detail);
     switch (options.format) {
-    case ReportFormat::Html: return exportHTMLSizeReport(db, sql, detail, options.output, nullptr);
+    case ReportFormat::Html: return exportHTMLSizeReport(db, sql, detail, options.output, nullptr, owners);
     case ReportFormat::Csv: return exportTextSizeReport(db, sql, detail, options.output, nullptr, "\"", ",");
-    case ReportFormat::Xml: return exportXMLSizeReport(db, sql, options.output, nullptr, true);
+    case ReportFormat::Xml: return exportXMLSizeReport(db, sql, options.output, nullptr, owners);
     case ReportFormat::Excel: return exportXLSSizeReport(db, sql, detail, options.output, nullptr);
     }
     return false;
@@ -131,19 +148,28 @@ int runReportCommand(const std::vector<std::string>& args, const ProgramFolder& 
     ReportOptions options;
     if (auto error = parseReportOptions(args, options)) return failWithUsage(*error);
 
+    const std::string cannotRead = "cannot read " + options.database + ": ";
+    // The file is looked at before the engine opens it: a named pipe or a
+    // folder would make it wait forever or fail with words of its own.
+    if (auto problem = scanDatabaseFileProblem(options.database)) return failWithMessage(cannotRead + *problem);
     Database db;
     try {
         db.openReadOnly(options.database);
     } catch (const std::exception& e) {
         return failWithMessage(e.what());
     }
-    if (!isScanDatabase(db)) return failWithMessage(options.database + " is not a Quarrion scan database");
+    try {
+        if (auto problem = missingTableColumns(db, "main", "details", kReportColumns))
+            return failWithMessage(cannotRead + *problem);
+    } catch (const std::exception& e) {
+        return failWithMessage(cannotRead + e.what());
+    }
     if (isSameFile(options.database, options.output))
         return failWithMessage("cannot write " + options.output + ": it is the scan database the report reads");
 
     configureErrorLog(nullptr, folder.homeDir);
     RecordedMessages messages;
-    if (writeReport(db, options)) return kExitOk;
+    if (writeReport(db, options, reportShowsOwners(options, folder))) return kExitOk;
     return failWithMessage(messages.first.empty() ? "the report was not written" : messages.first);
 }
 

@@ -1,13 +1,18 @@
 #pragma once
-// `quarrion report html|csv|xml|xlsx --db FILE [--detailed] -o OUT`: the size
-// report of the export commands, written from a scan database file without
-// opening it in the window.
+// `quarrion report html|csv|xml|xlsx --db FILE [--detailed]
+// [--owners | --no-owners] -o OUT`: the size report of the export commands,
+// written from a scan database file without opening it in the window.
 //
-// - FILE is opened read-only and never changed; it must hold a details table
-//   of the scan layout, else "quarrion: FILE is not a Quarrion scan database".
+// - FILE is checked as the window's database load checks it (a regular
+//   file, never opened when it is a named pipe or a device; an SQLite
+//   header; a details table with the columns a report reads), then opened
+//   read-only and never changed. A file that fails gives one line saying
+//   what is wrong: "quarrion: cannot read FILE: it is a folder".
 // - Without --detailed the report is the summary (folders only); XML is
-//   always the summary. CSV uses the qualifier " and the delimiter ",". The
-//   HTML and XML reports carry owners (the owner setting's default).
+//   always the summary. CSV uses the qualifier " and the delimiter ",".
+// - The HTML report's Owner column and the XML report's owner elements
+//   follow the setting getOwnerInfo of settings.ini in the home folder (on
+//   when there is none), unless --owners or --no-owners says otherwise.
 // - OUT is written under a temporary name and put in place only when the
 //   report is complete, so a failure never replaces an earlier OUT.
 // - Exit status 0 when written; 2 for a usage error (with the usage lines);

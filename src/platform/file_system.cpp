@@ -21,13 +21,14 @@ bool folderExists(const std::string& path) noexcept {
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-void makeDirectories(const std::string& path) noexcept {
+int makeDirectories(const std::string& path) noexcept {
     for (size_t pos = 1; pos <= path.size(); ++pos) {
         if (pos == path.size() || path[pos] == '/') {
             const std::string prefix = path.substr(0, pos);
-            if (!prefix.empty()) mkdir(prefix.c_str(), 0755);
+            if (!prefix.empty() && mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) return errno;
         }
     }
+    return 0;
 }
 
 void copyFileReplacing(const std::string& source, const std::string& target) {

@@ -13,8 +13,9 @@ bool fileExists(const std::string& path) noexcept;
 // True when a folder exists at path; any error while asking gives false.
 bool folderExists(const std::string& path) noexcept;
 
-// Creates path and its missing parents; existing folders are fine. Never throws.
-void makeDirectories(const std::string& path) noexcept;
+// Creates path and its missing parents; existing folders are fine. Never
+// throws: gives 0, or the errno of the first folder that could not be made.
+int makeDirectories(const std::string& path) noexcept;
 
 // Copies source over target (replacing it) through a temporary file in the
 // target's folder, so the target is never left half-written. Throws AppError.

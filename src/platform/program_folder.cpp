@@ -48,11 +48,21 @@ ProgramFolder resolveProgramFolder(const std::string& homeOverride) {
     folder.resourceDir =
         !fileExists(exeDir + "001.dat") && fileExists(installed + "001.dat") ? installed : exeDir;
 
-    std::string home = homeOverride.empty() ? envValue("QUARRION_HOME") : homeOverride;
-    if (home.empty()) home = access(exeDir.c_str(), W_OK) == 0 ? exeDir : xdgDataHome();
+    // Where the home came from, for a message about it.
+    std::string home = homeOverride;
+    std::string origin = "given by --home";
+    if (home.empty()) {
+        home = envValue("QUARRION_HOME");
+        origin = "named by QUARRION_HOME";
+    }
+    if (home.empty()) {
+        home = access(exeDir.c_str(), W_OK) == 0 ? exeDir : xdgDataHome();
+        origin = "for the program's data";
+    }
     home = withSlash(home);
-    makeDirectories(home);
-    if (!folderExists(home)) throw systemError(ENOENT, "cannot create the folder " + home);
+    int err = makeDirectories(home);
+    if (!err && !folderExists(home)) err = ENOTDIR;
+    if (err) throw systemError(err, "cannot create the home folder " + home + " " + origin);
     folder.homeDir = home;
     return folder;
 }

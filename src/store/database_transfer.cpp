@@ -1,6 +1,7 @@
 #include "store/database_transfer.h"
 
 #include "platform/file_system.h"
+#include "store/scan_file_check.h"
 
 #include <sqlite3.h>
 #include <fcntl.h>
@@ -9,8 +10,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <set>
 #include <vector>
 
 namespace quarrion {
@@ -27,12 +26,6 @@ const std::vector<std::string> kNodesColumns = {"nodeIndex", "nodeKey",  "expand
 std::string joined(const std::vector<std::string>& columns) {
     std::string text;
     for (const std::string& column : columns) text += (text.empty() ? "" : ", ") + column;
-    return text;
-}
-
-std::string lowered(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return text;
 }
 
@@ -131,24 +124,10 @@ bool sameFile(const struct stat& a, const std::string& path) {
 
 // The refusal of a file that cannot be a scan database, before SQLite sees it.
 void checkFileBeforeAttaching(Database& db, const std::string& path) {
+    if (auto problem = scanDatabaseFileProblem(path)) throw DatabaseLoadError(*problem);
     struct stat info {};
-    if (stat(path.c_str(), &info) != 0)
-        throw DatabaseLoadError(errno == ENOENT ? "it does not exist" : std::strerror(errno));
-    if (S_ISDIR(info.st_mode)) throw DatabaseLoadError("it is a folder");
-    // A pipe or a device would block or never end.
-    if (!S_ISREG(info.st_mode)) throw DatabaseLoadError("it is not a scan database");
-    if (sameFile(info, db.path())) throw DatabaseLoadError("it is the scan database in use");
-    // Every SQLite database starts with this header; an empty file would be
-    // taken for an empty database.
-    static const char kHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
-                                     'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
-    char header[sizeof kHeader] = {};
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw DatabaseLoadError(std::strerror(errno));
-    const ssize_t got = read(fd, header, sizeof header);
-    close(fd);
-    if (got != static_cast<ssize_t>(sizeof header) || std::memcmp(header, kHeader, sizeof header) != 0)
-        throw DatabaseLoadError("it is not a scan database");
+    if (stat(path.c_str(), &info) == 0 && sameFile(info, db.path()))
+        throw DatabaseLoadError("it is the scan database in use");
 }
 
 void checkIntact(Database& db) {
@@ -157,14 +136,7 @@ void checkIntact(Database& db) {
 }
 
 void checkColumns(Database& db, const std::string& table, const std::vector<std::string>& columns) {
-    std::set<std::string> present;
-    Statement names = db.prepare("SELECT name FROM pragma_table_info(?, 'src')");
-    names.bind(1, table);
-    while (names.step()) present.insert(lowered(names.columnText(0)));
-    if (present.empty()) throw DatabaseLoadError("it has no table \"" + table + "\"");
-    for (const std::string& column : columns)
-        if (!present.count(lowered(column)))
-            throw DatabaseLoadError("its table \"" + table + "\" has no column \"" + column + "\"");
+    if (auto problem = missingTableColumns(db, "src", table, columns)) throw DatabaseLoadError(*problem);
 }
 
 void replaceRows(Database& db) {
