@@ -7,9 +7,12 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -238,6 +241,68 @@ TEST_F(ReportCommand, ANamedPipeAsTheDatabaseIsRefusedWithoutOpeningIt) {
     EXPECT_EQ(result.err, "quarrion: cannot read " + fifo + ": it is a named pipe, not a scan database\n");
     EXPECT_FALSE(openedByReader);
     EXPECT_FALSE(fileExists(out));
+}
+
+// Runs argv (argv[0] a path) with its output thrown away; its exit status and
+// its peak resident memory in kilobytes.
+std::pair<int, long> runMeasured(const std::vector<std::string>& argv) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int devNull = open("/dev/null", O_RDWR);
+        dup2(devNull, 0);
+        dup2(devNull, 1);
+        dup2(devNull, 2);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return {-1, 0};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss};
+}
+
+// A scan database holding one chain of folders `depth` deep, /chain/d/d/.../,
+// recorded deepest first as a scan records them.
+void makeFolderChain(const std::string& path, int depth) {
+    copyFileReplacing(test::buildDir() + "001.dat", path);
+    Database db;
+    db.open(path);
+    db.Execute("WITH RECURSIVE chain(k, p) AS (SELECT 0, 'chain/' UNION ALL SELECT k + 1, p || 'd/' FROM chain "
+               "WHERE k < ?) "
+               "INSERT INTO details (drive, fullPath, fileName, size, dateAccessed, dateModified, owner, parentFolder, "
+               "isFolder) SELECT '/', p, 'd/', k, 1166384107, 1166384107, 'host\\ann', "
+               "CASE WHEN k = 0 THEN '/' ELSE '/' || substr(p, 1, length(p) - 2) END, 1 FROM chain ORDER BY k DESC",
+               {std::int64_t{depth - 1}});
+}
+
+TEST_F(ReportCommand, AnXmlReportOfAFolderChainThousandsDeepTakesLessMemoryThanItWrites) {
+    const std::string small = work / "small.db", deep = work / "deep.db";
+    makeFolderChain(small, 1);
+    makeFolderChain(deep, 3000);
+    const std::string quarrionPath = test::buildDir() + "quarrion";
+    const auto [smallStatus, smallPeak] =
+        runMeasured({quarrionPath, "--home", home.path(), "report", "xml", "--db", small, "-o", work / "small.xml"});
+    const auto [deepStatus, deepPeak] =
+        runMeasured({quarrionPath, "--home", home.path(), "report", "xml", "--db", deep, "-o", work / "deep.xml"});
+    ASSERT_EQ(smallStatus, kExitOk);
+    ASSERT_EQ(deepStatus, kExitOk);
+    struct stat written {};
+    ASSERT_EQ(stat((work / "deep.xml").c_str(), &written), 0);
+    // The whole document in memory took several times the file's size.
+    EXPECT_LT((deepPeak - smallPeak) * 1024, written.st_size)
+        << "peak " << deepPeak << " KB against " << smallPeak << " KB for one folder; " << written.st_size
+        << " bytes written";
+
+    pugi::xml_document parsed;
+    ASSERT_TRUE(parsed.load_file((work / "deep.xml").c_str()));
+    int nesting = 0;
+    pugi::xml_node innermost = parsed.child("root");
+    for (pugi::xml_node next; (next = innermost.child("path")); innermost = next) ++nesting;
+    EXPECT_EQ(nesting, 3000);
+    EXPECT_EQ(std::string(innermost.child_value("pathName")).size(), std::string("/chain/").size() + 2 * 2999);
 }
 
 TEST_F(ReportCommand, AnEmptyDatabaseSaysNoDataAndKeepsAnEarlierReport) {

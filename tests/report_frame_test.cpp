@@ -81,7 +81,7 @@ TEST(ReportStatement, SelectsAndOrdersTheRecordsOfEachFormatAndDetail) {
         {ReportFormat::Csv, 2, foldersBySize},
         {ReportFormat::Excel, 2, foldersBySize},
         {ReportFormat::Html, 0, allBySize},  // never set: every record
-        // By parent folder ("/" < "/data/" < "/data/a/"), then in recorded order.
+        // In document order: each folder before its subfolders, which follow in recorded order.
         {ReportFormat::Xml, 2, {"/data/", "/data/b/", "/data/a/", "/data/a/empty/"}},
     };
     for (const auto& c : cases) {

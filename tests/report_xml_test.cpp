@@ -148,6 +148,42 @@ TEST_F(XmlReportTest, EachFolderCarriesItsValuesInOrderUnderATitleComment) {
     EXPECT_STREQ(e.child_value("owner"), "");
 }
 
+TEST_F(XmlReportTest, TheFileHoldsTheDocumentByteForByte) {
+    // Subfolders in recorded order, which is not the order of their names,
+    // so the folders of one parent arrive before the subtree of the first.
+    db.folder("/data/", 30);
+    db.folder("/data/zeta/", 5);
+    db.folder("/data/alpha/", 6);
+    db.folder("/data/alpha/inner/", 1);
+    db.folder("/data/zeta/deep/", 2);
+    db.folder("/data/zeta/deep/er/", 3);
+    db.add({"/t&<>\"' x/", 1536, "host\\ann", kDec17At1435, kJan1Midnight, {}});
+    db.folder("/A/", 1);
+    db.folder("/a/", 1);
+    db.folder("/orphan/child/", 4);
+    ASSERT_TRUE(exportReport());
+    const std::string text = test::readFile(out);
+    const std::string head = "<?xml version=\"1.0\"?><!--Quarrion - Summary Report (";
+    ASSERT_EQ(text.rfind(head, 0), 0u) << text;
+    const std::size_t root = text.find(") --><root>");
+    ASSERT_NE(root, std::string::npos) << text;
+    auto folder = [](const std::string& path, const std::string& bytes, const std::string& size) {
+        return "<path><pathName>" + path + "</pathName><sizeBytes>" + bytes + "</sizeBytes><size>" + size +
+               "</size><dateAccessed/><dateModified/><owner/><type>Folder</type>";
+    };
+    const std::string expected =
+        ") --><root>" + folder("/data/", "30", "30 bytes") + folder("/data/zeta/", "5", "5 bytes") +
+        folder("/data/zeta/deep/", "2", "2 bytes") + folder("/data/zeta/deep/er/", "3", "3 bytes") +
+        "</path></path></path>" + folder("/data/alpha/", "6", "6 bytes") + folder("/data/alpha/inner/", "1", "1 bytes") +
+        "</path></path></path>"
+        "<path><pathName>/t&amp;&lt;&gt;\"' x/</pathName><sizeBytes>1536</sizeBytes><size>1.5 Kb</size>"
+        "<dateAccessed>01/01/2006</dateAccessed><dateModified>12/17/2006 02:35:07 PM</dateModified>"
+        "<owner>host\\ann</owner><type>Folder</type></path>" +
+        folder("/A/", "1", "1 bytes") + "</path>" + folder("/a/", "1", "1 bytes") + "</path>" +
+        folder("/orphan/child/", "4", "4 bytes") + "</path></root>\r\n";
+    EXPECT_EQ(text.substr(root), expected);
+}
+
 TEST_F(XmlReportTest, WithoutOwnersNoOwnerElementIsWritten) {
     db.add({"/d/", 1, "host\\ann", {}, {}, {}});
     db.folder("/d/e/", 1);
@@ -157,17 +193,27 @@ TEST_F(XmlReportTest, WithoutOwnersNoOwnerElementIsWritten) {
     EXPECT_EQ(parsedDoc.select_nodes("//type").size(), 2u);
 }
 
-TEST(XmlReportWriterTest, ARecordWhoseParentComesLaterHangsUnderRoot) {
-    test::TempDir dir;
-    XmlReportWriter writer(dir / "r.xml", true);
-    writer.begin("t", 2);
-    ReportRecord child{"/", "p/c/", 1, {}, {}, "", "1", "/p/"};
-    ReportRecord parent{"/", "p/", 2, {}, {}, "", "1", "/"};
-    writer.write(child);
-    writer.write(parent);
-    const pugi::xml_node root = writer.document().child("root");
-    EXPECT_EQ(std::distance(root.children("path").begin(), root.children("path").end()), 2);
-    EXPECT_FALSE(root.last_child().child("path"));
+TEST_F(XmlReportTest, ARecordWhoseParentComesLaterOrIsItselfHangsUnderRoot) {
+    // parentFolder values as no scan writes them, set by hand: the document
+    // still ends, and a record goes only under a parent that comes first in
+    // the order of parentFolder, then idx.
+    db.folder("/p/c/", 1);
+    db.folder("/p/", 2);     // its parentFolder "/zzz/" puts it after its child
+    db.folder("/self/", 3);  // names itself as its parent
+    db.folder("/self/x/", 4);
+    db.folder("/a/", 5);     // a and b name each other: b comes first
+    db.folder("/b/", 6);
+    for (const auto& [path, parentFolder] : std::vector<std::pair<std::string, std::string>>{
+             {"p/", "/zzz/"}, {"self/", "/self/"}, {"a/", "/b/"}, {"b/", "/a/"}})
+        db.database.db().Execute("UPDATE details SET parentFolder = ? WHERE fullPath = ?", {parentFolder, path});
+    ASSERT_TRUE(exportReport());
+
+    const pugi::xml_node root = parsedRoot();
+    EXPECT_EQ(childPaths(root), (std::vector<std::string>{"/b/", "/p/c/", "/self/", "/p/"}));
+    EXPECT_TRUE(childPaths(childPath(root, "/p/")).empty());
+    EXPECT_EQ(childPaths(childPath(root, "/self/")), std::vector<std::string>{"/self/x/"});
+    EXPECT_EQ(childPaths(childPath(root, "/b/")), std::vector<std::string>{"/a/"});
+    EXPECT_EQ(parsedDoc.select_nodes("//path").size(), 6u);
 }
 
 TEST_F(XmlReportTest, AnEmptyResultWritesNothingAndSaysSo) {

@@ -47,6 +47,11 @@ void ReportFile::writeLine(std::string_view text) {
     if (buffer_.size() >= kFlushSize) flush();
 }
 
+void ReportFile::write(std::string_view text) {
+    buffer_.append(text);
+    if (buffer_.size() >= kFlushSize) flush();
+}
+
 void ReportFile::flush() {
     std::size_t done = 0;
     while (done < buffer_.size()) {

@@ -27,6 +27,8 @@ public:
 
     // Appends text and a CR LF line end. Throws AppError on a write failure.
     void writeLine(std::string_view text);
+    // Appends text as it is. Throws AppError on a write failure.
+    void write(std::string_view text);
     // Writes what is buffered, closes the file and renames it over the
     // target. Throws AppError on failure (the target is then untouched).
     void commit();

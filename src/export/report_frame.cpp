@@ -19,14 +19,57 @@ std::string ReportRecord::typeText() const {
     return isFolderText == "1" ? "Folder" : "File";
 }
 
+namespace {
+
+// "a comes before b" in the order of parentFolder (null first), then idx.
+// The unary plus keeps the engine from answering it through an index: the
+// records are found by their paths, and this only filters them.
+std::string comesBefore(const std::string& a, const std::string& b) {
+    const std::string af = "+" + a + ".parentFolder", bf = "+" + b + ".parentFolder";
+    return "((" + af + " IS NULL AND " + bf + " IS NOT NULL) OR " + af + " < " + bf + " OR (" + af + " IS " + bf +
+           " AND +" + a + ".idx < +" + b + ".idx))";
+}
+
+std::string xmlReportStatement(int detail) {
+    const auto kept = [detail](const std::string& table) {
+        return detail == 2 ? " AND " + table + ".isFolder = 1" : std::string();
+    };
+    const std::string columns = "idx, drive, fullPath, size, dateAccessed, dateModified, owner, isFolder, parentFolder";
+    const auto columnsOf = [](const std::string& table) {
+        return table + ".idx, " + table + ".drive, " + table + ".fullPath, " + table + ".size, " + table +
+               ".dateAccessed, " + table + ".dateModified, " + table + ".owner, " + table + ".isFolder, " + table +
+               ".parentFolder";
+    };
+    // A record's parent is found through the unique index on (drive,
+    // fullPath): its parentFolder is split after each drive it starts with
+    // (bytes, not characters, so any name splits right). CROSS JOIN keeps
+    // the few drives as the outer loop, so each record costs a few lookups.
+    const std::string hasParent =
+        "EXISTS (SELECT 1 FROM drives d CROSS JOIN details p ON p.drive = d.drive AND p.fullPath = "
+        "CAST(substr(CAST(r.parentFolder AS BLOB), length(CAST(d.drive AS BLOB)) + 1) AS TEXT) "
+        "WHERE substr(CAST(r.parentFolder AS BLOB), 1, length(CAST(d.drive AS BLOB))) = CAST(d.drive AS BLOB)" +
+        kept("p") + " AND " + comesBefore("p", "r") + ")";
+    // The queue of the recursion is ordered deepest first, then by
+    // parentFolder and idx: that pops the tree depth first, each folder's
+    // subfolders in their order, and the records under root in theirs.
+    return "WITH RECURSIVE drives(drive) AS MATERIALIZED (SELECT DISTINCT drive FROM details), "
+           "tree(" + columns + ", depth) AS ("
+           "SELECT " + columnsOf("r") + ", 0 FROM details r WHERE NOT " + hasParent + kept("r") +
+           " UNION ALL "
+           "SELECT " + columnsOf("c") + ", t.depth + 1 FROM tree t JOIN details c "
+           "ON c.parentFolder = t.drive || t.fullPath WHERE " + comesBefore("t", "c") + kept("c") +
+           " ORDER BY 10 DESC, 9, 1) "
+           "SELECT drive, fullPath, size, dateAccessed, dateModified, owner, isFolder, parentFolder, depth FROM tree";
+}
+
+}  // namespace
+
 std::string reportStatement(ReportFormat format, int detail) {
-    const bool xml = format == ReportFormat::Xml;
-    std::string sql = "SELECT drive, fullPath, size, dateAccessed, dateModified, owner, isFolder";
-    if (xml) sql += ", parentFolder";
-    sql += " FROM details";
+    if (format == ReportFormat::Xml) return xmlReportStatement(detail);
+    std::string sql = "SELECT drive, fullPath, size, dateAccessed, dateModified, owner, isFolder FROM details";
     if (detail == 2) sql += " WHERE isFolder = 1";
     // idx (the order of recording) settles ties so a report reads the same every time.
-    sql += xml ? " ORDER BY parentFolder, idx" : " ORDER BY size DESC, idx";
+    sql += " ORDER BY size DESC, idx";
     return sql;
 }
 
@@ -57,7 +100,7 @@ bool sameName(std::string_view a, std::string_view b) {
 // Column positions of the record fields in a statement; -1 for a field it lacks.
 struct RecordColumns {
     int drive = -1, fullPath = -1, size = -1, dateAccessed = -1, dateModified = -1, owner = -1,
-        isFolder = -1, parentFolder = -1;
+        isFolder = -1, parentFolder = -1, depth = -1;
 
     explicit RecordColumns(const Statement& stmt) {
         for (int c = 0; c < stmt.columnCount(); ++c) {
@@ -65,7 +108,8 @@ struct RecordColumns {
             for (auto [field, fieldName] : {std::pair{&drive, "drive"}, {&fullPath, "fullPath"},
                                             {&size, "size"}, {&dateAccessed, "dateAccessed"},
                                             {&dateModified, "dateModified"}, {&owner, "owner"},
-                                            {&isFolder, "isFolder"}, {&parentFolder, "parentFolder"}}) {
+                                            {&isFolder, "isFolder"}, {&parentFolder, "parentFolder"},
+                                            {&depth, "depth"}}) {
                 if (*field < 0 && sameName(name, fieldName)) *field = c;
             }
         }
@@ -91,6 +135,7 @@ ReportRecord readRecord(const Statement& stmt, const RecordColumns& at) {
     record.owner = textAt(stmt, at.owner);
     record.isFolderText = at.isFolder < 0 ? std::string() : valueText(stmt.column(at.isFolder));
     record.parentFolder = textAt(stmt, at.parentFolder);
+    record.depth = at.depth < 0 ? 0 : stmt.columnInt(at.depth);
     return record;
 }
 

@@ -19,6 +19,7 @@ struct ReportRecord {
     std::string owner;                                        // empty for null
     std::string isFolderText;  // the text form of isfolder ("1" for a folder)
     std::string parentFolder;  // XML statement only
+    std::int64_t depth = 0;    // XML statement only: folders between the record and the document's root
     // drive + fullPath.
     std::string pathText() const;
     // "Folder" when isFolderText == "1", else "File".
@@ -29,8 +30,16 @@ enum class ReportFormat { Html, Csv, Xml, Excel };
 
 // The statement of the export commands for a format and detail (1 detailed,
 // 2 summary = folders only; any other value gives all records). Html, Csv and
-// Excel order by size, largest first; Xml selects parentFolder too and orders
-// by it.
+// Excel order by size, largest first.
+//
+// Xml gives the records in the order of the XML document, with each one's
+// parentFolder and depth. The document hangs a record under the first record
+// that is its parent folder (its complete path, drive + fullPath, equals the
+// record's parentFolder byte for byte) and that comes before it in the
+// order of parentFolder, then idx; a record without one hangs under root.
+// Siblings follow that order too. The statement walks this tree depth first
+// in the database engine, so a writer streams the document keeping only the
+// open chain of folders, whatever the depth or breadth of the tree.
 std::string reportStatement(ReportFormat format, int detail);
 
 // "Quarrion - Detail Report (" or "Quarrion - Summary Report (" + now as

@@ -1,17 +1,25 @@
 #include "export/xml_report.h"
 
 #include "export/default_date_text.h"
-#include "export/report_file.h"
+#include "platform/errors.h"
 #include "views/display_formats.h"
+
+#include <algorithm>
+#include <string_view>
 
 namespace quarrion {
 namespace {
 
-// Collects the saved document as one text for the report file.
+constexpr std::string_view kPathEnd = "</path>";
+
+// Collects serialised text.
 class StringWriter final : public pugi::xml_writer {
 public:
-    void write(const void* data, std::size_t size) override { text.append(static_cast<const char*>(data), size); }
-    std::string text;
+    explicit StringWriter(std::string& text) : text_(text) { text_.clear(); }
+    void write(const void* data, std::size_t size) override { text_.append(static_cast<const char*>(data), size); }
+
+private:
+    std::string& text_;
 };
 
 void appendTextElement(pugi::xml_node parent, const char* name, const std::string& text) {
@@ -19,45 +27,55 @@ void appendTextElement(pugi::xml_node parent, const char* name, const std::strin
     if (!text.empty()) element.text().set(text.c_str());
 }
 
+// pugixml writes the document: its escaping and empty-element forms, no
+// indentation and no white-space nodes of the program's own.
+constexpr unsigned kFormat = pugi::format_raw;
+
 }  // namespace
 
 XmlReportWriter::XmlReportWriter(std::string path, bool includeOwner)
     : path_(std::move(path)), includeOwner_(includeOwner) {}
 
 void XmlReportWriter::begin(const std::string& title, std::int64_t /*recordCount*/) {
-    document_.reset();
-    elementsByPath_.clear();
-    document_.append_child(pugi::node_comment).set_value(xmlSafeText(title).c_str());
-    root_ = document_.append_child("root");
+    file_ = std::make_unique<ReportFile>(path_);
+    openElements_ = 0;
+    pugi::xml_document head;
+    head.append_child(pugi::node_comment).set_value(xmlSafeText(title).c_str());
+    StringWriter text(text_);
+    head.save(text, "", kFormat, pugi::encoding_utf8);  // the declaration and the comment
+    file_->write(text_);
+    file_->write("<root>");
 }
 
-pugi::xml_node XmlReportWriter::parentElement(const std::string& parentFolder) {
-    const auto found = elementsByPath_.find(parentFolder);
-    return found == elementsByPath_.end() ? root_ : found->second;
+void XmlReportWriter::closeElementsDownTo(std::int64_t depth) {
+    for (; openElements_ > depth; --openElements_) file_->write(kPathEnd);
 }
 
 void XmlReportWriter::write(const ReportRecord& record) {
-    const std::string path = record.pathText();
-    pugi::xml_node element = parentElement(record.parentFolder).append_child("path");
-    appendTextElement(element, "pathName", xmlSafeText(path));
+    if (!file_) throw AppError(kErrGeneric, "The report " + path_ + " was not started");
+    closeElementsDownTo(std::clamp<std::int64_t>(record.depth, 0, openElements_));
+    element_.reset();
+    pugi::xml_node element = element_.append_child("path");
+    appendTextElement(element, "pathName", xmlSafeText(record.pathText()));
     appendTextElement(element, "sizeBytes", std::to_string(record.size));
     appendTextElement(element, "size", formatSize(static_cast<double>(record.size)));
     appendTextElement(element, "dateAccessed", defaultDateText(record.dateAccessed));
     appendTextElement(element, "dateModified", defaultDateText(record.dateModified));
     if (includeOwner_) appendTextElement(element, "owner", xmlSafeText(record.owner));
     appendTextElement(element, "type", record.typeText());
-    // Paths are unique in the scan database; should one come twice, the
-    // first element keeps it, as a search in document order would find.
-    elementsByPath_.emplace(path, element);
+    StringWriter text(text_);
+    element_.save(text, "", kFormat | pugi::format_no_declaration, pugi::encoding_utf8);
+    // The element stays open for its subfolders: its end tag comes later.
+    file_->write(std::string_view(text_).substr(0, text_.size() - kPathEnd.size()));
+    ++openElements_;
 }
 
 void XmlReportWriter::end() {
-    StringWriter saved;
-    // No indentation: the document gets no white-space nodes of its own.
-    document_.save(saved, "", pugi::format_raw, pugi::encoding_utf8);
-    ReportFile file(path_);
-    file.writeLine(saved.text);
-    file.commit();
+    if (!file_) throw AppError(kErrGeneric, "The report " + path_ + " was not started");
+    closeElementsDownTo(0);
+    file_->writeLine("</root>");
+    file_->commit();
+    file_.reset();
 }
 
 bool exportXMLSizeReport(Database& db, const std::string& sql, const std::string& path, ReportProgress* progress,

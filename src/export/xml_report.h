@@ -4,49 +4,49 @@
 // then the element `root`; each record becomes a `path` element holding
 // pathName, sizeBytes, size, dateAccessed, dateModified, owner (only when
 // owners are shown) and type, followed by the `path` elements of its
-// subfolders. The document is built in memory and saved in one step.
+// subfolders. The document is written as the records come, in the order and
+// nesting the XML report statement gives them, so the writer holds no more
+// than one record and the number of folders open around it.
 
 #include "export/report_frame.h"
+#include "export/report_file.h"
 #include "export/xml_text.h"
 
 #include <pugixml.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 
 namespace quarrion {
 
 class XmlReportWriter final : public ReportWriter {
 public:
-    // The report that end() saves to path (replacing any file there only
+    // The report that end() puts at path (replacing any file there only
     // then); includeOwner adds the owner element to every path element.
     XmlReportWriter(std::string path, bool includeOwner);
 
-    // Starts a new document with the title as its first comment.
+    // Starts the file beside the target with the declaration, the title as
+    // a comment, and the opening of root.
     void begin(const std::string& title, std::int64_t recordCount) override;
-    // Appends the record's path element under the element of its parent
-    // folder: the first element whose stored path equals the record's
-    // parentFolder byte for byte (so folders that differ only in letter case
-    // stay apart), or root when no earlier record is that folder.
+    // Appends the record's path element inside the element that is open
+    // `record.depth` levels below root, closing the deeper ones first; a
+    // depth beyond the open elements goes inside the deepest one. Records
+    // must come in document order (the XML report statement's).
     void write(const ReportRecord& record) override;
-    // Saves the document beside the target and renames it into place.
+    // Closes the open elements and root, and renames the file into place.
     // Throws AppError when it cannot be written; the target is then untouched.
     void end() override;
 
-    // The document built so far (owned by the writer).
-    const pugi::xml_document& document() const { return document_; }
-
 private:
-    pugi::xml_node parentElement(const std::string& parentFolder);
+    void closeElementsDownTo(std::int64_t depth);
 
     std::string path_;
     bool includeOwner_;
-    pugi::xml_document document_;
-    pugi::xml_node root_;
-    // Elements by the record's complete path as stored (bytes, exact).
-    std::unordered_map<std::string, pugi::xml_node> elementsByPath_;
+    std::unique_ptr<ReportFile> file_;
+    std::int64_t openElements_ = 0;  // path elements open inside root
+    pugi::xml_document element_;     // the element being serialised, reused
+    std::string text_;               // its text, reused
 };
 
 // Writes the report of sql's records (the XML report statement) to path as
