@@ -117,6 +117,18 @@ QTreeWidgetItem* tvwSelectNode(QTreeWidget* tree, QTreeWidgetItem* node);
 // returns it, or nullptr (selection unchanged) when it is not in the tree.
 QTreeWidgetItem* tvwSelectNode(QTreeWidget* tree, const std::string& path);
 
+// The node of a folder below a folder-like node already in the tree (a
+// drive, a share, a loaded folder): from the deepest such node whose key
+// leads folderKey, each level down to the folder has its child folders
+// loaded as its expansion would load them, and the next level is found
+// there; a level the listing does not show (made since, or reached through a
+// link) gets a node of its own below its parent. folderKey ends in "/".
+// Returns the folder's node (the one there already when it was in the
+// tree), or nullptr when no folder-like node holds it, when the key has
+// empty, "." or ".." parts, or on failure (modGlobal.revealFolderNode).
+// Loading lets events run; nodes are found again by key after each level.
+QTreeWidgetItem* revealFolderNode(QTreeWidget* tree, const std::string& folderKey);
+
 // ---- lazy expansion ----------------------------------------------------------
 
 // Gives folders an expand mark: when node has no children, node itself is

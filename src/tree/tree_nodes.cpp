@@ -19,7 +19,26 @@ namespace quarrion {
 
 namespace {
 const char* const kTreeIconsName = "quarrionTreeIcons";
+
+// An absolute folder key ("/a/b/") whose parts are names: none empty, "." or "..".
+bool isPlainFolderKey(const std::string& key) {
+    if (key.empty() || key.front() != '/' || key.back() != '/') return false;
+    std::size_t start = 1;
+    while (start < key.size()) {
+        const std::size_t end = key.find('/', start);
+        const std::string_view part(key.data() + start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        start = end + 1;
+    }
+    return true;
 }
+
+// "/a/b/" -> "/a/"; "/" -> "".
+std::string parentFolderKey(const std::string& key) {
+    if (key.size() <= 1) return {};
+    return key.substr(0, key.rfind('/', key.size() - 2) + 1);
+}
+}  // namespace
 
 std::string nodeKey(const QTreeWidgetItem* node) {
     return node ? node->data(0, kKeyRole).toByteArray().toStdString() : std::string();
@@ -110,6 +129,35 @@ QTreeWidgetItem* tvwSelectNode(QTreeWidget* tree, QTreeWidgetItem* node) {
         return node;
     } catch (const std::exception& error) {
         logError(error, "modGlobal", "tvwSelectNode");
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem* revealFolderNode(QTreeWidget* tree, const std::string& folderKey) {
+    try {
+        if (!isPlainFolderKey(folderKey)) return nullptr;
+        // The levels below the deepest folder-like node that holds the folder, nearest last.
+        std::vector<std::string> levels;
+        std::string holder = folderKey;
+        while (!findNode(tree, holder)) {
+            levels.push_back(holder);
+            holder = parentFolderKey(holder);
+            if (holder.empty()) return nullptr;
+        }
+        for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+            QTreeWidgetItem* parent = findNode(tree, holder);
+            if (!parent) return nullptr;
+            if (nodeTag(parent).isEmpty()) tvw_Expand(tree, parent);
+            if (!findNode(tree, *level)) {
+                // The node may have gone while the folders were listed.
+                parent = findNode(tree, holder);
+                if (!parent || !addNode(tree, parent, *level)) return nullptr;
+            }
+            holder = *level;
+        }
+        return findNode(tree, folderKey);
+    } catch (const std::exception& error) {
+        logError(error, "modGlobal", "revealFolderNode");
     }
     return nullptr;
 }

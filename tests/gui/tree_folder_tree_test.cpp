@@ -232,6 +232,50 @@ TEST_F(ExpansionTest, NodeIndexCountsFromTheRootInIndexOrder) {
     EXPECT_EQ(nodeIndex(&tree, nullptr), 0);
 }
 
+TEST_F(ExpansionTest, RevealingAFolderLoadsEachLevelDownToItBelowTheNodeThatHoldsIt) {
+    makeDir(dir / "a/b/c");
+    makeDir(dir / "a/x");
+    QTreeWidgetItem* c = revealFolderNode(&tree, dir / "a/b/c/");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->text(0), "c");
+    QTreeWidgetItem* b = c->parent();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(nodeKey(b), dir / "a/b/");
+    EXPECT_EQ(nodeKey(b->parent()), dir / "a/");
+    EXPECT_EQ(b->parent()->parent(), top);
+    // Each level was loaded as its expansion loads it: a/x/ is there too.
+    EXPECT_EQ(childKeys(b->parent()), (std::vector<std::string>{dir / "a/b/", dir / "a/x/"}));
+    EXPECT_EQ(nodeTag(b->parent()), kFoldersProcessed);
+    EXPECT_EQ(nodeTag(b), kFoldersProcessed);
+    EXPECT_EQ(childKeys(c), std::vector<std::string>{dir / "a/b/c/DUMMY"}) << "the folder itself is not loaded";
+
+    // Asked again, the same node; nothing is added.
+    const int nodes = nodeCount(tree);
+    EXPECT_EQ(revealFolderNode(&tree, dir / "a/b/c/"), c);
+    EXPECT_EQ(nodeCount(tree), nodes);
+}
+
+TEST_F(ExpansionTest, RevealingAFolderMadeAfterItsParentWasLoadedAddsItThere) {
+    top->setExpanded(true);
+    makeDir(dir / "late");
+    QTreeWidgetItem* late = revealFolderNode(&tree, dir / "late/");
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(late->parent(), top);
+    EXPECT_EQ(late->text(0), "late");
+}
+
+TEST_F(ExpansionTest, RevealingFindsNothingBelowNoFolderNodeOrForOddParts) {
+    TempDir elsewhere;
+    makeDir(elsewhere / "q");
+    makeDir(dir / "a/b");
+    const int nodes = nodeCount(tree);
+    for (const std::string& key : {elsewhere / "q/", dir / "a/../a/b/", dir / "a/./b/", dir / "a//b/",
+                                   std::string("relative/"), dir / "a/b"}) {
+        EXPECT_EQ(revealFolderNode(&tree, key), nullptr) << key;
+    }
+    EXPECT_EQ(nodeCount(tree), nodes) << "nothing loaded or added";
+}
+
 // The top of the tree from a sample mount table.
 class TreeTopTest : public ::testing::Test {
 protected:
