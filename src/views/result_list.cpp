@@ -1,6 +1,10 @@
 #include "views/result_list.h"
 
+#include "views/path_text.h"
+
+#include <QEvent>
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <ctime>
@@ -51,6 +55,17 @@ bool keyLess(const SortKey& a, const SortKey& b, ColumnKind kind) {
     return a.number < b.number;
 }
 
+// Draws each cell's text isolated, so that a name's bidirectional controls
+// stay inside it; the model's texts (and so the list copies) are unchanged.
+class IsolatingDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale& locale) const override {
+        const QString text = QStyledItemDelegate::displayText(value, locale);
+        return text.isEmpty() ? text : isolatedText(text);
+    }
+};
+
 }  // namespace
 
 ResultListModel::ResultListModel(std::vector<ListColumn> columns, QObject* parent)
@@ -68,9 +83,9 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
     const ListRow& row = rows_[static_cast<std::size_t>(index.row())];
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-        if (index.column() < static_cast<int>(row.cells.size()))
-            return row.cells[static_cast<std::size_t>(index.column())].text;
-        return {};
+        if (index.column() >= static_cast<int>(row.cells.size())) return {};
+        const QString& text = row.cells[static_cast<std::size_t>(index.column())].text;
+        return role == Qt::ToolTipRole && !text.isEmpty() ? isolatedText(text) : text;
     }
     if (role == Qt::DecorationRole && index.column() == 0 && !row.icon.isNull()) return row.icon;
     if (role == Qt::TextAlignmentRole) {
@@ -218,6 +233,7 @@ ResultList::ResultList(std::vector<ListColumn> columns, int& savedSortColumn, in
     : QTreeView(parent), model_(std::move(columns)), savedSortColumn_(savedSortColumn),
       savedSortOrder_(savedSortOrder) {
     setModel(&model_);
+    setItemDelegate(new IsolatingDelegate(this));
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
@@ -231,15 +247,33 @@ ResultList::ResultList(std::vector<ListColumn> columns, int& savedSortColumn, in
     QHeaderView* head = header();
     head->setSectionsClickable(true);
     head->setSortIndicatorShown(false);
-    head->setStretchLastSection(true);
+    head->setStretchLastSection(false);
     head->setHighlightSections(false);
     head->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     const auto& cols = model_.columns();
     for (std::size_t i = 0; i < cols.size(); ++i)
         head->resizeSection(static_cast<int>(i), twipsToPixels(*this, cols[i].widthTwips));
+    firstColumnMinimum_ = cols.empty() ? 0 : twipsToPixels(*this, cols.front().widthTwips);
+    // A column the user widens or narrows gives or takes the name's width.
+    connect(head, &QHeaderView::sectionResized, this, [this](int section) {
+        if (section > 0) fitFirstColumn();
+    });
     connect(head, &QHeaderView::sectionClicked, this, [this](int section) { clickHeader(section + 1); });
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { emit contextMenuRequested(viewport()->mapToGlobal(pos)); });
+}
+
+bool ResultList::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Resize) fitFirstColumn();
+    return QTreeView::viewportEvent(event);
+}
+
+void ResultList::fitFirstColumn() {
+    QHeaderView* head = header();
+    if (head->count() == 0) return;
+    int others = 0;
+    for (int section = 1; section < head->count(); ++section) others += head->sectionSize(section);
+    head->resizeSection(0, std::max(firstColumnMinimum_, viewport()->width() - others));
 }
 
 QString ResultList::text(std::int64_t row, int column) const {

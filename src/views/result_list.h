@@ -96,7 +96,8 @@ private:
 // A report-style list over a ResultListModel: header clicks sort (toggling
 // on repeated clicks) and store the chosen column (1-based) and order (0
 // ascending, 1 descending) in the two settings given; a right click asks for
-// the context menu. The settings must outlive the list.
+// the context menu. The settings must outlive the list. The first column
+// takes the spare width; each cell's text is drawn isolated (isolatedText).
 class ResultList : public QTreeView {
     Q_OBJECT
 public:
@@ -121,10 +122,18 @@ signals:
     // Right mouse button released over the list, at this global position.
     void contextMenuRequested(const QPoint& globalPosition);
 
+protected:
+    bool viewportEvent(QEvent* event) override;
+
 private:
+    // The first column (the name) takes the width the others leave, never
+    // less than its design width; beyond that the list scrolls sideways.
+    void fitFirstColumn();
+
     ResultListModel model_;
     int& savedSortColumn_;
     int& savedSortOrder_;
+    int firstColumnMinimum_ = 0;
 };
 
 // Sorts the list by a column (1-based index). order: -1 toggles (ascending

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -185,11 +186,13 @@ TEST_F(ListCopy, TheWorkbookHoldsTitleHeadersRowsAndWidthsAndIsHandedToTheDeskto
     EXPECT_EQ(book.cells.at("C5").text, "1234");
     EXPECT_EQ(book.cells.count("A6"), 0u);
 
-    // 3120 twips give 31.2 characters, 1500 give 15; the last column fills
-    // the rest of the 900-pixel list, far beyond 4000 twips: 40.
+    // 1500 twips give 15 characters, 6000 give 60 (a sheet column is at
+    // most 40 wide); the name fills the rest of the 900-pixel list, beyond
+    // its 3120 twips (31.2).
     ASSERT_EQ(book.widths.size(), 3u);
     const double tolerance = 1.0 / 7 + pixelInCharacters();
-    EXPECT_NEAR(book.widths[0], 31.2, tolerance);
+    EXPECT_NEAR(book.widths[0], std::min(40.0, list.header()->sectionSize(0) * pixelInCharacters()), tolerance);
+    EXPECT_GT(book.widths[0], 31.2 + 1);
     EXPECT_NEAR(book.widths[1], 15.0, tolerance);
     EXPECT_NEAR(book.widths[2], 40.0, 1.0 / 7);
 }
