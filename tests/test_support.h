@@ -51,6 +51,12 @@ public:
         std::lock_guard lock(mutex_);
         messages.push_back(text);
     }
+    // A failure is recorded among the messages and, once more, among the errors.
+    void showError(const std::string& text) override {
+        std::lock_guard lock(mutex_);
+        messages.push_back(text);
+        errors.push_back(text);
+    }
     bool askYesNo(const std::string& text, bool defaultAnswer) override {
         questions.push_back(text);
         if (answers.empty()) return defaultAnswer;
@@ -59,6 +65,7 @@ public:
         return answer;
     }
     std::vector<std::string> messages;
+    std::vector<std::string> errors;
     std::vector<std::string> questions;
     std::vector<bool> answers;
 

@@ -9,6 +9,7 @@
 #include <QChartView>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 
 #include <algorithm>
 #include <ctime>
@@ -79,6 +80,7 @@ void exportChartCommand(frmMain& window, bool entire) {
     if (picture.isNull() || !picture.save(choice.path, pictureFormat(choice)))
         throw AppError(kErrGeneric, "The chart picture could not be written to " +
                                         QFile::encodeName(choice.path).toStdString() + ".");
+    window.pathPanel()->setText(writtenFileText(QStringLiteral("Chart picture written to"), choice.path));
 }
 
 }  // namespace quarrion

@@ -31,4 +31,10 @@ bool openFile(const CommandHooks& hooks, const QString& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
+QString writtenFileText(const QString& done, const QString& path, bool desktopRefusedToOpen) {
+    QString text = done + QLatin1Char(' ') + path;
+    if (desktopRefusedToOpen) text += QStringLiteral(" (no program opened it)");
+    return text;
+}
+
 }  // namespace quarrion

@@ -48,4 +48,9 @@ void runModalDialog(const CommandHooks& hooks, QDialog& dialog);
 SaveFileChoice chooseSaveFile(const CommandHooks& hooks, QWidget* parent, const SaveFileRequest& request);
 bool openFile(const CommandHooks& hooks, const QString& path);
 
+// The status-bar text of a command that wrote a file: what it did ("Report
+// written to"), a blank and the file's path, then " (no program opened it)"
+// when the desktop refused to open the file.
+QString writtenFileText(const QString& done, const QString& path, bool desktopRefusedToOpen = false);
+
 }  // namespace quarrion

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTreeWidget>
 
 #include <exception>
@@ -106,9 +107,11 @@ void exportDatabaseCommand(frmMain& window) {
         try {
             copyDatabaseTo(window.database().db(), path);
         } catch (const AppError& error) {
-            showMessage("Error " + std::to_string(error.number()) + " exporting the scan database: " + error.what() +
+            showError("Error " + std::to_string(error.number()) + " exporting the scan database: " + error.what() +
                         ".  Please try again.");
+            return;
         }
+        window.pathPanel()->setText(writtenFileText(QStringLiteral("Scan database saved to"), displayText(path)));
     } catch (const std::exception& error) {
         logError(error, kModule, kProcedure);
     }
@@ -126,11 +129,16 @@ void loadDatabaseCommand(frmMain& window) {
         try {
             loadScanDatabaseFile(window.database().db(), path);
         } catch (const DatabaseLoadError& error) {
-            showMessage("Could not load " + path + ": " + error.what() + ".  The current scan records are kept.");
+            showError("Could not load " + path + ": " + error.what() + ".  The current scan records are kept.");
             return;
         }
         window.resetResultLists();
         if (!tvwLoadNodes(window.tree(), window.database().db())) rebuildStartTree(window);
+        const std::int64_t records = valueInt(window.database().db().scalar("SELECT count(*) FROM details"));
+        window.pathPanel()->setText(QStringLiteral("Loaded %1 %2 from %3")
+                                        .arg(records)
+                                        .arg(records == 1 ? QStringLiteral("record") : QStringLiteral("records"),
+                                             displayText(path)));
     } catch (const std::exception& error) {
         logError(error, kModule, kProcedure);
     }

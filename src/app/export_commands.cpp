@@ -121,14 +121,9 @@ void exportReportCommand(frmMain& window, ReportFormat format) {
     }
     if (!done) return;
     const QString written = QFile::decodeName(QByteArray::fromStdString(path));
-    if (excel) {
-        const bool opened = openFile(window.commandHooks(), written);
-        window.pathPanel()->setText(QStringLiteral("Report written to ") + written +
-                                    (opened ? QString() : QStringLiteral(" (no program opened it)")));
-        return;
-    }
-    if (isLargeReport(progress.total()) && !askYesNo(kOpenLargeFile, false)) return;
-    openFile(window.commandHooks(), written);
+    const bool open = excel || !isLargeReport(progress.total()) || askYesNo(kOpenLargeFile, false);
+    const bool refused = open && !openFile(window.commandHooks(), written);
+    window.pathPanel()->setText(writtenFileText(QStringLiteral("Report written to"), written, refused));
 }
 
 }  // namespace quarrion

@@ -28,6 +28,13 @@ void showMessage(const std::string& text) noexcept {
     }
 }
 
+void showError(const std::string& text) noexcept {
+    try {
+        installedSink->showError(text);
+    } catch (...) {
+    }
+}
+
 bool askYesNo(const std::string& text, bool defaultAnswer) noexcept {
     try {
         return installedSink->askYesNo(text, defaultAnswer);

@@ -54,7 +54,7 @@ void logError(int number, const std::string& description, const std::string& mod
     static std::mutex oneAtATime;
     std::lock_guard lock(oneAtATime);
     try {
-        if (!silent) showMessage(errorMessageText(number, description, module, procedure));
+        if (!silent) showError(errorMessageText(number, description, module, procedure));
         appendLine(std::to_string(number) + "\t" + description + "\t" + module + "\t" + procedure + "\t" +
                    formatLocalDateTime(currentUnixTime()) + "\r\n");
     } catch (...) {
