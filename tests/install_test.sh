@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix and checks what the desktop and the
+# installed program need: the program, its resources in share/quarrion (found
+# from bin/ without any help), the .desktop file and the icon.
+#
+#   tests/install_test.sh BUILD_DIR
+set -euo pipefail
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+
+fail() { echo "install test: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+for f in bin/quarrion share/quarrion/001.dat share/quarrion/busy.gif share/quarrion/quarrion.html \
+         share/quarrion/quarrion.svg share/applications/quarrion.desktop \
+         share/icons/hicolor/scalable/apps/quarrion.svg; do
+  [ -f "$prefix/$f" ] || fail "$f is not installed"
+done
+[ -x "$prefix/bin/quarrion" ] || fail "bin/quarrion is not executable"
+
+desktop=$prefix/share/applications/quarrion.desktop
+grep -qx 'Type=Application' "$desktop" || fail "the desktop file is no application entry"
+grep -qx 'Exec=quarrion %f' "$desktop" || fail "the desktop file does not start quarrion on a folder"
+grep -qx 'Icon=quarrion' "$desktop" || fail "the desktop file does not name the icon"
+if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$desktop" || fail "invalid desktop file"; fi
+grep -q '<svg' "$prefix/share/icons/hicolor/scalable/apps/quarrion.svg" || fail "the icon is no SVG"
+
+# The installed program finds its template in share/quarrion: a scan works.
+mkdir -p "$work/tree/sub" "$work/home"
+printf 'hello' > "$work/tree/sub/a.txt"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM QUARRION_HOME="$work/home" \
+  "$prefix/bin/quarrion" scan "$work/tree" --db "$work/scan.db" >/dev/null 2>"$work/err" ||
+  fail "the installed program could not scan: $(cat "$work/err")"
+[ -s "$work/scan.db" ] || fail "the installed program wrote no scan database"
+echo "installed and working in $prefix"
