@@ -127,6 +127,7 @@ TEST(TypedSettings, WriteBackThenReloadKeepsTheChangedValues) {
     settings.lvwFSortOrder = 0;
     settings.lvwTSortColumn = 1;
     settings.lvwUSortOrder = 0;
+    settings.treeColumnWidth = 420;
     settings.caseSensitiveExt = true;  // not written back
     settings.saveOnExit(store);
 
@@ -145,6 +146,7 @@ TEST(TypedSettings, WriteBackThenReloadKeepsTheChangedValues) {
     EXPECT_EQ(reloaded.lvwFSortOrder, 0);
     EXPECT_EQ(reloaded.lvwTSortColumn, 1);
     EXPECT_EQ(reloaded.lvwUSortOrder, 0);
+    EXPECT_EQ(reloaded.treeColumnWidth, 420);
     EXPECT_FALSE(reloaded.caseSensitiveExt);
 }
 

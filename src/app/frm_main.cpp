@@ -1,5 +1,6 @@
 #include "app/frm_main.h"
 
+#include "app/accessible_names.h"
 #include "app/message_box_messages.h"
 #include "app/scan_thread.h"
 #include "app/status_panels.h"
@@ -24,7 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
@@ -36,7 +37,8 @@ namespace {
 constexpr const char* kModule = "frmMain";
 constexpr const char* kPathBoxText = "(Type network [UNC] path here)";
 constexpr const char* kAccessDenied = " (Access Denied)";
-constexpr int kTreeColumnWidth = 300;  // fixed: the tabs take every added pixel
+constexpr const char* kIconFile = "quarrion.svg";
+constexpr int kMinimumTreeColumnWidth = 120;
 constexpr int kDefaultWidth = 1100;
 constexpr int kDefaultHeight = 720;
 
@@ -51,6 +53,30 @@ bool endsWithAccessDenied(const QString& text) {
     const QString suffix = QString::fromLatin1(kAccessDenied).trimmed();
     return text.right(suffix.size()).toUpper() == suffix.toUpper();
 }
+
+// Runs an action when a key is released in a window, wherever its focus is,
+// once per release: the repeats of a held key do nothing.
+class KeyReleaseAction final : public QObject {
+public:
+    KeyReleaseAction(QWidget* window, int key, std::function<void()> action)
+        : QObject(window), window_(window), key_(key), action_(std::move(action)) {
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyRelease || !watched->isWidgetType()) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != key_ || static_cast<QWidget*>(watched)->window() != window_) return false;
+        // Consumed here, so the release passed on to the parents is not seen again.
+        if (!key->isAutoRepeat()) action_();
+        return true;
+    }
+
+private:
+    QWidget* window_;
+    int key_;
+    std::function<void()> action_;
+};
 
 bool isNavigationKey(int key) {
     switch (key) {
@@ -85,10 +111,15 @@ void frmMain::buildWindow() {
     auto* central = new QWidget(this);
     auto* columns = new QHBoxLayout(central);
     columns->setContentsMargins(6, 6, 6, 4);
-    columns->setSpacing(6);
+    columns->setSpacing(0);
+    // The tree column and the tabs share the width; the user drags the
+    // handle between them, and the tabs take what the window gains.
+    splitter_ = new QSplitter(Qt::Horizontal, central);
+    splitter_->setChildrenCollapsible(false);
+    splitter_->setHandleWidth(6);
 
-    auto* left = new QWidget(central);
-    left->setFixedWidth(kTreeColumnWidth);
+    auto* left = new QWidget(splitter_);
+    left->setMinimumWidth(kMinimumTreeColumnWidth);
     auto* leftColumn = new QVBoxLayout(left);
     leftColumn->setContentsMargins(0, 0, 0, 0);
     leftColumn->setSpacing(4);
@@ -108,11 +139,14 @@ void frmMain::buildWindow() {
     tvw_->setSelectionMode(QAbstractItemView::SingleSelection);
     leftColumn->addWidget(tvw_, 1);
 
-    XTab_ = new ResultTabs(central);
+    XTab_ = new ResultTabs(splitter_);
     // Below this the tabs keep their size instead of vanishing.
     XTab_->setMinimumSize(240, 160);
-    columns->addWidget(left);
-    columns->addWidget(XTab_, 1);
+    splitter_->addWidget(left);
+    splitter_->addWidget(XTab_);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    columns->addWidget(splitter_);
     setCentralWidget(central);
 
     stb_ = new StatusPanels(statusBar());
@@ -131,9 +165,17 @@ void frmMain::buildWindow() {
         }
     });
     connect(XTab_, &QTabWidget::currentChanged, this, &frmMain::XTab_TabSwitch);
-    auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    refresh->setContext(Qt::WindowShortcut);
-    connect(refresh, &QShortcut::activated, this, &frmMain::refreshScreen);
+    new KeyReleaseAction(this, Qt::Key_F5, [this] { refreshScreen(); });
+    // The tree, not the path box with its hint, has the focus at the start.
+    tvw_->setFocus();
+}
+
+int frmMain::treeColumnWidth() const { return splitter_->sizes().value(0); }
+
+void frmMain::setTreeColumnWidth(int width) {
+    const int total = splitter_->width() > 0 ? splitter_->width() : kDefaultWidth;
+    width = std::max(width, kMinimumTreeColumnWidth);
+    splitter_->setSizes({width, std::max(total - width, XTab_->minimumWidth())});
 }
 
 void frmMain::Form_Load(const ProgramFolder& folder) {
@@ -144,14 +186,17 @@ void frmMain::Form_Load(const ProgramFolder& folder) {
                                              [this](const std::string& key) { clickNodeByKey(key); });
     scanThread_ = new ScanThread(this);
     connect(scanThread_, &ScanThread::finished, this, &frmMain::scanFinished);
+    setTreeColumnWidth(session_.settings().treeColumnWidth);
     if (!started) return;
     try {
         initializeChart();
+        nameControlsForScreenReaders(*this);
         createMenus();
         stb_->openBusyAnimation(folder.resource("busy.gif"));
         initializeTreeView(tvw_, session_.regSettings());
         if (QTreeWidgetItem* root = rootNode()) getDummyFolders(tvw_, root, false);
         setWindowTitle(QStringLiteral("Quarrion "));
+        setWindowIcon(QIcon(QFile::decodeName(QByteArray::fromStdString(folder.resource(kIconFile)))));
         XTab_->setCurrentIndex(ResultTabs::kChartTab);
     } catch (const std::exception& e) {
         logError(e, kModule, "form_load");
@@ -170,6 +215,7 @@ void frmMain::Form_QueryUnload() { unloading_ = true; }
 
 void frmMain::Form_Unload() {
     try {
+        session_.settings().treeColumnWidth = treeColumnWidth();
         session_.writeBackSettings();
         if (search_) search_->CancelScan = true;
     } catch (const std::exception& e) {
@@ -180,6 +226,11 @@ void frmMain::Form_Unload() {
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched == txtPath_ && event->type() == QEvent::FocusIn) {
         // After the click that gave the focus, so typing replaces the whole text.
+        QTimer::singleShot(0, txtPath_, &QLineEdit::selectAll);
+    } else if (watched == txtPath_ && event->type() == QEvent::MouseButtonRelease &&
+               txtPath_->text() == QLatin1String(kPathBoxText)) {
+        // A click into the hint, focused already or not, selects all of it
+        // (after the box's own handling of the release, which may deselect).
         QTimer::singleShot(0, txtPath_, &QLineEdit::selectAll);
     } else if (watched == tvw_ && event->type() == QEvent::KeyRelease) {
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -202,7 +253,7 @@ void frmMain::tvw_NodeClick(QTreeWidgetItem* node) {
         resetChartPager();
         updateGraph();
         if (!folderExists(key)) {
-            showMessage("Path not found.");
+            showError("Path not found.");
             return;
         }
         if (canListFiles(key)) {
@@ -235,6 +286,7 @@ void frmMain::startScan(const std::string& key) {
     startScanCounters();
     scanUi_->setBusyPointer(true);
     search_->processing = true;
+    setScanRunning(true);
     scanThread_->start([this, key, options = walkOptions_] { return runScan(key, *search_, *scanUi_, options); });
 }
 
@@ -252,6 +304,7 @@ void frmMain::scanFinished(bool walked) {
         scanUi_->setBusyPointer(false);
         scanUi_->setPathPanel(scanEndText(seconds, cancelled));
     }
+    setScanRunning(search_->processing);  // a pending click may have started the next
     if (unloading_) return;
     try {
         showItemCount();
@@ -333,14 +386,17 @@ void frmMain::goToTypedPath(const std::string& typedBytes) {
     try {
         const std::string typed = absoluteTypedPath(typedBytes);
         if (typed.empty() || !folderExists(typed)) {
-            showMessage("Directory not found.  You can select a directory in the list on the left "
+            showError("Directory not found.  You can select a directory in the list on the left "
                         "hand side of the screen, or try again.");
             return;
         }
         const std::string key = addBackslash(typed);
         QTreeWidgetItem* node = findNode(tvw_, key);
         const bool found = node != nullptr;
-        if (!found) {
+        // A folder below a drive or share is shown in its place there; only
+        // one below none of them gets a node of its own under the root.
+        if (!found) node = revealFolderNode(tvw_, key);
+        if (!node) {
             node = addNode(tvw_, rootNode(), key, QString());
             if (!node) return;
             node->setText(0, displayName(typed));

@@ -3,8 +3,10 @@
 // closing it ends the program (Form_QueryUnload, Form_Unload).
 //
 // From top to bottom: room for the menu bar; a row with the path box and the
-// "Go" button above the folder tree on the left (fixed width) and the four
-// result tabs filling the rest; the status bar with its three panels.
+// "Go" button above the folder tree on the left and the four result tabs
+// filling the rest, with a handle between them that the user drags (the
+// tree column's width is kept in the settings); the status bar with its
+// three panels.
 //
 // The window owns everything long-lived: the session (settings, error log,
 // scan database), the scan object clsSearch, and the window's widgets. Every
@@ -33,6 +35,7 @@ class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QSplitter;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -72,6 +75,10 @@ public:
     QLineEdit* pathBox() const { return txtPath_; }
     QPushButton* goButton() const { return cmdGo_; }
     ResultTabs* tabs() const { return XTab_; }
+    // Holds the tree column (path box, Go, tree) and the tabs side by side.
+    QSplitter* splitter() const { return splitter_; }
+    // The tree column's width in pixels now.
+    int treeColumnWidth() const;
     // The tab pages, each with an empty margin-free QVBoxLayout for its view.
     QWidget* chartPage() const { return XTab_->page(ResultTabs::kChartTab); }
     QWidget* filesPage() const { return XTab_->page(ResultTabs::kFilesTab); }
@@ -111,6 +118,9 @@ public:
     void tmrChart_Timer();
     // The chart mode commands: bars (false) or pie (true), then a rebuild.
     void setChartPie(bool pie);
+    // Called when a scan starts (true) and when it has ended (false): the
+    // "&Cancel Scan " command is enabled exactly while a scan runs.
+    void setScanRunning(bool running);
     // Empties the three lists and forgets what they read, so that each next
     // update reads the database afresh: after its records were replaced, rows
     // of the same folder would otherwise stay or be skipped.
@@ -176,6 +186,8 @@ protected:
 
 private:
     void buildWindow();
+    // Gives the tree column this width (within what the window allows).
+    void setTreeColumnWidth(int width);
     void Form_Load(const ProgramFolder& folder);
     void Form_QueryUnload();
     void Form_Unload();
@@ -228,6 +240,7 @@ private:
     QLineEdit* txtPath_ = nullptr;
     QPushButton* cmdGo_ = nullptr;
     QTreeWidget* tvw_ = nullptr;
+    QSplitter* splitter_ = nullptr;
     ResultTabs* XTab_ = nullptr;
     StatusPanels* stb_ = nullptr;
     SizeChart* tc_ = nullptr;

@@ -17,6 +17,7 @@
 #include "views/totals_list.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QLabel>
@@ -43,9 +44,10 @@ struct MainMenuEntry {
     const char* key;
 };
 
-// Captions are exact: "-" is a separator, and a trailing TAB leaves the
-// shortcut column empty. Two separators share the key "Spacer1". Bar and pie
-// are neighbours: each command unchecks the other by its number.
+// Captions are exact: "-" is a separator. (The shortcut column is empty
+// without a trailing TAB, which a screen reader would read out.) Two
+// separators share the key "Spacer1". Bar and pie are neighbours: each
+// command unchecks the other by its number.
 const MainMenuEntry kMainMenu[] = {
     {"&File", 0, {}, ""},
     {"&Export Data", 1, {"document-save-as"}, "Export"},
@@ -63,13 +65,13 @@ const MainMenuEntry kMainMenu[] = {
     {"-", 1, {}, "Spacer2"},
     {"Exit", 1, {}, "ExitApp"},
     {"&View", 0, {}, ""},
-    {"&Refresh [F5]\t", 15, {"view-refresh"}, "Refresh"},
-    {"&Cancel Scan \t", 15, {"process-stop"}, "CancelScan"},
+    {"&Refresh [F5]", 15, {"view-refresh"}, "Refresh"},
+    {"&Cancel Scan ", 15, {"process-stop"}, "CancelScan"},
     {"-", 15, {}, "Spacer1"},
-    {"&Bar Chart\t", 15, {"office-chart-bar", "x-office-presentation"}, "ViewBarChart"},
-    {"&Pie Chart\t", 15, {"office-chart-pie", "x-office-presentation"}, "ViewPieChart"},
+    {"&Bar Chart", 15, {"office-chart-bar", "x-office-presentation"}, "ViewBarChart"},
+    {"&Pie Chart", 15, {"office-chart-pie", "x-office-presentation"}, "ViewPieChart"},
     {"-", 15, {}, "Spacer1"},
-    {"&File Owners (Slower Scan) \t", 15, {"system-users", "avatar-default"}, "ShowOwners"},
+    {"&File Owners (Slower Scan) ", 15, {"system-users", "avatar-default"}, "ShowOwners"},
     {"&Help", 0, {}, ""},
     {"&Contents", 23, {"help-contents", "help-browser"}, "HelpContents"},
     {"-", 23, {}, "HelpSpacer0"},
@@ -151,10 +153,23 @@ void frmMain::createMainMenu() {
         menus.push_back(submenu);
         cP_.push_back(action);
     }
-    for (const char* checkable : {"ViewBarChart", "ViewPieChart", "ShowOwners"})
-        menuItemByKey(checkable)->setCheckable(true);
+    for (const char* checkable : {"ViewBarChart", "ViewPieChart", "ShowOwners"}) {
+        QAction* item = menuItemByKey(checkable);
+        item->setCheckable(true);
+        // The style draws a checked item's picture in place of its check mark.
+        item->setIcon({});
+    }
+    auto* chartModes = new QActionGroup(bar);
+    chartModes->setExclusive(true);
+    chartModes->addAction(menuItemByKey("ViewBarChart"));
+    chartModes->addAction(menuItemByKey("ViewPieChart"));
     menuItemByKey("ViewBarChart")->setChecked(true);
     menuItemByKey("ShowOwners")->setChecked(settings().getOwnerInfo);
+    setScanRunning(search().processing);
+}
+
+void frmMain::setScanRunning(bool running) {
+    if (QAction* cancel = menuItemByKey("CancelScan")) cancel->setEnabled(running);
 }
 
 QAction* frmMain::menuItem(int itemNumber) const {
@@ -278,11 +293,7 @@ void frmMain::cPLvw_Click(int itemNumber) {
         if (itemNumber == 1) {
             const auto copy = printToExcel(*list, progressBar(), title,
                                            workbookOpener_ ? workbookOpener_ : openWithSpreadsheetProgram);
-            if (copy) {
-                QString text = QStringLiteral("List written to ") + copy->path;
-                if (!copy->opened) text += QStringLiteral(" (no program opened it)");
-                pathPanel()->setText(text);
-            }
+            if (copy) pathPanel()->setText(writtenFileText(QStringLiteral("List written to"), copy->path, !copy->opened));
         } else if (itemNumber == 2) {
             copyClipboardLvw(*list, progressBar());
         }

@@ -44,7 +44,10 @@ bool hasDisplay() { return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || env
 
 void prepareApplication(QApplication& app) {
     QApplication::setApplicationName(QStringLiteral("quarrion"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quarrion"));
+    // No display name: the desktop would append it to every window title,
+    // making the main window's "Quarrion " read "Quarrion  — Quarrion".
+    // The desktop file name ties the windows to quarrion.desktop and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("quarrion"));
     QApplication::setApplicationVersion(QStringLiteral(QUARRION_VERSION));
     // Without a desktop session Qt falls back to its plain "Windows" look;
     // Fusion is the tidier choice there.

@@ -15,8 +15,9 @@ bool hasDisplay();
 // line's own parser does not know.
 bool hasToolkitOptions(int argc, char** argv);
 
-// Names the application "Quarrion" (message box titles) and picks the Fusion
-// style when the platform offers no desktop style of its own. (The icon
+// Names the application "quarrion" (no display name, so window titles stay
+// as the windows set them; the desktop file quarrion.desktop) and picks the
+// Fusion style when the platform offers no desktop style of its own. (The icon
 // theme is chosen by the icon store, views/icons.h, on first use.)
 void prepareApplication(QApplication& app);
 

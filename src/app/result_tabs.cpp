@@ -63,8 +63,20 @@ QFont captionFont(const QFont& systemFont) {
     return font;
 }
 
+// A tab page. Hiding the page that holds the focus would pass the focus on
+// along the window's focus chain, which wraps round to the path box; the tab
+// widget then moves it on into the new page. The page keeps it meanwhile, so
+// it goes straight from the old page to the new.
+class Page final : public QWidget {
+protected:
+    bool focusNextPrevChild(bool next) override {
+        if (!isVisible()) return true;
+        return QWidget::focusNextPrevChild(next);
+    }
+};
+
 QWidget* makePage() {
-    auto* page = new QWidget;
+    auto* page = new Page;
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -85,6 +97,9 @@ ResultTabs::ResultTabs(QWidget* parent) : QTabWidget(parent) {
     addTab(makePage(), QStringLiteral("  Files && Folders  "));
     addTab(makePage(), QStringLiteral(" File Types"));
     addTab(makePage(), QStringLiteral("Owners"));
+    // A screen reader reads each tab's name without the captions' padding.
+    for (int i = 0; i < count(); ++i)
+        tabBar()->setAccessibleTabName(i, tabText(i).trimmed().replace(QStringLiteral("&&"), QStringLiteral("&")));
 }
 
 QVBoxLayout* ResultTabs::pageLayout(Tab tab) const {

@@ -63,6 +63,7 @@ void clsSettings::load(const clsRegSettings& store, const std::string& programFo
     lvwTSortOrder = sortValue("FileTypeListSortOrder", defaults.lvwTSortOrder);
     lvwUSortColumn = sortValue("UserListSortColumn", defaults.lvwUSortColumn);
     lvwUSortOrder = sortValue("UserListSortOrder", defaults.lvwUSortOrder);
+    treeColumnWidth = sortValue("TreeColumnWidth", defaults.treeColumnWidth);
 }
 
 void clsSettings::saveOnExit(const clsRegSettings& store) const {
@@ -72,6 +73,7 @@ void clsSettings::saveOnExit(const clsRegSettings& store) const {
     store.SaveSetting(kUserSection, "FileTypeListSortOrder", std::to_string(lvwTSortOrder));
     store.SaveSetting(kUserSection, "UserListSortColumn", std::to_string(lvwUSortColumn));
     store.SaveSetting(kUserSection, "UserListSortOrder", std::to_string(lvwUSortOrder));
+    store.SaveSetting(kUserSection, "TreeColumnWidth", std::to_string(treeColumnWidth));
     store.SaveSetting("Application_Settings", "getOwnerInfo", getOwnerInfo ? "1" : "0");
 }
 

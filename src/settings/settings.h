@@ -20,16 +20,18 @@ public:
     int lvwFSortOrder = 1;
     int lvwTSortColumn = 3;      // file types list
     int lvwTSortOrder = 1;
+    int treeColumnWidth = 300;   // the folder tree's column in the window, in pixels
     bool getExtensionInfo = true;  // kept; nothing depends on it
     bool getOwnerInfo = true;      // the walker looks up owners while on
     bool caseSensitiveExt = false; // off: extensions are lower-cased
 
-    // Loads caseSensitiveExt, getOwnerInfo, getExtensionInfo, databasePath and
-    // the six sort values, in that order. programFolder ends in "/".
+    // Loads caseSensitiveExt, getOwnerInfo, getExtensionInfo, databasePath,
+    // the six sort values and the tree column's width, in that order.
+    // programFolder ends in "/".
     void load(const clsRegSettings& store, const std::string& programFolder);
 
-    // Writes the six sort values to User_Settings, then getOwnerInfo as "1" or
-    // "0" to Application_Settings.
+    // Writes the six sort values and the tree column's width to
+    // User_Settings, then getOwnerInfo as "1" or "0" to Application_Settings.
     void saveOnExit(const clsRegSettings& store) const;
 };
 

@@ -7,6 +7,7 @@
 #include "views/size_chart.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
@@ -64,13 +65,13 @@ const MenuRow kExpectedMenu[] = {
     {13, "-", 1, "Spacer2"},
     {14, "Exit", 1, "ExitApp"},
     {15, "&View", 0, ""},
-    {16, "&Refresh [F5]\t", 15, "Refresh"},
-    {17, "&Cancel Scan \t", 15, "CancelScan"},
+    {16, "&Refresh [F5]", 15, "Refresh"},
+    {17, "&Cancel Scan ", 15, "CancelScan"},
     {18, "-", 15, "Spacer1"},
-    {19, "&Bar Chart\t", 15, "ViewBarChart"},
-    {20, "&Pie Chart\t", 15, "ViewPieChart"},
+    {19, "&Bar Chart", 15, "ViewBarChart"},
+    {20, "&Pie Chart", 15, "ViewPieChart"},
     {21, "-", 15, "Spacer1"},
-    {22, "&File Owners (Slower Scan) \t", 15, "ShowOwners"},
+    {22, "&File Owners (Slower Scan) ", 15, "ShowOwners"},
     {23, "&Help", 0, ""},
     {24, "&Contents", 23, "HelpContents"},
     {25, "-", 23, "HelpSpacer0"},
@@ -89,7 +90,8 @@ TEST_F(Menus, TheMainMenuHasEveryItemInOrderWithItsCaptionKeyAndPlace) {
         const QList<QAction*> siblings =
             row.parent == 0 ? window->menuBar()->actions() : item(row.parent)->menu()->actions();
         EXPECT_TRUE(siblings.contains(action)) << "hangs under item " << row.parent;
-        EXPECT_TRUE(action->isEnabled());
+        EXPECT_FALSE(action->text().endsWith('\t')) << "a screen reader would read the TAB out";
+        EXPECT_EQ(action->isEnabled(), row.number != kCancelScan) << "no scan runs yet";
     }
     EXPECT_EQ(window->menuBar()->actions().size(), 3);
 }
@@ -101,6 +103,30 @@ TEST_F(Menus, OnlyBarChartAndOwnersStartChecked) {
         EXPECT_EQ(item(row.number)->isChecked(), checked);
     }
     EXPECT_FALSE(item(kPieChart)->isChecked());
+}
+
+TEST_F(Menus, CheckedItemsShowACheckAndBarAndPieAreAnExclusivePair) {
+    for (int number : {kBarChart, kPieChart, kOwners}) {
+        SCOPED_TRACE(number);
+        EXPECT_TRUE(item(number)->isCheckable());
+        // The style would draw the picture in place of the check mark.
+        EXPECT_TRUE(item(number)->icon().isNull());
+    }
+    QActionGroup* group = item(kBarChart)->actionGroup();
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->isExclusive());
+    EXPECT_EQ(group->actions(), (QList<QAction*>{item(kBarChart), item(kPieChart)}));
+    EXPECT_EQ(item(kOwners)->actionGroup(), nullptr);
+}
+
+TEST_F(Menus, CancelScanIsEnabledExactlyWhileAScanRuns) {
+    makeWideFolder(files / "big", 5);
+    EXPECT_FALSE(item(kCancelScan)->isEnabled());
+    bool enabledDuringScan = false;
+    duringNextScan(*window, [&] { enabledDuringScan = item(kCancelScan)->isEnabled(); });
+    go(files / "big");
+    EXPECT_TRUE(enabledDuringScan);
+    EXPECT_FALSE(item(kCancelScan)->isEnabled());
 }
 
 TEST_F(Menus, KeysAreMatchedAfterUpperCasing) {

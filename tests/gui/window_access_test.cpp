@@ -34,7 +34,10 @@ void expectLockedFolderMarkedOnce(frmMain& window, const std::string& tree) {
     ASSERT_NE(node, nullptr);
     window.tvw_NodeClick(node);
     window.waitForScan();
-    EXPECT_EQ(node->text(0).toStdString(), locked + " (Access Denied)");
+    // Shown in its place below its parent folder, or on its own when no
+    // drive holds it: either way with the mark once.
+    EXPECT_TRUE(node->text(0).endsWith("locked (Access Denied)")) << node->text(0).toStdString();
+    EXPECT_EQ(node->text(0).count("(Access Denied)"), 1) << node->text(0).toStdString();
     EXPECT_EQ(node->foreground(0).color(), QColor(Qt::red));
     EXPECT_FALSE(window.search().processing);
     // The scan still ran over what could be seen, and its count is shown.

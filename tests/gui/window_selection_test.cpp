@@ -6,6 +6,7 @@
 
 #include <QLineEdit>
 #include <QTest>
+#include <QTreeWidgetItemIterator>
 
 #include <cstdio>
 
@@ -33,6 +34,22 @@ protected:
             if (nodeKey(rootNode()->child(i)) == key) ++n;
         return n;
     }
+
+    // Nodes of the whole tree with this key.
+    int nodesWithKey(const std::string& key) {
+        int n = 0;
+        for (QTreeWidgetItemIterator it(window->tree()); *it; ++it)
+            if (nodeKey(*it) == key) ++n;
+        return n;
+    }
+
+    // Makes the scratch folder a node of its own below My Computer, as a
+    // drive or share would be: the folders below it then belong to it.
+    QTreeWidgetItem* addScratchDrive() {
+        QTreeWidgetItem* drive = addNode(window->tree(), rootNode(), files.path(), "scratch");
+        getDummyFolders(window->tree(), drive, true);
+        return drive;
+    }
 };
 
 TEST_F(Selection, ClickingMyComputerDoesNothing) {
@@ -43,11 +60,37 @@ TEST_F(Selection, ClickingMyComputerDoesNothing) {
     EXPECT_TRUE(messages.messages.empty());
 }
 
-TEST_F(Selection, GoAddsTheFolderUnderMyComputerScansItAndShowsTheItemCount) {
+TEST_F(Selection, GoOnAFolderBelowADriveOpensTheTreeDownToItScansItAndShowsTheItemCount) {
+    addScratchDrive();
+    go(files / "a/sub");
+    EXPECT_EQ(rootChildrenWithKey(files / "a/sub/"), 0) << "no node of its own";
+    QTreeWidgetItem* sub = findNode(window->tree(), files / "a/sub/");
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->text(0), "sub");
+    EXPECT_TRUE(sub->isSelected());
+    QTreeWidgetItem* a = sub->parent();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(nodeKey(a), files / "a/");
+    EXPECT_EQ(a->text(0), "a");
+    EXPECT_TRUE(a->isExpanded());
+    EXPECT_EQ(nodeKey(a->parent()), files.path());
+    EXPECT_TRUE(a->parent()->isExpanded());
+    EXPECT_EQ(window->selectedFolderKey(), files / "a/sub/");
+    EXPECT_EQ(ratePanel(), "2 items.");
+
+    // Folding a/ and opening it again shows sub/ there, once.
+    a->setExpanded(false);
+    a->setExpanded(true);
+    EXPECT_EQ(nodesWithKey(files / "a/sub/"), 1);
+    EXPECT_EQ(findNode(window->tree(), files / "a/sub/")->parent(), a);
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(Selection, GoScansTheFolderAndShowsTheItemCount) {
     go(files / "a");
-    ASSERT_EQ(rootChildrenWithKey(files / "a/"), 1);
     QTreeWidgetItem* node = findNode(window->tree(), files / "a/");
-    EXPECT_EQ(node->text(0).toStdString(), files / "a");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(nodesWithKey(files / "a/"), 1);
     EXPECT_TRUE(node->isSelected());
     EXPECT_EQ(window->selectedFolderKey(), files / "a/");
     EXPECT_TRUE(folderMarked(files / "a/"));
@@ -76,7 +119,7 @@ TEST_F(Selection, GoWithAPathOfBytesThatAreNotUtf8ScansThatFolder) {
 TEST_F(Selection, GoOnAPathAlreadyInTheTreeSelectsThatNode) {
     for (const std::string& typed : {files / "a", files / "a/", files / "a"}) {
         go(typed);
-        EXPECT_EQ(rootChildrenWithKey(files / "a/"), 1) << typed;
+        EXPECT_EQ(nodesWithKey(files / "a/"), 1) << typed;
         EXPECT_EQ(window->selectedFolderKey(), files / "a/") << typed;
     }
     EXPECT_EQ(ratePanel(), "5 items.");
@@ -206,7 +249,8 @@ TEST_F(Selection, ASecondFolderClickedDuringAScanCancelsTheFirstAndIsThenScanned
 TEST_F(Selection, AFolderClickedWhileTheFirstIsStillBeingListedTakesOverFromIt) {
     makeWideFolder(files / "big", 5);
     go(files / "a");
-    QTreeWidgetItem* big = addNode(window->tree(), rootNode(), files / "big");
+    QTreeWidgetItem* big = findNode(window->tree(), files / "big/");
+    if (!big) big = addNode(window->tree(), rootNode(), files / "big");
     ASSERT_NE(big, nullptr);
     // Listing big/'s child folders lets events run: a/ is clicked meanwhile.
     QTimer::singleShot(0, [this] {

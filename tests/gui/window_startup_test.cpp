@@ -91,8 +91,8 @@ TEST_F(StartUp, ResizingKeepsTheTreeWidthAndGivesTheTabsTheRest) {
         QApplication::processEvents();
         if (treeWidth < 0) treeWidth = window->tree()->width();
         EXPECT_EQ(window->tree()->width(), treeWidth) << size.width;
-        const QRect tabs = window->tabs()->geometry();
-        const QRect tree = window->tree()->geometry();
+        const QRect tabs(window->tabs()->mapTo(window->centralWidget(), QPoint()), window->tabs()->size());
+        const QRect tree(window->tree()->mapTo(window->centralWidget(), QPoint()), window->tree()->size());
         EXPECT_GT(tabs.left(), tree.right()) << size.width;
         // The tabs end a small margin short of the window's right edge.
         EXPECT_LE(window->centralWidget()->width() - tabs.right(), 12) << size.width;
