@@ -81,6 +81,7 @@ TEST_F(Access, TheChartTellsItsFolderAndLargestEntriesInWords) {
     writeFile(files / "d/small/b.bin", std::string(1048576, 'x'));
     writeFile(files / "d/own.txt", std::string(10, 'x'));
     window->goToPath(QString::fromStdString(files / "d"));
+    ASSERT_TRUE(window->waitForScan());
     const QString said = accessibleDescription(window->sizeChart());
     EXPECT_TRUE(said.startsWith(QString::fromStdString(files / "d/") + ": ")) << said.toStdString();
     const int big = said.indexOf("big"), small = said.indexOf("small"), own = said.indexOf("|Files|");
@@ -119,6 +120,7 @@ const char kOverriddenName[] = "evil\xE2\x80\xAEtxt.exe";
 TEST_F(Access, ANameWithBidirectionalControlsIsShownIsolatedAndCopiedAsItIs) {
     writeFile(files / (std::string("e/") + kOverriddenName), "1");
     window->goToPath(QString::fromStdString(files / "e"));
+    ASSERT_TRUE(window->waitForScan());
     window->tabs()->setCurrentIndex(ResultTabs::kFilesTab);
     FileFolderList* list = window->fileList();
     ASSERT_EQ(list->rowTotal(), 1);

@@ -21,7 +21,10 @@ namespace {
 
 class Layout : public WindowTest {
 protected:
-    void go(const std::string& path) { window->goToPath(QString::fromStdString(path)); }
+    void go(const std::string& path) {
+        window->goToPath(QString::fromStdString(path));
+        ASSERT_TRUE(window->waitForScan());
+    }
 
     // Drags the handle between the tree column and the tabs by dx pixels.
     void dragTreeHandle(int dx) {
