@@ -80,6 +80,7 @@ TEST_F(RecordWriter, AnyOtherFailureIsShownWithItsNumberAndNotLogged) {
     search.updateDetail(std::string("/d/a.txt"), {}, 5, std::nullopt, std::nullopt, {});
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0], std::to_string(kErrDatabase) + " disk trouble");
+    EXPECT_EQ(messages.errors, messages.messages) << "shown as a failure";
     EXPECT_FALSE(fileExists(home / "errorLog.txt"));
     EXPECT_EQ(search.rowsStored(), 0);
 }

@@ -85,11 +85,11 @@ bool clsSearch::updateDetail(std::string_view path, std::string_view description
     } catch (const DuplicateKeyError&) {
         // Already recorded in this run: the first row stays.
     } catch (const DatabaseError& e) {
-        if (!noteStorageFailure(e)) showMessage(std::to_string(e.number()) + " " + e.what());
+        if (!noteStorageFailure(e)) showError(std::to_string(e.number()) + " " + e.what());
     } catch (const AppError& e) {
-        showMessage(std::to_string(e.number()) + " " + e.what());
+        showError(std::to_string(e.number()) + " " + e.what());
     } catch (const std::exception& e) {
-        showMessage(std::to_string(kErrGeneric) + " " + e.what());
+        showError(std::to_string(kErrGeneric) + " " + e.what());
     }
     return false;
 }
@@ -100,7 +100,7 @@ bool clsSearch::noteStorageFailure(const DatabaseError& error) {
         // A full disk fails every row after it: said once, and the walk stops.
         storageFailed_ = true;
         CancelScan = true;
-        showMessage(std::to_string(error.number()) + " " + error.what() + " - the scan stopped");
+        showError(std::to_string(error.number()) + " " + error.what() + " - the scan stopped");
     }
     return true;
 }

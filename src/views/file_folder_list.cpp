@@ -96,7 +96,7 @@ void FileFolderList::updateFolder(const std::string& folderKey) {
         state_.rowsShown = std::max<std::int64_t>(state_.rowsShown, 0) + static_cast<std::int64_t>(entries.size());
         state_.lastIdx = entries.back().idx;
     } catch (const std::exception& error) {
-        if (current != nullptr) showMessage(current->path + "     " + displayName(current->fileName).toStdString());
+        if (current != nullptr) showError(current->path + "     " + displayName(current->fileName).toStdString());
         logError(error, "frmMain", "updateFileFolderListview");
     }
 }
