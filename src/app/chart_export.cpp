@@ -1,13 +1,14 @@
 #include "app/chart_export.h"
 
+#include "app/export_commands.h"
 #include "app/frm_main.h"
 #include "platform/errors.h"
 #include "views/display_formats.h"
+#include "views/path_text.h"
 #include "views/size_chart.h"
 #include "views/wait_cursor.h"
 
 #include <QChartView>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 
@@ -75,11 +76,12 @@ void exportChartCommand(frmMain& window, bool entire) {
         QString::fromStdString(formatFileNameTime(static_cast<std::int64_t>(std::time(nullptr)))) + QStringLiteral(".png");
     const SaveFileChoice choice = chooseSaveFile(window.commandHooks(), &window, request);
     if (choice.path.isEmpty()) return;
+    const std::string path = pathBytes(choice.path);
+    if (!confirmOverwrite(path)) return;
     WaitCursor wait;
     const QImage picture = entire ? entireChartPicture(*chart) : visibleChartPicture(*chart);
     if (picture.isNull() || !picture.save(choice.path, pictureFormat(choice)))
-        throw AppError(kErrGeneric, "The chart picture could not be written to " +
-                                        QFile::encodeName(choice.path).toStdString() + ".");
+        throw AppError(kErrGeneric, "The chart picture could not be written to " + path + ".");
     window.pathPanel()->setText(writtenFileText(QStringLiteral("Chart picture written to"), choice.path));
 }
 

@@ -27,7 +27,8 @@ inline constexpr int kMaxChartPictureHeight = 32000;
 
 // EXPORTCHARTVISIBLE and EXPORTCHARTENTIRE: asks for the file (default name
 // mm-dd-yyyy-hh-nn-ss.png) and saves the picture in the format of the file's
-// extension, else of the chosen filter. A cancelled dialog ends the command
+// extension, else of the chosen filter. A cancelled dialog, or No to
+// "Overwrite existing file?" for a file that is there, ends the command
 // silently; a file that cannot be written throws AppError (the dispatcher
 // logs it). The entire picture in pie mode falls back to the visible one.
 void exportChartCommand(frmMain& window, bool entire);

@@ -170,6 +170,32 @@ TEST_F(ChartExport, ACancelledDialogWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(files / "chart.png"));
 }
 
+TEST_F(ChartExport, AnExistingPictureIsReplacedOnlyAfterYesToOverwrite) {
+    showFolderWith(2);
+    answer.path = QString::fromStdString(files / "chart.png");
+    for (int command : {kVisibleChart, kEntireChart}) {
+        SCOPED_TRACE(command);
+        writeFile(files / "chart.png", "earlier picture");
+        messages.questions.clear();
+        messages.answers = {false};
+        window->cp_Click(command);
+        EXPECT_EQ(messages.questions, std::vector<std::string>{"Overwrite existing file?"});
+        EXPECT_EQ(readFile(files / "chart.png"), "earlier picture");
+
+        messages.answers = {true};
+        window->cp_Click(command);
+        EXPECT_EQ(messages.questions.size(), 2u);
+        EXPECT_EQ(QImageReader(answer.path).format(), QByteArray("png"));
+    }
+    // A new file is written without a question.
+    messages.questions.clear();
+    answer.path = QString::fromStdString(files / "new.png");
+    window->cp_Click(kVisibleChart);
+    EXPECT_TRUE(messages.questions.empty());
+    EXPECT_FALSE(QImage(answer.path).isNull());
+    EXPECT_TRUE(messages.messages.empty());
+}
+
 TEST_F(ChartExport, AFileThatCannotBeWrittenIsReported) {
     showFolderWith(2);
     answer.path = QString::fromStdString(files / "missing-folder/chart.png");
