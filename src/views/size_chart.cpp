@@ -44,6 +44,13 @@ double niceStep(double maximum) {
     return 10.0 * power;
 }
 
+// The chart draws every label, title and legend entry as rich text: this is
+// the markup that shows `text` as it is (a folder may be named "a&b <c>"),
+// its spaces kept.
+QString plainTextMarkup(const QString& text) {
+    return text.toHtmlEscaped().replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
+}
+
 QFont boldFont(int pointSize = 0) {
     QFont font;
     font.setBold(true);
@@ -57,7 +64,6 @@ SizeChart::SizeChart(ScanDatabase& database, QWidget* parent) : QWidget(parent),
     auto* chart = new QChart;
     chart->setTitleBrush(QColor(0, 0, 128));
     chart->setTitleFont(boldFont(11));
-    chart->setTitle(QStringLiteral("Quarrion"));
     QLinearGradient background(0, 0, 1, 1);
     background.setCoordinateMode(QGradient::ObjectBoundingMode);
     background.setColorAt(0, QColor(192, 192, 192));
@@ -147,6 +153,7 @@ SizeChart::SizeChart(ScanDatabase& database, QWidget* parent) : QWidget(parent),
     connect(pie_, &QPieSeries::clicked, this,
             [this](QPieSlice* slice) { clickPointAfterEvent(pie_->slices().indexOf(slice)); });
 
+    setTitle(QStringLiteral("Quarrion"));
     showEmptyState();
 }
 
@@ -158,7 +165,10 @@ SizeChart::~SizeChart() {
 
 QChart* SizeChart::chart() const { return tc_->chart(); }
 
-QString SizeChart::title() const { return chart()->title(); }
+void SizeChart::setTitle(const QString& text) {
+    title_ = text;
+    chart()->setTitle(plainTextMarkup(text));
+}
 
 bool SizeChart::barAxisVisible() const { return barAxis_->isVisible(); }
 
@@ -200,7 +210,7 @@ void SizeChart::updateGraph(const std::string& folderKey) {
     try {
         folderKey_ = folderKey;
         chartItems_.assign(1, ChartItem{});
-        chart()->setTitle(QString::fromUtf8(chartTitle(lossyUtf8(folderKey))));
+        setTitle(QString::fromUtf8(chartTitle(lossyUtf8(folderKey))));
         points_.clear();
         chartItems_ = readChartItems(database_.views(), folderKey);
         points_ = chartPoints(chartItems_, mode_);
@@ -252,7 +262,8 @@ void SizeChart::showBarWindow(AxisWindow window) {
 
 QString SizeChart::barLabel(const std::string& bytes) const {
     constexpr int kLabelWidthPx = 170;
-    return QFontMetrics(barAxis_->labelsFont()).elidedText(displayText(bytes), Qt::ElideMiddle, kLabelWidthPx);
+    return plainTextMarkup(
+        QFontMetrics(barAxis_->labelsFont()).elidedText(displayText(bytes), Qt::ElideMiddle, kLabelWidthPx));
 }
 
 void SizeChart::drawBars() {
@@ -298,7 +309,7 @@ void SizeChart::drawPie() {
     // The legend names the folders; the slices show their shares.
     const QList<QLegendMarker*> markers = chart()->legend()->markers(pie_);
     for (int i = 0; i < markers.size() && i < static_cast<int>(points_.size()); ++i)
-        markers[i]->setLabel(displayText(points_[static_cast<std::size_t>(i)].label));
+        markers[i]->setLabel(plainTextMarkup(displayText(points_[static_cast<std::size_t>(i)].label)));
 }
 
 std::vector<std::int64_t> SizeChart::drawnBarPositions() const {

@@ -56,7 +56,8 @@ public:
     const std::vector<ChartItem>& chartItems() const { return chartItems_; }
     const std::vector<ChartPoint>& points() const { return points_; }
     const std::string& folderKey() const { return folderKey_; }
-    QString title() const;
+    // The title's text as shown (the chart itself holds it as markup).
+    const QString& title() const { return title_; }
     // The bar axis window now shown (positions of points, 0 = smallest).
     AxisWindow axisWindow() const { return window_; }
     // Draws the bars of window in place of the pager's (bar mode only;
@@ -84,6 +85,7 @@ signals:
     void folderClicked(const QByteArray& folderKey);
 
 private:
+    void setTitle(const QString& text);
     void applyPagerWindow();   // fsb_Change / fsb_Scroll
     void drawBars();
     // A bar label in display text, shortened in the middle to fit beside the bars.
@@ -99,6 +101,7 @@ private:
     ScanDatabase& database_;
     ChartMode mode_ = ChartMode::Bar;
     std::string folderKey_;
+    QString title_;
     std::vector<ChartItem> chartItems_{1};
     std::vector<ChartPoint> points_;
     ChartPagerRange range_;

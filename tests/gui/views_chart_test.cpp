@@ -10,6 +10,9 @@
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
+#include <QChartView>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QHorizontalBarSeries>
 #include <QLegend>
 #include <QLegendMarker>
@@ -34,6 +37,17 @@ protected:
     // count subfolders f1..fN of /c/ with sizes 1..N MB, added largest first.
     void addFolders(int count) {
         for (int i = count; i >= 1; --i) v.folder("/c/f" + std::to_string(i) + "/", i * 1048576LL);
+    }
+    // The texts the chart draws now (title, axis labels, legend), laid out at a usual size.
+    QStringList drawnTexts() {
+        chart.resize(700, 450);
+        chart.show();
+        QApplication::processEvents();
+        QStringList texts;
+        for (QGraphicsItem* item : chart.chartView()->scene()->items())
+            if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+                texts.push_back(text->toPlainText());
+        return texts;
     }
     std::vector<std::string> labels() const {
         std::vector<std::string> out;
@@ -181,6 +195,21 @@ TEST_F(ChartTest, NamesThatLookAlikeOnScreenStillGetTheirOwnBars) {
     QSignalSpy clicks(&chart, &SizeChart::folderClicked);
     chart.clickPoint(1);
     EXPECT_EQ(clicks[0][0].toByteArray().toStdString(), "/c/a\xE9/");
+}
+
+TEST_F(ChartTest, NamesAreDrawnAsPlainTextNotAsMarkup) {
+    const std::string parent = "/c/<i>x &amp;/";
+    v.folder(parent + "a&b <c>/", 2 * 1048576LL);
+    v.folder(parent + "<b>bold/", 1048576LL);
+    for (ChartMode mode : {ChartMode::Bar, ChartMode::Pie}) {
+        SCOPED_TRACE(mode == ChartMode::Bar ? "bars" : "pie");
+        chart.setMode(mode);
+        chart.updateGraph(parent);
+        const QStringList texts = drawnTexts();
+        EXPECT_TRUE(texts.contains(QString::fromStdString(parent))) << texts.join(" | ").toStdString();
+        EXPECT_TRUE(texts.contains("a&b <c>")) << texts.join(" | ").toStdString();
+        EXPECT_TRUE(texts.contains("<b>bold")) << texts.join(" | ").toStdString();
+    }
 }
 
 }  // namespace
