@@ -12,7 +12,6 @@
 #include <QChart>
 #include <QChartView>
 #include <QCursor>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHorizontalBarSeries>
 #include <QLegendMarker>
@@ -222,12 +221,14 @@ void SizeChart::updateGraph(const std::string& folderKey) {
             fsb_->setPageStep(static_cast<int>(range_.pageStep));
         }
         fsb_->setVisible(mode_ == ChartMode::Bar);
-        const bool buttonHeld = QGuiApplication::mouseButtons() & (Qt::LeftButton | Qt::RightButton);
         if (mode_ == ChartMode::Bar) {
             double largest = 0;
             for (const ChartPoint& p : points_) largest = std::max(largest, p.megabytes);
             setValueAxisRange(largest);
-            if (!buttonHeld || slotPoints_.empty()) applyPagerWindow();
+            // While the user drags the pager's thumb its window stays put,
+            // but always with this rebuild's bars in it.
+            if (fsb_->isSliderDown()) drawBars();
+            else applyPagerWindow();
         } else {
             drawPie();
         }

@@ -11,6 +11,9 @@
 #include "window_test_fixture.h"
 
 #include <QBarSet>
+#include <QHorizontalBarSeries>
+#include <QTabBar>
+#include <QValueAxis>
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsRectItem>
@@ -20,6 +23,7 @@
 #include <QtMath>
 #include <QDir>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
@@ -76,8 +80,43 @@ protected:
         window->grab().save(QDir(QString::fromLocal8Bit(folder)).filePath(QString::fromLatin1(name) + ".png"));
     }
 
+    // A point of a widget in its window, where real mouse events are sent:
+    // through the window system, so the application knows which button is held.
+    QPoint inWindow(QWidget* widget, QPoint at) { return widget->mapTo(window.get(), at); }
+    void pressTab(int tab) {
+        QTabBar* bar = window->tabs()->tabBar();
+        QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, inWindow(bar, bar->tabRect(tab).center()));
+    }
+    void releaseTab(int tab) {
+        QTabBar* bar = window->tabs()->tabBar();
+        QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, inWindow(bar, bar->tabRect(tab).center()));
+    }
+    void doubleClickRow(ResultList& list, std::int64_t row) {
+        const QRect cell = list.visualRect(list.model()->index(static_cast<int>(row), 0));
+        QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, inWindow(list.viewport(), cell.center()));
+    }
+
     std::string root;
 };
+
+// The bar values the chart draws now: its own points' in its pager window
+// (empty slots 0), and none beyond the end of the value axis.
+void expectBarsOfItsOwnPoints(SizeChart& chart) {
+    auto* series = qobject_cast<QHorizontalBarSeries*>(chart.chart()->series().value(0));
+    ASSERT_NE(series, nullptr);
+    QBarSet* set = series->barSets().at(0);
+    std::vector<double> drawn, expected;
+    for (int i = 0; i < set->count(); ++i) drawn.push_back(set->at(i));
+    const auto count = static_cast<std::int64_t>(chart.points().size());
+    if (count > 0)
+        for (std::int64_t p = chart.axisWindow().minimum; p <= chart.axisWindow().maximum; ++p)
+            expected.push_back(p >= 0 && p < count ? chart.points()[static_cast<std::size_t>(p)].megabytes : 0.0);
+    EXPECT_EQ(drawn, expected) << chart.folderKey();
+    const QList<QAbstractAxis*> axes = chart.chart()->axes(Qt::Horizontal);
+    ASSERT_FALSE(axes.isEmpty());
+    const double end = axes.front()->property("max").toDouble();
+    for (double value : drawn) EXPECT_LE(value, end);
+}
 
 TEST_F(ViewsWindow, TheChartShowsTheFoldersSubfoldersAndOwnFilesLargestOnTop) {
     go(root);
@@ -216,6 +255,75 @@ TEST_F(ViewsWindow, ClickingABarOrAFolderRowSelectsAndShowsThatFolder) {
     list->openCurrentRow();
     EXPECT_EQ(window->selectedFolderKey(), root + "big/deeper/");
     EXPECT_EQ(column(*list, 0), QStringList{"photo.JPG"});
+}
+
+TEST_F(ViewsWindow, AFolderOpenedFromTheFilesListHasItsOwnBarsWhenTheChartTabIsPressed) {
+    go(root);
+    showTab(ResultTabs::kFilesTab);
+    FileFolderList* list = window->fileList();
+    const std::int64_t small = getListItemIndex(root + "small/", *list) - 1;
+    ASSERT_GE(small, 0);
+    doubleClickRow(*list, small);
+    ASSERT_EQ(window->selectedFolderKey(), root + "small/");
+    SizeChart& chart = *window->sizeChart();
+    EXPECT_EQ(chart.folderKey(), root + "small/");
+    pressTab(ResultTabs::kChartTab);  // the tab bar switches on press
+    ASSERT_EQ(window->tabs()->currentIndex(), ResultTabs::kChartTab);
+    expectBarsOfItsOwnPoints(chart);
+    releaseTab(ResultTabs::kChartTab);
+    EXPECT_EQ(chart.points().size(), 1u);  // small/'s own files
+    expectBarsOfItsOwnPoints(chart);
+}
+
+TEST_F(ViewsWindow, AScanFinishedBehindAnotherTabShowsInFullWhenTheChartTabIsPressed) {
+    const std::string wide = files.path() + "wide/";
+    makeWideFolder(wide, 30);
+    // Part-way through the scan the timer draws the chart, then the user
+    // turns to the files list.
+    int folders = 0;
+    auto* probe = new QTimer(window.get());
+    probe->setInterval(0);
+    QObject::connect(probe, &QTimer::timeout, window.get(), [&] {
+        if (!window->search().processing || ++folders != 10) return;
+        window->tmrChart_Timer();
+        window->tabs()->setCurrentIndex(ResultTabs::kFilesTab);
+    });
+    probe->start();
+    go(wide);
+    probe->stop();
+    ASSERT_GE(folders, 10);
+    ASSERT_EQ(window->tabs()->currentIndex(), ResultTabs::kFilesTab);
+    pressTab(ResultTabs::kChartTab);
+    SizeChart& chart = *window->sizeChart();
+    ASSERT_EQ(chart.points().size(), 30u);
+    expectBarsOfItsOwnPoints(chart);
+    releaseTab(ResultTabs::kChartTab);
+    expectBarsOfItsOwnPoints(chart);
+}
+
+TEST_F(ViewsWindow, ADragOnThePagerKeepsItsBarsWindowWhileATimerRebuildDrawsTheNewValues) {
+    const std::string wide = files.path() + "wide/";
+    makeWideFolder(wide, 40);
+    go(wide);
+    SizeChart& chart = *window->sizeChart();
+    QScrollBar* pager = chart.pager();
+    pager->setValue(pager->value() + 5);
+    const AxisWindow dragged = chart.axisWindow();
+    pager->setSliderDown(true);
+    // A rebuild during the drag (the scan timer's) finds sub3/ grown and a
+    // new folder: the pager's range grows, the dragged window stays.
+    Database& db = window->database().db();
+    db.Execute("UPDATE details SET size = 1048576 WHERE fileName = 'sub3/'");
+    db.Execute("INSERT INTO details (drive, fullPath, fileName, size, parentFolder, isFolder) "
+               "SELECT drive, replace(fullPath, 'sub3/', 'new/'), 'new/', 1, parentFolder, 1 FROM details "
+               "WHERE fileName = 'sub3/'");
+    chart.updateGraph(wide);
+    ASSERT_EQ(chart.points().size(), 41u);
+    ASSERT_EQ(chart.points().back().label, "sub3");
+    EXPECT_EQ(chart.axisWindow().minimum, dragged.minimum);
+    EXPECT_EQ(chart.axisWindow().maximum, dragged.maximum);
+    expectBarsOfItsOwnPoints(chart);
+    pager->setSliderDown(false);
 }
 
 TEST_F(ViewsWindow, DuringAScanTheTimerRefreshesTheFrontTabUnsortedAndSortsItAfterwards) {
