@@ -132,8 +132,8 @@ void loadDatabaseCommand(frmMain& window) {
             showError("Could not load " + path + ": " + error.what() + ".  The current scan records are kept.");
             return;
         }
-        window.resetResultLists();
         if (!tvwLoadNodes(window.tree(), window.database().db())) rebuildStartTree(window);
+        window.showReplacedRecords();
         const std::int64_t records = valueInt(window.database().db().scalar("SELECT count(*) FROM details"));
         window.pathPanel()->setText(QStringLiteral("Loaded %1 %2 from %3")
                                         .arg(records)

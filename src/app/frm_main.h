@@ -125,6 +125,11 @@ public:
     // update reads the database afresh: after its records were replaced, rows
     // of the same folder would otherwise stay or be skipped.
     void resetResultLists();
+    // After the scan records were replaced as a whole (a loaded database):
+    // every view reads them afresh for the selected folder at once — the
+    // item count, the chart (empty when no folder is selected) and the front
+    // tab; the other lists follow when their tab comes to the front.
+    void showReplacedRecords();
 
     // cPLvw, the context menu of the three lists, shown at the pointer when
     // the right button is released over a list: 1 "&Export Entire List to

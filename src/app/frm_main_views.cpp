@@ -74,6 +74,18 @@ void frmMain::resetResultLists() {
     if (lvwU_) lvwU_->resetRefreshState();
 }
 
+void frmMain::showReplacedRecords() {
+    resetResultLists();
+    if (tc_) {
+        tc_->showEmptyState();
+        tc_->resetPager();
+    }
+    showItemCount();
+    const int front = XTab_->currentIndex();
+    if (front != ResultTabs::kChartTab) updateGraph();
+    showTabView(front);
+}
+
 void frmMain::sortFrontList(int index) {
     ResultList* list = nullptr;
     switch (index) {

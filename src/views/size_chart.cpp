@@ -152,7 +152,6 @@ SizeChart::SizeChart(ScanDatabase& database, QWidget* parent) : QWidget(parent),
     connect(pie_, &QPieSeries::clicked, this,
             [this](QPieSlice* slice) { clickPointAfterEvent(pie_->slices().indexOf(slice)); });
 
-    setTitle(QStringLiteral("Quarrion"));
     showEmptyState();
 }
 
@@ -172,6 +171,8 @@ void SizeChart::setTitle(const QString& text) {
 bool SizeChart::barAxisVisible() const { return barAxis_->isVisible(); }
 
 void SizeChart::showEmptyState() {
+    folderKey_.clear();
+    setTitle(QStringLiteral("Quarrion"));
     chartItems_.assign(1, ChartItem{});
     points_.clear();
     chart()->legend()->setVisible(false);

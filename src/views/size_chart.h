@@ -47,7 +47,8 @@ public:
     // Puts the pager at its minimum, so the next rebuild opens on the
     // largest folders (a newly selected folder).
     void resetPager();
-    // The empty state: no points, axes hidden, one empty chart item.
+    // The empty state: title "Quarrion", no folder, no points, axes hidden,
+    // one empty chart item.
     void showEmptyState();
 
     ChartMode mode() const { return mode_; }

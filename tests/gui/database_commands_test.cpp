@@ -2,6 +2,7 @@
 
 #include "app/database_commands.h"
 #include "views/file_folder_list.h"
+#include "views/size_chart.h"
 #include "views/totals_list.h"
 #include "store/database_transfer.h"
 #include "tree/folder_tree.h"
@@ -154,6 +155,63 @@ TEST_F(DatabaseCommandsTest, AfterALoadTheListsShowTheLoadedRecordsOfTheSameFold
     window->tabs()->setCurrentIndex(ResultTabs::kTypesTab);
     EXPECT_EQ(window->typeList()->rowTotal(), 1);
     EXPECT_EQ(window->typeList()->rows().find("KEY_dat"), -1);
+}
+
+// What the chart draws: its folder and its points' labels.
+std::vector<std::string> chartLabels(const SizeChart& chart) {
+    std::vector<std::string> labels;
+    for (const ChartPoint& p : chart.points()) labels.push_back(p.label);
+    return labels;
+}
+
+TEST_F(DatabaseCommandsTest, AfterALoadEveryViewShowsTheLoadedRecordsAtOnce) {
+    scanFiles();
+    exportTo(out / "first.db");
+    TempDir other;
+    writeFile(other / "x/y.txt", "y");
+    writeFile(other / "z/w.txt", "w");
+    for (int front : {ResultTabs::kChartTab, ResultTabs::kFilesTab}) {
+        SCOPED_TRACE(front);
+        window->tabs()->setCurrentIndex(front);
+        window->goToPath(QString::fromStdString(other.path()));
+        ASSERT_EQ(window->sizeChart()->folderKey(), other.path());
+
+        loadFrom(out / "first.db");
+        ASSERT_TRUE(messages.messages.empty()) << messages.messages.front();
+        ASSERT_EQ(window->selectedFolderKey(), files / "a/");
+        const SizeChart& chart = *window->sizeChart();
+        EXPECT_EQ(chart.folderKey(), files / "a/");
+        EXPECT_EQ(chart.title().toStdString(), files / "a/");
+        EXPECT_EQ(chartLabels(chart), (std::vector<std::string>{"|Files|", "b"}));
+        EXPECT_EQ(ratePanel(), QString::number(detailsCount()) + " items.");
+        if (front == ResultTabs::kFilesTab) {
+            EXPECT_EQ(window->fileList()->rowTotal(), 2);
+            EXPECT_NE(window->fileList()->rows().find(files / "a/one.txt"), -1);
+        }
+    }
+}
+
+TEST_F(DatabaseCommandsTest, AfterALoadWithoutASelectedFolderNoViewShowsThePreviousScan) {
+    scanFiles();
+    exportTo(out / "scan.db");
+    {
+        Database copy;
+        copy.open(out / "scan.db");
+        copy.Execute("DELETE FROM nodes");
+    }
+    window->tabs()->setCurrentIndex(ResultTabs::kFilesTab);
+    window->goToPath(QString::fromStdString(files / "a/"));
+    ASSERT_GT(window->fileList()->rowTotal(), 0);
+
+    loadFrom(out / "scan.db");
+    ASSERT_TRUE(messages.messages.empty()) << messages.messages.front();
+    ASSERT_EQ(window->selectedFolderKey(), "");
+    const SizeChart& chart = *window->sizeChart();
+    EXPECT_TRUE(chart.points().empty());
+    EXPECT_EQ(chart.title(), "Quarrion");
+    EXPECT_FALSE(chart.barAxisVisible());
+    EXPECT_EQ(window->fileList()->rowTotal(), 0);
+    EXPECT_EQ(ratePanel(), QString::number(detailsCount()) + " items.");
 }
 
 TEST_F(DatabaseCommandsTest, ALoadAfterALaterExportShowsOnlyTheLoadedTree) {
