@@ -13,6 +13,7 @@
 #include <QChartView>
 #include <QCursor>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QHorizontalBarSeries>
 #include <QLegendMarker>
 #include <QPieSeries>
@@ -129,6 +130,8 @@ SizeChart::SizeChart(ScanDatabase& database, QWidget* parent) : QWidget(parent),
     connect(tipTimer_, &QTimer::timeout, this, [this] {
         if (tipPoint_ >= 0) QToolTip::showText(QCursor::pos(), tipText(tipPoint_), tc_);
     });
+
+    tc_->viewport()->installEventFilter(this);
 
     connect(fsb_, &QScrollBar::valueChanged, this, [this] {
         try {
@@ -358,6 +361,16 @@ void SizeChart::clickPointAfterEvent(std::int64_t point) {
 void SizeChart::showTipLater(std::int64_t point) {
     tipPoint_ = point;
     tipTimer_->start();
+}
+
+bool SizeChart::eventFilter(QObject* watched, QEvent* event) {
+    // The application's own tip request, once the mouse has rested: the
+    // scene would answer it with the hovered item's empty tip, hiding ours.
+    if (watched == tc_->viewport() && event->type() == QEvent::ToolTip && tipPoint_ >= 0) {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), tipText(tipPoint_), tc_);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SizeChart::hideTip() {

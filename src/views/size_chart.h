@@ -83,6 +83,9 @@ public:
     QChartView* chartView() const { return tc_; }
     QChart* chart() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     // A folder's point was clicked: select the folder with this key.
     void folderClicked(const QByteArray& folderKey);

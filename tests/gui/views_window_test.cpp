@@ -25,6 +25,7 @@
 #include <QPixmap>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 
 #include <algorithm>
 #include <map>
@@ -189,20 +190,63 @@ TEST_F(ViewsWindow, TheTypeAndOwnerTabsTotalEveryFileBelowTheFolder) {
     EXPECT_EQ(column(*window->typeList(), 0).size(), 2);
 }
 
-TEST_F(ViewsWindow, AMouseClickOnABarSelectsThatFolderAfterTheBarHasHandledIt) {
-    go(root);
-    SizeChart* chart = window->sizeChart();
-    QChartView* view = chart->chartView();
+// The centre of the widest bar drawn, in scene coordinates (null when none).
+QPointF widestBarCentre(SizeChart& chart) {
     QApplication::processEvents();
-    // The widest bar drawn is big/'s.
     QGraphicsRectItem* widest = nullptr;
-    for (QGraphicsItem* item : view->scene()->items()) {
+    for (QGraphicsItem* item : chart.chartView()->scene()->items()) {
         auto* bar = dynamic_cast<QGraphicsRectItem*>(item);
         if (!bar || !bar->acceptHoverEvents() || !(bar->acceptedMouseButtons() & Qt::LeftButton)) continue;
         if (!widest || bar->sceneBoundingRect().width() > widest->sceneBoundingRect().width()) widest = bar;
     }
-    ASSERT_NE(widest, nullptr);
-    const QPoint at = view->mapFromScene(widest->sceneBoundingRect().center());
+    EXPECT_NE(widest, nullptr);
+    return widest ? widest->sceneBoundingRect().center() : QPointF();
+}
+
+// A point inside the largest pie slice, in scene coordinates: halfway along
+// its middle radius.
+QPointF insideLargestSlice(SizeChart& chart) {
+    QApplication::processEvents();
+    auto* pie = qobject_cast<QPieSeries*>(chart.chart()->series().value(0));
+    EXPECT_NE(pie, nullptr);
+    if (!pie) return {};
+    QPieSlice* largest = nullptr;
+    for (QPieSlice* slice : pie->slices())
+        if (!largest || slice->percentage() > largest->percentage()) largest = slice;
+    EXPECT_NE(largest, nullptr);
+    if (!largest) return {};
+    const QRectF plot = chart.chart()->plotArea();
+    const qreal radius = std::min(plot.width(), plot.height()) * pie->pieSize() / 2;
+    const qreal angle = qDegreesToRadians(largest->startAngle() + largest->angleSpan() / 2);
+    return chart.chart()->mapToScene(plot.center() + QPointF(std::sin(angle), -std::cos(angle)) * radius / 2);
+}
+
+TEST_F(ViewsWindow, ATipStaysWhileTheMouseRestsOnABarOrASlice) {
+    go(root);
+    SizeChart* chart = window->sizeChart();
+    QChartView* view = chart->chartView();
+    for (bool pie : {false, true}) {
+        SCOPED_TRACE(pie ? "slice" : "bar");
+        window->setChartPie(pie);
+        const QPointF target = pie ? insideLargestSlice(*chart) : widestBarCentre(*chart);
+        const QPoint at = inWindow(view->viewport(), view->mapFromScene(target));
+        QTest::mouseMove(window->windowHandle(), at - QPoint(0, 1));
+        QTest::mouseMove(window->windowHandle(), at);
+        // Resting well past the moment the application asks for a tip of its own.
+        QTest::qWait(1500);
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), chart->tipText(static_cast<std::int64_t>(chart->points().size()) - 1));
+        // Off the chart the tip goes.
+        QTest::mouseMove(window->windowHandle(), inWindow(window->tree(), window->tree()->rect().center()));
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+    }
+}
+
+TEST_F(ViewsWindow, AMouseClickOnABarSelectsThatFolderAfterTheBarHasHandledIt) {
+    go(root);
+    SizeChart* chart = window->sizeChart();
+    QChartView* view = chart->chartView();
+    const QPoint at = view->mapFromScene(widestBarCentre(*chart));
     // The click selects and scans big/, which rebuilds the chart and so
     // deletes the bar items, the clicked one among them.
     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
@@ -216,21 +260,7 @@ TEST_F(ViewsWindow, AMouseClickOnAPieSliceSelectsThatFolderAfterTheSliceHasHandl
     window->setChartPie(true);
     SizeChart* chart = window->sizeChart();
     QChartView* view = chart->chartView();
-    QApplication::processEvents();
-    auto* pie = qobject_cast<QPieSeries*>(chart->chart()->series().value(0));
-    ASSERT_NE(pie, nullptr);
-    // The largest slice is big/'s; the point halfway along its middle radius
-    // lies inside it.
-    QPieSlice* largest = nullptr;
-    for (QPieSlice* slice : pie->slices())
-        if (!largest || slice->percentage() > largest->percentage()) largest = slice;
-    ASSERT_NE(largest, nullptr);
-    const QRectF plot = chart->chart()->plotArea();
-    const qreal radius = std::min(plot.width(), plot.height()) * pie->pieSize() / 2;
-    const qreal angle = qDegreesToRadians(largest->startAngle() + largest->angleSpan() / 2);
-    const QPointF inScene = chart->chart()->mapToScene(
-        plot.center() + QPointF(std::sin(angle), -std::cos(angle)) * radius / 2);
-    const QPoint at = view->mapFromScene(inScene);
+    const QPoint at = view->mapFromScene(insideLargestSlice(*chart));
     // The click selects and scans big/, which rebuilds the pie and so deletes
     // its slices, the clicked one among them.
     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
