@@ -7,6 +7,8 @@
 
 #include <QBarCategoryAxis>
 #include <QFontMetrics>
+#include <QGraphicsLayout>
+#include <QGraphicsRectItem>
 #include <QBarSet>
 #include <QCategoryAxis>
 #include <QChart>
@@ -24,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quarrion {
 
@@ -32,16 +35,49 @@ namespace {
 constexpr int kTipDelayMs = 100;
 constexpr qreal kBarWidth = 0.6;  // of each axis unit
 constexpr double kSmallestMarkedPercent = 2.0;
+constexpr double kMarginFraction = 0.05;  // of the chart's width (left, right) and height (bottom)
 
 QColor qColor(const RgbColor& c) { return QColor(c.red, c.green, c.blue); }
 
-// A step of 1, 2 or 5 times a power of ten that divides 0..maximum into at most ~6 parts.
-double niceStep(double maximum) {
-    const double raw = maximum / 5.0;
+constexpr int kMostValueSteps = 5;
+constexpr int kValueLabelPadding = 10;  // pixels the axis keeps beside each label, and some to spare
+
+// A step of 1, 2 or 5 times a power of ten that divides 0..top into at most
+// about `parts` parts.
+double niceStep(double top, int parts) {
+    const double raw = top / parts;
     const double power = std::pow(10.0, std::floor(std::log10(raw)));
     for (double factor : {1.0, 2.0, 5.0, 10.0})
         if (factor * power >= raw) return factor * power;
     return 10.0 * power;
+}
+
+// The value axis's scale: labelled steps from 0 to the first one at or past
+// top. Steps below the label format's precision that would repeat the
+// previous label get none.
+struct ValueScale {
+    double end = 1;
+    QStringList labels;
+    QList<double> values;
+};
+
+ValueScale valueScale(double top, int parts) {
+    ValueScale scale;
+    const double step = niceStep(top, parts);
+    scale.end = std::ceil(top / step) * step;
+    for (int i = 0; i * step <= scale.end + step / 1000; ++i) {
+        const QString label = QString::fromUtf8(formatAxisMegabytes(i * step));
+        if (!scale.labels.isEmpty() && scale.labels.last() == label) continue;
+        scale.labels.push_back(label);
+        scale.values.push_back(i * step);
+    }
+    return scale;
+}
+
+// The room the last value label needs right of the plot: it is centred on
+// the plot's right edge.
+int lastValueLabelRoom(const QFontMetrics& metrics, const QStringList& labels) {
+    return labels.isEmpty() ? 0 : metrics.horizontalAdvance(labels.last()) / 2 + 4;
 }
 
 // The chart draws every label, title and legend entry as rich text: this is
@@ -70,14 +106,25 @@ SizeChart::SizeChart(ScanDatabase& database, QWidget* parent) : QWidget(parent),
     background.setColorAt(1, Qt::white);
     chart->setBackgroundBrush(background);
     chart->setBackgroundRoundness(0);
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
     QLinearGradient wall(0, 0, 0, 1);
     wall.setCoordinateMode(QGradient::ObjectBoundingMode);
-    wall.setColorAt(0, QColor(250, 251, 253));
-    wall.setColorAt(1, QColor(214, 226, 235));
+    wall.setColorAt(0, Qt::white);
+    wall.setColorAt(1, QColor(116, 154, 182));
     chart->setPlotAreaBackgroundBrush(wall);
     chart->setPlotAreaBackgroundPen(QPen(QColor(116, 154, 182)));
     chart->setPlotAreaBackgroundVisible(true);
-    chart->setMargins(QMargins(8, 0, 12, 8));
+    // The left and bottom walls: bands along the plot's left and bottom edges.
+    for (auto [side, direction] : {std::pair{&leftWall_, QPointF(1, 0)}, std::pair{&bottomWall_, QPointF(0, 1)}}) {
+        QLinearGradient fill(QPointF(0, 0), direction);
+        fill.setCoordinateMode(QGradient::ObjectBoundingMode);
+        fill.setColorAt(0, QColor(192, 192, 192));
+        fill.setColorAt(1, QColor(223, 223, 223));
+        *side = new QGraphicsRectItem(chart);
+        (*side)->setBrush(fill);
+        (*side)->setPen(Qt::NoPen);
+        (*side)->setZValue(0.5);  // over the back wall, under the grid and the bars
+    }
     chart->legend()->setVisible(false);
     chart->legend()->setAlignment(Qt::AlignRight);
 
@@ -131,6 +178,11 @@ SizeChart::SizeChart(ScanDatabase& database, QWidget* parent) : QWidget(parent),
         if (tipPoint_ >= 0) QToolTip::showText(QCursor::pos(), tipText(tipPoint_), tc_);
     });
 
+    connect(chart, &QChart::plotAreaChanged, this, [this](const QRectF& plot) {
+        placeWalls(plot);
+        if (mode_ == ChartMode::Bar) fitValueAxis();
+    });
+    tc_->installEventFilter(this);
     tc_->viewport()->installEventFilter(this);
 
     connect(fsb_, &QScrollBar::valueChanged, this, [this] {
@@ -173,6 +225,8 @@ void SizeChart::setTitle(const QString& text) {
 
 bool SizeChart::barAxisVisible() const { return barAxis_->isVisible(); }
 
+bool SizeChart::valueAxisVisible() const { return valueAxis_->isVisible(); }
+
 void SizeChart::showEmptyState() {
     folderKey_.clear();
     setTitle(QStringLiteral("Quarrion"));
@@ -185,6 +239,7 @@ void SizeChart::showEmptyState() {
     barAxis_->clear();
     barAxis_->setVisible(false);
     valueAxis_->setVisible(false);
+    fitMargins();
 }
 
 void SizeChart::setMode(ChartMode mode) {
@@ -203,6 +258,8 @@ void SizeChart::setMode(ChartMode mode) {
         bars_->attachAxis(valueAxis_);
         c->legend()->setVisible(false);
     }
+    leftWall_->setVisible(mode == ChartMode::Bar);
+    bottomWall_->setVisible(mode == ChartMode::Bar);
     mode_ = mode;
 }
 
@@ -236,23 +293,59 @@ void SizeChart::updateGraph(const std::string& folderKey) {
         } else {
             drawPie();
         }
+        // A folder without entries keeps its value axis.
         barAxis_->setVisible(mode_ == ChartMode::Bar && !points_.empty());
-        valueAxis_->setVisible(mode_ == ChartMode::Bar && !points_.empty());
+        valueAxis_->setVisible(mode_ == ChartMode::Bar);
         chart()->legend()->setVisible(mode_ == ChartMode::Pie && !points_.empty());
+        fitMargins();
     } catch (const std::exception& error) {
         logError(error, "frmMain", "updateGraph");
     }
 }
 
 void SizeChart::setValueAxisRange(double maximumMegabytes) {
+    valueAxisTop_ = maximumMegabytes > 0 ? maximumMegabytes * 1.05 : 1.0;
+    fitValueAxis();
+}
+
+void SizeChart::fitValueAxis() {
+    // As many steps as the plot has room for whole labels. The plot's width
+    // with its right margin does not depend on the labels chosen here, so a
+    // new layout finds the same scale again.
+    const QFontMetrics metrics(valueAxis_->labelsFont());
+    const int side = qRound(tc_->width() * kMarginFraction);
+    const qreal plotAndRight = chart()->plotArea().width() + chart()->margins().right();
+    // The axis gives each label its width divided by one more than the
+    // number of labels, less padding, and shortens a longer label to "...".
+    ValueScale scale;
+    for (int parts = kMostValueSteps; parts >= 1; --parts) {
+        scale = valueScale(valueAxisTop_, parts);
+        int widest = 0;
+        for (const QString& label : scale.labels) widest = std::max(widest, metrics.boundingRect(label).width());
+        const qreal plot = plotAndRight - std::max(side, lastValueLabelRoom(metrics, scale.labels));
+        if (plot / static_cast<qreal>(scale.labels.size() + 1) - kValueLabelPadding >= widest) break;
+    }
+    if (scale.labels == valueAxis_->categoriesLabels() && valueAxis_->max() == scale.end) return;
     for (const QString& label : valueAxis_->categoriesLabels()) valueAxis_->remove(label);
-    const double top = maximumMegabytes > 0 ? maximumMegabytes * 1.05 : 1.0;
-    const double step = niceStep(top);
-    const double end = std::ceil(top / step) * step;
     valueAxis_->setStartValue(0);
-    for (int i = 0; i * step <= end + step / 1000; ++i)
-        valueAxis_->append(QString::fromUtf8(formatAxisMegabytes(i * step)), i * step);
-    valueAxis_->setRange(0, end);
+    for (qsizetype i = 0; i < scale.labels.size(); ++i) valueAxis_->append(scale.labels[i], scale.values[i]);
+    valueAxis_->setRange(0, scale.end);
+    fitMargins();
+}
+
+void SizeChart::fitMargins() {
+    const QSize size = tc_->size();
+    const int side = qRound(size.width() * kMarginFraction);
+    const int lastLabel = valueAxis_->isVisible()
+                              ? lastValueLabelRoom(QFontMetrics(valueAxis_->labelsFont()), valueAxis_->categoriesLabels())
+                              : 0;
+    chart()->setMargins(QMargins(side, 0, std::max(side, lastLabel), qRound(size.height() * kMarginFraction)));
+}
+
+void SizeChart::placeWalls(const QRectF& plot) {
+    const qreal depth = std::max<qreal>(4, std::min(plot.width(), plot.height()) * 0.02);
+    leftWall_->setRect(plot.left(), plot.top(), depth, plot.height());
+    bottomWall_->setRect(plot.left(), plot.bottom() - depth, plot.width(), depth);
 }
 
 void SizeChart::applyPagerWindow() {
@@ -364,6 +457,7 @@ void SizeChart::showTipLater(std::int64_t point) {
 }
 
 bool SizeChart::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tc_ && event->type() == QEvent::Resize) fitMargins();
     // The application's own tip request, once the mouse has rested: the
     // scene would answer it with the hovered item's empty tip, hiding ours.
     if (watched == tc_->viewport() && event->type() == QEvent::ToolTip && tipPoint_ >= 0) {

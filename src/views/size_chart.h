@@ -23,6 +23,7 @@ class QBarSet;
 class QCategoryAxis;
 class QChart;
 class QChartView;
+class QGraphicsRectItem;
 class QHorizontalBarSeries;
 class QPieSeries;
 class QPieSlice;
@@ -68,6 +69,7 @@ public:
     // rebuild draws the pager's window again; the pager itself is untouched.
     void showBarWindow(AxisWindow window);
     bool barAxisVisible() const;
+    bool valueAxisVisible() const;
     // Point positions of the bars drawn now, bottom to top.
     std::vector<std::int64_t> drawnBarPositions() const;
 
@@ -98,6 +100,13 @@ private:
     QString barLabel(const std::string& bytes) const;
     void drawPie();
     void setValueAxisRange(double maximumMegabytes);
+    // Labels the value axis from 0 past its top in as many steps as the plot
+    // has room for (at most 5), every label whole.
+    void fitValueAxis();
+    // Margins of 5 percent at the left, right and bottom, none at the top;
+    // the right one wider when the value axis's last label needs it.
+    void fitMargins();
+    void placeWalls(const QRectF& plot);
     // The folder key of a point, or nothing for the files point or none.
     std::optional<QByteArray> folderOfPoint(std::int64_t point) const;
     void clickPointAfterEvent(std::int64_t point);
@@ -112,6 +121,7 @@ private:
     std::vector<ChartPoint> points_;
     ChartPagerRange range_;
     AxisWindow window_;
+    double valueAxisTop_ = 1;  // megabytes the value axis reaches at least
     std::vector<std::int64_t> slotPoints_;  // point position of each bar slot, -1 = empty
 
     QChartView* tc_ = nullptr;
@@ -121,6 +131,8 @@ private:
     QPieSeries* pie_ = nullptr;
     QBarCategoryAxis* barAxis_ = nullptr;
     QCategoryAxis* valueAxis_ = nullptr;
+    QGraphicsRectItem* leftWall_ = nullptr;
+    QGraphicsRectItem* bottomWall_ = nullptr;
     QTimer* tipTimer_ = nullptr;
     std::int64_t tipPoint_ = -1;
 };

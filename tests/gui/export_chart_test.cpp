@@ -21,23 +21,23 @@ constexpr int kEntireChart = 9;
 constexpr int kVisibleChart = 10;
 constexpr int kPieChart = 20;
 
-// The bars crossed by a vertical line a third of the way in: runs of the
-// light blue bar fill several pixels high (the plot's frame lines are one
-// pixel, and the navy title's smoothed edges are darker).
+// The bars crossed by a vertical line a third of the way in, where every bar
+// of equal folders is drawn: each bar's dark blue outline crosses it twice,
+// at its top and bottom edge. An edge pixel is darker than the bars' fill
+// and than the back wall beside the bars' ends on the same row (the wall's
+// shades change only from top to bottom).
 int barsCrossed(const QImage& picture) {
-    int bands = 0;
-    int run = 0;
+    int edges = 0;
+    bool onEdge = false;
     const int column = picture.width() / 3;
-    for (int y = 0; y <= picture.height(); ++y) {
-        const QColor c = y < picture.height() ? picture.pixelColor(column, y) : QColor(Qt::white);
-        if (c.red() > 140 && c.green() > 170 && c.blue() > c.red() + 30) {
-            ++run;
-        } else {
-            if (run >= 4) ++bands;
-            run = 0;
-        }
+    const int wall = picture.width() * 17 / 20;
+    for (int y = 0; y < picture.height(); ++y) {
+        const QColor c = picture.pixelColor(column, y), w = picture.pixelColor(wall, y);
+        const bool edge = c.red() < 150 && w.red() - c.red() > 25 && c.blue() > c.red() + 40;
+        if (edge && !onEdge) ++edges;
+        onEdge = edge;
     }
-    return bands;
+    return edges / 2;
 }
 
 class ChartExport : public WindowTest {

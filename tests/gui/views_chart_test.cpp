@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QBarCategoryAxis>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsScene>
@@ -139,6 +140,7 @@ TEST_F(ChartTest, AnEmptyFolderShowsAnEmptyChart) {
     chart.updateGraph("/empty/");
     EXPECT_TRUE(chart.points().empty());
     EXPECT_FALSE(chart.barAxisVisible());
+    EXPECT_TRUE(chart.valueAxisVisible()) << "an empty folder keeps its value axis";
     EXPECT_EQ(chart.pager()->minimum(), 1);
     EXPECT_EQ(chart.pager()->maximum(), 1);
     ASSERT_EQ(chart.chartItems().size(), 1u);
@@ -195,6 +197,50 @@ TEST_F(ChartTest, NamesThatLookAlikeOnScreenStillGetTheirOwnBars) {
     QSignalSpy clicks(&chart, &SizeChart::folderClicked);
     chart.clickPoint(1);
     EXPECT_EQ(clicks[0][0].toByteArray().toStdString(), "/c/a\xE9/");
+}
+
+TEST_F(ChartTest, EveryValueAxisLabelIsDrawnWhole) {
+    struct Case {
+        std::int64_t largest;  // bytes
+        QSize size;
+    };
+    const Case cases[] = {
+        {5800000000LL, QSize(480, 400)},  // an axis towards "6,000Mb"
+        {5800000000LL, QSize(1100, 800)},
+        {1600000000LL, QSize(470, 420)},  // four-digit labels in the window's start-up chart size
+        {3000, QSize(760, 500)},          // "0.003Mb"
+    };
+    chart.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size.width());
+        v.database.db().Execute("DELETE FROM details");
+        v.folder("/c/large/", c.largest);
+        v.folder("/c/small/", 1000);
+        chart.resize(c.size);
+        chart.updateGraph("/c/");
+        QApplication::processEvents();
+        auto* axis = qobject_cast<QCategoryAxis*>(chart.chart()->axes(Qt::Horizontal).value(0));
+        ASSERT_NE(axis, nullptr);
+        ASSERT_GE(axis->categoriesLabels().size(), 2);
+        const QRectF shown = chart.chartView()->mapToScene(chart.chartView()->viewport()->rect()).boundingRect();
+        QStringList drawn;
+        for (QGraphicsItem* item : chart.chartView()->scene()->items()) {
+            auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+            if (!text || !text->isVisible()) continue;
+            drawn.push_back(text->toPlainText());
+            EXPECT_TRUE(shown.contains(text->sceneBoundingRect())) << text->toPlainText().toStdString();
+            EXPECT_FALSE(text->toPlainText().endsWith("...")) << text->toPlainText().toStdString();
+        }
+        for (const QString& label : axis->categoriesLabels())
+            EXPECT_TRUE(drawn.contains(label)) << label.toStdString() << " in " << drawn.join(" | ").toStdString();
+        // Margins of 5 percent at the left, the right and the bottom, none at the top.
+        const QMargins margins = chart.chart()->margins();
+        const QSize view = chart.chartView()->size();
+        EXPECT_EQ(margins.left(), qRound(view.width() * 0.05));
+        EXPECT_GE(margins.right(), qRound(view.width() * 0.05));
+        EXPECT_EQ(margins.bottom(), qRound(view.height() * 0.05));
+        EXPECT_EQ(margins.top(), 0);
+    }
 }
 
 TEST_F(ChartTest, NamesAreDrawnAsPlainTextNotAsMarkup) {
