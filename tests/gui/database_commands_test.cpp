@@ -174,6 +174,7 @@ TEST_F(DatabaseCommandsTest, AfterALoadEveryViewShowsTheLoadedRecordsAtOnce) {
         SCOPED_TRACE(front);
         window->tabs()->setCurrentIndex(front);
         window->goToPath(QString::fromStdString(other.path()));
+        window->waitForScan();
         ASSERT_EQ(window->sizeChart()->folderKey(), other.path());
 
         loadFrom(out / "first.db");
@@ -201,6 +202,7 @@ TEST_F(DatabaseCommandsTest, AfterALoadWithoutASelectedFolderNoViewShowsThePrevi
     }
     window->tabs()->setCurrentIndex(ResultTabs::kFilesTab);
     window->goToPath(QString::fromStdString(files / "a/"));
+    window->waitForScan();
     ASSERT_GT(window->fileList()->rowTotal(), 0);
 
     loadFrom(out / "scan.db");

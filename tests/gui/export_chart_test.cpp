@@ -12,7 +12,9 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 
 namespace quarrion::test {
 namespace {
@@ -22,22 +24,34 @@ constexpr int kVisibleChart = 10;
 constexpr int kPieChart = 20;
 
 // The bars crossed by a vertical line a third of the way in, where every bar
-// of equal folders is drawn: each bar's dark blue outline crosses it twice,
-// at its top and bottom edge. An edge pixel is darker than the bars' fill
-// and than the back wall beside the bars' ends on the same row (the wall's
-// shades change only from top to bottom).
+// of equal folders is drawn: runs several pixels high of the bars' fill
+// there. All bars cross it at the same point of their gradient, so their fill
+// is the column's most frequent colour; the back wall's shades change from
+// row to row.
 int barsCrossed(const QImage& picture) {
-    int edges = 0;
-    bool onEdge = false;
     const int column = picture.width() / 3;
-    const int wall = picture.width() * 17 / 20;
-    for (int y = 0; y < picture.height(); ++y) {
-        const QColor c = picture.pixelColor(column, y), w = picture.pixelColor(wall, y);
-        const bool edge = c.red() < 150 && w.red() - c.red() > 25 && c.blue() > c.red() + 40;
-        if (edge && !onEdge) ++edges;
-        onEdge = edge;
+    std::map<QRgb, int> frequency;
+    for (int y = 0; y < picture.height(); ++y) ++frequency[picture.pixel(column, y)];
+    const QColor fill(std::max_element(frequency.begin(), frequency.end(), [](const auto& a, const auto& b) {
+                          return a.second < b.second;
+                      })->first);
+    int bands = 0;
+    int run = 0;
+    for (int y = 0; y <= picture.height(); ++y) {
+        bool bar = false;
+        if (y < picture.height()) {
+            const QColor c = picture.pixelColor(column, y);
+            bar = std::abs(c.red() - fill.red()) <= 8 && std::abs(c.green() - fill.green()) <= 8 &&
+                  std::abs(c.blue() - fill.blue()) <= 8;
+        }
+        if (bar) {
+            ++run;
+        } else {
+            if (run >= 4) ++bands;
+            run = 0;
+        }
     }
-    return edges / 2;
+    return bands;
 }
 
 class ChartExport : public WindowTest {

@@ -13,7 +13,6 @@
 #include <QBarSet>
 #include <QHorizontalBarSeries>
 #include <QTabBar>
-#include <QValueAxis>
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsRectItem>
@@ -28,6 +27,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <ostream>
 
@@ -308,20 +308,31 @@ TEST_F(ViewsWindow, AFolderOpenedFromTheFilesListHasItsOwnBarsWhenTheChartTabIsP
 TEST_F(ViewsWindow, AScanFinishedBehindAnotherTabShowsInFullWhenTheChartTabIsPressed) {
     const std::string wide = files.path() + "wide/";
     makeWideFolder(wide, 30);
-    // Part-way through the scan the timer draws the chart, then the user
-    // turns to the files list.
-    int folders = 0;
+    // The walk stops at its tenth folder; meanwhile the timer draws the
+    // chart, then the user turns to the files list.
+    auto gate = std::make_shared<test::ScanGate>();
+    WalkOptions options;
+    options.readers = 0;
+    options.commitIntervalMs = 0;
+    options.hooks.beforeOpen = [gate, opened = std::make_shared<std::atomic<int>>(0)](const std::string&) {
+        if (++*opened == 10) gate->holdOnce();
+    };
+    window->setWalkOptions(options);
+    bool drawnMidScan = false;
     auto* probe = new QTimer(window.get());
     probe->setInterval(0);
     QObject::connect(probe, &QTimer::timeout, window.get(), [&] {
-        if (!window->search().processing || ++folders != 10) return;
+        if (drawnMidScan || !window->search().processing || !gate->holding()) return;
         window->tmrChart_Timer();
+        drawnMidScan = !window->sizeChart()->points().empty();
         window->tabs()->setCurrentIndex(ResultTabs::kFilesTab);
+        gate->release();
     });
     probe->start();
     go(wide);
     probe->stop();
-    ASSERT_GE(folders, 10);
+    ASSERT_TRUE(drawnMidScan);
+    ASSERT_LT(window->sizeChart()->drawnBarPositions().size(), 15u) << "a snapshot of a part";
     ASSERT_EQ(window->tabs()->currentIndex(), ResultTabs::kFilesTab);
     pressTab(ResultTabs::kChartTab);
     SizeChart& chart = *window->sizeChart();
