@@ -92,6 +92,19 @@ protected:
         QTabBar* bar = window->tabs()->tabBar();
         QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, inWindow(bar, bar->tabRect(tab).center()));
     }
+    // The next scan reads every folder itself, commits at every folder and
+    // stops when it opens its n-th folder until the gate is released.
+    std::shared_ptr<test::ScanGate> holdScanAtFolder(int n) {
+        auto gate = std::make_shared<test::ScanGate>();
+        WalkOptions options;
+        options.readers = 0;
+        options.commitIntervalMs = 0;
+        options.hooks.beforeOpen = [gate, n, opened = std::make_shared<std::atomic<int>>(0)](const std::string&) {
+            if (++*opened == n) gate->holdOnce();
+        };
+        window->setWalkOptions(options);
+        return gate;
+    }
     void doubleClickRow(ResultList& list, std::int64_t row) {
         const QRect cell = list.visualRect(list.model()->index(static_cast<int>(row), 0));
         QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, inWindow(list.viewport(), cell.center()));
@@ -310,14 +323,7 @@ TEST_F(ViewsWindow, AScanFinishedBehindAnotherTabShowsInFullWhenTheChartTabIsPre
     makeWideFolder(wide, 30);
     // The walk stops at its tenth folder; meanwhile the timer draws the
     // chart, then the user turns to the files list.
-    auto gate = std::make_shared<test::ScanGate>();
-    WalkOptions options;
-    options.readers = 0;
-    options.commitIntervalMs = 0;
-    options.hooks.beforeOpen = [gate, opened = std::make_shared<std::atomic<int>>(0)](const std::string&) {
-        if (++*opened == 10) gate->holdOnce();
-    };
-    window->setWalkOptions(options);
+    const auto gate = holdScanAtFolder(10);
     bool drawnMidScan = false;
     auto* probe = new QTimer(window.get());
     probe->setInterval(0);
@@ -373,17 +379,9 @@ TEST_F(ViewsWindow, DuringAScanTheTimerRefreshesTheFrontTabUnsortedAndSortsItAft
     for (int i = 0; i < 20; ++i) writeFile(wide + "file" + std::to_string(i) + ".txt", std::string(i + 1, 'x'));
     showTab(ResultTabs::kFilesTab);
     FileFolderList* list = window->fileList();
-    // The walk reads every folder itself, commits at every folder and stops at
-    // its sixtieth folder until the timer has shown the rows committed so far,
-    // twice.
-    auto gate = std::make_shared<test::ScanGate>();
-    WalkOptions options;
-    options.readers = 0;
-    options.commitIntervalMs = 0;
-    options.hooks.beforeOpen = [gate, opened = std::make_shared<std::atomic<int>>(0)](const std::string&) {
-        if (++*opened == 60) gate->holdOnce();
-    };
-    window->setWalkOptions(options);
+    // The walk stops at its sixtieth folder until the timer has shown the
+    // rows committed so far, twice.
+    const auto gate = holdScanAtFolder(60);
     std::vector<std::int64_t> rowsSeen;
     bool sortedDuringScan = true;
     auto* probe = new QTimer(window.get());
