@@ -49,7 +49,7 @@ TEST(ErrorLog, TheFirstErrorCreatesTheLogWithOneLineOfFiveFields) {
     EXPECT_EQ(messages.messages.size(), 1u) << "a silent error shows nothing";
     const std::string after = readFile(dir / "errorLog.txt");
     EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 2);
-    configureErrorLog(nullptr, "");
+    test::resetErrorLog();
 }
 
 TEST(ErrorLog, AMissingConfiguredFileIsRecreatedAtTheSecondPathEachTime) {
@@ -64,7 +64,7 @@ TEST(ErrorLog, AMissingConfiguredFileIsRecreatedAtTheSecondPathEachTime) {
     const std::string text = readFile(dir / "errorLog.txt");
     EXPECT_EQ(text.find("first"), std::string::npos);
     EXPECT_EQ(text.rfind("2\tsecond\tm\tp\t", 0), 0u) << text;
-    configureErrorLog(nullptr, "");
+    test::resetErrorLog();
 }
 
 TEST(ErrorLog, NeverRaisesWhenNothingCanBeWritten) {
@@ -75,7 +75,7 @@ TEST(ErrorLog, NeverRaisesWhenNothingCanBeWritten) {
     EXPECT_NO_THROW(logError(AppError(76, "Path not found"), "frmMain", "cmdGo_Click"));
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0], "76 Path not found\n[frmMain.cmdGo_Click]");
-    configureErrorLog(nullptr, "");
+    test::resetErrorLog();
 }
 
 }  // namespace

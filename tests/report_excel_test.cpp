@@ -32,7 +32,7 @@ protected:
         setCurrentNumberFormat(NumberFormat{});
         configureErrorLog(nullptr, logDir.path());
     }
-    void TearDown() override { configureErrorLog(nullptr, ""); }
+    void TearDown() override { test::resetErrorLog(); }
 
     bool exportReport(int detail) {
         return exportXLSSizeReport(db.database.db(), reportStatement(ReportFormat::Excel, detail), detail, out,

@@ -44,7 +44,7 @@ const Format kFormats[] = {
 class ReportFiles : public ::testing::Test {
 protected:
     void SetUp() override { configureErrorLog(nullptr, logDir.path()); }
-    void TearDown() override { configureErrorLog(nullptr, ""); }
+    void TearDown() override { test::resetErrorLog(); }
     ViewsDb v;
     test::TempDir out, logDir;
     MessageRecorder messages;

@@ -193,7 +193,7 @@ TEST(ReportFrame, AFailureIsLoggedUnderTheWritersNameAndFinishesTheProgress) {
     EXPECT_EQ(runReport(v.database.db(), reportStatement(ReportFormat::Html, 1), 1, writer, &progress,
                         "exportHTMLSizeReport"),
               ReportOutcome::Failed);
-    configureErrorLog(nullptr, "");
+    test::resetErrorLog();
     EXPECT_FALSE(writer.ended);
     EXPECT_EQ(progress.finished, 1);
     ASSERT_EQ(messages.messages.size(), 1u);
@@ -210,7 +210,7 @@ TEST(ReportFrame, AStatementThatCannotRunIsAFailureNotAnEmptyReport) {
     MessageRecorder messages;
     EXPECT_EQ(runReport(v.database.db(), "SELECT nothing FROM nowhere", 2, writer, nullptr, "x"),
               ReportOutcome::Failed);
-    configureErrorLog(nullptr, "");
+    test::resetErrorLog();
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_NE(messages.messages[0], "No data to export.");
 }

@@ -29,7 +29,7 @@ protected:
         setCurrentNumberFormat(NumberFormat{});
         configureErrorLog(nullptr, logDir.path());
     }
-    void TearDown() override { configureErrorLog(nullptr, ""); }
+    void TearDown() override { test::resetErrorLog(); }
 
     // Writes the summary report and parses it back; fails the test when the
     // file is not well-formed.

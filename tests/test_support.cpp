@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "settings/error_log.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -35,7 +37,52 @@ std::string slurp(int fd) {
     return text;
 }
 
+// What a file looks like from outside: enough to tell that it was written.
+struct FileState {
+    bool exists = false;
+    off_t size = 0;
+    timespec modified{};
+    bool operator==(const FileState& other) const {
+        return exists == other.exists && size == other.size && modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+FileState stateOf(const char* path) {
+    FileState state;
+    struct stat info {};
+    if (lstat(path, &info) == 0) state = {true, info.st_size, info.st_mtim};
+    return state;
+}
+
+constexpr const char* kWorkingFolderLog = "errorLog.txt";
+
+class ScratchErrorLog final : public ::testing::Environment {
+public:
+    void SetUp() override {
+        before_ = stateOf(kWorkingFolderLog);
+        resetErrorLog();
+    }
+    void TearDown() override {
+        if (!(stateOf(kWorkingFolderLog) == before_))
+            ADD_FAILURE() << "a test wrote " << kWorkingFolderLog << " into the working folder";
+    }
+
+private:
+    FileState before_;
+};
+
+[[maybe_unused]] ::testing::Environment* const scratchErrorLog =
+    ::testing::AddGlobalTestEnvironment(new ScratchErrorLog);
+
 }  // namespace
+
+std::string scratchLogFolder() {
+    static const TempDir folder;
+    return folder.path();
+}
+
+void resetErrorLog() { configureErrorLog(nullptr, scratchLogFolder()); }
 
 TempDir::TempDir() {
     const char* base = std::getenv("TMPDIR");

@@ -100,6 +100,14 @@ private:
 // to 15 bytes by the system).
 int threadsNamed(const std::string& prefix);
 
+// Every test program starts with the error log pointed at a scratch folder
+// of its own (a test that trips logError without choosing a folder must not
+// write errorLog.txt where the tests run); the run fails if the working folder
+// gains or changes an errorLog.txt all the same. resetErrorLog() points the
+// log back at that folder after a test chose another.
+void resetErrorLog();
+std::string scratchLogFolder();
+
 // The build folder (holds the quarrion executable and 001.dat), ending in "/".
 std::string buildDir();
 
