@@ -4,6 +4,9 @@
 #include "settings/reg_settings.h"
 #include "test_support.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <regex>
 
@@ -52,19 +55,88 @@ TEST(ErrorLog, TheFirstErrorCreatesTheLogWithOneLineOfFiveFields) {
     test::resetErrorLog();
 }
 
-TEST(ErrorLog, AMissingConfiguredFileIsRecreatedAtTheSecondPathEachTime) {
+TEST(ErrorLog, AMissingConfiguredFileSendsEachLineToTheSecondPathWhichIsAppendedTo) {
     TempDir dir;
     test::writeFile(dir / "settings.ini", "[application_settings]\nerrorLogFile=" + dir.path() + "nowhere/x.txt\n");
+    test::writeFile(dir / "errorLog.txt", "earlier line\r\n");
     clsRegSettings store;
     store.setINIPath(dir / "settings.ini");
     configureErrorLog(&store, dir.path());
     MessageRecorder messages;
     logError(1, "first", "m", "p");
     logError(2, "second", "m", "p");
-    const std::string text = readFile(dir / "errorLog.txt");
-    EXPECT_EQ(text.find("first"), std::string::npos);
-    EXPECT_EQ(text.rfind("2\tsecond\tm\tp\t", 0), 0u) << text;
     test::resetErrorLog();
+    const std::string text = readFile(dir / "errorLog.txt");
+    EXPECT_EQ(text.rfind("earlier line\r\n1\tfirst\tm\tp\t", 0), 0u) << text;
+    EXPECT_NE(text.find("\r\n2\tsecond\tm\tp\t"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+}
+
+// The configured log exists but cannot be opened as this user sees it: the
+// second log is never emptied. Run without privileges, so that permissions bind.
+struct UnopenableLogCase {
+    const char* name;
+    void (*make)(const std::string& configured);
+    bool lineInConfigured;  // a log that can be written but not read still takes the line
+};
+
+void PrintTo(const UnopenableLogCase& c, std::ostream* out) { *out << c.name; }
+
+class ErrorLogUnopenable : public ::testing::TestWithParam<UnopenableLogCase> {};
+
+TEST_P(ErrorLogUnopenable, LeavesTheSecondLogAsItWas) {
+    TempDir dir;
+    chmod(dir.path().c_str(), 0777);
+    const std::string configured = dir / "configured.txt", second = dir / "second.txt";
+    GetParam().make(configured);
+    test::writeFile(second, "kept\r\n");
+    ASSERT_EQ(chown(second.c_str(), test::unprivilegedUid(), test::unprivilegedUid()), 0);
+    test::writeFile(dir / "settings.ini", "[application_settings]\nerrorLogFile=" + configured +
+                                              "\n[startup]\nerrorLogTextFile=" + second + "\n");
+    const int status = test::runUnprivileged([&] {
+        clsRegSettings store;
+        store.setINIPath(dir / "settings.ini");
+        configureErrorLog(&store, dir.path());
+        logError(7, "out of memory", "m", "p", true);
+        return 0;
+    });
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(readFile(second), "kept\r\n");
+    if (GetParam().lineInConfigured) {
+        chmod(configured.c_str(), 0600);
+        EXPECT_EQ(readFile(configured).rfind("old\r\n7\tout of memory\tm\tp\t", 0), 0u) << readFile(configured);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logs, ErrorLogUnopenable,
+    ::testing::Values(UnopenableLogCase{"AFolder", [](const std::string& path) { test::makeDir(path); }, false},
+                      UnopenableLogCase{"WriteOnly",
+                                        [](const std::string& path) {
+                                            test::writeFile(path, "old\r\n");
+                                            chown(path.c_str(), test::unprivilegedUid(), test::unprivilegedUid());
+                                            chmod(path.c_str(), 0200);
+                                        },
+                                        true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ErrorLog, TabsAndLineBreaksInsideAFieldBecomeSpaces) {
+    TempDir dir;
+    configureErrorLog(nullptr, dir.path());
+    MessageRecorder messages;
+    logError(53, "cannot open /x/a\tb\r\nc\nd", "mod\tule", "pro\rcedure");
+    test::resetErrorLog();
+    EXPECT_EQ(messages.messages[0], "53 cannot open /x/a\tb\r\nc\nd\n[mod\tule.pro\rcedure]")
+        << "the message shows the text as it is";
+    const std::string text = readFile(dir / "errorLog.txt");
+    ASSERT_GE(text.size(), 2u);
+    const std::string line = text.substr(0, text.size() - 2);
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << text;
+    const auto fields = splitTabs(line);
+    ASSERT_EQ(fields.size(), 5u) << text;
+    EXPECT_EQ(fields[1], "cannot open /x/a b  c d");
+    EXPECT_EQ(fields[2], "mod ule");
+    EXPECT_EQ(fields[3], "pro cedure");
 }
 
 TEST(ErrorLog, NeverRaisesWhenNothingCanBeWritten) {

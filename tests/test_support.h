@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,14 @@ int threadsNamed(const std::string& prefix);
 // log back at that folder after a test chose another.
 void resetErrorLog();
 std::string scratchLogFolder();
+
+// Permissions do not bind root. runUnprivileged runs body in a child process
+// that, when this process is root, has dropped to the unprivileged user
+// unprivilegedUid() (65534) first, and returns the child's exit status (body's
+// result), or -1 when it did not exit normally. body must not use gtest
+// assertions: it reports through its result.
+uid_t unprivilegedUid();
+int runUnprivileged(const std::function<int()>& body);
 
 // The build folder (holds the quarrion executable and 001.dat), ending in "/".
 std::string buildDir();

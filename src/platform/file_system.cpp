@@ -71,6 +71,17 @@ void copyFileReplacing(const std::string& source, const std::string& target) {
     }
 }
 
+int writeAll(int fd, std::string_view bytes) noexcept {
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return EIO;
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
 void removeFileIfPresent(const std::string& path) {
     if (unlink(path.c_str()) != 0 && errno != ENOENT) throw systemError(errno, "cannot delete " + path);
 }

@@ -3,6 +3,7 @@
 // Paths are byte strings: Linux file names need not be valid UTF-8.
 
 #include <string>
+#include <string_view>
 
 namespace quarrion {
 
@@ -20,6 +21,10 @@ int makeDirectories(const std::string& path) noexcept;
 // Copies source over target (replacing it) through a temporary file in the
 // target's folder, so the target is never left half-written. Throws AppError.
 void copyFileReplacing(const std::string& source, const std::string& target);
+
+// Writes all of bytes to fd, going on after interruptions and short writes.
+// Returns 0, or the errno of the write that failed.
+int writeAll(int fd, std::string_view bytes) noexcept;
 
 // Deletes the file; a missing file is not an error. Throws AppError otherwise.
 void removeFileIfPresent(const std::string& path);

@@ -1,44 +1,63 @@
 #include "settings/error_log.h"
 
 #include "platform/errors.h"
+#include "platform/file_system.h"
 #include "platform/local_time.h"
 #include "platform/user_messages.h"
 #include "settings/reg_settings.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <mutex>
 
 namespace quarrion {
 namespace {
 
-const clsRegSettings* logSettings = nullptr;
+// A copy, so the log never reads settings that have gone away.
+clsRegSettings logSettings;
+bool logHasSettings = false;
 std::string logFolder = "./";
 
 std::string settingOr(const char* section, const char* key, const std::string& fallback) {
-    return logSettings ? logSettings->GetSetting(section, key, fallback) : fallback;
+    return logHasSettings ? logSettings.GetSetting(section, key, fallback) : fallback;
+}
+
+// The log to append to: the configured file when it exists (opened for
+// writing only, so a log that may not be read still takes lines); when it
+// does not, the second path, created only if nothing is there yet. An existing
+// log is never emptied. -1 when neither can be opened.
+int openLog() {
+    const std::string target = settingOr("application_settings", "errorLogFile", logFolder + "errorLog.txt");
+    const int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    const std::string second = settingOr("startup", "errorLogTextFile", logFolder + "errorLog.txt");
+    const int created = ::open(second.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (created >= 0 || errno != EEXIST) return created;
+    return ::open(second.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
 }
 
 void appendLine(const std::string& line) {
-    // Append to the configured file without creating it; when it does not
-    // exist, create the second path (replacing any file there).
-    const std::string target = settingOr("application_settings", "errorLogFile", logFolder + "errorLog.txt");
-    if (FILE* f = std::fopen(target.c_str(), "r+b")) {
-        std::fseek(f, 0, SEEK_END);
-        std::fwrite(line.data(), 1, line.size(), f);
-        std::fclose(f);
-        return;
-    }
-    std::string created = settingOr("startup", "errorLogTextFile", logFolder + "errorLog.txt");
-    if (FILE* f = std::fopen(created.c_str(), "wb")) {
-        std::fwrite(line.data(), 1, line.size(), f);
-        std::fclose(f);
-    }
+    const int fd = openLog();
+    if (fd < 0) return;
+    writeAll(fd, line);
+    ::close(fd);
+}
+
+// A field as the log writes it: a tab or line break inside it (file names may
+// hold them) would split the line, so each becomes a space.
+std::string logField(std::string text) {
+    for (char& c : text)
+        if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+    return text;
 }
 
 }  // namespace
 
 void configureErrorLog(const clsRegSettings* settings, const std::string& programFolder) {
-    logSettings = settings;
+    logHasSettings = settings != nullptr;
+    logSettings = settings ? *settings : clsRegSettings{};
     logFolder = programFolder.empty() ? "./" : programFolder;
     if (logFolder.back() != '/') logFolder += '/';
 }
@@ -55,8 +74,8 @@ void logError(int number, const std::string& description, const std::string& mod
     std::lock_guard lock(oneAtATime);
     try {
         if (!silent) showError(errorMessageText(number, description, module, procedure));
-        appendLine(std::to_string(number) + "\t" + description + "\t" + module + "\t" + procedure + "\t" +
-                   formatLocalDateTime(currentUnixTime()) + "\r\n");
+        appendLine(std::to_string(number) + "\t" + logField(description) + "\t" + logField(module) + "\t" +
+                   logField(procedure) + "\t" + formatLocalDateTime(currentUnixTime()) + "\r\n");
     } catch (...) {
         // Logging must never raise: a lost line is the only loss.
     }

@@ -3,7 +3,10 @@
 // silent) and appends one line to the error log:
 //   number TAB description TAB module TAB procedure TAB "mm/dd/yyyy hh:nn:ss AMPM" CRLF
 // The message reads: number, a space, description, a line break, then
-// "[module.procedure]". logError never throws.
+// "[module.procedure]". A tab, CR or LF inside a field is logged as a space,
+// so a line always has five fields. The line is appended to the file named
+// by errorLogFile when it exists; otherwise to errorLogTextFile, which is
+// created when missing. A log is never emptied. logError never throws.
 
 #include <exception>
 #include <string>
@@ -12,8 +15,9 @@ namespace quarrion {
 
 class clsRegSettings;
 
-// Points the log at the settings (for errorLogFile and errorLogTextFile) and
-// the program folder (ending in "/") that give its default location.
+// Points the log at the settings (for errorLogFile and errorLogTextFile; the
+// log keeps a copy of the store, not the pointer) and the program folder
+// (ending in "/") that give its default location.
 // Until configured, lines go to the current folder's errorLog.txt.
 void configureErrorLog(const clsRegSettings* settings, const std::string& programFolder);
 
