@@ -3,6 +3,7 @@
 
 #include "app/command_line.h"
 #include "platform/file_system.h"
+#include "platform/temporary_file.h"
 #include "store/database.h"
 #include "test_support.h"
 
@@ -267,7 +268,7 @@ std::pair<int, long> runMeasured(const std::vector<std::string>& argv) {
 // A scan database holding one chain of folders `depth` deep, /chain/d/d/.../,
 // recorded deepest first as a scan records them.
 void makeFolderChain(const std::string& path, int depth) {
-    copyFileReplacing(test::buildDir() + "001.dat", path);
+    copyFileReplacing(test::buildDir() + "001.dat", path, kPrivateFileMode);
     Database db;
     db.open(path);
     db.Execute("WITH RECURSIVE chain(k, p) AS (SELECT 0, 'chain/' UNION ALL SELECT k + 1, p || 'd/' FROM chain "
@@ -307,7 +308,7 @@ TEST_F(ReportCommand, AnXmlReportOfAFolderChainThousandsDeepTakesLessMemoryThanI
 
 TEST_F(ReportCommand, AnEmptyDatabaseSaysNoDataAndKeepsAnEarlierReport) {
     const std::string db = work / "empty.db";
-    copyFileReplacing(test::buildDir() + "001.dat", db);
+    copyFileReplacing(test::buildDir() + "001.dat", db, kPrivateFileMode);
     for (const char* format : {"html", "csv", "xml", "xlsx"}) {
         const std::string out = work / (std::string("earlier.") + format);
         test::writeFile(out, "good");

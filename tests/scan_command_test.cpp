@@ -5,8 +5,12 @@
 #include "store/database.h"
 #include "test_support.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <regex>
 
@@ -144,6 +148,102 @@ TEST_F(ScanCommand, AFailedScanLeavesAnEarlierDatabaseInPlace) {
     const auto result = quarrion({"scan", tree / "nowhere", "--db", out / "scan.db"});
     EXPECT_EQ(result.status, kExitFailure);
     EXPECT_EQ(test::readFile(out / "scan.db"), "the earlier result");
+}
+
+TEST_F(ScanCommand, TheDatabaseIsReadableByTheUserAlone) {
+    test::writeFile(tree / "x", "1");
+    const mode_t previous = umask(022);
+    const auto result = quarrion({"scan", tree.path(), "--db", out / "scan.db", "--no-owners"});
+    umask(previous);
+    ASSERT_EQ(result.status, kExitOk) << result.err;
+    struct stat info {};
+    ASSERT_EQ(stat((out / "scan.db").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+// A scan running in the background, to be signalled while it walks.
+class RunningScan {
+public:
+    RunningScan(const std::string& home, const std::string& tree, const std::string& database,
+                const std::string& output) {
+        const std::vector<std::string> args = {test::buildDir() + "quarrion", "--home", home, "scan", tree,
+                                               "--db", database, "--no-owners"};
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            std::vector<char*> argv;
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    ~RunningScan() {
+        if (pid_ > 0 && !ended_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    // Waits until the temporary database beside database holds the template:
+    // the scan has then set its signal handlers and is about to walk.
+    bool waitForTemporary(const std::string& folder, const std::string& databaseName) {
+        for (int tries = 0; tries < 20000; ++tries) {
+            for (const std::string& name : test::folderEntries(folder)) {
+                struct stat info {};
+                if (name.rfind(databaseName + ".partial-", 0) == 0 && stat((folder + name).c_str(), &info) == 0 &&
+                    info.st_size > 0)
+                    return true;
+            }
+            usleep(500);
+        }
+        return false;
+    }
+    // Sends signal once and waits for the scan to end; its wait status.
+    int signalAndWait(int signal) {
+        kill(pid_, signal);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        ended_ = true;
+        return status;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool ended_ = false;
+};
+
+// Scans of a tree wide enough to be signalled while they walk.
+class SignalledScan : public ScanCommand {
+protected:
+    // Scans tree into out/scan.db, sends signal once the walk is under way and
+    // returns the scan's wait status (-1 when the walk never began).
+    int scanSignalledWhileWalking(int signal) {
+        for (int i = 0; i < 3000; ++i) test::writeFile(tree / ("d" + std::to_string(i) + "/f"), "x");
+        RunningScan scan(home.path(), tree.path(), out / "scan.db", logs / "output");
+        if (!scan.waitForTemporary(out.path(), "scan.db")) return -1;
+        return scan.signalAndWait(signal);
+    }
+    TempDir logs;
+};
+
+TEST_F(SignalledScan, AHangUpInterruptsTheScanLikeAnInterruptAndLeavesNothing) {
+    const int status = scanSignalledWhileWalking(SIGHUP);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), kExitFailure);
+    EXPECT_EQ(test::readFile(logs / "output"), "quarrion: interrupted; " + out / "scan.db" + " was not written\n");
+    EXPECT_TRUE(leftovers(out.path()).empty());
+}
+
+TEST_F(SignalledScan, TheLeftoverOfAKilledScanGoesWhenTheNextScanWritesThere) {
+    const int status = scanSignalledWhileWalking(SIGKILL);
+    ASSERT_TRUE(status != -1 && WIFSIGNALED(status));
+    ASSERT_EQ(leftovers(out.path()).size(), 1u) << "kill -9 leaves the temporary behind";
+    test::writeFile(out / "notes.partial-1-abc", "not ours");
+    const auto result = quarrion({"scan", tree.path(), "--db", out / "other.db", "--no-owners"});
+    ASSERT_EQ(result.status, kExitOk) << result.err;
+    EXPECT_EQ(leftovers(out.path()), (std::vector<std::string>{"notes.partial-1-abc\n", "other.db\n"}));
 }
 
 TEST_F(ScanCommand, AMissingTemplateIsNamedInOneLine) {

@@ -123,7 +123,7 @@ TEST(DatabaseCopy, TheCopyHoldsEveryRowAndTheSourceStaysOpenAndWritable) {
     umask(previous);
     struct stat info {};
     ASSERT_EQ(stat((dir / "copy.db").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "a scan database is the user's alone";
     Database copy;
     copy.open(dir / "copy.db");
     EXPECT_EQ(tablesText(copy), tablesText(source.db()));

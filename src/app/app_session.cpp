@@ -1,6 +1,7 @@
 #include "app/app_session.h"
 
 #include "platform/errors.h"
+#include "platform/temporary_file.h"
 #include "settings/error_log.h"
 
 namespace quarrion {
@@ -13,6 +14,9 @@ bool passedOver(const AppError& e) {
 bool AppSession::startUp(const ProgramFolder& folder, const std::string& module) {
     folder_ = folder;
     try {
+        // What a killed run left beside settings.ini and the log; the
+        // database's folder is swept when the database is recreated.
+        removeLeftoverTemporaries(folder_.homeDir);
         regSettings_.setINIPath(folder_.home("settings.ini"));
         configureErrorLog(&regSettings_, folder_.homeDir);
         settings_.load(regSettings_, folder_.homeDir);

@@ -13,12 +13,13 @@ namespace quarrion {
 
 class AppSession {
 public:
-    // Start-up, in order: point the settings store at settings.ini in the
-    // home folder (and the error log at the same folder), load the typed
-    // settings, then recreate the scan database from the template and empty
-    // `details`. A missing file or refused permission on the way is passed
-    // over; any other failure is shown and logged under module/"form_load"
-    // and the rest is skipped. Returns false when it was skipped.
+    // Start-up, in order: remove the temporaries that killed runs left in
+    // the home folder (platform/temporary_file.h), point the settings store
+    // at settings.ini in the home folder (and the error log at the same
+    // folder), load the typed settings, then recreate the scan database from
+    // the template and empty `details`. A missing file or refused permission
+    // on the way is passed over; any other failure is shown and logged under
+    // module/"form_load" and the rest is skipped. Returns false when it was skipped.
     bool startUp(const ProgramFolder& folder, const std::string& module = "frmMain");
 
     // Shutdown's settings step: the six sort values, then getOwnerInfo.

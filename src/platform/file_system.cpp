@@ -1,13 +1,13 @@
 #include "platform/file_system.h"
 
 #include "platform/errors.h"
+#include "platform/temporary_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 namespace quarrion {
 
@@ -31,44 +31,47 @@ int makeDirectories(const std::string& path) noexcept {
     return 0;
 }
 
-void copyFileReplacing(const std::string& source, const std::string& target) {
+void copyFileReplacing(const std::string& source, const std::string& target, mode_t mode) {
     const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) throw systemError(errno, "cannot open " + source);
-    const std::string partial = target + ".partial";
-    const int out = open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0) {
-        const int err = errno;
+    try {
+        TemporaryFile out(target, mode);
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t n = read(in, buffer, sizeof buffer);
+            if (n == 0) break;
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                throw systemError(errno, "cannot copy " + source + " to " + target);
+            }
+            out.write(std::string_view(buffer, static_cast<size_t>(n)));
+        }
+        out.commit();
+    } catch (...) {
         close(in);
-        throw systemError(err, "cannot write " + target);
+        throw;
     }
+    close(in);
+}
+
+int readWholeFile(const std::string& path, std::string& text) {
+    text.clear();
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
     char buffer[1 << 16];
     int err = 0;
     for (;;) {
-        const ssize_t n = read(in, buffer, sizeof buffer);
+        const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
             err = errno;
             break;
         }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = write(out, buffer + done, static_cast<size_t>(n - done));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                err = errno;
-                break;
-            }
-            done += w;
-        }
-        if (err) break;
+        text.append(buffer, static_cast<size_t>(n));
     }
-    close(in);
-    if (close(out) != 0 && !err) err = errno;
-    if (!err && std::rename(partial.c_str(), target.c_str()) != 0) err = errno;
-    if (err) {
-        unlink(partial.c_str());
-        throw systemError(err, "cannot copy " + source + " to " + target);
-    }
+    close(fd);
+    return err;
 }
 
 int writeAll(int fd, std::string_view bytes) noexcept {

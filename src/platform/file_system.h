@@ -2,6 +2,8 @@
 // Small file-system helpers shared by the store, the settings and the scan.
 // Paths are byte strings: Linux file names need not be valid UTF-8.
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -18,9 +20,15 @@ bool folderExists(const std::string& path) noexcept;
 // throws: gives 0, or the errno of the first folder that could not be made.
 int makeDirectories(const std::string& path) noexcept;
 
-// Copies source over target (replacing it) through a temporary file in the
-// target's folder, so the target is never left half-written. Throws AppError.
-void copyFileReplacing(const std::string& source, const std::string& target);
+// Copies source over target (replacing it) through a new temporary file in
+// the target's folder (platform/temporary_file.h), so the target is never left
+// half-written; the copy is created with mode (the umask applies). Throws
+// AppError.
+void copyFileReplacing(const std::string& source, const std::string& target, mode_t mode);
+
+// Reads the whole file at path into text. Returns 0, or the errno of the
+// failure (ENOENT for a missing file); text then holds what was read.
+int readWholeFile(const std::string& path, std::string& text);
 
 // Writes all of bytes to fd, going on after interruptions and short writes.
 // Returns 0, or the errno of the write that failed.

@@ -3,6 +3,7 @@
 #include "app/command_line.h"
 #include "platform/file_system.h"
 #include "platform/local_time.h"
+#include "platform/temporary_file.h"
 #include "platform/user_messages.h"
 #include "scan/scan_counters.h"
 #include "scan/scan_driver.h"
@@ -31,7 +32,7 @@ volatile sig_atomic_t interrupted = 0;
 
 void onInterrupt(int) { interrupted = 1; }
 
-// Restores the previous handlers of SIGINT and SIGTERM when it goes.
+// Restores the previous handlers of SIGINT, SIGTERM and SIGHUP when it goes.
 class InterruptCatcher {
 public:
     InterruptCatcher() {
@@ -41,15 +42,18 @@ public:
         sigemptyset(&action.sa_mask);
         sigaction(SIGINT, &action, &previousInt_);
         sigaction(SIGTERM, &action, &previousTerm_);
+        sigaction(SIGHUP, &action, &previousHangUp_);
     }
     ~InterruptCatcher() {
         sigaction(SIGINT, &previousInt_, nullptr);
         sigaction(SIGTERM, &previousTerm_, nullptr);
+        sigaction(SIGHUP, &previousHangUp_, nullptr);
     }
 
 private:
     struct sigaction previousInt_ {};
     struct sigaction previousTerm_ {};
+    struct sigaction previousHangUp_ {};
 };
 
 // Error messages of the walk, each on one line of standard error.
@@ -170,13 +174,14 @@ void writeNodes(Database& db, const std::string& folder) {
     });
 }
 
-// A fresh file beside target to write into; empty with errno set on failure.
+// A fresh file beside target to write into, private to the user; empty with
+// errno set on failure.
 std::string makeTemporaryBeside(const std::string& target) {
-    std::string pattern = target + ".partial-XXXXXX";
-    const int fd = mkstemp(pattern.data());
+    std::string temporary;
+    const int fd = openTemporaryBeside(target, temporary, kPrivateFileMode);
     if (fd < 0) return {};
     close(fd);
-    return pattern;
+    return temporary;
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "settings/reg_settings.h"
 
-#include <strings.h>
-#include <unistd.h>
+#include "platform/errors.h"
+#include "platform/file_system.h"
+#include "platform/temporary_file.h"
 
-#include <cstdio>
+#include <strings.h>
+
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -48,10 +50,14 @@ std::string valueOf(const std::string& line) {
     return value;
 }
 
-std::vector<std::string> readLines(const std::string& path, bool& readable) {
+// The file's lines; none when it does not exist. error becomes the errno of
+// a file that exists but cannot be read whole (0 otherwise).
+std::vector<std::string> readLines(const std::string& path, int& error) {
+    std::string text;
+    error = readWholeFile(path, text);
+    if (error == ENOENT || error == ENOTDIR) error = 0;  // no file there
     std::vector<std::string> lines;
-    std::ifstream in(path, std::ios::binary);
-    readable = static_cast<bool>(in);
+    std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
@@ -63,8 +69,8 @@ std::vector<std::string> readLines(const std::string& path, bool& readable) {
 
 std::string clsRegSettings::GetSetting(const std::string& section, const std::string& key,
                                        const std::string& defaultValue) const {
-    bool readable = false;
-    const auto lines = readLines(iniPath_, readable);
+    int unreadable = 0;
+    const auto lines = readLines(iniPath_, unreadable);
     std::optional<std::string> found;
     bool inSection = false;
     for (const auto& line : lines) {
@@ -89,8 +95,8 @@ std::string clsRegSettings::GetSetting(const std::string& section, const std::st
 void clsRegSettings::SaveSetting(const std::string& section, const std::string& key,
                                  const std::string& value) const {
     if (iniPath_.empty()) return;
-    bool readable = false;
-    auto lines = readLines(iniPath_, readable);
+    int unreadable = 0;
+    auto lines = readLines(iniPath_, unreadable);
     const std::string entry = key + "=" + value;
 
     bool inSection = false, done = false;
@@ -122,17 +128,13 @@ void clsRegSettings::SaveSetting(const std::string& section, const std::string& 
 
     std::ostringstream text;
     for (const auto& line : lines) text << line << '\n';
-    const std::string partial = iniPath_ + ".partial";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out << text.str();
-        out.flush();
-        if (!out) {
-            std::remove(partial.c_str());
-            return;
-        }
+    try {
+        TemporaryFile file(iniPath_, kUmaskFileMode);
+        file.write(text.str());
+        file.commit();
+    } catch (const AppError&) {
+        // A write the system refuses leaves the file as it was, unreported.
     }
-    if (std::rename(partial.c_str(), iniPath_.c_str()) != 0) std::remove(partial.c_str());
 }
 
 }  // namespace quarrion

@@ -4,9 +4,9 @@
 // Sections and keys compare without regard to letter case. Values are read
 // whole, however long. A stored value that names a set, non-empty environment
 // variable reads as that variable's value (a stored TEMP yields $TEMP).
-// Reads never fail (a missing file gives the default); a refused write leaves
-// the file as it was and reports nothing. Every read goes to the file, so
-// changes made by another writer are seen.
+// Reads never fail (a missing or unreadable file gives the default); a
+// refused write leaves the file as it was and reports nothing. Every read goes to the file, so changes made by
+// another writer are seen.
 
 #include <string>
 
@@ -23,7 +23,8 @@ public:
                            const std::string& defaultValue) const;
 
     // Stores value unchanged, creating the file, section or key as needed.
-    // The file is replaced atomically, other sections and comments kept.
+    // The file is replaced atomically through a new temporary beside it
+    // (platform/temporary_file.h), other sections and comments kept.
     void SaveSetting(const std::string& section, const std::string& key,
                      const std::string& value) const;
 

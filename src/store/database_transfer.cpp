@@ -1,6 +1,7 @@
 #include "store/database_transfer.h"
 
 #include "platform/file_system.h"
+#include "platform/temporary_file.h"
 #include "store/scan_file_check.h"
 
 #include <sqlite3.h>
@@ -9,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <vector>
 
 namespace quarrion {
@@ -28,28 +28,6 @@ std::string joined(const std::vector<std::string>& columns) {
     for (const std::string& column : columns) text += (text.empty() ? "" : ", ") + column;
     return text;
 }
-
-mode_t currentUmask() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return mask;
-}
-
-// Removes the new file (and any journal of it) unless told to keep it.
-class NewFileGuard {
-public:
-    explicit NewFileGuard(std::string path) : path_(std::move(path)) {}
-    ~NewFileGuard() {
-        if (kept_) return;
-        unlink(path_.c_str());
-        unlink((path_ + "-journal").c_str());
-    }
-    void keep() { kept_ = true; }
-
-private:
-    std::string path_;
-    bool kept_ = false;
-};
 
 [[noreturn]] void copyFailed(sqlite3* copy, int rc, const std::string& target) {
     const std::string message = copy ? sqlite3_errmsg(copy) : sqlite3_errstr(rc);
@@ -158,24 +136,10 @@ void copyDatabaseTo(Database& db, const std::string& target) {
     struct stat existing {};
     if (stat(target.c_str(), &existing) == 0 && sameFile(existing, db.path()))
         throw AppError(kErrGeneric, "cannot write " + target + ": it is the scan database in use");
-    std::string temporary = target + ".partial-XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) throw systemError(errno, "cannot write " + target);
-    NewFileGuard guard(temporary);
-    int err = fchmod(fd, 0666 & ~currentUmask()) == 0 ? 0 : errno;
-    if (!err) {
-        try {
-            backUpInto(db.handle(), temporary, target);
-        } catch (...) {
-            close(fd);
-            throw;
-        }
-        if (fsync(fd) != 0) err = errno;
-    }
-    if (close(fd) != 0 && !err) err = errno;
-    if (!err && std::rename(temporary.c_str(), target.c_str()) != 0) err = errno;
-    if (err) throw systemError(err, "cannot write " + target);
-    guard.keep();
+    TemporaryFile copy(target, kPrivateFileMode);
+    backUpInto(db.handle(), copy.path(), target);
+    if (fsync(copy.descriptor()) != 0) throw systemError(errno, "cannot write " + target);
+    copy.commit();
 }
 
 void loadScanDatabaseFile(Database& db, const std::string& path) {

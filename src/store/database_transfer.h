@@ -24,9 +24,9 @@ public:
 // Writes a complete copy of the database open in db to target, replacing a
 // file there. The copy is taken through SQLite's online backup, so it is
 // consistent while db stays open, into a new file beside target that is
-// flushed to disk and then renamed over target. Its permissions follow the
-// process umask (as a newly created file's would). A target that is db's
-// own file is refused. Raises AppError (number
+// flushed to disk and then renamed over target. It is readable by the user
+// alone (0600), as it holds the names of every file scanned. A target that
+// is db's own file is refused. Raises AppError (number
 // from the failing call, description naming target) on any failure, having
 // removed the new file: target then still holds what it held before (or
 // nothing). db must not be inside a transaction of its own changes that

@@ -2,6 +2,7 @@
 
 #include "platform/file_system.h"
 #include "platform/local_time.h"
+#include "platform/temporary_file.h"
 #include "scan/path_parts.h"
 
 #include <fcntl.h>
@@ -41,7 +42,7 @@ void ScanDatabase::recreate(const std::string& templatePath, const std::string& 
     if (templateFd < 0) throw systemError(errno, "cannot open " + templatePath);
     ::close(templateFd);
     removeFileIfPresent(databasePath);
-    copyFileReplacing(templatePath, databasePath);
+    copyFileReplacing(templatePath, databasePath, kPrivateFileMode);
     openExisting(databasePath);
     db_.Execute("DELETE FROM details");
 }

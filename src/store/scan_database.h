@@ -55,9 +55,10 @@ public:
     ScanDatabase() = default;
 
     // Life cycle at start-up: delete the file at databasePath, copy the
-    // template there, open it, open the `details` cursor, delete every row of
-    // `details`. Raises AppError on failure; a template that cannot be
-    // read raises before anything is deleted.
+    // template there (a new file, readable by the user alone: it will hold
+    // the names of every file scanned), open it, open the `details` cursor,
+    // delete every row of `details`. Raises AppError on failure; a template
+    // that cannot be read raises before anything is deleted.
     void recreate(const std::string& templatePath, const std::string& databasePath);
 
     // Opens an existing scan database file in place (no template copy).

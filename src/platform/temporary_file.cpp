@@ -1,0 +1,155 @@
+#include "platform/temporary_file.h"
+
+#include "platform/errors.h"
+#include "platform/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <new>
+
+namespace quarrion {
+namespace {
+
+constexpr std::string_view kMarker = ".partial-";
+constexpr std::size_t kRandomLength = 6;
+constexpr std::string_view kRandomAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+bool isRandomCharacter(char c) { return kRandomAlphabet.find(c) != std::string_view::npos; }
+
+// The folder part of path ("." for a bare name) and its last component.
+void splitPath(const std::string& path, std::string& folder, std::string& name) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        folder = ".";
+        name = path;
+    } else {
+        folder = slash == 0 ? "/" : path.substr(0, slash);
+        name = path.substr(slash + 1);
+    }
+}
+
+std::string randomCharacters() {
+    unsigned char bytes[kRandomLength] = {};
+    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        // No entropy yet: the name need only differ, O_EXCL keeps it safe.
+        static std::atomic<unsigned long long> serial{0};
+        unsigned long long mix = static_cast<unsigned long long>(
+                                     std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                                 (serial++ * 0x9E3779B97F4A7C15ull);
+        for (unsigned char& b : bytes) {
+            b = static_cast<unsigned char>(mix);
+            mix = (mix >> 8) | (mix << 56);
+        }
+    }
+    std::string text;
+    for (unsigned char b : bytes) text += kRandomAlphabet[b % kRandomAlphabet.size()];
+    return text;
+}
+
+}  // namespace
+
+int createTemporaryBeside(const std::string& target, std::string& temporary, mode_t mode) {
+    const int fd = openTemporaryBeside(target, temporary, mode);
+    if (fd < 0) throw systemError(errno, "cannot write " + target);
+    return fd;
+}
+
+int openTemporaryBeside(const std::string& target, std::string& temporary, mode_t mode) noexcept try {
+    std::string folder, name;
+    splitPath(target, folder, name);
+    removeLeftoverTemporaries(folder);
+    const std::string process = std::string(kMarker) + std::to_string(getpid()) + "-";
+    const std::size_t suffixLength = process.size() + kRandomLength;
+    // target with its last component (shortened when too long to take the suffix) and the suffix.
+    std::string prefix = target.substr(0, target.size() - name.size());
+    if (name.size() + suffixLength > NAME_MAX) name.resize(NAME_MAX - suffixLength);
+    prefix += name + process;
+    int err = EEXIST;
+    for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
+        const std::string candidate = prefix + randomCharacters();
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            temporary = candidate;
+            return fd;
+        }
+        err = errno;
+    }
+    errno = err;
+    return -1;
+} catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return -1;
+}
+
+pid_t temporaryNameProcess(std::string_view name) {
+    const auto marker = name.rfind(kMarker);
+    if (marker == std::string_view::npos || marker == 0) return 0;
+    std::string_view rest = name.substr(marker + kMarker.size());
+    const auto dash = rest.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash > 10 || rest[0] == '0') return 0;
+    long long pid = 0;
+    for (char c : rest.substr(0, dash)) {
+        if (c < '0' || c > '9') return 0;
+        pid = pid * 10 + (c - '0');
+    }
+    const std::string_view random = rest.substr(dash + 1);
+    if (pid > INT_MAX || random.size() != kRandomLength) return 0;
+    for (char c : random)
+        if (!isRandomCharacter(c)) return 0;
+    return static_cast<pid_t>(pid);
+}
+
+void removeLeftoverTemporaries(const std::string& folder) noexcept {
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return;
+    const int fd = dirfd(dir);
+    while (const dirent* entry = readdir(dir)) {
+        const pid_t pid = temporaryNameProcess(entry->d_name);
+        if (pid == 0 || pid == getpid()) continue;
+        struct stat info {};
+        if (fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(info.st_mode) || info.st_uid != geteuid()) continue;
+        // EPERM means the process runs under another account: it stays.
+        if (kill(pid, 0) == 0 || errno != ESRCH) continue;
+        unlinkat(fd, entry->d_name, 0);
+    }
+    closedir(dir);
+}
+
+TemporaryFile::TemporaryFile(std::string target, mode_t mode) : target_(std::move(target)) {
+    fd_ = createTemporaryBeside(target_, path_, mode);
+}
+
+TemporaryFile::~TemporaryFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_) ::unlink(path_.c_str());
+}
+
+void TemporaryFile::write(std::string_view bytes) {
+    if (const int err = writeAll(fd_, bytes)) throw systemError(err, "cannot write " + target_);
+}
+
+void TemporaryFile::close() {
+    if (fd_ < 0) return;
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) throw systemError(errno, "cannot write " + target_);
+}
+
+void TemporaryFile::commit() {
+    close();
+    if (std::rename(path_.c_str(), target_.c_str()) != 0) throw systemError(errno, "cannot write " + target_);
+    committed_ = true;
+}
+
+}  // namespace quarrion

@@ -1,0 +1,81 @@
+#pragma once
+// Files written beside their target: each is created new, under a name that
+// nobody can know beforehand, in the target's folder, filled, and renamed over
+// the target in one step. The target is thus either the old file or the whole
+// new one, and a link planted at any name is never written through.
+//
+// A temporary's name is the target's file name, ".partial-", the id of the
+// process that made it, "-" and six random letters or digits, for example
+// "settings.ini.partial-4242-Qx7b2k". The process id tells the leftover of a
+// process that was killed (kill -9, a power cut) from the file of one that is
+// still writing: removeLeftoverTemporaries removes the former only.
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+namespace quarrion {
+
+// Permissions of a new file: private to the user (scan databases hold the
+// names of files other accounts may not be able to list), or what the umask
+// gives (reports, settings: made to be read).
+constexpr mode_t kPrivateFileMode = 0600;
+constexpr mode_t kUmaskFileMode = 0666;
+
+// Creates a new, empty temporary beside target with O_CREAT | O_EXCL |
+// O_NOFOLLOW (never an existing file, never through a link) and mode, which
+// the umask reduces as usual. When the target's name is too long to take the
+// suffix, the temporary's name starts with a shortened copy of it. First
+// removes the leftovers in that folder (removeLeftoverTemporaries). Sets
+// temporary to its path and returns its open descriptor, which the caller
+// closes. Throws AppError ("cannot write TARGET: reason").
+int createTemporaryBeside(const std::string& target, std::string& temporary, mode_t mode = kUmaskFileMode);
+
+// createTemporaryBeside without the exception: -1 with errno set on failure.
+int openTemporaryBeside(const std::string& target, std::string& temporary, mode_t mode) noexcept;
+
+// The process id in a temporary's file name (no folder), or 0 when name
+// does not have exactly that form.
+pid_t temporaryNameProcess(std::string_view name);
+
+// Removes from folder the temporaries left by processes that no longer run:
+// regular files of this user whose name has exactly the form above, whose
+// process id is not this process and names no running process. Anything
+// else stays: other names, links, other users' files, and the files of every
+// process that runs (a reused id keeps a leftover, it never costs a live
+// file). Never throws; a folder that cannot be read is passed over.
+void removeLeftoverTemporaries(const std::string& folder) noexcept;
+
+// One temporary beside a target, removed when it goes unless committed.
+class TemporaryFile {
+public:
+    // Creates it (createTemporaryBeside). Throws AppError.
+    TemporaryFile(std::string target, mode_t mode);
+    // Closes the descriptor; removes the file unless commit() succeeded.
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    const std::string& target() const { return target_; }
+    const std::string& path() const { return path_; }
+    // The open descriptor; -1 after close().
+    int descriptor() const { return fd_; }
+
+    // Appends bytes. Throws AppError ("cannot write TARGET: reason").
+    void write(std::string_view bytes);
+    // Closes the descriptor, for a writer that fills the file by its path.
+    // Throws AppError when the close reports a failed write.
+    void close();
+    // Closes the file (if still open) and renames it over the target. Throws
+    // AppError on failure; the target is then as it was.
+    void commit();
+
+private:
+    std::string target_;
+    std::string path_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
+}  // namespace quarrion
