@@ -1,7 +1,12 @@
 // The settings file and the typed settings read from it.
+#include "app/app_session.h"
+#include "platform/errors.h"
 #include "settings/reg_settings.h"
 #include "settings/settings.h"
 #include "test_support.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -67,6 +72,54 @@ TEST(SettingsStore, AWriteKeepsOtherSectionsAndComments) {
     store.SaveSetting("startup", "dontUseNetwork", "0");
     EXPECT_EQ(test::readFile(dir / "settings.ini"),
               "; my notes\n[startup]\ndontUseNetwork=0\n\n[User_Settings]\nA=1\nB=2\n");
+}
+
+TEST(SettingsStore, AWriteToAFileThatCannotBeReadChangesNothingAndRaises) {
+    TempDir dir;
+    const std::string path = dir / "settings.ini";
+    const std::string before = "[startup]\ndontUseNetwork=1\n\n[User_Settings]\nA=1\n";
+    writeFile(path, before);
+    // Permissions bind only an unprivileged user, who owns file and folder.
+    ASSERT_EQ(chown(path.c_str(), test::unprivilegedUid(), test::unprivilegedUid()), 0);
+    ASSERT_EQ(chown(dir.path().c_str(), test::unprivilegedUid(), test::unprivilegedUid()), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0200), 0);
+    const int outcome = test::runUnprivileged([&] {
+        clsRegSettings store;
+        store.setINIPath(path);
+        try {
+            store.SaveSetting("User_Settings", "B", "2");
+        } catch (const AppError& e) {
+            return e.number() == kErrPermissionDenied ? 0 : 2;
+        }
+        return 1;
+    });
+    EXPECT_EQ(outcome, 0) << "1: the write did not raise, 2: it raised with another number";
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    EXPECT_EQ(test::readFile(path), before);
+    EXPECT_EQ(test::folderEntries(dir.path()), (std::vector<std::string>{"settings.ini"}));
+}
+
+TEST(TypedSettings, AWriteBackThatCannotReadTheFileIsLoggedSilentlyAndChangesNothing) {
+    TempDir home;
+    const std::string path = home / "settings.ini";
+    const std::string before = "[User_Settings]\nDetailListSortColumn=4\n";
+    writeFile(path, before);
+    ASSERT_EQ(chown(path.c_str(), test::unprivilegedUid(), test::unprivilegedUid()), 0);
+    ASSERT_EQ(chown(home.path().c_str(), test::unprivilegedUid(), test::unprivilegedUid()), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0200), 0);
+    const int outcome = test::runUnprivileged([&] {
+        test::MessageRecorder messages;
+        AppSession session;
+        if (!session.startUp({test::buildDir(), home.path()})) return 2;
+        session.writeBackSettings();
+        return messages.messages.empty() ? 0 : 1;
+    });
+    EXPECT_EQ(outcome, 0) << "1: a message was shown, 2: the start-up failed";
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    EXPECT_EQ(test::readFile(path), before);
+    const std::string log = test::readFile(home / "errorLog.txt");
+    const std::string line = "70\tcannot read the settings file " + path + ": Permission denied\tfrmMain\tform_unload\t";
+    EXPECT_EQ(log.rfind(line, 0), 0u) << log;
 }
 
 TEST(TypedSettings, NoFileGivesEveryDefault) {

@@ -35,6 +35,12 @@ bool AppSession::startUp(const ProgramFolder& folder, const std::string& module)
     return true;
 }
 
-void AppSession::writeBackSettings() { settings_.saveOnExit(regSettings_); }
+void AppSession::writeBackSettings(const std::string& module) {
+    try {
+        settings_.saveOnExit(regSettings_);
+    } catch (const std::exception& e) {
+        logError(e, module, "form_unload", true);
+    }
+}
 
 }  // namespace quarrion

@@ -22,8 +22,10 @@ public:
     // module/"form_load" and the rest is skipped. Returns false when it was skipped.
     bool startUp(const ProgramFolder& folder, const std::string& module = "frmMain");
 
-    // Shutdown's settings step: the six sort values, then getOwnerInfo.
-    void writeBackSettings();
+    // Shutdown's settings step: the six sort values, then getOwnerInfo. A
+    // failure (a settings file that cannot be read) is logged without a
+    // message under module/"form_unload", so closing goes on.
+    void writeBackSettings(const std::string& module = "frmMain");
 
     const ProgramFolder& folder() const { return folder_; }
     clsRegSettings& regSettings() { return regSettings_; }

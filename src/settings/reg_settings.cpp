@@ -97,6 +97,8 @@ void clsRegSettings::SaveSetting(const std::string& section, const std::string& 
     if (iniPath_.empty()) return;
     int unreadable = 0;
     auto lines = readLines(iniPath_, unreadable);
+    // Rewriting a file that could not be read would drop every other key.
+    if (unreadable) throw systemError(unreadable, "cannot read the settings file " + iniPath_);
     const std::string entry = key + "=" + value;
 
     bool inSection = false, done = false;

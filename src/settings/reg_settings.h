@@ -4,8 +4,10 @@
 // Sections and keys compare without regard to letter case. Values are read
 // whole, however long. A stored value that names a set, non-empty environment
 // variable reads as that variable's value (a stored TEMP yields $TEMP).
-// Reads never fail (a missing or unreadable file gives the default); a
-// refused write leaves the file as it was and reports nothing. Every read goes to the file, so changes made by
+// Reads never fail (a missing or unreadable file gives the default). A write
+// reads the file first: when it exists but cannot be read, the write changes
+// nothing and raises AppError; a write the system refuses leaves the file as
+// it was and reports nothing. Every read goes to the file, so changes made by
 // another writer are seen.
 
 #include <string>
@@ -24,7 +26,8 @@ public:
 
     // Stores value unchanged, creating the file, section or key as needed.
     // The file is replaced atomically through a new temporary beside it
-    // (platform/temporary_file.h), other sections and comments kept.
+    // (platform/temporary_file.h), other sections and comments kept. Raises
+    // AppError, changing nothing, when the file exists but cannot be read.
     void SaveSetting(const std::string& section, const std::string& key,
                      const std::string& value) const;
 
