@@ -111,6 +111,21 @@ TEST_P(WrittenFile, ScanDatabasesArePrivateAndOtherFilesFollowTheUmask) {
     EXPECT_EQ(info.st_mode & 07777, GetParam().modeUnderUmask022);
 }
 
+// The id of a process that has run and ended.
+pid_t endedProcess() {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+TEST_P(WrittenFile, SweepsTheLeftoverOfAKilledWriterFromTheFolder) {
+    const std::string leftover = dir / ("target.partial-" + std::to_string(endedProcess()) + "-Qx7b2k");
+    test::writeFile(leftover, "left by kill -9");
+    GetParam().write(dir / "target");
+    EXPECT_EQ(test::folderEntries(dir.path()), (std::vector<std::string>{"target"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Writers, WrittenFile, ::testing::ValuesIn(writers()),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -151,14 +166,6 @@ TEST(TemporaryFile, AnUncommittedFileGoesAndTheTargetStaysAsItWas) {
 }
 
 // ---- leftovers ----------------------------------------------------------------
-
-// The id of a process that has run and ended.
-pid_t endedProcess() {
-    const pid_t pid = fork();
-    if (pid == 0) _exit(0);
-    waitpid(pid, nullptr, 0);
-    return pid;
-}
 
 TEST(TemporaryName, OnlyTheExactFormNamesAProcess) {
     struct Case {
