@@ -239,7 +239,7 @@ TEST_F(SignalledScan, AHangUpInterruptsTheScanLikeAnInterruptAndLeavesNothing) {
 TEST_F(SignalledScan, TheLeftoverOfAKilledScanGoesWhenTheNextScanWritesThere) {
     const int status = scanSignalledWhileWalking(SIGKILL);
     ASSERT_TRUE(status != -1 && WIFSIGNALED(status));
-    ASSERT_EQ(leftovers(out.path()).size(), 1u) << "kill -9 leaves the temporary behind";
+    ASSERT_FALSE(leftovers(out.path()).empty()) << "kill -9 leaves the temporary behind";
     test::writeFile(out / "notes.partial-1-abc", "not ours");
     const auto result = quarrion({"scan", tree.path(), "--db", out / "other.db", "--no-owners"});
     ASSERT_EQ(result.status, kExitOk) << result.err;

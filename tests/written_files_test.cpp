@@ -174,11 +174,15 @@ TEST(TemporaryName, OnlyTheExactFormNamesAProcess) {
     };
     for (const Case& c : std::vector<Case>{{"main.dat.partial-4242-Qx7b2k", 4242},
                                            {"a.partial-1.partial-77-abcdef", 77},
+                                           {"main.dat.partial-4242-Qx7b2k-journal", 4242},
+                                           {"main.dat.partial-4242-Qx7b2k-wal", 4242},
+                                           {"main.dat.partial-4242-Qx7b2k-shm", 4242},
+                                           {"main.dat.partial-4242-Qx7b2k-wal-shm", 0},
+                                           {"main.dat.partial-4242-Qx7b2k-old", 0},
                                            {"main.dat.partial-XXXXXX", 0},
                                            {"main.dat.partial-4242-Qx7b2", 0},
                                            {"main.dat.partial-4242-Qx7b2kk", 0},
                                            {"main.dat.partial-4242-Qx7b2_", 0},
-                                           {"main.dat.partial-4242-Qx7b2k-journal", 0},
                                            {"main.dat.partial--Qx7b2k", 0},
                                            {"main.dat.partial-0-Qx7b2k", 0},
                                            {"main.dat.partial-042-Qx7b2k", 0},
@@ -196,11 +200,13 @@ TEST(Leftovers, OnlyOurFilesOfProcessesThatNoLongerRunAreRemoved) {
     const std::string mine = std::to_string(getpid());
     test::writeFile(elsewhere / "victim", "keep");
     const std::vector<std::string> removed = {"main.dat.partial-" + ended + "-Qx7b2k",
+                                              "main.dat.partial-" + ended + "-Qx7b2k-wal",
+                                              "main.dat.partial-" + ended + "-Qx7b2k-shm",
                                               "settings.ini.partial-" + ended + "-000000"};
     const std::vector<std::string> kept = {"main.dat.partial-" + running + "-Qx7b2k",
                                            "main.dat.partial-" + mine + "-Qx7b2k",
                                            "main.dat.partial-XXXXXX",
-                                           "main.dat.partial-" + ended + "-Qx7b2k-journal",
+                                           "main.dat.partial-" + ended + "-Qx7b2k.bak",
                                            "notes.partial-" + ended + "-abc",
                                            "main.dat"};
     for (const auto& name : removed) test::writeFile(dir / name, "x");
@@ -241,7 +247,9 @@ TEST(Leftovers, StartUpRemovesThoseBesideTheProgramsWritableFiles) {
     AppSession session;
     ASSERT_TRUE(session.startUp({test::buildDir(), home.path()}));
     EXPECT_EQ(test::folderEntries(home.path()), (std::vector<std::string>{"settings.ini"}));
-    EXPECT_EQ(test::folderEntries(databases.path()), (std::vector<std::string>{"scan.dat"}));
+    for (const std::string& name : test::folderEntries(databases.path()))
+        EXPECT_EQ(name.find(".partial-"), std::string::npos) << name;
+    EXPECT_TRUE(fileExists(databases / "scan.dat"));
 }
 
 }  // namespace

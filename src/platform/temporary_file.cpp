@@ -92,6 +92,11 @@ int openTemporaryBeside(const std::string& target, std::string& temporary, mode_
 }
 
 pid_t temporaryNameProcess(std::string_view name) {
+    for (std::string_view companion : {"-journal", "-wal", "-shm"})
+        if (name.size() > companion.size() && name.substr(name.size() - companion.size()) == companion) {
+            name.remove_suffix(companion.size());
+            break;
+        }
     const auto marker = name.rfind(kMarker);
     if (marker == std::string_view::npos || marker == 0) return 0;
     std::string_view rest = name.substr(marker + kMarker.size());

@@ -8,7 +8,9 @@
 // process that made it, "-" and six random letters or digits, for example
 // "settings.ini.partial-4242-Qx7b2k". The process id tells the leftover of a
 // process that was killed (kill -9, a power cut) from the file of one that is
-// still writing: removeLeftoverTemporaries removes the former only.
+// still writing: removeLeftoverTemporaries removes the former only, with the
+// files SQLite keeps beside a database written there (the same name followed
+// by "-journal", "-wal" or "-shm").
 
 #include <sys/types.h>
 
@@ -35,8 +37,8 @@ int createTemporaryBeside(const std::string& target, std::string& temporary, mod
 // createTemporaryBeside without the exception: -1 with errno set on failure.
 int openTemporaryBeside(const std::string& target, std::string& temporary, mode_t mode) noexcept;
 
-// The process id in a temporary's file name (no folder), or 0 when name
-// does not have exactly that form.
+// The process id in the file name (no folder) of a temporary or of an SQLite
+// file beside one, or 0 when name does not have exactly that form.
 pid_t temporaryNameProcess(std::string_view name);
 
 // Removes from folder the temporaries left by processes that no longer run:
