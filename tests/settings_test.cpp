@@ -74,15 +74,22 @@ TEST(SettingsStore, AWriteKeepsOtherSectionsAndComments) {
               "; my notes\n[startup]\ndontUseNetwork=0\n\n[User_Settings]\nA=1\nB=2\n");
 }
 
+// Writes dir/settings.ini that the user of test::runUnprivileged (who owns it
+// and dir, as permissions bind only an unprivileged user) may write but not read.
+std::string writeUnreadableSettings(const TempDir& dir, const std::string& text) {
+    const std::string path = dir / "settings.ini";
+    writeFile(path, text);
+    const uid_t user = test::unprivilegedUid();
+    if (chown(path.c_str(), user, user) != 0 || chown(dir.path().c_str(), user, user) != 0 ||
+        chmod(path.c_str(), 0200) != 0)
+        ADD_FAILURE() << "cannot prepare " << path;
+    return path;
+}
+
 TEST(SettingsStore, AWriteToAFileThatCannotBeReadChangesNothingAndRaises) {
     TempDir dir;
-    const std::string path = dir / "settings.ini";
     const std::string before = "[startup]\ndontUseNetwork=1\n\n[User_Settings]\nA=1\n";
-    writeFile(path, before);
-    // Permissions bind only an unprivileged user, who owns file and folder.
-    ASSERT_EQ(chown(path.c_str(), test::unprivilegedUid(), test::unprivilegedUid()), 0);
-    ASSERT_EQ(chown(dir.path().c_str(), test::unprivilegedUid(), test::unprivilegedUid()), 0);
-    ASSERT_EQ(chmod(path.c_str(), 0200), 0);
+    const std::string path = writeUnreadableSettings(dir, before);
     const int outcome = test::runUnprivileged([&] {
         clsRegSettings store;
         store.setINIPath(path);
@@ -101,12 +108,8 @@ TEST(SettingsStore, AWriteToAFileThatCannotBeReadChangesNothingAndRaises) {
 
 TEST(TypedSettings, AWriteBackThatCannotReadTheFileIsLoggedSilentlyAndChangesNothing) {
     TempDir home;
-    const std::string path = home / "settings.ini";
     const std::string before = "[User_Settings]\nDetailListSortColumn=4\n";
-    writeFile(path, before);
-    ASSERT_EQ(chown(path.c_str(), test::unprivilegedUid(), test::unprivilegedUid()), 0);
-    ASSERT_EQ(chown(home.path().c_str(), test::unprivilegedUid(), test::unprivilegedUid()), 0);
-    ASSERT_EQ(chmod(path.c_str(), 0200), 0);
+    const std::string path = writeUnreadableSettings(home, before);
     const int outcome = test::runUnprivileged([&] {
         test::MessageRecorder messages;
         AppSession session;
