@@ -5,6 +5,8 @@
 -- exactly: Linux file systems are case-sensitive. Times are Unix seconds
 -- (UTC); views turn them into local time when they show them.
 
+PRAGMA page_size = 8192;
+
 CREATE TABLE details (
   idx              INTEGER PRIMARY KEY,   -- grows with every row: the order of recording
   drive            TEXT NOT NULL,         -- "/" or "//server/share/"
@@ -22,9 +24,13 @@ CREATE TABLE details (
   dateInserted     INTEGER,
   parentFolder     TEXT,                  -- complete path of the holding folder, ending in "/"
   isFolder         INTEGER NOT NULL,
-  scanCompleteTime INTEGER,               -- set when a walk of this folder ran to its end
-  UNIQUE (drive, fullPath)
+  scanCompleteTime INTEGER                -- set when a walk of this folder ran to its end
 );
+
+-- Row identity. An index of its own rather than a table constraint, so that a
+-- scan into an empty table can leave it out while it writes and build it once
+-- at its end (the rows of one walk cannot collide).
+CREATE UNIQUE INDEX details_path ON details (drive, fullPath);
 
 -- Children of a folder: the walker's sums, the file list, the chart.
 CREATE INDEX details_parentFolder ON details (parentFolder);

@@ -331,9 +331,40 @@ private:
 
 }  // namespace
 
+// Leaves the unique path index out while a walk writes into an empty table
+// (no two of its rows can share a path) and builds it once when the walk has
+// committed, whatever way it ended. Otherwise it makes sure the index is there.
+class PathIndexDuringWalk {
+public:
+    explicit PathIndexDuringWalk(clsSearch& search) : search_(search), database_(search.database()) {
+        Database& db = database_.db();
+        if (!db.inTransaction() && database_.detailsIsEmpty()) {
+            database_.dropPathIndex();
+            dropped_ = true;
+        } else {
+            database_.ensurePathIndex();
+        }
+    }
+    ~PathIndexDuringWalk() {
+        if (!dropped_ || search_.storageFailed()) return;  // tried again before the next walk
+        try {
+            database_.ensurePathIndex();
+        } catch (const std::exception& e) {
+            // Tried again before the next walk; a full disk was said already.
+            if (!search_.storageFailed()) logError(e, kModule, kProcedure);
+        }
+    }
+
+private:
+    clsSearch& search_;
+    ScanDatabase& database_;
+    bool dropped_ = false;
+};
+
 void getSubFolderInformation(const std::string& folderPath, clsSearch& search, ScanUi& ui,
                              const FolderAttributes& attributes, const WalkOptions& options) {
     try {
+        PathIndexDuringWalk pathIndex(search);
         FolderWalk walk(search, ui, options);
         walk.run(folderPath, attributes);
     } catch (const std::exception& e) {

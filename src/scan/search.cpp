@@ -43,6 +43,9 @@ void clsSearch::updateDetail(const std::string& path, const std::string& descrip
 bool clsSearch::updateDetail(std::string_view path, std::string_view description, std::int64_t size,
                              std::optional<std::int64_t> dateAccessed, std::optional<std::int64_t> dateModified,
                              std::string_view owner, std::optional<std::int64_t> completeTime) {
+    // After a full disk the engine may have rolled the whole transaction
+    // back: a later row would be stored without the rows its sizes count.
+    if (storageFailed_) return false;
     try {
         const PathView parts(path);
         const bool isFolder = !path.empty() && path.back() == '/';

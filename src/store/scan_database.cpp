@@ -53,8 +53,8 @@ void ScanDatabase::openExisting(const std::string& databasePath) {
     // A scratch file rebuilt at every start: trade durability for speed. The
     // write-ahead log lets the views read while a walk writes, and still lets
     // a failed load roll back.
-    db_.Execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF; PRAGMA temp_store=MEMORY;"
-                "PRAGMA cache_size=-32768");
+    // Sorting for an index build spills to a temporary file beyond the cache.
+    db_.Execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF; PRAGMA cache_size=-32768");
     openDetailsCursor();
 }
 
@@ -127,6 +127,14 @@ std::int64_t ScanDatabase::sumChildSizes(const std::string& folderPath) {
     const std::int64_t total = sumChildren_->step() ? sumChildren_->columnInt(0) : 0;
     sumChildren_->reset();
     return total;
+}
+
+bool ScanDatabase::detailsIsEmpty() { return isNull(db_.scalar("SELECT 1 FROM details LIMIT 1")); }
+
+void ScanDatabase::dropPathIndex() { db_.Execute("DROP INDEX IF EXISTS details_path"); }
+
+void ScanDatabase::ensurePathIndex() {
+    db_.Execute("CREATE UNIQUE INDEX IF NOT EXISTS details_path ON details (drive, fullPath)");
 }
 
 bool ScanDatabase::holdsRowsAtOrBelow(const std::string& folderPath) {

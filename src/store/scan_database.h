@@ -84,6 +84,13 @@ public:
     void setFolderSize(const std::string& folderPath, std::int64_t size);
     // Sum of size over the rows whose parentFolder is folderPath; 0 when none.
     std::int64_t sumChildSizes(const std::string& folderPath);
+    // The unique index of row identity: left out while a scan writes into an
+    // empty table, then built in one pass. ensurePathIndex builds it when it
+    // is missing (an earlier build failed); it raises when rows collide.
+    bool detailsIsEmpty();
+    void dropPathIndex();
+    void ensurePathIndex();
+
     // True when the folder has a row, or any row lies below it.
     bool holdsRowsAtOrBelow(const std::string& folderPath);
     // Deletes the folder's own row and the rows whose parentFolder is the
