@@ -47,7 +47,7 @@ TEST_F(CsvReport, TheSummaryHasOnlyFolders) {
 
 TEST_F(CsvReport, AQualifierInsideAValueIsDoubled) {
     v.file("/q/say \"hi\", ok.txt", 1, "o\"wn");
-    EXPECT_EQ(report(1), kHeader + "\"/q/say \"\"hi\"\", ok.txt\",\"1\",\"1 bytes\",\"\",\"\",\"o\"\"wn\",\"File\"\r\n");
+    EXPECT_EQ(report(1), kHeader + "\"/q/say \"\"hi\"\", ok.txt\",\"1\",\"1 byte\",\"\",\"\",\"o\"\"wn\",\"File\"\r\n");
 }
 
 TEST_F(CsvReport, AnotherQualifierAndDelimiterChangeEveryLine) {

@@ -174,12 +174,12 @@ TEST_F(XmlReportTest, TheFileHoldsTheDocumentByteForByte) {
     const std::string expected =
         ") --><root>" + folder("/data/", "30", "30 bytes") + folder("/data/zeta/", "5", "5 bytes") +
         folder("/data/zeta/deep/", "2", "2 bytes") + folder("/data/zeta/deep/er/", "3", "3 bytes") +
-        "</path></path></path>" + folder("/data/alpha/", "6", "6 bytes") + folder("/data/alpha/inner/", "1", "1 bytes") +
+        "</path></path></path>" + folder("/data/alpha/", "6", "6 bytes") + folder("/data/alpha/inner/", "1", "1 byte") +
         "</path></path></path>"
         "<path><pathName>/t&amp;&lt;&gt;\"' x/</pathName><sizeBytes>1536</sizeBytes><size>1.5 Kb</size>"
         "<dateAccessed>01/01/2006</dateAccessed><dateModified>12/17/2006 02:35:07 PM</dateModified>"
         "<owner>host\\ann</owner><type>Folder</type></path>" +
-        folder("/A/", "1", "1 bytes") + "</path>" + folder("/a/", "1", "1 bytes") + "</path>" +
+        folder("/A/", "1", "1 byte") + "</path>" + folder("/a/", "1", "1 byte") + "</path>" +
         folder("/orphan/child/", "4", "4 bytes") + "</path></root>\r\n";
     EXPECT_EQ(text.substr(root), expected);
 }

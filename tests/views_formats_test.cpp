@@ -42,6 +42,9 @@ TEST(FormatSize, ByteCountsBecomeTheirSizeTexts) {
     };
     const Case cases[] = {
         {0, "0 bytes"},
+        {1, "1 byte"},
+        {1.4, "1 byte"},
+        {2, "2 bytes"},
         {999, "999 bytes"},
         {1000, "1,000 bytes"},
         {1023, "1,023 bytes"},

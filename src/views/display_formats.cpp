@@ -113,7 +113,10 @@ std::string formatGrouped(double value, int decimals, const NumberFormat& format
 
 std::string formatSize(double bytes, const NumberFormat& format) {
     constexpr double kb = 1024.0, mb = kb * 1024.0, gb = mb * 1024.0;
-    if (bytes < kb) return formatGrouped(bytes, 0, format) + " bytes";
+    if (bytes < kb) {
+        const std::string whole = formatGrouped(bytes, 0, format);
+        return whole + (whole == "1" ? " byte" : " bytes");
+    }
     if (bytes < mb) return formatGrouped(bytes / kb, 1, format) + " Kb";
     if (bytes < gb) return formatGrouped(bytes / mb, 1, format) + " Mb";
     return formatGrouped(bytes / gb, 1, format) + " Gb";

@@ -218,6 +218,7 @@ TEST_F(Menus, CancelScanDuringAScanStopsIt) {
     EXPECT_FALSE(folderMarked(files / "big/")) << "the walk was cancelled";
     EXPECT_FALSE(window->search().processing);
     EXPECT_LT(detailsCount(), 100);
+    EXPECT_TRUE(window->pathPanel()->text().startsWith("Scan cancelled after ")) << window->pathPanel()->text().toStdString();
 }
 
 TEST_F(Menus, CancelScanWhileNoScanRunsDoesNotStopTheNextScan) {

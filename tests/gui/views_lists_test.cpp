@@ -251,7 +251,7 @@ TEST_F(TotalsListTest, RowsUpdateInPlaceAndNewGroupsAreAppended) {
     v.file("/p/d.gif", 1);
     types.updateFolder("/p/");
     EXPECT_EQ(column(types, 0), (QStringList{"txt", "png", "gif"}));
-    EXPECT_EQ(column(types, 1), (QStringList{"110 bytes", "20 bytes", "1 bytes"}));
+    EXPECT_EQ(column(types, 1), (QStringList{"110 bytes", "20 bytes", "1 byte"}));
     types.updateFolder("/p/s/");  // another folder clears
     EXPECT_EQ(types.rowTotal(), 0);
 }
