@@ -36,7 +36,10 @@ size_t FolderReaders::defaultReaderCount() {
         const long count = std::strtol(text, &end, 10);
         if (*end == 0 && count >= 0) return std::min<size_t>(static_cast<size_t>(count), 256);
     }
-    return std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 16);
+    // The writer is what limits a warm scan: a few readers keep ahead of it,
+    // and more only take the processor from it; a cold disk was served as
+    // well by four as by sixteen.
+    return std::clamp<size_t>(std::thread::hardware_concurrency() / 4, 2, 8);
 }
 
 FolderReaders::FolderReaders(size_t readerCount, size_t descriptorBudget, ReaderHooks hooks)
@@ -133,8 +136,8 @@ void FolderReaders::readerLoop() {
         idleReaders_.wait(lock, [&] { return stopping_ || mayTakeJobsLocked(); });
         --idleCount_;
         if (stopping_) return;
-        std::shared_ptr<FolderJob> job = stack_.back().lock();
-        stack_.pop_back();
+        std::shared_ptr<FolderJob> job = waiting_.top().job.lock();
+        waiting_.pop();
         if (job && job->state == FolderState::Queued) {
             job->state = FolderState::Taken;
             lock.unlock();
@@ -214,6 +217,7 @@ void FolderReaders::read(FolderJob& job, PseudoFileSystems& pseudo, DirectoryStr
     stream.borrow(fd);
     ListingChunk chunk;
     DirectoryEntry listed;
+    std::uint32_t subfolders = 0;
     bool keepGoing = true;
     while (keepGoing && stream.next(listed)) {
         ListedEntry entry;
@@ -227,6 +231,9 @@ void FolderReaders::read(FolderJob& job, PseudoFileSystems& pseudo, DirectoryStr
         const bool isDirectory = entry.statError == 0 ? entry.status.isDirectory : listed.type == DT_DIR;
         if (isDirectory) {
             auto child = std::make_shared<FolderJob>();
+            child->place.reserve(job.place.size() + 1);
+            child->place = job.place;
+            child->place.push_back(subfolders++);
             child->parentHandle = opened.handle;
             child->name.assign(listed.nameView);
             child->known = entry.statError == 0;
@@ -263,9 +270,8 @@ bool FolderReaders::publish(FolderJob& job, ListingChunk&& chunk, bool last, Fol
     if (!chunk.entries.empty()) {
         buffered_ += chunk.entries.size();
         job.chunks.push_back(std::move(chunk));
-        // The first subfolder ends on top: the walk wants it first.
         const auto& jobs = job.chunks.back().jobs;
-        for (auto it = jobs.rbegin(); it != jobs.rend(); ++it) stack_.push_back(*it);
+        for (const auto& child : jobs) waiting_.push({child->place, child});
         for (size_t woken = 0; woken < jobs.size() && woken < idleCount_; ++woken) idleReaders_.notify_one();
     }
     if (last) {

@@ -4,8 +4,10 @@
 // on the disk as little as it can.
 //
 // Each folder to read is a FolderJob. Listing a folder makes a job for each of
-// its subfolders and puts them on one stack, first subfolder on top, so readers
-// take them in about the order the depth-first walk will want them. The walk
+// its subfolders and puts them in one queue ordered as the depth-first walk
+// will want them (a job's place is its parent's place followed by its index
+// among the parent's subfolders), so however many readers there are, they read
+// the part of the tree the walk reaches next. The walk
 // takes a job's entries in listing order, chunk by chunk; a job no reader has
 // taken yet when the walk wants it is read by the walk itself, so the walk
 // never waits for a reader that is not working for it.
@@ -31,6 +33,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <queue>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -87,6 +90,7 @@ struct FolderJob {
     FolderJob& operator=(const FolderJob&) = delete;
 
     // Set when made, then only read.
+    std::vector<std::uint32_t> place;  // its position in depth-first order (see above)
     std::shared_ptr<FolderHandle> parentHandle;  // null: the top folder, opened by its path
     std::string name;
     bool followLink = false;
@@ -145,8 +149,8 @@ public:
 
     size_t readerCount() const { return threads_.size(); }
 
-    // Readers for a scan: QUARRION_SCAN_THREADS when set (0 or more), else the
-    // number of cores, between 2 and 16.
+    // Readers for a scan: QUARRION_SCAN_THREADS when set (0 or more), else a
+    // quarter of the cores, between 2 and 8.
     static size_t defaultReaderCount();
 
 private:
@@ -157,7 +161,17 @@ private:
 
     DescriptorPool pool_;
     ReaderHooks hooks_;
-    bool mayTakeJobsLocked() const { return readAhead_ && !stack_.empty() && buffered_ < kMaxBufferedEntries; }
+    bool mayTakeJobsLocked() const { return readAhead_ && !waiting_.empty() && buffered_ < kMaxBufferedEntries; }
+
+    // A job waiting for a reader, with a copy of its place (the job may go
+    // before it is taken).
+    struct Waiting {
+        std::vector<std::uint32_t> place;
+        std::weak_ptr<FolderJob> job;
+    };
+    struct LaterInWalk {
+        bool operator()(const Waiting& a, const Waiting& b) const { return a.place > b.place; }
+    };
 
     std::mutex mutex_;
     std::condition_variable idleReaders_;    // jobs to take, room in the buffer, the end
@@ -165,7 +179,7 @@ private:
     std::condition_variable walkWake_;       // the focus job opened, ended or got a chunk
     size_t idleCount_ = 0, pausedCount_ = 0;
     bool walkWaiting_ = false;
-    std::vector<std::weak_ptr<FolderJob>> stack_;
+    std::priority_queue<Waiting, std::vector<Waiting>, LaterInWalk> waiting_;  // first in the walk on top
     size_t buffered_ = 0;          // entries in published chunks not yet released
     const FolderJob* focus_ = nullptr;  // the job the walk reads or waits for
     bool stopping_ = false;
