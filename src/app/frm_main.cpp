@@ -287,7 +287,17 @@ void frmMain::startScan(const std::string& key) {
     scanUi_->setBusyPointer(true);
     search_->processing = true;
     setScanRunning(true);
-    scanThread_->start([this, key, options = walkOptions_] { return runScan(key, *search_, *scanUi_, options); });
+    scanThread_->start([this, key, options = walkOptions_] {
+        const bool walked = runScan(key, *search_, *scanUi_, options);
+        // Counting a million rows takes longer than the window may wait: it
+        // is done here, on the scan's thread, once the rows are written.
+        try {
+            itemsAfterScan_ = valueInt(session_.database().db().scalar("select count(*) as total from details"));
+        } catch (const std::exception&) {
+            itemsAfterScan_ = -1;
+        }
+        return walked;
+    });
 }
 
 void frmMain::scanFinished(bool walked) {
@@ -307,7 +317,10 @@ void frmMain::scanFinished(bool walked) {
     setScanRunning(search_->processing);  // a pending click may have started the next
     if (unloading_) return;
     try {
-        showItemCount();
+        if (itemsAfterScan_ >= 0)
+            showItemCount(itemsAfterScan_);
+        else
+            showItemCount();
         if (!search_->processing) stb_->stopBusyAnimation();
         WaitCursor wait;
         showTabView(XTab_->currentIndex());
@@ -345,8 +358,11 @@ void frmMain::markAccessDenied(QTreeWidgetItem* node) {
 }
 
 void frmMain::showItemCount() {
-    const Value total = session_.database().views().scalar("select count(*) as total from details");
-    stb_->ratePanel()->setText(QString::fromStdString((isNull(total) ? "0" : valueText(total)) + " items."));
+    showItemCount(valueInt(session_.database().views().scalar("select count(*) as total from details")));
+}
+
+void frmMain::showItemCount(std::int64_t items) {
+    stb_->ratePanel()->setText(QString::number(items) + QStringLiteral(" items."));
 }
 
 void frmMain::clickNodeByKey(const std::string& key) {

@@ -24,6 +24,7 @@
 
 #include <QMainWindow>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -211,6 +212,7 @@ private:
     void clickPendingNode(const std::string& key);
     void markAccessDenied(QTreeWidgetItem* node);
     void showItemCount();
+    void showItemCount(std::int64_t items);
     void clickNodeByKey(const std::string& key);
     QTreeWidgetItem* rootNode() const;
 
@@ -238,7 +240,8 @@ private:
     std::unique_ptr<WindowScanUi> scanUi_;
     ScanThread* scanThread_ = nullptr;
     WalkOptions walkOptions_;
-    std::string pendingRefreshKey_;  // F5 pressed during the scan: forget this folder before its scan
+    std::string pendingRefreshKey_;
+    std::atomic<std::int64_t> itemsAfterScan_ = -1;  // counted by the scan's thread at its end  // F5 pressed during the scan: forget this folder before its scan
     bool unloading_ = false;
     std::string lastClickedKey_;  // keyboard moves click the node they reach
 
