@@ -644,7 +644,7 @@ TEST_F(ScanWalk, ACancelAtAnyMomentLeavesEveryFolderTheSumOfItsRowsAndNoThreadBe
         EXPECT_EQ(test::threadsNamed("quarrion-"), threadsBefore);
     }
     ui.onEvents = nullptr;
-    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
 }
 
 TEST_F(ScanWalk, FoldersBelowAPathLongerThanTheSystemTakesAreReopenedByName) {
