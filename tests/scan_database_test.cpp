@@ -14,7 +14,7 @@ ProgramFolder folderFor(const TempDir& home) { return {test::buildDir(), home.pa
 
 // Appends a row the way the record writer does, with only the identity and size.
 void appendRow(ScanDatabase& db, const std::string& drive, const std::string& fullPath, const std::string& parent,
-               std::int64_t size, bool isFolder) {
+               std::int64_t size, bool isFolder, std::optional<std::int64_t> allocatedSize = std::nullopt) {
     Appender& details = db.details();
     details.AddNew();
     details.set(kFieldDrive, drive);
@@ -22,6 +22,7 @@ void appendRow(ScanDatabase& db, const std::string& drive, const std::string& fu
     details.set(kFieldParentFolder, parent);
     details.setInt(kFieldSize, size);
     details.setInt(kFieldIsFolder, isFolder ? 1 : 0);
+    if (allocatedSize) details.setInt(kFieldAllocatedSize, *allocatedSize);
     details.Update();
 }
 
@@ -122,13 +123,17 @@ TEST_F(ScanDatabaseRows, CompletionMarksAFolderRowAndARootMatchesNothing) {
 }
 
 TEST_F(ScanDatabaseRows, SumChildSizesAddsTheDirectChildrenOnly) {
-    appendRow(db, "/", "data/a.txt", "/data/", 5, false);
-    appendRow(db, "/", "data/sub/", "/data/", 100, true);
-    appendRow(db, "/", "data/sub/deep.txt", "/data/sub/", 100, false);
-    appendRow(db, "/", "database.txt", "/", 1000, false);
-    EXPECT_EQ(db.sumChildSizes("/data/"), 105);
-    EXPECT_EQ(db.sumChildSizes("/data/sub/"), 100);
-    EXPECT_EQ(db.sumChildSizes("/empty/"), 0);
+    appendRow(db, "/", "data/a.txt", "/data/", 5, false, 4096);
+    appendRow(db, "/", "data/sub/", "/data/", 100, true, 8192);
+    appendRow(db, "/", "data/sub/deep.txt", "/data/sub/", 100, false, 4096);
+    appendRow(db, "/", "data/sub/unknown.txt", "/data/sub/", 1, false);  // no disk usage recorded
+    appendRow(db, "/", "database.txt", "/", 1000, false, 4096);
+    EXPECT_EQ(db.sumChildSizes("/data/").size, 105);
+    EXPECT_EQ(db.sumChildSizes("/data/").allocatedSize, 12288);
+    EXPECT_EQ(db.sumChildSizes("/data/sub/").size, 101);
+    EXPECT_EQ(db.sumChildSizes("/data/sub/").allocatedSize, 4096);
+    EXPECT_EQ(db.sumChildSizes("/empty/").size, 0);
+    EXPECT_EQ(db.sumChildSizes("/empty/").allocatedSize, 0);
 }
 
 TEST_F(ScanDatabaseRows, ForgettingAFolderRemovesItsRowAndItsDirectChildrenOnly) {

@@ -52,6 +52,7 @@ struct Row {
     std::string folder, fileName;
     std::optional<std::string> extension, description, owner;
     std::int64_t size = 0;
+    std::optional<std::int64_t> allocatedSize;
     std::optional<std::int64_t> dateModified, dateAccessed;
     std::string parentFolder;
     int isFolder = 0;
@@ -141,6 +142,7 @@ protected:
             row.description = optionalText(rs.field("description"));
             row.owner = optionalText(rs.field("owner"));
             row.size = valueInt(rs.field("size"));
+            row.allocatedSize = optionalInt(rs.field("allocatedSize"));
             row.dateModified = optionalInt(rs.field("dateModified"));
             row.dateAccessed = optionalInt(rs.field("dateAccessed"));
             row.parentFolder = valueText(rs.field("parentFolder"));
@@ -604,13 +606,24 @@ TEST_F(ScanWalk, TheRowsAndTheirOrderDoNotDependOnTheNumberOfReaders) {
 }
 
 // Each folder row's size against the sizes of the rows it holds.
+std::int64_t bytesOnDisk(const std::string& path) {
+    struct stat st;
+    lstat(path.c_str(), &st);
+    return static_cast<std::int64_t>(st.st_blocks) * 512;
+}
+
+// Sizes: the sum of the folder's rows; disk usage: its own blocks and its rows'.
 void expectEveryFolderIsTheSumOfItsRows(Database& db) {
     auto rs = db.OpenRecordset(
-        "SELECT f.drive || f.fullPath AS path, f.size AS size, "
-        "(SELECT coalesce(sum(c.size), 0) FROM details c WHERE c.parentFolder = f.drive || f.fullPath) AS sum "
-        "FROM details f WHERE f.isFolder = 1");
-    for (; !rs.eof(); rs.MoveNext())
-        EXPECT_EQ(valueInt(rs.field("size")), valueInt(rs.field("sum"))) << valueText(rs.field("path"));
+        "SELECT f.drive || f.fullPath AS path, f.size AS size, f.allocatedSize AS allocated, "
+        "(SELECT coalesce(sum(c.size), 0) FROM details c WHERE c.parentFolder = f.drive || f.fullPath) AS sum, "
+        "(SELECT coalesce(sum(c.allocatedSize), 0) FROM details c WHERE c.parentFolder = f.drive || f.fullPath) "
+        "AS allocatedSum FROM details f WHERE f.isFolder = 1");
+    for (; !rs.eof(); rs.MoveNext()) {
+        const std::string path = valueText(rs.field("path"));
+        EXPECT_EQ(valueInt(rs.field("size")), valueInt(rs.field("sum"))) << path;
+        EXPECT_EQ(valueInt(rs.field("allocated")), bytesOnDisk(path) + valueInt(rs.field("allocatedSum"))) << path;
+    }
 }
 
 TEST_F(ScanWalk, ACancelAtAnyMomentLeavesEveryFolderTheSumOfItsRowsAndNoThreadBehind) {
@@ -702,6 +715,100 @@ TEST_F(ScanWalk, AFullDiskStopsTheScanWithOneMessageAndKeepsTheRowsConsistent) {
     EXPECT_FALSE(search.processing);
     EXPECT_LT(rowCount(), 200 * 21) << "the scan stopped";
     expectEveryFolderIsTheSumOfItsRows(database.db());
+}
+
+// ---- disk usage, one file system, excludes, measured against du -----------
+
+// du -sB1 with extra options: the bytes its total gives.
+std::int64_t duBytes(const std::string& path, const std::vector<std::string>& options = {}) {
+    std::vector<std::string> argv = {"/usr/bin/du", "-sB1"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(path);
+    const test::ProcessResult result = test::runProcess(argv);
+    EXPECT_EQ(result.status, 0) << result.err;
+    return std::strtoll(result.out.c_str(), nullptr, 10);
+}
+
+// A tree where disk usage and apparent size part: a sparse file with a little
+// data, one file under three names, a small file, entries named *.tmp and,
+// when this process may mount, a tmpfs with files of its own at "mnt".
+class DiskUsageTree {
+public:
+    explicit DiskUsageTree(const TempDir& tree) : tree_(tree) {
+        makeFile(tree / "sparse.img", std::int64_t{1} << 30);
+        const int fd = open((tree / "sparse.img").c_str(), O_WRONLY);
+        const std::string block(8192, 's');
+        EXPECT_EQ(pwrite(fd, block.data(), block.size(), 1 << 20), static_cast<ssize_t>(block.size()));
+        close(fd);
+        test::writeFile(tree / "links/one.bin", std::string(100000, 'l'));
+        test::makeDir(tree / "other");
+        EXPECT_EQ(link((tree / "links/one.bin").c_str(), (tree / "links/two.bin").c_str()), 0);
+        EXPECT_EQ(link((tree / "links/one.bin").c_str(), (tree / "other/three.bin").c_str()), 0);
+        test::writeFile(tree / "small.txt", "0123456789");
+        test::writeFile(tree / "skip.tmp", std::string(50000, 't'));
+        test::writeFile(tree / "other/cache.tmp/inside.dat", std::string(30000, 'c'));
+        test::makeDir(tree / "mnt");
+        mounted = mount("tmpfs", (tree / "mnt").c_str(), "tmpfs", 0, "size=4m") == 0;
+        if (mounted) {
+            test::writeFile(tree / "mnt/on-tmpfs.dat", std::string(20000, 'm'));
+            test::writeFile(tree / "mnt/sub/deeper.dat", std::string(5000, 'd'));
+        }
+    }
+    ~DiskUsageTree() {
+        if (mounted) umount2((tree_ / "mnt").c_str(), MNT_DETACH);
+    }
+    bool mounted = false;
+
+private:
+    const TempDir& tree_;
+};
+
+TEST_F(ScanWalk, DiskUsageIsWhatDuCountsAndApparentSizeTheSumOfTheRows) {
+    DiskUsageTree usage(tree);
+    scan(tree.path());
+    expectRowsOf(tree.path());
+    const auto recorded = rows();
+    EXPECT_EQ(recorded.at(tree.path()).allocatedSize, duBytes(tree.path()));
+    EXPECT_EQ(recorded.at(tree / "sparse.img").allocatedSize, bytesOnDisk(tree / "sparse.img"));
+    EXPECT_EQ(recorded.at(tree / "small.txt").allocatedSize, bytesOnDisk(tree / "small.txt"));
+    // The three names of one file: its size at each, its blocks at one.
+    int counted = 0;
+    for (const char* name : {"links/one.bin", "links/two.bin", "other/three.bin"}) {
+        const Row& row = recorded.at(tree / name);
+        EXPECT_EQ(row.size, 100000) << name;
+        if (row.allocatedSize != 0) {
+            ++counted;
+            EXPECT_EQ(row.allocatedSize, bytesOnDisk(tree / name)) << name;
+        }
+    }
+    EXPECT_EQ(counted, 1);
+    // Each folder: its own blocks and its rows' disk usage.
+    std::map<std::string, std::int64_t> childUsage;
+    for (const auto& [path, row] : recorded) {
+        ASSERT_TRUE(row.allocatedSize.has_value()) << path;
+        if (path != tree.path()) childUsage[row.parentFolder] += *row.allocatedSize;
+    }
+    for (const auto& [path, row] : recorded) {
+        if (row.isFolder) {
+            EXPECT_EQ(*row.allocatedSize, bytesOnDisk(path) + childUsage[path]) << path;
+        }
+    }
+}
+
+TEST_F(ScanWalk, AWalkAfterACancelledOneCountsDiskUsageLikeDu) {
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 4; ++j)
+            test::writeFile(tree / "t/a" + std::to_string(i) + "/b" + std::to_string(j) + "/f",
+                            std::string(static_cast<size_t>(i * 3000 + j), 'x'));
+    ui.onEvents = [&] {
+        if (ui.events == 12) search.CancelScan = true;
+    };
+    scan(tree / "t");
+    ui.onEvents = nullptr;
+    ASSERT_GT(rowCount(), 0);
+    scan(tree / "t");
+    expectEveryFolderIsTheSumOfItsRows(database.db());
+    EXPECT_EQ(rows().at(tree / "t/").allocatedSize, duBytes(tree / "t"));
 }
 
 TEST(FolderChecks, ListingAndLastAccessFollowTheFileSystem) {

@@ -195,6 +195,33 @@ TEST(DatabaseLoad, ALoadReplacesBothTablesKeepingTheRecordedOrderAndDetachesTheF
               valueInt(current.db().scalar("SELECT max(idx) FROM details WHERE fullPath <> 'new.txt'")));
 }
 
+TEST(DatabaseLoad, DiskUsageLoadsWithTheRowsAndAFileWrittenWithoutItLoadsWithItNull) {
+    TempDir dir;
+    auto allocatedSizes = [](Database& db) {
+        std::string text;
+        Statement rows = db.prepare("SELECT fullPath, allocatedSize FROM details ORDER BY idx");
+        while (rows.step()) text += rows.columnText(0) + "=" + (rows.columnIsNull(1) ? "<null>" : rows.columnText(1)) + " ";
+        return text;
+    };
+    {
+        ScanFile withUsage(dir / "with.db", 2);
+        withUsage.db().Execute("UPDATE details SET allocatedSize = 4096 * (idx + 1)");
+        ScanFile before(dir / "before.db", 2, "old/");
+        before.db().Execute("ALTER TABLE details DROP COLUMN allocatedSize");
+    }
+    ScanFile current(dir / "main.dat", 5);
+    loadScanDatabaseFile(current.db(), dir / "with.db");
+    EXPECT_EQ(allocatedSizes(current.db()), "data/file-0.txt=8192 data/file-1.txt=12288 data/=16384 ");
+
+    Database before;
+    before.open(dir / "before.db");
+    const std::string expected = tablesText(before);
+    before.Close();
+    loadScanDatabaseFile(current.db(), dir / "before.db");
+    EXPECT_EQ(tablesText(current.db()), expected);
+    EXPECT_EQ(allocatedSizes(current.db()), "old/file-0.txt=<null> old/file-1.txt=<null> old/=<null> ");
+}
+
 TEST(DatabaseLoad, ColumnsInAnotherOrderAndExtraColumnsLoad) {
     TempDir dir;
     {

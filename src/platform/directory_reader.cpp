@@ -33,6 +33,8 @@ struct LinuxDirent64 {
 void fillStatus(const struct stat& st, EntryStatus& status) noexcept {
     status.isDirectory = S_ISDIR(st.st_mode);
     status.size = static_cast<std::int64_t>(st.st_size);
+    status.allocated = static_cast<std::int64_t>(st.st_blocks) * 512;
+    status.links = static_cast<std::uint64_t>(st.st_nlink);
     status.accessed = static_cast<std::int64_t>(st.st_atim.tv_sec);
     status.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec);
     status.uid = st.st_uid;
@@ -121,10 +123,13 @@ void DirectoryStream::close() noexcept {
 
 int statEntry(int folderFd, const char* name, EntryStatus& status) noexcept {
     struct statx st;
-    constexpr unsigned kWanted = STATX_TYPE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_UID | STATX_INO;
+    constexpr unsigned kWanted = STATX_TYPE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_UID | STATX_INO |
+                               STATX_BLOCKS | STATX_NLINK;
     if (::statx(folderFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kWanted, &st) != 0) return errno;
     status.isDirectory = S_ISDIR(st.stx_mode);
     status.size = static_cast<std::int64_t>(st.stx_size);
+    status.allocated = static_cast<std::int64_t>(st.stx_blocks) * 512;
+    status.links = st.stx_nlink;
     status.accessed = static_cast<std::int64_t>(st.stx_atime.tv_sec);
     status.modified = static_cast<std::int64_t>(st.stx_mtime.tv_sec);
     status.uid = st.stx_uid;

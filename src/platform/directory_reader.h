@@ -70,6 +70,8 @@ private:
 struct EntryStatus {
     bool isDirectory = false;
     std::int64_t size = 0;  // apparent size (st_size); a symbolic link's own length
+    std::int64_t allocated = 0;  // bytes on disk: st_blocks x 512
+    std::uint64_t links = 1;     // st_nlink
     std::int64_t accessed = 0;
     std::int64_t modified = 0;
     uid_t uid = 0;

@@ -24,7 +24,12 @@ CREATE TABLE details (
   dateInserted     INTEGER,
   parentFolder     TEXT,                  -- complete path of the holding folder, ending in "/"
   isFolder         INTEGER NOT NULL,
-  scanCompleteTime INTEGER                -- set when a walk of this folder ran to its end
+  scanCompleteTime INTEGER,               -- set when a walk of this folder ran to its end
+  -- bytes on disk (st_blocks x 512); a folder's is its own blocks plus its
+  -- recorded subtree's; a file with several hard links counts at the first
+  -- path the walk met only (0 at the others). NULL in files loaded from
+  -- before the column.
+  allocatedSize    INTEGER
 );
 
 -- Row identity. An index of its own rather than a table constraint, so that a

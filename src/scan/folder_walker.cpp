@@ -12,6 +12,7 @@
 #include <fcntl.h>
 
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 namespace quarrion {
@@ -76,6 +77,14 @@ private:
     std::int64_t lastCommit_ = 0;
 };
 
+// Device and inode (FolderIdentity serves files as well) as a hash key.
+struct IdentityHash {
+    size_t operator()(const FolderIdentity& id) const noexcept {
+        return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(id.inode) * 0x9e3779b97f4a7c15ULL ^
+                                          static_cast<std::uint64_t>(id.device));
+    }
+};
+
 // One folder being walked: the visit a recursive walk would have on its call
 // stack.
 struct Frame {
@@ -85,6 +94,7 @@ struct Frame {
     size_t pathLength = 0;  // the folder's path is the walk's path buffer up to here
     FolderAttributes attributes;
     std::int64_t childSum = 0;  // sizes of the rows stored for its entries
+    std::int64_t childAllocated = 0;  // their allocatedSize
 };
 
 // The writing side of a scan: takes the folders' listings from the readers in
@@ -135,6 +145,7 @@ private:
                 child.dateAccessed = entry.status.accessed;
                 child.dateModified = entry.status.modified;
                 child.ownerUid = entry.status.uid;
+                child.allocatedSize = entry.status.allocated;
             }
             const size_t depth = stack_.size();
             enterFolder(chunk.jobs[entry.job], child);
@@ -156,11 +167,17 @@ private:
                 case FolderState::Vanished:
                     return;
                 case FolderState::Unlistable:
-                case FolderState::NotDiskSpace:
-                    // Cannot be listed, is no disk space, or leads back up:
-                    // recorded as empty, so the walk ends.
-                    recordFolder(length, attributes, 0);
+                    // Cannot be listed: recorded as empty, so the walk ends.
+                    recordFolder(length, attributes, {});
                     return;
+                case FolderState::NotDiskSpace: {
+                    // No disk space of this walk, or leads back up: recorded
+                    // as empty, its own blocks not counted.
+                    FolderAttributes empty = attributes;
+                    empty.allocatedSize = 0;
+                    recordFolder(length, empty, {});
+                    return;
+                }
                 case FolderState::Failed:
                     failJob(*job);
                     return;
@@ -212,14 +229,19 @@ private:
         if (search_.settings().getOwnerInfo)
             owner = entry.statError == 0 ? std::string_view(ownerLookup().ownerOfUid(entry.status.uid)) : "unknown";
         std::optional<std::int64_t> accessed, modified;
-        std::int64_t size = 0;
+        std::int64_t size = 0, allocated = 0;
         if (entry.statError == 0) {
             accessed = entry.status.accessed;
             modified = entry.status.modified;
             size = entry.status.size;
+            if (entry.status.links <= 1 || linkedFilesMet_.insert({entry.status.device, entry.status.inode}).second)
+                allocated = entry.status.allocated;
         }
-        if (search_.updateDetail(std::string_view(path_), {}, size, accessed, modified, owner))
+        if (search_.updateDetail(std::string_view(path_), {}, size, accessed, modified, owner, std::nullopt,
+                                 allocated)) {
             stack_.back().childSum += size;
+            stack_.back().childAllocated += allocated;
+        }
         if (++entriesSinceClock_ >= kEntriesPerClockCheck) {
             entriesSinceClock_ = 0;
             const std::int64_t now = tickCountMs();
@@ -227,15 +249,16 @@ private:
         }
     }
 
-    // The folder's own row (not for a root) and, unless cancelled, its mark.
-    // Returns the size stored in its row, or nothing when no row was stored.
-    std::optional<std::int64_t> recordFolder(size_t length, const FolderAttributes& attributes,
-                                             std::int64_t childSum) {
+    // The folder's own row (not for a root) and, unless cancelled, its mark;
+    // its parent's sums gain what its row stores.
+    void recordFolder(size_t length, const FolderAttributes& attributes, ScanDatabase::ChildSums childSums) {
         path_.resize(length);
         const bool complete = !search_.CancelScan;
-        std::optional<std::int64_t> stored;
+        std::optional<ScanDatabase::ChildSums> stored;
         if (!PathView(path_).fullPathNoDrive().empty()) {
-            const std::int64_t size = careful_ ? search_.database().sumChildSizes(path_) : childSum;
+            const ScanDatabase::ChildSums sums = careful_ ? search_.database().sumChildSizes(path_) : childSums;
+            const std::int64_t size = sums.size;
+            const std::int64_t allocated = attributes.allocatedSize + sums.allocatedSize;
             std::string lookedUp;
             std::string_view owner;
             if (search_.settings().getOwnerInfo) {
@@ -249,17 +272,19 @@ private:
             std::optional<std::int64_t> mark;
             if (complete && !careful_) mark = currentUnixTime();
             if (search_.updateDetail(std::string_view(path_), "File Folder", size, attributes.dateAccessed,
-                                     attributes.dateModified, owner, mark)) {
-                stored = size;
+                                     attributes.dateModified, owner, mark, allocated)) {
+                stored = ScanDatabase::ChildSums{size, allocated};
             } else if (careful_) {
                 // A row left by an earlier, cancelled walk holds a partial
-                // sum: it gets the size just counted.
-                search_.database().setFolderSize(path_, size);
+                // sum: it gets the sizes just counted.
+                search_.database().setFolderSize(path_, size, allocated);
             }
         }
         if (complete && careful_) search_.database().markFolderComplete(path_);
-        if (stored && !stack_.empty() && stack_.back().pathLength < length) stack_.back().childSum += *stored;
-        return stored;
+        if (stored && !stack_.empty() && stack_.back().pathLength < length) {
+            stack_.back().childSum += stored->size;
+            stack_.back().childAllocated += stored->allocatedSize;
+        }
     }
 
     void finishFolder() {
@@ -274,7 +299,7 @@ private:
                     failJob(*frame.job);
                     break;
                 default:
-                    recordFolder(frame.pathLength, frame.attributes, frame.childSum);
+                    recordFolder(frame.pathLength, frame.attributes, {frame.childSum, frame.childAllocated});
                     break;
             }
         } catch (const std::exception& e) {
@@ -325,6 +350,9 @@ private:
     bool careful_ = false;
     std::string path_;  // the path of the entry being handled
     std::vector<Frame> stack_;
+    // Files with more than one link met so far: later paths of one of them
+    // store no disk usage.
+    std::unordered_set<FolderIdentity, IdentityHash> linkedFilesMet_;
     std::int64_t lastPulse_ = 0;
     unsigned entriesSinceClock_ = 0;
 };

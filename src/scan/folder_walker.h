@@ -25,6 +25,9 @@
 //   while it is listed;
 // - records a folder it cannot list with size 0 and marks it complete;
 // - records apparent sizes (st_size) and names byte for byte;
+// - records disk usage (st_blocks x 512) beside them, a folder's with its own
+//   blocks; a file with several hard links counts its blocks at the first of
+//   its paths the walk meets (0 at the others), its size at every path;
 // - gives a folder row left unmarked by an earlier, cancelled walk the size
 //   counted now (its other columns stay as first recorded).
 // Any other error in a folder ends that folder's visit (no row, no mark), is
@@ -49,6 +52,7 @@ struct FolderAttributes {
     std::optional<std::int64_t> dateAccessed;
     std::optional<std::int64_t> dateModified;
     std::optional<uid_t> ownerUid;  // nothing: the owner is looked up by path
+    std::int64_t allocatedSize = 0;  // its own blocks on disk, without its entries'
 };
 
 // How a walk reads: the number of reader threads (default: see

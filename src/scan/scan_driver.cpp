@@ -53,6 +53,7 @@ bool runScan(const std::string& path, clsSearch& search, ScanUi& ui, const WalkO
         if (!folder.isDirectory) throw AppError(kErrPathNotFound, path + ": not a folder");
         FolderAttributes attributes;
         attributes.ownerUid = folder.uid;
+        attributes.allocatedSize = folder.allocated;
         // A root (a drive or share) has no row, so its times are not kept.
         if (!PathView(addBackslash(path)).fullPathNoDrive().empty()) {
             attributes.dateModified = folder.modified;

@@ -22,9 +22,9 @@ void setTextOrNull(Appender& row, int field, std::string_view text) {
         row.setView(field, text);
 }
 
-void setTimeOrNull(Appender& row, int field, const std::optional<std::int64_t>& time) {
-    if (time)
-        row.setInt(field, *time);
+void setIntOrNull(Appender& row, int field, const std::optional<std::int64_t>& value) {
+    if (value)
+        row.setInt(field, *value);
     else
         row.setNull(field);
 }
@@ -42,7 +42,8 @@ void clsSearch::updateDetail(const std::string& path, const std::string& descrip
 
 bool clsSearch::updateDetail(std::string_view path, std::string_view description, std::int64_t size,
                              std::optional<std::int64_t> dateAccessed, std::optional<std::int64_t> dateModified,
-                             std::string_view owner, std::optional<std::int64_t> completeTime) {
+                             std::string_view owner, std::optional<std::int64_t> completeTime,
+                             std::optional<std::int64_t> allocatedSize) {
     // After a full disk the engine may have rolled the whole transaction
     // back: a later row would be stored without the rows its sizes count.
     if (storageFailed_) return false;
@@ -75,13 +76,14 @@ bool clsSearch::updateDetail(std::string_view path, std::string_view description
         setTextOrNull(row, kFieldExtension, extension);
         setTextOrNull(row, kFieldDescription, description);
         row.setInt(kFieldSize, size);
-        setTimeOrNull(row, kFieldDateAccessed, dateAccessed);
-        setTimeOrNull(row, kFieldDateModified, dateModified);
+        setIntOrNull(row, kFieldDateAccessed, dateAccessed);
+        setIntOrNull(row, kFieldDateModified, dateModified);
         setTextOrNull(row, kFieldOwner, owner);
         row.setInt(kFieldDateInserted, currentUnixTime());
         setTextOrNull(row, kFieldParentFolder, parent);
         row.setInt(kFieldIsFolder, isFolder ? 1 : 0);
-        setTimeOrNull(row, kFieldScanCompleteTime, completeTime);
+        setIntOrNull(row, kFieldScanCompleteTime, completeTime);
+        setIntOrNull(row, kFieldAllocatedSize, allocatedSize);
         row.Update();
         ++rowsStored_;
         return true;

@@ -43,11 +43,13 @@ public:
                       const std::string& owner);
     // The same for text held elsewhere (the walker's path buffer); the views
     // are read during the call only. completeTime, when given, is stored as
-    // the row's completion mark (a folder whose walk has ended). True when
-    // the row was stored.
+    // the row's completion mark (a folder whose walk has ended);
+    // allocatedSize, when given, its bytes on disk (else null). True when the
+    // row was stored.
     bool updateDetail(std::string_view path, std::string_view description, std::int64_t size,
                       std::optional<std::int64_t> dateAccessed, std::optional<std::int64_t> dateModified,
-                      std::string_view owner, std::optional<std::int64_t> completeTime = std::nullopt);
+                      std::string_view owner, std::optional<std::int64_t> completeTime = std::nullopt,
+                      std::optional<std::int64_t> allocatedSize = std::nullopt);
 
     // The folder's completion mark (Unix seconds); nothing when the folder
     // has no row or no mark. key is a folder path ending in "/". Database

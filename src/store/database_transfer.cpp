@@ -20,6 +20,9 @@ namespace {
 const std::vector<std::string> kDetailsColumns = {
     "idx",          "drive", "fullPath",     "fileName", "extension",   "description", "size",
     "dateAccessed", "dateModified", "owner", "dateInserted", "parentFolder", "isFolder", "scanCompleteTime"};
+// Columns added since the first files were written: copied when the file
+// has them, left null when it has not.
+const std::vector<std::string> kLaterDetailsColumns = {"allocatedSize"};
 const std::vector<std::string> kNodesColumns = {"nodeIndex", "nodeKey",  "expanded", "selected",
                                                 "parentIndex", "nodeText", "nodeTag", "parentKey"};
 
@@ -118,10 +121,13 @@ void checkColumns(Database& db, const std::string& table, const std::vector<std:
 }
 
 void replaceRows(Database& db) {
+    std::vector<std::string> detailsColumns = kDetailsColumns;
+    for (const std::string& column : kLaterDetailsColumns)
+        if (!missingTableColumns(db, "src", "details", {column})) detailsColumns.push_back(column);
     Transaction transaction(db);
     db.Execute("DELETE FROM main.details");
     db.Execute("DELETE FROM main.nodes");
-    db.Execute("INSERT INTO main.details (" + joined(kDetailsColumns) + ") SELECT " + joined(kDetailsColumns) +
+    db.Execute("INSERT INTO main.details (" + joined(detailsColumns) + ") SELECT " + joined(detailsColumns) +
                " FROM src.details");
     db.Execute("INSERT INTO main.nodes (" + joined(kNodesColumns) + ") SELECT " + joined(kNodesColumns) +
                " FROM src.nodes");

@@ -69,7 +69,8 @@ Database& ScanDatabase::views() {
 void ScanDatabase::openDetailsCursor() {
     details_ = db_.openAppender("details", {"fullPath", "drive", "fileName", "extension",
                                             "description", "size", "dateAccessed", "dateModified", "owner",
-                                            "dateInserted", "parentFolder", "isFolder", "scanCompleteTime"});
+                                            "dateInserted", "parentFolder", "isFolder", "scanCompleteTime",
+                                            "allocatedSize"});
 }
 
 void ScanDatabase::close() {
@@ -94,14 +95,15 @@ void ScanDatabase::markFolderComplete(const std::string& folderPath) {
     markComplete_->reset();
 }
 
-void ScanDatabase::setFolderSize(const std::string& folderPath, std::int64_t size) {
+void ScanDatabase::setFolderSize(const std::string& folderPath, std::int64_t size, std::int64_t allocatedSize) {
     const clsFile path(addBackslash(folderPath));
     if (!setSize_)
         setSize_ = std::make_unique<Statement>(
-            db_.prepare("UPDATE details SET size = ? WHERE fullPath = ? AND drive = ?"));
+            db_.prepare("UPDATE details SET size = ?, allocatedSize = ? WHERE fullPath = ? AND drive = ?"));
     setSize_->bindInt(1, size);
-    setSize_->bindView(2, path.fullPathNoDrive());
-    setSize_->bindView(3, path.drive());
+    setSize_->bindInt(2, allocatedSize);
+    setSize_->bindView(3, path.fullPathNoDrive());
+    setSize_->bindView(4, path.drive());
     setSize_->run();
     setSize_->reset();
 }
@@ -119,14 +121,18 @@ std::optional<std::int64_t> ScanDatabase::folderCompletion(const std::string& fo
     return mark;
 }
 
-std::int64_t ScanDatabase::sumChildSizes(const std::string& folderPath) {
+ScanDatabase::ChildSums ScanDatabase::sumChildSizes(const std::string& folderPath) {
     if (!sumChildren_)
-        sumChildren_ = std::make_unique<Statement>(
-            db_.prepare("SELECT coalesce(sum(size), 0) FROM details WHERE parentFolder = ?"));
+        sumChildren_ = std::make_unique<Statement>(db_.prepare(
+            "SELECT coalesce(sum(size), 0), coalesce(sum(allocatedSize), 0) FROM details WHERE parentFolder = ?"));
     sumChildren_->bindView(1, folderPath);
-    const std::int64_t total = sumChildren_->step() ? sumChildren_->columnInt(0) : 0;
+    ChildSums sums;
+    if (sumChildren_->step()) {
+        sums.size = sumChildren_->columnInt(0);
+        sums.allocatedSize = sumChildren_->columnInt(1);
+    }
     sumChildren_->reset();
-    return total;
+    return sums;
 }
 
 bool ScanDatabase::detailsIsEmpty() { return isNull(db_.scalar("SELECT 1 FROM details LIMIT 1")); }

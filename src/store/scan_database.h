@@ -32,6 +32,7 @@ enum DetailsField : int {
     kFieldParentFolder,
     kFieldIsFolder,
     kFieldScanCompleteTime,
+    kFieldAllocatedSize,
     kDetailsFieldCount
 };
 
@@ -80,10 +81,15 @@ public:
     void markFolderComplete(const std::string& folderPath);
     // The folder's completion mark; nothing when it has no row or no mark.
     std::optional<std::int64_t> folderCompletion(const std::string& folderPath);
-    // Sets size on the folder's row (no row: nothing).
-    void setFolderSize(const std::string& folderPath, std::int64_t size);
-    // Sum of size over the rows whose parentFolder is folderPath; 0 when none.
-    std::int64_t sumChildSizes(const std::string& folderPath);
+    // Sets size and allocatedSize on the folder's row (no row: nothing).
+    void setFolderSize(const std::string& folderPath, std::int64_t size, std::int64_t allocatedSize);
+    // Sums of size and of allocatedSize over the rows whose parentFolder is
+    // folderPath; 0 when none.
+    struct ChildSums {
+        std::int64_t size = 0;
+        std::int64_t allocatedSize = 0;
+    };
+    ChildSums sumChildSizes(const std::string& folderPath);
     // The unique index of row identity: left out while a scan writes into an
     // empty table, then built in one pass. ensurePathIndex builds it when it
     // is missing (an earlier build failed); it raises when rows collide.
