@@ -109,7 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UsageCase{{}, "scan needs a PATH"}, UsageCase{{"TREE", "--db"}, "--db needs a file"},
                       UsageCase{{"TREE", "--owners", "--no-owners"}, "--owners and --no-owners exclude each other"},
                       UsageCase{{"TREE", "--fast"}, "unknown option --fast"},
-                      UsageCase{{"TREE", "TREE"}, "more than one PATH given"}));
+                      UsageCase{{"TREE", "TREE"}, "more than one PATH given"},
+                      UsageCase{{"TREE", "--exclude"}, "--exclude needs a pattern"},
+                      UsageCase{{"TREE", "--exclude="}, "--exclude needs a pattern"},
+                      UsageCase{{"TREE", "--exclude", ""}, "--exclude needs a pattern"}));
 
 TEST_F(ScanCommand, AMissingPathIsAOneLineFailure) {
     const auto result = quarrion({"scan", tree / "nowhere", "--db", out / "scan.db"});

@@ -795,6 +795,76 @@ TEST_F(ScanWalk, DiskUsageIsWhatDuCountsAndApparentSizeTheSumOfTheRows) {
     }
 }
 
+// `quarrion scan` with its options or settings against du with the same ones.
+struct DuCase {
+    const char* name;
+    std::vector<std::string> scanOptions;  // "TREE" stands for the tree's path
+    std::vector<std::string> duOptions;
+    const char* settings;                  // the application section of settings.ini
+};
+
+TEST_F(ScanWalk, TheCommandLineScanTotalsAreWhatDuCountsWithTheSameOptions) {
+    DiskUsageTree usage(tree);
+    const std::string top = tree.path().substr(0, tree.path().size() - 1);
+    const std::vector<DuCase> cases = {
+        {"everything", {}, {}, ""},
+        {"one file system", {"-x"}, {"-x"}, ""},
+        {"one file system, long form", {"--one-file-system"}, {"-x"}, ""},
+        {"a name", {"--exclude", "*.tmp"}, {"--exclude=*.tmp"}, ""},
+        {"a whole path", {"--exclude=TREE/other"}, {"--exclude=TREE/other"}, ""},
+        {"a path with a wildcard", {"--exclude", "TREE/*/cache.tmp"}, {"--exclude=TREE/*/cache.tmp"}, ""},
+        {"all at once", {"-x", "--exclude", "*.tmp", "--exclude", "links"}, {"-x", "--exclude=*.tmp", "--exclude=links"},
+         ""},
+        {"the settings", {}, {"-x", "--exclude=*.tmp", "--exclude=one.bin"},
+         "oneFileSystem=1\nexcludePatterns=*.tmp\\none.bin\n"},
+        {"an option added to the settings", {"--exclude", "links"}, {"--exclude=*.tmp", "--exclude=links"},
+         "excludePatterns=*.tmp\n"},
+    };
+    auto withTree = [&](std::vector<std::string> words) {
+        for (std::string& word : words)
+            if (word.find("TREE") != std::string::npos) word.replace(word.find("TREE"), 4, top);
+        return words;
+    };
+    for (const DuCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::writeFile(home / "settings.ini", std::string("[Application_Settings]\n") + c.settings);
+        const std::string db = home / (std::string(c.name) + ".db");
+        std::vector<std::string> argv = {test::buildDir() + "quarrion", "--home", home.path(), "scan", top,
+                                         "--db", db, "--no-owners"};
+        for (const std::string& word : withTree(c.scanOptions)) argv.push_back(word);
+        const test::ProcessResult result = test::runProcess(argv);
+        ASSERT_EQ(result.status, 0) << result.err;
+        Database scanned;
+        scanned.open(db);
+        EXPECT_EQ(valueInt(scanned.scalar("SELECT allocatedSize FROM details WHERE drive || fullPath = ?",
+                                          {tree.path()})),
+                  duBytes(top, withTree(c.duOptions)));
+        EXPECT_EQ(valueInt(scanned.scalar("SELECT size FROM details WHERE drive || fullPath = ?", {tree.path()})),
+                  valueInt(scanned.scalar("SELECT sum(size) FROM details WHERE isFolder = 0")));
+        const bool stays = !c.duOptions.empty() && c.duOptions.front() == "-x";
+        if (usage.mounted) {
+            EXPECT_EQ(valueInt(scanned.scalar("SELECT count(*) FROM details WHERE parentFolder = ?",
+                                              {tree / "mnt/"})),
+                      stays ? 0 : 2);
+        }
+        EXPECT_EQ(valueInt(scanned.scalar("SELECT count(*) FROM details WHERE drive || fullPath = ?",
+                                          {tree / "mnt/"})),
+                  1)
+            << "another file system's folder still gets its row";
+    }
+}
+
+TEST_F(ScanWalk, TheScannedFolderIsWalkedEvenWhenAPatternMatchesIt) {
+    test::writeFile(tree / "cache.tmp/inside.dat", "12345");
+    test::writeFile(tree / "cache.tmp/drop.tmp", "1");
+    settings.excludePatterns = {"*.tmp", tree / "cache.tmp"};
+    scan(tree / "cache.tmp");
+    const auto recorded = rows();
+    EXPECT_EQ(recorded.size(), 2u);
+    EXPECT_EQ(recorded.at(tree / "cache.tmp/").size, 5);
+    EXPECT_EQ(recorded.count(tree / "cache.tmp/inside.dat"), 1u);
+}
+
 TEST_F(ScanWalk, AWalkAfterACancelledOneCountsDiskUsageLikeDu) {
     for (int i = 0; i < 8; ++i)
         for (int j = 0; j < 4; ++j)

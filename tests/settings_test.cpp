@@ -141,6 +141,38 @@ TEST(TypedSettings, NoFileGivesEveryDefault) {
     EXPECT_EQ(settings.lvwTSortOrder, 1);
     EXPECT_EQ(settings.lvwUSortColumn, 2);
     EXPECT_EQ(settings.lvwUSortOrder, 1);
+    EXPECT_FALSE(settings.oneFileSystem);
+    EXPECT_TRUE(settings.excludePatterns.empty());
+}
+
+TEST(TypedSettings, ScanRulesLoadFromTheApplicationSection) {
+    TempDir dir;
+    writeFile(dir / "settings.ini",
+              "[Application_Settings]\noneFileSystem=1\n"
+              "excludePatterns=*.tmp\\n/home/*/.cache\\n\\nname with \\\\n and \\* star\n");
+    clsRegSettings store;
+    store.setINIPath(dir / "settings.ini");
+    clsSettings settings;
+    settings.load(store, dir.path());
+    EXPECT_TRUE(settings.oneFileSystem);
+    EXPECT_EQ(settings.excludePatterns,
+              (std::vector<std::string>{"*.tmp", "/home/*/.cache", "name with \\n and \\* star"}));
+}
+
+TEST(TypedSettings, LinesSurviveTheirOneValueForm) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"*.o"},
+        {"*.tmp", "/srv/*/cache"},
+        {"back\\slash", "\\n literally", "trailing\\"},
+        {"\\\\two"},
+    };
+    for (const auto& lines : cases) {
+        const std::string stored = linesToSetting(lines);
+        EXPECT_EQ(stored.find('\n'), std::string::npos) << stored;
+        EXPECT_EQ(settingToLines(stored), lines) << stored;
+    }
+    EXPECT_EQ(settingToLines(linesToSetting({"a", "", "b"})), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(TypedSettings, UnconvertibleValuesFallBackToTheirDefaults) {

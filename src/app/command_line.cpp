@@ -75,6 +75,7 @@ int failWithUsage(const std::string& message) {
 std::string usageText() {
     return "usage: quarrion [--home DIR] [PATH]\n"
            "       quarrion [--home DIR] scan PATH [--db FILE] [--owners | --no-owners]\n"
+           "                [-x | --one-file-system] [--exclude PATTERN]...\n"
            "       quarrion [--home DIR] report html|csv|xml|xlsx --db FILE [--detailed]\n"
            "                [--owners | --no-owners] -o OUT\n";
 }

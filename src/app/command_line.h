@@ -3,6 +3,7 @@
 //
 //   quarrion [--home DIR] [PATH]                       the window
 //   quarrion [--home DIR] scan PATH [--db FILE] [--owners | --no-owners]
+//                                [-x | --one-file-system] [--exclude PATTERN]...
 //   quarrion [--home DIR] report html|csv|xml|xlsx --db FILE [--detailed]
 //                                [--owners | --no-owners] -o OUT
 //

@@ -42,8 +42,8 @@ size_t FolderReaders::defaultReaderCount() {
     return std::clamp<size_t>(std::thread::hardware_concurrency() / 4, 2, 8);
 }
 
-FolderReaders::FolderReaders(size_t readerCount, size_t descriptorBudget, ReaderHooks hooks)
-    : pool_(descriptorBudget), hooks_(std::move(hooks)) {
+FolderReaders::FolderReaders(size_t readerCount, size_t descriptorBudget, ReaderHooks hooks, ReadingRules rules)
+    : pool_(descriptorBudget), hooks_(std::move(hooks)), rules_(std::move(rules)) {
     // Each reader holds a descriptor while it lists; leave room for the rest.
     readerCount = std::min(readerCount, std::max<size_t>(1, descriptorBudget / 2));
     threads_.reserve(readerCount);
@@ -67,6 +67,7 @@ FolderReaders::~FolderReaders() {
 std::shared_ptr<FolderJob> FolderReaders::topJob(const std::string& path) {
     auto job = std::make_shared<FolderJob>();
     job->name = path;
+    if (rules_.excludes.matchesPaths()) job->path = path;
     job->followLink = true;
     job->pool = &pool_;
     return job;
@@ -163,7 +164,10 @@ void FolderReaders::finish(FolderJob& job, FolderState state, int error, FolderF
 // Reads a job taken by this thread: opens the folder, checks what it is, and
 // publishes its entries chunk by chunk.
 void FolderReaders::read(FolderJob& job, PseudoFileSystems& pseudo, DirectoryStream& stream) {
-    if (job.known && job.knownStatus.device != job.parentDevice && pseudo.isPseudo(job.knownStatus.device)) {
+    const bool top = !job.parentHandle;
+    if (job.known && job.knownStatus.device != job.parentDevice &&
+        ((rules_.oneFileSystem && !top && job.knownStatus.device != job.topDevice) ||
+         pseudo.isPseudo(job.knownStatus.device))) {
         if (job.claimHeld) pool_.dropPendingChild(*job.parentHandle);
         job.claimHeld = false;
         finish(job, FolderState::NotDiskSpace);
@@ -201,7 +205,8 @@ void FolderReaders::read(FolderJob& job, PseudoFileSystems& pseudo, DirectoryStr
     const bool pseudoTop = !job.known && pseudo.isPseudo(self.device);
     const bool loop = (self.mountRoot || !self.mountRootKnown) && job.parentHandle &&
                       job.parentHandle->hasAncestorOrSelf(identity);
-    if (pseudoTop || loop) {
+    const bool otherFileSystem = rules_.oneFileSystem && !top && self.device != job.topDevice;
+    if (pseudoTop || loop || otherFileSystem) {
         pool_.endUse(handle);
         finish(job, FolderState::NotDiskSpace);
         return;
@@ -219,7 +224,10 @@ void FolderReaders::read(FolderJob& job, PseudoFileSystems& pseudo, DirectoryStr
     DirectoryEntry listed;
     std::uint32_t subfolders = 0;
     bool keepGoing = true;
+    const dev_t topDevice = top ? self.device : job.topDevice;
+    const bool keepPaths = rules_.excludes.matchesPaths();
     while (keepGoing && stream.next(listed)) {
+        if (!rules_.excludes.empty() && rules_.excludes.excludes(job.path, listed.name)) continue;
         ListedEntry entry;
         entry.statError = statEntry(fd, listed.name, entry.status);
         if (entry.statError == ENOENT) continue;  // gone since it was listed
@@ -239,6 +247,8 @@ void FolderReaders::read(FolderJob& job, PseudoFileSystems& pseudo, DirectoryStr
             child->known = entry.statError == 0;
             child->knownStatus = entry.status;
             child->parentDevice = self.device;
+            child->topDevice = topDevice;
+            if (keepPaths) child->path = childPath(job.path, listed.nameView);
             child->pool = &pool_;
             child->claimHeld = true;
             entry.job = static_cast<std::uint32_t>(chunk.jobs.size());

@@ -22,8 +22,12 @@
 // Nothing is followed through a symbolic link; a folder on a pseudo file
 // system below another device, and a folder that is itself or an ancestor
 // (a bind mount leading back up), are reported as such without being listed.
+// So is, when the walk stays on one file system, a folder on another device
+// than the top folder's. Excluded entries are dropped as they are listed,
+// before they are examined.
 
 #include "platform/directory_reader.h"
+#include "scan/exclude_patterns.h"
 #include "scan/folder_descriptors.h"
 
 #include <condition_variable>
@@ -72,7 +76,8 @@ enum class FolderState {
     Listed,       // every entry is in the chunks
     Vanished,     // gone before it was opened or while it was listed
     Unlistable,   // exists but cannot be opened or read from the start
-    NotDiskSpace, // a pseudo file system, or a bind mount back to an ancestor
+    NotDiskSpace, // a pseudo file system, a bind mount back to an ancestor, or
+                  // another file system than the top's when the walk stays on one
     Failed        // see FolderJob::failure
 };
 
@@ -97,6 +102,8 @@ struct FolderJob {
     bool known = false;      // knownStatus came from the parent's listing
     EntryStatus knownStatus;
     dev_t parentDevice = 0;
+    dev_t topDevice = 0;  // the device of the walk's top folder (not for the top)
+    std::string path;     // its whole path, kept only while excludes match paths
     DescriptorPool* pool = nullptr;
 
     // Guarded by the readers' mutex.
@@ -117,13 +124,19 @@ struct ReaderHooks {
     std::function<void(const std::string& name)> afterOpen;
 };
 
+// What a walk leaves out as it reads.
+struct ReadingRules {
+    bool oneFileSystem = false;  // folders on another device than the top's are not listed
+    ExcludePatterns excludes;
+};
+
 class FolderReaders {
 public:
     static constexpr size_t kMaxBufferedEntries = 128 * 1024;
     static constexpr size_t kChunkEntries = 2048;
 
     // Starts readerCount threads (none: the walk reads every folder itself).
-    FolderReaders(size_t readerCount, size_t descriptorBudget, ReaderHooks hooks = {});
+    FolderReaders(size_t readerCount, size_t descriptorBudget, ReaderHooks hooks = {}, ReadingRules rules = {});
     // Stops and joins the readers.
     ~FolderReaders();
     FolderReaders(const FolderReaders&) = delete;
@@ -161,6 +174,7 @@ private:
 
     DescriptorPool pool_;
     ReaderHooks hooks_;
+    const ReadingRules rules_;
     bool mayTakeJobsLocked() const { return readAhead_ && !waiting_.empty() && buffered_ < kMaxBufferedEntries; }
 
     // A job waiting for a reader, with a copy of its place (the job may go

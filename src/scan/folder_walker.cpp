@@ -97,6 +97,14 @@ struct Frame {
     std::int64_t childAllocated = 0;  // their allocatedSize
 };
 
+// What the settings leave out of a walk.
+ReadingRules readingRules(const clsSettings& settings) {
+    ReadingRules rules;
+    rules.oneFileSystem = settings.oneFileSystem;
+    rules.excludes = ExcludePatterns(settings.excludePatterns);
+    return rules;
+}
+
 // The writing side of a scan: takes the folders' listings from the readers in
 // depth-first order and writes every row on this one thread.
 //
@@ -111,7 +119,8 @@ public:
     FolderWalk(clsSearch& search, ScanUi& ui, const WalkOptions& options)
         : search_(search), ui_(ui), batches_(search, options.commitIntervalMs.value_or(kCommitIntervalMs)),
           readers_(options.readers.value_or(FolderReaders::defaultReaderCount()),
-                   options.descriptorBudget.value_or(DescriptorPool::defaultBudget()), options.hooks) {}
+                   options.descriptorBudget.value_or(DescriptorPool::defaultBudget()), options.hooks,
+                   readingRules(search.settings())) {}
 
     void run(const std::string& folderPath, const FolderAttributes& attributes) {
         path_ = addBackslash(folderPath);

@@ -17,7 +17,10 @@
 // On Linux the walk
 // - follows no symbolic link: a link is recorded as a file of its own size;
 // - does not descend into pseudo file systems (proc, sysfs, ...): the mount
-//   point gets a folder row of size 0;
+//   point gets a folder row of size 0; with the setting oneFileSystem on,
+//   neither into a folder on another device than the walked folder's;
+// - leaves out the entries the setting excludePatterns matches (no row, no
+//   count); the walked folder itself is walked whatever its name;
 // - keeps its own stack instead of recursing, so folders tens of thousands
 //   deep cost neither the call stack nor more descriptors than a fixed budget,
 //   and opens every folder by its name in its parent, never by a long path;

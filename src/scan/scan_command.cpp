@@ -127,6 +127,8 @@ struct ScanOptions {
     std::string path;
     std::string database;
     bool owners = true;
+    bool oneFileSystem = false;
+    std::vector<std::string> excludes;
 };
 
 // Parses the words after "scan"; a usage error's message, or nothing.
@@ -140,6 +142,14 @@ std::optional<std::string> parseScanOptions(const std::vector<std::string>& args
         } else if (arg.rfind("--db=", 0) == 0) {
             options.database = arg.substr(5);
             if (options.database.empty()) return "--db needs a file";
+        } else if (arg == "--one-file-system" || arg == "-x") {
+            options.oneFileSystem = true;
+        } else if (arg == "--exclude") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) return "--exclude needs a pattern";
+            options.excludes.push_back(args[++i]);
+        } else if (arg.rfind("--exclude=", 0) == 0) {
+            if (arg.size() == 10) return "--exclude needs a pattern";
+            options.excludes.push_back(arg.substr(10));
         } else if (arg == "--owners") {
             sawOwners = true;
         } else if (arg == "--no-owners") {
@@ -160,6 +170,17 @@ std::optional<std::string> parseScanOptions(const std::vector<std::string>& args
     if (sawOwners && sawNoOwners) return "--owners and --no-owners exclude each other";
     options.owners = !sawNoOwners;
     return std::nullopt;
+}
+
+// What the scan leaves out: the settings' rules with the options' added.
+void applyScanRules(const ScanOptions& options, const ProgramFolder& folder, clsSettings& settings) {
+    clsRegSettings store;
+    store.setINIPath(folder.home("settings.ini"));
+    clsSettings saved;
+    saved.load(store, folder.homeDir);
+    settings.oneFileSystem = saved.oneFileSystem || options.oneFileSystem;
+    settings.excludePatterns = saved.excludePatterns;
+    settings.excludePatterns.insert(settings.excludePatterns.end(), options.excludes.begin(), options.excludes.end());
 }
 
 // The `nodes` tree of a command-line scan: "My Computer" with the scanned
@@ -227,6 +248,7 @@ int runScanCommand(const std::vector<std::string>& args, const ProgramFolder& fo
         database.db().Execute("PRAGMA journal_mode=MEMORY");
         clsSettings settings;
         settings.getOwnerInfo = options.owners;
+        applyScanRules(options, folder, settings);
         clsSearch search(database, settings);
         {
             CommandLineScanUi ui(search, isatty(2) == 1);

@@ -1,5 +1,6 @@
 #pragma once
-// `quarrion scan PATH [--db FILE] [--owners | --no-owners]`: the window's
+// `quarrion scan PATH [--db FILE] [--owners | --no-owners] [-x | --one-file-system]
+// [--exclude PATTERN]...`: the window's
 // scan, run from the command line into a database file of the template's
 // layout.
 //
@@ -10,7 +11,11 @@
 //   the target and renamed over it only when the scan succeeded, so a failed
 //   or interrupted run never leaves a half-written file under the target name.
 // - Owners are looked up unless --no-owners is given (--owners is the
-//   default, as the window's setting is; settings.ini is not read).
+//   default, as the window's setting is; settings.ini is not read for it).
+// - The walk stays on PATH's file system when -x (--one-file-system) is
+//   given or the setting oneFileSystem of settings.ini is on; it leaves out
+//   the entries matched by the setting excludePatterns and by each --exclude
+//   PATTERN (see exclude_patterns.h).
 // - The `nodes` table gets the tree "My Computer" (key ROOT, expanded) with
 //   PATH as its selected child (key PATH + "/", with a placeholder child), so
 //   the window's database load opens the result.

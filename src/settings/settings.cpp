@@ -30,6 +30,37 @@ bool settingToBool(const std::string& text, bool fallback) {
     return number != 0;
 }
 
+std::string linesToSetting(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        if (line.empty()) continue;
+        if (!text.empty()) text += "\\n";
+        for (char c : line) {
+            if (c == '\\') text += '\\';
+            text += c;
+        }
+    }
+    return text;
+}
+
+std::vector<std::string> settingToLines(const std::string& text) {
+    std::vector<std::string> lines(1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+            lines.emplace_back();
+            ++i;
+        } else if (c == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {
+            lines.back() += '\\';
+            ++i;
+        } else if (c != '\r' && c != '\n') {
+            lines.back() += c;
+        }
+    }
+    std::erase_if(lines, [](const std::string& line) { return line.empty(); });
+    return lines;
+}
+
 int settingToInt16(const std::string& text, int fallback) {
     const std::string t = trimmed(text);
     int value = 0;
@@ -64,6 +95,8 @@ void clsSettings::load(const clsRegSettings& store, const std::string& programFo
     lvwUSortColumn = sortValue("UserListSortColumn", defaults.lvwUSortColumn);
     lvwUSortOrder = sortValue("UserListSortOrder", defaults.lvwUSortOrder);
     treeColumnWidth = sortValue("TreeColumnWidth", defaults.treeColumnWidth);
+    oneFileSystem = settingToBool(store.GetSetting(kAppSection, "oneFileSystem", "0"), defaults.oneFileSystem);
+    excludePatterns = settingToLines(store.GetSetting(kAppSection, "excludePatterns", ""));
 }
 
 void clsSettings::saveOnExit(const clsRegSettings& store) const {

@@ -8,6 +8,7 @@
 #include "settings/reg_settings.h"
 
 #include <string>
+#include <vector>
 
 namespace quarrion {
 
@@ -24,9 +25,14 @@ public:
     bool getExtensionInfo = true;  // kept; nothing depends on it
     bool getOwnerInfo = true;      // the walker looks up owners while on
     bool caseSensitiveExt = false; // off: extensions are lower-cased
+    bool oneFileSystem = false;    // a scan does not walk folders on other devices
+    // Shell patterns of entries a scan leaves out: without "/" they match a
+    // name, with "/" a whole path. Stored as one value (see linesToSetting).
+    std::vector<std::string> excludePatterns;
 
     // Loads caseSensitiveExt, getOwnerInfo, getExtensionInfo, databasePath,
-    // the six sort values and the tree column's width, in that order.
+    // the six sort values, the tree column's width, oneFileSystem and
+    // excludePatterns, in that order.
     // programFolder ends in "/".
     void load(const clsRegSettings& store, const std::string& programFolder);
 
@@ -38,6 +44,12 @@ public:
 // Text to boolean: "0" false, any other number true, the words True and False
 // in any letter case; anything else gives fallback.
 bool settingToBool(const std::string& text, bool fallback);
+
+// Lines kept in one settings value: each line break is stored as the two
+// characters "\n" and each backslash doubled. settingToLines reads that back
+// (any other backslash stays as written) and drops empty lines.
+std::string linesToSetting(const std::vector<std::string>& lines);
+std::vector<std::string> settingToLines(const std::string& text);
 
 // Decimal text to a 16-bit integer; anything else, or out of range, gives fallback.
 int settingToInt16(const std::string& text, int fallback);
