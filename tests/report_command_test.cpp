@@ -76,6 +76,33 @@ TEST_F(ReportCommand, WritesEachFormatFromTheDatabaseAndLeavesTheDatabaseAsItWas
     EXPECT_EQ(test::readFile(db), before);
 }
 
+TEST_F(ReportCommand, ADatabaseWrittenBeforeDiskUsageWasRecordedReportsTheSame) {
+    const std::string db = scannedDb();
+    const std::string old = work / "old.db";
+    copyFileReplacing(db, old, kPrivateFileMode);
+    {
+        Database file;
+        file.open(old);
+        file.Execute("ALTER TABLE details DROP COLUMN allocatedSize");
+    }
+    for (const char* format : {"csv", "html", "xml"}) {
+        std::string reports[2];
+        for (int i = 0; i < 2; ++i) {
+            const std::string out = work / ("report-" + std::to_string(i) + "." + format);
+            const auto result = quarrion({"report", format, "--db", i == 0 ? db : old, "--detailed", "-o", out});
+            EXPECT_EQ(result.status, kExitOk) << format << ": " << result.err;
+            reports[i] = test::readFile(out);
+        }
+        EXPECT_FALSE(reports[0].empty()) << format;
+        // The other formats carry the time they were written in their title.
+        if (std::string(format) == "csv") {
+            EXPECT_EQ(reports[1], reports[0]);
+        } else {
+            EXPECT_EQ(lineCount(reports[1]), lineCount(reports[0])) << format;
+        }
+    }
+}
+
 TEST_F(ReportCommand, TheSummaryHasTheFoldersAndDetailedEveryEntry) {
     const std::string db = scannedDb();
     const std::string summary = work / "summary.csv", detailed = work / "detailed.csv";
