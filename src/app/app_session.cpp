@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 #include "platform/temporary_file.h"
 #include "settings/error_log.h"
+#include "store/folder_totals.h"
 
 namespace quarrion {
 namespace {
@@ -27,6 +28,7 @@ bool AppSession::startUp(const ProgramFolder& folder, const std::string& module)
             // The template may be missing or the old file locked: open what is there.
             database_.openExisting(settings_.databasePath);
             database_.db().Execute("DELETE FROM details");
+            clearStoredTotals(database_.db());
         }
     } catch (const std::exception& e) {
         logError(e, module, "form_load");

@@ -127,7 +127,13 @@ void loadDatabaseCommand(frmMain& window) {
         if (path.empty()) return;
         WaitCursor wait;
         try {
-            loadScanDatabaseFile(window.database().db(), path);
+            loadScanDatabaseFile(window.database().db(), path, [&window](std::int64_t done, std::int64_t total) {
+                // An older file's folder totals are worked out once, here.
+                window.pathPanel()->setText(QStringLiteral("Working out folder totals: %1 of %2 files")
+                                                .arg(done)
+                                                .arg(total));
+                window.pathPanel()->repaint();
+            });
         } catch (const DatabaseLoadError& error) {
             showError("Could not load " + path + ": " + error.what() + ".  The current scan records are kept.");
             return;

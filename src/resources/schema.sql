@@ -50,3 +50,27 @@ CREATE TABLE nodes (
   nodeTag     TEXT,
   parentKey   TEXT
 );
+
+-- Totals of the files at any depth below a folder, by extension and by owner:
+-- what grouping those details rows gives (letter case ignored), kept so that
+-- the totals of a big folder need not visit every row below it. groupKey is
+-- the value with ASCII letters lower-cased ('' for none), shown one spelling
+-- of it as stored. Only folders with many files below get rows; whatever
+-- changes the rows below a folder keeps its totals equal or deletes them.
+CREATE TABLE extensionTotals (
+  folder    TEXT NOT NULL,                -- complete folder path ending in "/"
+  groupKey  TEXT NOT NULL,
+  shown     TEXT,
+  totalSize INTEGER NOT NULL,
+  fileCount INTEGER NOT NULL,
+  PRIMARY KEY (folder, groupKey)
+) WITHOUT ROWID;
+
+CREATE TABLE ownerTotals (
+  folder    TEXT NOT NULL,
+  groupKey  TEXT NOT NULL,
+  shown     TEXT,
+  totalSize INTEGER NOT NULL,
+  fileCount INTEGER NOT NULL,
+  PRIMARY KEY (folder, groupKey)
+) WITHOUT ROWID;

@@ -6,6 +6,7 @@
 #include "scan/owner_lookup.h"
 #include "scan/path_parts.h"
 #include "scan/scan_counters.h"
+#include "scan/walk_totals.h"
 #include "settings/error_log.h"
 
 #include <dirent.h>
@@ -120,15 +121,19 @@ public:
         : search_(search), ui_(ui), batches_(search, options.commitIntervalMs.value_or(kCommitIntervalMs)),
           readers_(options.readers.value_or(FolderReaders::defaultReaderCount()),
                    options.descriptorBudget.value_or(DescriptorPool::defaultBudget()), options.hooks,
-                   readingRules(search.settings())) {}
+                   readingRules(search.settings())),
+          totals_(search.database().db()) {}
 
     void run(const std::string& folderPath, const FolderAttributes& attributes) {
         path_ = addBackslash(folderPath);
         careful_ = search_.database().holdsRowsAtOrBelow(path_);
+        totals_.beginWalk(path_, careful_);
         std::string top = path_;
         if (top.size() > 1) top.pop_back();
         enterFolder(readers_.topJob(top), attributes);
         while (!stack_.empty()) step();
+        if (search_.storageFailed()) totals_.stopWriting();
+        totals_.endWalk();
     }
 
 private:
@@ -198,6 +203,7 @@ private:
             frame.pathLength = length;
             frame.attributes = attributes;
             stack_.push_back(std::move(frame));
+            totals_.enterFolder(path_);
         } catch (const std::exception& e) {
             failVisit(e);
         }
@@ -250,6 +256,7 @@ private:
                                  allocated)) {
             stack_.back().childSum += size;
             stack_.back().childAllocated += allocated;
+            totals_.addFile(search_.lastExtension(), owner, size);
         }
         if (++entriesSinceClock_ >= kEntriesPerClockCheck) {
             entriesSinceClock_ = 0;
@@ -314,7 +321,20 @@ private:
         } catch (const std::exception& e) {
             failVisit(e);
         }
+        leaveTotals(frame.pathLength);
         path_.resize(stack_.empty() ? 0 : stack_.back().pathLength);
+    }
+
+    // The end of a folder's visit for its totals: its files count above it
+    // however the visit ended.
+    void leaveTotals(size_t length) {
+        path_.resize(length);
+        try {
+            if (search_.storageFailed()) totals_.stopWriting();
+            totals_.leaveFolder(path_);
+        } catch (const std::exception& e) {
+            failVisit(e);
+        }
     }
 
     // A folder whose reading failed: no row and no mark. When it could not be
@@ -341,7 +361,9 @@ private:
 
     // Ends the deepest folder's visit without its row.
     void abandonDeepest() {
+        const size_t length = stack_.back().pathLength;
         stack_.pop_back();
+        leaveTotals(length);
         path_.resize(stack_.empty() ? 0 : stack_.back().pathLength);
     }
 
@@ -356,6 +378,7 @@ private:
     ScanUi& ui_;
     RowBatches batches_;
     FolderReaders readers_;
+    WalkTotals totals_;
     bool careful_ = false;
     std::string path_;  // the path of the entry being handled
     std::vector<Frame> stack_;

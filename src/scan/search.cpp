@@ -85,6 +85,7 @@ bool clsSearch::updateDetail(std::string_view path, std::string_view description
         setIntOrNull(row, kFieldScanCompleteTime, completeTime);
         setIntOrNull(row, kFieldAllocatedSize, allocatedSize);
         row.Update();
+        lastExtension_ = extension;
         ++rowsStored_;
         return true;
     } catch (const DuplicateKeyError&) {

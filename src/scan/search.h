@@ -61,6 +61,10 @@ public:
     // Database failures are raised to the caller.
     void resetScanCompleteTime(const std::string& key);
 
+    // The extension stored in the last row updateDetail stored, as stored
+    // (empty for null); valid until the next call.
+    std::string_view lastExtension() const { return lastExtension_; }
+
     // Rows stored by updateDetail since this object was made (refused and
     // failed rows not counted); the walker paces its commits by it.
     std::int64_t rowsStored() const { return rowsStored_; }
@@ -80,6 +84,7 @@ private:
     ScanDatabase& database_;
     clsSettings& settings_;
     std::string lowerExtension_;  // reused buffer: no allocation per row
+    std::string_view lastExtension_;
     std::int64_t rowsStored_ = 0;
     bool storageFailed_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/file_system.h"
 #include "platform/temporary_file.h"
+#include "store/folder_totals.h"
 #include "store/scan_file_check.h"
 
 #include <sqlite3.h>
@@ -23,6 +24,7 @@ const std::vector<std::string> kDetailsColumns = {
 // Columns added since the first files were written: copied when the file
 // has them, left null when it has not.
 const std::vector<std::string> kLaterDetailsColumns = {"allocatedSize"};
+const std::vector<std::string> kTotalsColumns = {"folder", "groupKey", "shown", "totalSize", "fileCount"};
 const std::vector<std::string> kNodesColumns = {"nodeIndex", "nodeKey",  "expanded", "selected",
                                                 "parentIndex", "nodeText", "nodeTag", "parentKey"};
 
@@ -120,7 +122,23 @@ void checkColumns(Database& db, const std::string& table, const std::vector<std:
     if (auto problem = missingTableColumns(db, "src", table, columns)) throw DatabaseLoadError(*problem);
 }
 
-void replaceRows(Database& db) {
+// The stored folder totals travel with the rows; a file without them (one
+// written before they existed) gets them worked out from its rows.
+void replaceStoredTotals(Database& db, const LoadProgress& progress) {
+    if (!StoredTotals(db).available()) return;
+    const bool carried = !missingTableColumns(db, "src", "extensionTotals", kTotalsColumns) &&
+                         !missingTableColumns(db, "src", "ownerTotals", kTotalsColumns);
+    if (!carried) {
+        buildStoredTotals(db, progress);
+        return;
+    }
+    clearStoredTotals(db);
+    for (const char* table : {"extensionTotals", "ownerTotals"})
+        db.Execute(std::string("INSERT INTO main.") + table + " (" + joined(kTotalsColumns) + ") SELECT " +
+                   joined(kTotalsColumns) + " FROM src." + table);
+}
+
+void replaceRows(Database& db, const LoadProgress& progress) {
     std::vector<std::string> detailsColumns = kDetailsColumns;
     for (const std::string& column : kLaterDetailsColumns)
         if (!missingTableColumns(db, "src", "details", {column})) detailsColumns.push_back(column);
@@ -131,6 +149,7 @@ void replaceRows(Database& db) {
                " FROM src.details");
     db.Execute("INSERT INTO main.nodes (" + joined(kNodesColumns) + ") SELECT " + joined(kNodesColumns) +
                " FROM src.nodes");
+    replaceStoredTotals(db, progress);
     transaction.commit();
 }
 
@@ -148,7 +167,7 @@ void copyDatabaseTo(Database& db, const std::string& target) {
     copy.commit();
 }
 
-void loadScanDatabaseFile(Database& db, const std::string& path) {
+void loadScanDatabaseFile(Database& db, const std::string& path, const LoadProgress& progress) {
     if (!db.isOpen()) throw DatabaseLoadError("the scan database is not open");
     if (db.inTransaction()) throw DatabaseLoadError("a scan is writing to the scan database");
     checkFileBeforeAttaching(db, path);
@@ -157,7 +176,7 @@ void loadScanDatabaseFile(Database& db, const std::string& path) {
         checkIntact(db);
         checkColumns(db, "details", kDetailsColumns);
         checkColumns(db, "nodes", kNodesColumns);
-        replaceRows(db);
+        replaceRows(db, progress);
     } catch (const DatabaseError& error) {
         throw DatabaseLoadError(refusalReason(error));
     }

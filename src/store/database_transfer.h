@@ -10,6 +10,8 @@
 #include "platform/errors.h"
 #include "store/database.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace quarrion {
@@ -48,6 +50,11 @@ void copyDatabaseTo(Database& db, const std::string& target);
 // ignored), or holds rows the program's tables refuse (a second row for one
 // drive and fullPath, a null isFolder, ...), and when db is inside a
 // transaction (a scan is writing).
-void loadScanDatabaseFile(Database& db, const std::string& path);
+//
+// The stored folder totals come along when the file has them; otherwise
+// they are worked out from the loaded rows, calling progress(files done,
+// files in all) as that goes.
+using LoadProgress = std::function<void(std::int64_t, std::int64_t)>;
+void loadScanDatabaseFile(Database& db, const std::string& path, const LoadProgress& progress = {});
 
 }  // namespace quarrion

@@ -4,6 +4,7 @@
 #include "platform/local_time.h"
 #include "platform/temporary_file.h"
 #include "scan/path_parts.h"
+#include "store/folder_totals.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -45,6 +46,7 @@ void ScanDatabase::recreate(const std::string& templatePath, const std::string& 
     copyFileReplacing(templatePath, databasePath, kPrivateFileMode);
     openExisting(databasePath);
     db_.Execute("DELETE FROM details");
+    clearStoredTotals(db_);
 }
 
 void ScanDatabase::openExisting(const std::string& databasePath) {
@@ -160,6 +162,9 @@ void ScanDatabase::forgetFolder(const std::string& folderPath) {
     const std::string key = addBackslash(folderPath);
     const clsFile path(key);
     Transaction transaction(db_);
+    // The folder's files leave the totals of the folder and of those above
+    // it; its subfolders' totals stay true (their files stay).
+    StoredTotals(db_).subtractOwnFiles(key);
     db_.Execute("DELETE FROM details WHERE fullPath = ? AND drive = ?",
                 {std::string(path.fullPathNoDrive()), std::string(path.drive())});
     db_.Execute("DELETE FROM details WHERE parentFolder = ?", {key});

@@ -100,7 +100,8 @@ public:
     // True when the folder has a row, or any row lies below it.
     bool holdsRowsAtOrBelow(const std::string& folderPath);
     // Deletes the folder's own row and the rows whose parentFolder is the
-    // folder (its files and direct subfolders); deeper rows stay.
+    // folder (its files and direct subfolders); deeper rows stay. The stored
+    // totals of the folder and those above it lose its files.
     void forgetFolder(const std::string& folderPath);
 
 private:

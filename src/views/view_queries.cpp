@@ -15,12 +15,6 @@ std::optional<std::int64_t> optionalInt(const Statement& s, int column) {
     return s.columnInt(column);
 }
 
-std::string asciiLower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 }  // namespace
 
 std::vector<FolderEntry> FolderEntryReader::read(const std::string& folderKey, std::int64_t afterIdx) {
@@ -58,6 +52,13 @@ std::string prefixUpperBound(const std::string& prefix) {
 }
 
 std::vector<GroupTotal> readGroupTotals(Database& db, const std::string& folderKey, TotalsGroup group) {
+    if (auto stored = StoredTotals(db).read(folderKey, group)) return std::move(*stored);
+    return readGroupTotalsOfRows(db, folderKey, group);
+}
+
+bool hasStoredGroupTotals(Database& db, const std::string& folderKey) { return StoredTotals(db).has(folderKey); }
+
+std::vector<GroupTotal> readGroupTotalsOfRows(Database& db, const std::string& folderKey, TotalsGroup group) {
     // Every file below the folder has a parentFolder that starts with the
     // folder's key (keys end in "/"), so a range on the parentFolder index
     // finds them; the comparison is exact, byte for byte.

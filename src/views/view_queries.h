@@ -7,6 +7,7 @@
 // (quotes, "[ ? * # % _") has a meaning of its own.
 
 #include "store/database.h"
+#include "store/folder_totals.h"
 #include "views/quick_sort.h"
 
 #include <cstdint>
@@ -47,21 +48,18 @@ private:
 // dropped). Empty when there is none (empty prefix or all 0xFF).
 std::string prefixUpperBound(const std::string& prefix);
 
-// What a totals list groups the files by.
-enum class TotalsGroup { Extension, Owner };
-
-struct GroupTotal {
-    std::string group;          // the column's value as stored (one spelling of the group)
-    std::string groupKey;       // the value with ASCII letters lower-cased: the group's identity
-    std::int64_t totalSize = 0; // bytes
-    std::int64_t fileCount = 0; // files in the group
-};
-
 // Totals of size and file count over every file (isFolder = 0) whose
 // complete path begins with folderKey, at any depth, grouped by extension or
 // owner without regard to letter case (JPG and jpg are one group). A null
-// value forms its own group with empty text. Raises DatabaseError.
+// value forms its own group with empty text. Taken from the folder's stored
+// totals when it has any, else from its rows. Raises DatabaseError.
 std::vector<GroupTotal> readGroupTotals(Database& db, const std::string& folderKey, TotalsGroup group);
+// The same answer always worked out from the rows below the folder (the
+// reference that the stored totals equal).
+std::vector<GroupTotal> readGroupTotalsOfRows(Database& db, const std::string& folderKey, TotalsGroup group);
+// True when the folder's totals are stored (readGroupTotals is then quick
+// whatever lies below it).
+bool hasStoredGroupTotals(Database& db, const std::string& folderKey);
 
 // The chart's items of a folder: one for the sum of its own files (label
 // "|Files|", fullPath = folderKey; absent when it has no files) and one per

@@ -1,0 +1,50 @@
+#include "scan/walk_totals.h"
+
+namespace quarrion {
+
+WalkTotals::WalkTotals(Database& db) : stored_(db) {}
+
+void WalkTotals::beginWalk(const std::string& folderKey, bool careful) {
+    careful_ = careful;
+    writing_ = true;
+    open_.clear();
+    restoreAbove_.clear();
+    if (!stored_.available()) return;
+    for (const std::string& above : foldersAbove(folderKey)) {
+        if (!stored_.has(above)) continue;
+        stored_.remove(above);
+        restoreAbove_.push_back(above);
+    }
+}
+
+void WalkTotals::enterFolder(const std::string& folderKey) {
+    open_.emplace_back();
+    if (careful_ && writing_) stored_.remove(folderKey);
+}
+
+void WalkTotals::addFile(std::string_view extension, std::string_view owner, std::int64_t size) {
+    if (!careful_ && !open_.empty()) open_.back().addFile(extension, owner, size);
+}
+
+void WalkTotals::leaveFolder(const std::string& folderKey) {
+    if (open_.empty()) return;
+    FolderTotals totals = std::move(open_.back());
+    open_.pop_back();
+    if (!stored_.available() || !writing_) return;
+    if (careful_) {
+        stored_.store(folderKey, stored_.combined(folderKey));
+        return;
+    }
+    if (!open_.empty()) open_.back().merge(totals);
+    // A fresh walk's folders have nothing stored, and most are small.
+    if (totals.fileCount() >= kMinFilesForStoredTotals) stored_.store(folderKey, totals, /*replacing=*/false);
+}
+
+void WalkTotals::endWalk() {
+    if (!writing_) return;
+    // Nearest first: each folder's totals use those of the folder below it.
+    for (const std::string& above : restoreAbove_) stored_.store(above, stored_.combined(above));
+    restoreAbove_.clear();
+}
+
+}  // namespace quarrion

@@ -1,0 +1,50 @@
+#pragma once
+// WalkTotals: keeps the stored per-folder totals by extension and by owner
+// (see store/folder_totals.h) true while a walk writes rows. The walker tells
+// it where a walk begins and ends, when a folder's visit starts and ends, and
+// each file row it stored.
+//
+// A fresh walk (no rows at or below its folder before) adds up each folder's
+// files in memory and folds a finished folder into its parent's, so storing a
+// folder's totals reads nothing back. A careful walk (rows kept from earlier
+// walks count too) drops a folder's stored totals when its visit starts and
+// works them out from the database when it ends. Either way the folders above
+// the walk's folder lose their stored totals at the start (rows are about to
+// be added below them) and get them worked out again at the end.
+//
+// Database failures are raised to the caller; the stack of folders stays
+// balanced whatever is raised.
+
+#include "store/folder_totals.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarrion {
+
+class WalkTotals {
+public:
+    explicit WalkTotals(Database& db);
+
+    void beginWalk(const std::string& folderKey, bool careful);
+    void enterFolder(const std::string& folderKey);
+    // A file row stored below the deepest folder entered.
+    void addFile(std::string_view extension, std::string_view owner, std::int64_t size);
+    // The deepest folder's visit ended (however it ended: its stored file
+    // rows count for the folders above it all the same).
+    void leaveFolder(const std::string& folderKey);
+    void endWalk();
+    // From now on nothing is written (the disk under the database failed);
+    // the folders keep being counted so the calls stay balanced.
+    void stopWriting() { writing_ = false; }
+
+private:
+    StoredTotals stored_;
+    bool careful_ = false;
+    bool writing_ = true;
+    std::vector<FolderTotals> open_;
+    std::vector<std::string> restoreAbove_;  // nearest first
+};
+
+}  // namespace quarrion

@@ -1,0 +1,310 @@
+#include "store/folder_totals.h"
+
+#include "scan/path_parts.h"
+
+#include <map>
+
+namespace quarrion {
+namespace {
+
+bool tableExists(Database& db, const char* table) {
+    return !isNull(db.scalar("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", {std::string(table)}));
+}
+
+// The smallest text above every text that starts with prefix (prefix keys
+// end in "/", so raising that last byte is enough).
+std::string rangeEnd(const std::string& prefix) {
+    std::string end = prefix;
+    end.back() = static_cast<char>(end.back() + 1);
+    return end;
+}
+
+constexpr const char* kFileColumns = "SELECT extension, owner, size FROM details ";
+
+}  // namespace
+
+std::string asciiLower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+void FolderTotals::addTo(Map& map, std::string_view value, std::int64_t size, std::int64_t count) {
+    auto it = map.find(value);
+    if (it == map.end()) it = map.emplace(std::string(value), Sums{}).first;
+    it->second.size += size;
+    it->second.count += count;
+}
+
+void FolderTotals::addFile(std::string_view extension, std::string_view owner, std::int64_t size) {
+    addTo(byExtension_, extension, size, 1);
+    addTo(byOwner_, owner, size, 1);
+    ++files_;
+}
+
+void FolderTotals::add(TotalsGroup group, std::string_view value, std::int64_t size, std::int64_t count) {
+    addTo(group == TotalsGroup::Extension ? byExtension_ : byOwner_, value, size, count);
+    // Both groupings hold every file once: count the files by one of them.
+    if (group == TotalsGroup::Extension) files_ += count;
+}
+
+void FolderTotals::merge(const FolderTotals& other) {
+    for (const auto& [value, sums] : other.byExtension_) addTo(byExtension_, value, sums.size, sums.count);
+    for (const auto& [value, sums] : other.byOwner_) addTo(byOwner_, value, sums.size, sums.count);
+    files_ += other.files_;
+}
+
+std::vector<GroupTotal> FolderTotals::folded(TotalsGroup group) const {
+    std::map<std::string, GroupTotal> byKey;
+    for (const auto& [value, sums] : group == TotalsGroup::Extension ? byExtension_ : byOwner_) {
+        if (sums.count == 0) continue;
+        std::string key = asciiLower(value);
+        GroupTotal& total = byKey[key];
+        if (total.fileCount == 0) {
+            total.group = value;
+            total.groupKey = key;
+        }
+        total.totalSize += sums.size;
+        total.fileCount += sums.count;
+    }
+    std::vector<GroupTotal> out;
+    out.reserve(byKey.size());
+    for (auto& [key, total] : byKey) out.push_back(std::move(total));
+    return out;
+}
+
+struct StoredTotals::Statements {
+    Statement readExtensions, readOwners, hasAny, insertExtension, insertOwner, removeExtensions, removeOwners;
+    Statement ownFiles, filesBelow, nextFolderBelow;
+    Statement subtractExtension, subtractOwner, dropEmptyExtensions, dropEmptyOwners;
+    explicit Statements(Database& db)
+        : readExtensions(db.prepare("SELECT shown, groupKey, totalSize, fileCount FROM extensionTotals WHERE folder = ?")),
+          readOwners(db.prepare("SELECT shown, groupKey, totalSize, fileCount FROM ownerTotals WHERE folder = ?")),
+          hasAny(db.prepare("SELECT 1 FROM extensionTotals WHERE folder = ? LIMIT 1")),
+          insertExtension(db.prepare("INSERT INTO extensionTotals (folder, groupKey, shown, totalSize, fileCount) "
+                                     "VALUES (?, ?, ?, ?, ?)")),
+          insertOwner(db.prepare("INSERT INTO ownerTotals (folder, groupKey, shown, totalSize, fileCount) "
+                                 "VALUES (?, ?, ?, ?, ?)")),
+          removeExtensions(db.prepare("DELETE FROM extensionTotals WHERE folder = ?")),
+          removeOwners(db.prepare("DELETE FROM ownerTotals WHERE folder = ?")),
+          ownFiles(db.prepare(std::string(kFileColumns) + "WHERE parentFolder = ?1 AND isFolder = 0")),
+          filesBelow(db.prepare(std::string(kFileColumns) +
+                                "WHERE parentFolder >= ?1 AND parentFolder < ?2 AND isFolder = 0")),
+          nextFolderBelow(db.prepare("SELECT min(parentFolder) FROM details WHERE parentFolder >= ?1 "
+                                     "AND parentFolder < ?2")),
+          subtractExtension(db.prepare("UPDATE extensionTotals SET totalSize = totalSize - ?3, "
+                                       "fileCount = fileCount - ?4 WHERE folder = ?1 AND groupKey = ?2")),
+          subtractOwner(db.prepare("UPDATE ownerTotals SET totalSize = totalSize - ?3, "
+                                   "fileCount = fileCount - ?4 WHERE folder = ?1 AND groupKey = ?2")),
+          dropEmptyExtensions(db.prepare("DELETE FROM extensionTotals WHERE folder = ? AND fileCount <= 0")),
+          dropEmptyOwners(db.prepare("DELETE FROM ownerTotals WHERE folder = ? AND fileCount <= 0")) {}
+};
+
+StoredTotals::StoredTotals(Database& db) : db_(db) {
+    available_ = tableExists(db, "extensionTotals") && tableExists(db, "ownerTotals");
+    if (available_) s_ = std::make_unique<Statements>(db);
+}
+
+StoredTotals::~StoredTotals() = default;
+
+std::optional<std::vector<GroupTotal>> StoredTotals::read(const std::string& folderKey, TotalsGroup group) {
+    if (!available_) return std::nullopt;
+    Statement& s = group == TotalsGroup::Extension ? s_->readExtensions : s_->readOwners;
+    s.reset();
+    s.bindView(1, folderKey);
+    std::vector<GroupTotal> totals;
+    while (s.step()) {
+        GroupTotal t;
+        t.group = s.columnText(0);
+        t.groupKey = s.columnText(1);
+        t.totalSize = s.columnInt(2);
+        t.fileCount = s.columnInt(3);
+        totals.push_back(std::move(t));
+    }
+    s.reset();
+    if (totals.empty()) return std::nullopt;
+    return totals;
+}
+
+bool StoredTotals::has(const std::string& folderKey) {
+    if (!available_) return false;
+    s_->hasAny.reset();
+    s_->hasAny.bindView(1, folderKey);
+    const bool found = s_->hasAny.step();
+    s_->hasAny.reset();
+    return found;
+}
+
+void StoredTotals::remove(const std::string& folderKey) {
+    if (!available_) return;
+    for (Statement* s : {&s_->removeExtensions, &s_->removeOwners}) {
+        s->reset();
+        s->bindView(1, folderKey);
+        s->run();
+        s->reset();
+    }
+}
+
+void StoredTotals::store(const std::string& folderKey, const FolderTotals& totals, bool replacing) {
+    if (!available_) return;
+    if (replacing) remove(folderKey);
+    if (totals.fileCount() < kMinFilesForStoredTotals) return;
+    for (TotalsGroup group : {TotalsGroup::Extension, TotalsGroup::Owner}) {
+        Statement& insert = group == TotalsGroup::Extension ? s_->insertExtension : s_->insertOwner;
+        for (const GroupTotal& t : totals.folded(group)) {
+            insert.reset();
+            insert.bindView(1, folderKey);
+            insert.bindView(2, t.groupKey);
+            insert.bindView(3, t.group);
+            insert.bindInt(4, t.totalSize);
+            insert.bindInt(5, t.fileCount);
+            insert.run();
+        }
+        insert.reset();
+    }
+}
+
+void StoredTotals::addRows(Statement& rows, FolderTotals& totals) {
+    while (rows.step())
+        totals.addFile(rows.columnText(0), rows.columnText(1), rows.columnInt(2));
+    rows.reset();
+}
+
+FolderTotals StoredTotals::combined(const std::string& folderKey) {
+    FolderTotals totals;
+    if (!available_) return totals;
+    s_->ownFiles.reset();
+    s_->ownFiles.bindView(1, folderKey);
+    addRows(s_->ownFiles, totals);
+
+    // Every parentFolder value below the folder starts with one folder
+    // directly below it; skip from one such folder's range to the next.
+    const std::string end = rangeEnd(folderKey);
+    std::string from = folderKey + '\x01';
+    for (;;) {
+        Statement& next = s_->nextFolderBelow;
+        next.reset();
+        next.bindView(1, from);
+        next.bindView(2, end);
+        std::string parent;
+        const bool found = next.step() && !next.columnIsNull(0);
+        if (found) parent = next.columnText(0);
+        next.reset();
+        if (!found) break;
+        const size_t slash = parent.find('/', folderKey.size());
+        const std::string child = parent.substr(0, slash + 1);
+        bool stored = false;
+        for (TotalsGroup group : {TotalsGroup::Extension, TotalsGroup::Owner}) {
+            if (auto childTotals = read(child, group)) {
+                stored = true;
+                for (const GroupTotal& t : *childTotals) totals.add(group, t.group, t.totalSize, t.fileCount);
+            }
+        }
+        if (!stored) {
+            s_->filesBelow.reset();
+            s_->filesBelow.bindView(1, child);
+            s_->filesBelow.bindView(2, rangeEnd(child));
+            addRows(s_->filesBelow, totals);
+        }
+        from = rangeEnd(child);
+    }
+    return totals;
+}
+
+void StoredTotals::subtractOwnFiles(const std::string& folderKey) {
+    if (!available_) return;
+    std::vector<std::string> folders = foldersAbove(folderKey);
+    folders.insert(folders.begin(), folderKey);
+    std::vector<std::string> affected;
+    for (const std::string& folder : folders)
+        if (has(folder)) affected.push_back(folder);
+    if (affected.empty()) return;
+    FolderTotals own;
+    s_->ownFiles.reset();
+    s_->ownFiles.bindView(1, folderKey);
+    addRows(s_->ownFiles, own);
+    for (const std::string& folder : affected) {
+        for (TotalsGroup group : {TotalsGroup::Extension, TotalsGroup::Owner}) {
+            Statement& subtract = group == TotalsGroup::Extension ? s_->subtractExtension : s_->subtractOwner;
+            for (const GroupTotal& t : own.folded(group)) {
+                subtract.reset();
+                subtract.bindView(1, folder);
+                subtract.bindView(2, t.groupKey);
+                subtract.bindInt(3, t.totalSize);
+                subtract.bindInt(4, t.fileCount);
+                subtract.run();
+            }
+            subtract.reset();
+            Statement& drop = group == TotalsGroup::Extension ? s_->dropEmptyExtensions : s_->dropEmptyOwners;
+            drop.reset();
+            drop.bindView(1, folder);
+            drop.run();
+            drop.reset();
+        }
+    }
+}
+
+std::vector<std::string> foldersAbove(const std::string& folderKey) {
+    std::vector<std::string> above;
+    const size_t root = PathView(folderKey).drive().size();
+    if (root == 0 || folderKey.size() <= root) return above;
+    for (size_t end = folderKey.size() - 1; end > root;) {
+        end = folderKey.rfind('/', end - 1);
+        if (end == std::string::npos || end + 1 < root) break;
+        above.push_back(folderKey.substr(0, end + 1));
+        if (end + 1 == root) break;
+    }
+    return above;
+}
+
+void clearStoredTotals(Database& db) {
+    if (!tableExists(db, "extensionTotals") || !tableExists(db, "ownerTotals")) return;
+    db.Execute("DELETE FROM extensionTotals; DELETE FROM ownerTotals");
+}
+
+void buildStoredTotals(Database& db, const std::function<void(std::int64_t, std::int64_t)>& progress) {
+    StoredTotals stored(db);
+    if (!stored.available()) return;
+    clearStoredTotals(db);
+    const std::int64_t total = valueInt(db.scalar("SELECT count(*) FROM details WHERE isFolder = 0"));
+    // Files in parentFolder order: the files below a folder come together,
+    // after those of the folders above it, so a stack of the open folders
+    // folds every file into each folder above it.
+    struct Open {
+        std::string key;
+        FolderTotals totals;
+    };
+    std::vector<Open> open;
+    const auto closeDeepest = [&] {
+        Open done = std::move(open.back());
+        open.pop_back();
+        stored.store(done.key, done.totals);
+        if (!open.empty()) open.back().totals.merge(done.totals);
+    };
+    Statement rows = db.prepare(
+        "SELECT parentFolder, extension, owner, size FROM details WHERE isFolder = 0 ORDER BY parentFolder");
+    std::int64_t done = 0;
+    while (rows.step()) {
+        const std::string parent = rows.columnText(0);
+        while (!open.empty() && parent.compare(0, open.back().key.size(), open.back().key) != 0) closeDeepest();
+        if (open.empty() || open.back().key != parent) {
+            // Open every folder from the deepest open one (or the root) down.
+            size_t from = open.empty() ? PathView(parent).drive().size() : open.back().key.size();
+            if (open.empty() && from > 0) open.push_back({parent.substr(0, from), {}});
+            while (from < parent.size()) {
+                const size_t slash = parent.find('/', from);
+                if (slash == std::string::npos) break;
+                open.push_back({parent.substr(0, slash + 1), {}});
+                from = slash + 1;
+            }
+            if (open.empty()) open.push_back({parent, {}});  // a parent without a root part
+        }
+        open.back().totals.addFile(rows.columnText(1), rows.columnText(2), rows.columnInt(3));
+        if (progress && ++done % 65536 == 0) progress(done, total);
+    }
+    while (!open.empty()) closeDeepest();
+    if (progress) progress(total, total);
+}
+
+}  // namespace quarrion

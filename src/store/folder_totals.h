@@ -1,0 +1,118 @@
+#pragma once
+// Per-folder totals by extension and by owner (the tables extensionTotals and
+// ownerTotals): the sizes and file counts of every file at any depth below a
+// folder, grouped without regard to ASCII letter case, exactly as grouping
+// the `details` rows below the folder gives them.
+//
+// Invariant: a folder's stored totals, when it has any, equal that grouping
+// over the rows as they are now. Whoever adds or deletes rows below a folder
+// updates its totals or deletes them; a folder without stored totals is
+// answered from its rows. Only folders with at least kMinFilesForStoredTotals
+// files below get stored totals: a smaller folder's rows are quick to group.
+//
+// A file written before these tables existed has none of them: every
+// operation here then does nothing (reads find nothing stored).
+
+#include "store/database.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace quarrion {
+
+// What a totals list groups the files by.
+enum class TotalsGroup { Extension, Owner };
+
+struct GroupTotal {
+    std::string group;          // the column's value as stored (one spelling of the group)
+    std::string groupKey;       // the value with ASCII letters lower-cased: the group's identity
+    std::int64_t totalSize = 0; // bytes
+    std::int64_t fileCount = 0; // files in the group
+};
+
+constexpr std::int64_t kMinFilesForStoredTotals = 2000;
+
+// The value with ASCII letters lower-cased (as SQLite's NOCASE compares).
+std::string asciiLower(std::string_view text);
+
+// Totals of a set of files held in memory, by extension and by owner, each
+// keyed by the exact spelling met (an empty value stands for null).
+class FolderTotals {
+public:
+    void addFile(std::string_view extension, std::string_view owner, std::int64_t size);
+    void add(TotalsGroup group, std::string_view value, std::int64_t size, std::int64_t count);
+    void merge(const FolderTotals& other);
+    std::int64_t fileCount() const { return files_; }
+    // One element per group without regard to case, with one spelling met.
+    std::vector<GroupTotal> folded(TotalsGroup group) const;
+
+private:
+    struct Sums {
+        std::int64_t size = 0, count = 0;
+    };
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    using Map = std::unordered_map<std::string, Sums, TextHash, std::equal_to<>>;
+    static void addTo(Map& map, std::string_view value, std::int64_t size, std::int64_t count);
+    Map byExtension_, byOwner_;
+    std::int64_t files_ = 0;
+};
+
+// The reads and writes of the stored totals on one connection, with their
+// statements prepared once. The database must outlive it.
+class StoredTotals {
+public:
+    explicit StoredTotals(Database& db);
+    ~StoredTotals();
+
+    // False when the file has no totals tables (then nothing is stored).
+    bool available() const { return available_; }
+
+    // The stored totals of the folder; nothing when none are stored.
+    std::optional<std::vector<GroupTotal>> read(const std::string& folderKey, TotalsGroup group);
+    bool has(const std::string& folderKey);
+    // Replaces the folder's stored totals with totals, or deletes them when
+    // it holds fewer than kMinFilesForStoredTotals files. Without replacing
+    // the folder must have none stored yet (nothing is deleted first).
+    void store(const std::string& folderKey, const FolderTotals& totals, bool replacing = true);
+    void remove(const std::string& folderKey);
+
+    // The folder's totals worked out from the database: its own files' rows
+    // plus, per folder directly below it (found from the rows' parentFolder,
+    // so rows whose folder row is gone count too), that folder's stored
+    // totals or else its rows.
+    FolderTotals combined(const std::string& folderKey);
+
+    // Before the rows of folderKey's own files are deleted: takes their
+    // totals off the stored totals of the folder and of every folder above.
+    void subtractOwnFiles(const std::string& folderKey);
+
+private:
+    struct Statements;
+    void addRows(Statement& rows, FolderTotals& totals);
+    Database& db_;
+    bool available_ = false;
+    std::unique_ptr<Statements> s_;
+};
+
+// The folders above a folder, nearest first, ending with its drive or share
+// root ("/a/b/" gives "/a/", "/"). A root has none.
+std::vector<std::string> foldersAbove(const std::string& folderKey);
+
+// Deletes every stored total (the rows they describe are being replaced).
+void clearStoredTotals(Database& db);
+
+// Works out and stores the totals of every folder from the `details` rows,
+// in one pass over the files in parentFolder order. progress(done, total)
+// is called every so many files. Call inside a transaction.
+void buildStoredTotals(Database& db, const std::function<void(std::int64_t, std::int64_t)>& progress = {});
+
+}  // namespace quarrion
