@@ -201,13 +201,13 @@ FolderTotals StoredTotals::combined(const std::string& folderKey) {
                 for (const GroupTotal& t : *childTotals) totals.add(group, t.group, t.totalSize, t.fileCount);
             }
         }
+        from = rangeEnd(child);
         if (!stored) {
             s_->filesBelow.reset();
             s_->filesBelow.bindView(1, child);
-            s_->filesBelow.bindView(2, rangeEnd(child));
+            s_->filesBelow.bindView(2, from);
             addRows(s_->filesBelow, totals);
         }
-        from = rangeEnd(child);
     }
     return totals;
 }

@@ -1,0 +1,222 @@
+// The stored per-folder totals by extension and owner: after every way rows
+// come and go (a walk, a walk again after a cancel, a forgotten folder walked
+// again, a load), the totals read for any folder equal the grouping of the
+// rows below it.
+#include "scan/scan_driver.h"
+#include "scan/search.h"
+#include "store/database_transfer.h"
+#include "store/folder_totals.h"
+#include "test_support.h"
+#include "views/view_queries.h"
+#include "views_db_test.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace quarrion {
+namespace {
+
+using test::TempDir;
+
+class QuietUi final : public ScanUi {
+public:
+    void setPathPanel(const std::string&) override {}
+    void setRatePanel(const std::string&) override {}
+    void setBusyPointer(bool) override {}
+    void pulse() override {
+        ++events;
+        if (onEvents) onEvents();
+    }
+    void clickPendingNode(const std::string&) override {}
+    int events = 0;
+    std::function<void()> onEvents;
+};
+
+void makeFile(const std::string& path, std::int64_t size) {
+    test::writeFile(path, "");
+    if (truncate(path.c_str(), size) != 0) ADD_FAILURE() << "cannot size " << path;
+}
+
+// top/ holds a few files of its own, big/ more than enough files to get
+// stored totals (names of every extension kind: letter-case variants, names
+// ending in ".", none), big/deep/er/ and small/ a few.
+const char* const kNames[] = {"x.JPG", "x.jpg", "x.Jpg", "x.", "x", ".Profile", "x.tar.GZ", "x.txt"};
+constexpr int kBigFiles = 2100;
+
+void makeTree(const std::string& top) {
+    for (int i = 0; i < 8; ++i) makeFile(top + "/own" + std::to_string(i) + kNames[i], i * 3);
+    for (int i = 0; i < kBigFiles; ++i) makeFile(top + "/big/f" + std::to_string(i) + kNames[i % 8], i % 97);
+    for (int i = 0; i < 5; ++i) makeFile(top + "/big/deep/er/d" + std::to_string(i) + kNames[i], 1000 + i);
+    for (int i = 0; i < 3; ++i) makeFile(top + "/small/s" + std::to_string(i) + kNames[7 - i], 50);
+    test::makeDir(top + "/empty");
+}
+
+using Answer = std::map<std::string, std::pair<std::int64_t, std::int64_t>>;  // group key: size, files
+
+Answer answerOf(const std::vector<GroupTotal>& totals) {
+    Answer answer;
+    for (const GroupTotal& t : totals) {
+        EXPECT_EQ(asciiLower(t.group), t.groupKey) << "a spelling of its group";
+        EXPECT_TRUE(answer.emplace(t.groupKey, std::make_pair(t.totalSize, t.fileCount)).second)
+            << "one row per group: " << t.groupKey;
+    }
+    return answer;
+}
+
+// Every folder with a row, and every folder above the walked one.
+std::set<std::string> foldersToCompare(Database& db, const std::string& top) {
+    std::set<std::string> folders;
+    auto rs = db.OpenRecordset("SELECT drive || fullPath FROM details WHERE isFolder = 1");
+    for (; !rs.eof(); rs.MoveNext()) folders.insert(valueText(rs.field(0)));
+    for (const std::string& above : foldersAbove(top)) folders.insert(above);
+    folders.insert(top);
+    return folders;
+}
+
+void expectStoredTotalsEqualTheRows(Database& db, const std::string& top, const std::string& when) {
+    for (const std::string& folder : foldersToCompare(db, top))
+        for (TotalsGroup group : {TotalsGroup::Extension, TotalsGroup::Owner})
+            EXPECT_EQ(answerOf(readGroupTotals(db, folder, group)), answerOf(readGroupTotalsOfRows(db, folder, group)))
+                << when << ": " << (group == TotalsGroup::Extension ? "extensions" : "owners") << " of " << folder;
+}
+
+class FolderTotalsWalk : public ::testing::TestWithParam<std::tuple<bool, bool>> {
+protected:
+    void SetUp() override {
+        database.recreate(test::buildDir() + "001.dat", home / "scan.db");
+        settings.getOwnerInfo = std::get<0>(GetParam());
+        settings.caseSensitiveExt = std::get<1>(GetParam());
+        makeTree(tree / "top");
+    }
+    void scan(const std::string& path) { processMain(path, search, ui); }
+    bool stored(const std::string& folder) { return hasStoredGroupTotals(database.db(), folder); }
+    void expectEqual(const std::string& when) { expectStoredTotalsEqualTheRows(database.db(), top(), when); }
+    std::string top() { return tree / "top/"; }
+
+    TempDir home, tree;
+    ScanDatabase database;
+    clsSettings settings;
+    clsSearch search{database, settings};
+    QuietUi ui;
+    test::MessageRecorder messages;
+};
+
+TEST_P(FolderTotalsWalk, AWalkStoresTheTotalsOfBigFoldersOnlyAndTheyEqualTheRows) {
+    scan(tree / "top");
+    EXPECT_TRUE(stored(top()));
+    EXPECT_TRUE(stored(top() + "big/"));
+    EXPECT_FALSE(stored(top() + "small/")) << "a small folder's rows are grouped when read";
+    EXPECT_FALSE(stored(top() + "big/deep/"));
+    expectEqual("after a walk");
+}
+
+TEST_P(FolderTotalsWalk, ACancelledWalkAndTheWalkAgainKeepTheTotalsEqualToTheRows) {
+    for (int cancelAt : {2, 3, 4, 6}) {
+        database.db().Execute("DELETE FROM details");
+        clearStoredTotals(database.db());
+        ui.events = 0;
+        ui.onEvents = [&] {
+            if (ui.events == cancelAt) search.CancelScan = true;
+        };
+        scan(tree / "top");
+        expectEqual("after a walk cancelled at event " + std::to_string(cancelAt));
+        ui.onEvents = nullptr;
+        scan(tree / "top");
+        EXPECT_TRUE(stored(top())) << cancelAt;
+        EXPECT_TRUE(stored(top() + "big/")) << cancelAt;
+        expectEqual("after the walk again, cancelled at event " + std::to_string(cancelAt));
+    }
+}
+
+TEST_P(FolderTotalsWalk, ARefreshedFolderKeepsItsTotalsAndThoseAboveItEqualToTheRows) {
+    for (const char* refreshed : {"big/", "big/deep/", "small/", ""}) {
+        database.db().Execute("DELETE FROM details");
+        clearStoredTotals(database.db());
+        scan(tree / "top");
+        const std::string key = top() + refreshed;
+        // Files change before the refresh: one goes, one comes.
+        makeFile(key + "added.NEW", 777);
+        search.resetScanCompleteTime(key);
+        expectEqual(std::string("after forgetting ") + key);
+        scan(key);
+        expectEqual(std::string("after refreshing ") + key);
+        EXPECT_TRUE(stored(top())) << "the folders above are worked out again: " << key;
+        EXPECT_TRUE(stored(top() + "big/")) << key;
+        unlink((key + "added.NEW").c_str());
+    }
+}
+
+TEST_P(FolderTotalsWalk, WalkingAFolderAboveAWalkedOneKeepsTheTotalsEqualToTheRows) {
+    scan(tree / "top/big");
+    EXPECT_TRUE(stored(top() + "big/"));
+    expectEqual("after walking big/");
+    scan(tree / "top");
+    EXPECT_TRUE(stored(top()));
+    expectEqual("after walking top/ above it");
+}
+
+TEST_P(FolderTotalsWalk, ALoadedFileWithoutStoredTotalsGetsThemWorkedOut) {
+    scan(tree / "top");
+    database.close();
+    {
+        // An older file: no totals tables at all.
+        Database older;
+        older.open(home / "scan.db");
+        older.Execute("DROP TABLE extensionTotals; DROP TABLE ownerTotals");
+    }
+    ScanDatabase current;
+    current.recreate(test::buildDir() + "001.dat", home / "current.db");
+    std::vector<std::pair<std::int64_t, std::int64_t>> progress;
+    loadScanDatabaseFile(current.db(), home / "scan.db",
+                         [&](std::int64_t done, std::int64_t total) { progress.emplace_back(done, total); });
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back().first, progress.back().second) << "the progress ends at all files";
+    EXPECT_EQ(progress.back().second, valueInt(current.db().scalar("SELECT count(*) FROM details WHERE isFolder = 0")));
+    EXPECT_TRUE(hasStoredGroupTotals(current.db(), top()));
+    EXPECT_TRUE(hasStoredGroupTotals(current.db(), top() + "big/"));
+    EXPECT_TRUE(hasStoredGroupTotals(current.db(), "/")) << "the drive root too";
+    expectStoredTotalsEqualTheRows(current.db(), top(), "after loading a file without stored totals");
+}
+
+INSTANTIATE_TEST_SUITE_P(OwnersAndExtensionCase, FolderTotalsWalk,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()));
+
+TEST(FolderTotalsLoad, StoredTotalsTravelWithTheFileAndReplaceTheCurrentOnes) {
+    test::ViewsDb saved;
+    for (int i = 0; i < kBigFiles; ++i) saved.file("/s/in/f" + std::to_string(i) + ".Dat", i, "host\\Ann");
+    buildStoredTotals(saved.database.db());
+    ASSERT_TRUE(hasStoredGroupTotals(saved.database.db(), "/s/in/"));
+    TempDir dir;
+    copyDatabaseTo(saved.database.db(), dir / "copy.db");
+
+    test::ViewsDb current;
+    for (int i = 0; i < kBigFiles; ++i) current.file("/other/f" + std::to_string(i), 1);
+    buildStoredTotals(current.database.db());
+    loadScanDatabaseFile(current.database.db(), dir / "copy.db",
+                         [](std::int64_t, std::int64_t) { ADD_FAILURE() << "nothing to work out"; });
+    EXPECT_FALSE(hasStoredGroupTotals(current.database.db(), "/other/"));
+    const auto totals = readGroupTotals(current.database.db(), "/s/", TotalsGroup::Owner);
+    ASSERT_EQ(totals.size(), 1u);
+    EXPECT_EQ(totals[0].groupKey, "host\\ann");
+    EXPECT_EQ(totals[0].fileCount, kBigFiles);
+    expectStoredTotalsEqualTheRows(current.database.db(), "/s/in/", "after a load");
+}
+
+TEST(FoldersAbove, RunFromTheNearestFolderToTheRoot) {
+    EXPECT_EQ(foldersAbove("/a/b/"), (std::vector<std::string>{"/a/", "/"}));
+    EXPECT_EQ(foldersAbove("/a/"), (std::vector<std::string>{"/"}));
+    EXPECT_TRUE(foldersAbove("/").empty());
+    EXPECT_EQ(foldersAbove("//server/share/x/y/"),
+              (std::vector<std::string>{"//server/share/x/", "//server/share/"}));
+    EXPECT_TRUE(foldersAbove("//server/share/").empty());
+}
+
+}  // namespace
+}  // namespace quarrion
