@@ -287,6 +287,7 @@ void frmMain::startScan(const std::string& key) {
     scanUi_->setBusyPointer(true);
     search_->processing = true;
     setScanRunning(true);
+    setViewsReadInBackground(true);
     scanThread_->start([this, key, options = walkOptions_] {
         const bool walked = runScan(key, *search_, *scanUi_, options);
         // Counting a million rows takes longer than the window may wait: it
@@ -305,6 +306,7 @@ void frmMain::scanFinished(bool walked) {
     const double seconds = scanSeconds();
     search_->processing = false;
     search_->CancelScan = false;
+    setViewsReadInBackground(false);
     if (walked) {
         if (search_->pendingNode) {
             const std::string key = std::move(*search_->pendingNode);

@@ -126,6 +126,9 @@ public:
     // update reads the database afresh: after its records were replaced, rows
     // of the same folder would otherwise stay or be skipped.
     void resetResultLists();
+    // While a scan writes, the totals lists read folders without stored
+    // totals on their own threads.
+    void setViewsReadInBackground(bool background);
     // After the scan records were replaced as a whole (a loaded database):
     // every view reads them afresh for the selected folder at once — the
     // item count, the chart (empty when no folder is selected) and the front

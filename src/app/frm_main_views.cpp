@@ -74,6 +74,11 @@ void frmMain::resetResultLists() {
     if (lvwU_) lvwU_->resetRefreshState();
 }
 
+void frmMain::setViewsReadInBackground(bool background) {
+    if (lvwT_) lvwT_->setReadsInBackground(background);
+    if (lvwU_) lvwU_->setReadsInBackground(background);
+}
+
 void frmMain::showReplacedRecords() {
     resetResultLists();
     if (tc_) {

@@ -1,5 +1,6 @@
 #include "views/totals_list.h"
 
+#include "platform/errors.h"
 #include "settings/error_log.h"
 #include "settings/settings.h"
 #include "views/display_formats.h"
@@ -9,39 +10,66 @@ namespace quarrion {
 TotalsList::TotalsList(TotalsGroup group, std::vector<ListColumn> columns, ScanDatabase& database,
                        int& sortColumn, int& sortOrder, const char* procedure, QWidget* parent)
     : ResultList(std::move(columns), sortColumn, sortOrder, parent), group_(group), database_(database),
-      procedure_(procedure) {}
+      procedure_(procedure) {
+    reader_ = new TotalsReader(
+        [this](const std::string& folderKey, std::vector<GroupTotal> totals) {
+            if (folderKey == folderKey_) showTotals(totals);
+        },
+        [this](const std::string& message) {
+            logError(AppError(kErrDatabase, message), "frmMain", procedure_);
+        },
+        this);
+}
 
 void TotalsList::updateFolder(const std::string& folderKey) {
     if (folderKey.empty() || folderKey == "ROOT") return;
-    if (folderKey != folderKey_) rows().clear();
+    const bool sameFolder = folderKey == folderKey_;
+    if (!sameFolder) rows().clear();
     folderKey_ = folderKey;
     try {
-        const std::vector<GroupTotal> totals = readGroupTotals(database_.views(), folderKey, group_);
-        std::vector<ListRow> added;
-        for (const GroupTotal& total : totals) {
-            std::vector<ListCell> cells{
-                {QString::fromUtf8(total.groupKey), std::nullopt},
-                {QString::fromUtf8(formatSize(static_cast<double>(total.totalSize))),
-                 static_cast<double>(total.totalSize)},
-                {QString::number(total.fileCount), static_cast<double>(total.fileCount)}};
-            const std::string key = "KEY_" + total.groupKey;
-            const std::int64_t index = getListItemIndex(key, *this);
-            if (index > 0) {
-                rows().update(index - 1, std::move(cells));
-            } else {
-                ListRow row;
-                row.key = key;
-                row.cells = std::move(cells);
-                added.push_back(std::move(row));
-            }
+        Database& views = database_.views();
+        // Changes only when another connection (the writer) has committed.
+        const std::int64_t version = valueInt(views.scalar("PRAGMA data_version"));
+        if (sameFolder && version == readVersion_) return;
+        readVersion_ = version;
+        ++readsBegun_;
+        if (readsInBackground_ && !hasStoredGroupTotals(views, folderKey)) {
+            reader_->request(views.path(), folderKey, group_);
+            return;
         }
-        rows().append(std::move(added));
+        reader_->cancel();
+        showTotals(readGroupTotals(views, folderKey, group_));
     } catch (const std::exception& error) {
         logError(error, "frmMain", procedure_);
     }
 }
 
+bool TotalsList::readPending() const { return reader_->pending(); }
+
+void TotalsList::showTotals(const std::vector<GroupTotal>& totals) {
+    std::vector<ListRow> added;
+    for (const GroupTotal& total : totals) {
+        std::vector<ListCell> cells{
+            {QString::fromUtf8(total.groupKey), std::nullopt},
+            {QString::fromUtf8(formatSize(static_cast<double>(total.totalSize))), static_cast<double>(total.totalSize)},
+            {QString::number(total.fileCount), static_cast<double>(total.fileCount)}};
+        const std::string key = "KEY_" + total.groupKey;
+        const std::int64_t index = getListItemIndex(key, *this);
+        if (index > 0) {
+            rows().update(index - 1, std::move(cells));
+        } else {
+            ListRow row;
+            row.key = key;
+            row.cells = std::move(cells);
+            added.push_back(std::move(row));
+        }
+    }
+    rows().append(std::move(added));
+}
+
 void TotalsList::resetRefreshState() {
+    reader_->cancel();
+    readVersion_ = -1;
     folderKey_.clear();
     rows().clear();
 }

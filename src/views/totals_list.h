@@ -9,8 +9,10 @@
 
 #include "store/scan_database.h"
 #include "views/result_list.h"
+#include "views/totals_reader.h"
 #include "views/view_queries.h"
 
+#include <cstdint>
 #include <string>
 
 namespace quarrion {
@@ -22,23 +24,39 @@ class TotalsList : public ResultList {
 public:
     // Brings the list up to date for the folder key; an empty key or "ROOT"
     // leaves it unchanged, another folder than the shown one clears it first.
-    // Failures are logged under the list's procedure label; rows added or
-    // updated before stay.
+    // The same folder with nothing committed to the database since its last
+    // read is not read again. Failures are logged under the list's procedure
+    // label; rows added or updated before stay.
+    //
+    // While reads go to the background (a scan is writing), a folder without
+    // stored totals is read on the list's own reader thread and its rows
+    // arrive later through the event loop; otherwise the read is done here
+    // (stored totals, or a folder small enough to group its rows quickly).
     void updateFolder(const std::string& folderKey);
+    void setReadsInBackground(bool background) { readsInBackground_ = background; }
+    // True while a background read has not been answered yet.
+    bool readPending() const;
     // Empties the list and forgets its folder, so the next update reads the
     // totals afresh (after the records were replaced).
     void resetRefreshState();
     const std::string& folderKey() const { return folderKey_; }
+    // Reads of the database begun so far (for the tests of what re-reads).
+    std::int64_t readsBegun() const { return readsBegun_; }
 
 protected:
     TotalsList(TotalsGroup group, std::vector<ListColumn> columns, ScanDatabase& database, int& sortColumn,
                int& sortOrder, const char* procedure, QWidget* parent);
 
 private:
+    void showTotals(const std::vector<GroupTotal>& totals);
     TotalsGroup group_;
     ScanDatabase& database_;
     const char* procedure_;
     std::string folderKey_;
+    std::int64_t readVersion_ = -1;  // the views connection's data version at the last read
+    std::int64_t readsBegun_ = 0;
+    bool readsInBackground_ = false;
+    TotalsReader* reader_ = nullptr;
 };
 
 // Extension, Total Size, File Count; sorts saved as lvwTSortColumn/lvwTSortOrder.
