@@ -410,5 +410,64 @@ TEST_F(ViewsWindow, DuringAScanTheTimerRefreshesTheFrontTabUnsortedAndSortsItAft
     EXPECT_TRUE(window->chartTimer()->isActive());
 }
 
+TEST_F(ViewsWindow, DuringAScanTheTypeTotalsAreReadOffTheWindowsThreadAndArriveLater) {
+    const std::string wide = files.path() + "wide/";
+    makeWideFolder(wide, 80);
+    for (int i = 0; i < 30; ++i) writeFile(wide + "f" + std::to_string(i) + (i % 2 ? ".TXT" : ".txt"), "abc");
+    showTab(ResultTabs::kTypesTab);
+    TotalsList& types = *window->typeList();
+    const auto gate = holdScanAtFolder(40);
+    bool askedMidScan = false, pendingAfterTimer = false;
+    std::vector<GroupTotal> committed;
+    std::map<QString, QStringList> arrived;
+    auto* probe = new QTimer(window.get());
+    probe->setInterval(0);
+    QObject::connect(probe, &QTimer::timeout, window.get(), [&] {
+        if (askedMidScan || !window->search().processing || !gate->holding()) return;
+        askedMidScan = true;
+        window->tmrChart_Timer();
+        pendingAfterTimer = types.readPending();
+        // What the rows committed so far give; the walk is held, so they stay.
+        committed = readGroupTotalsOfRows(window->database().views(), wide, TotalsGroup::Extension);
+        for (int i = 0; i < 500 && types.readPending(); ++i) QTest::qWait(10);
+        arrived = rowsByName(types);
+        gate->release();
+    });
+    probe->start();
+    go(wide);
+    probe->stop();
+    ASSERT_TRUE(askedMidScan);
+    EXPECT_TRUE(pendingAfterTimer) << "the timer handed the read over and returned";
+    ASSERT_FALSE(committed.empty());
+    ASSERT_EQ(arrived.size(), committed.size()) << "the answer arrived through the event loop";
+    for (const GroupTotal& t : committed)
+        EXPECT_EQ(arrived[QString::fromStdString(t.groupKey)].at(1), QString::number(t.fileCount)) << t.groupKey;
+    // After the scan the list reads in place again: the full totals.
+    EXPECT_FALSE(types.readPending());
+    const auto shown = rowsByName(types);
+    const auto all = readGroupTotalsOfRows(window->database().views(), wide, TotalsGroup::Extension);
+    ASSERT_EQ(shown.size(), all.size());
+    for (const GroupTotal& t : all)
+        EXPECT_EQ(shown.at(QString::fromStdString(t.groupKey)).at(1), QString::number(t.fileCount)) << t.groupKey;
+}
+
+TEST_F(ViewsWindow, ATabSwitchWithNothingChangedReadsNoTotalsAgain) {
+    go(root);
+    showTab(ResultTabs::kTypesTab);
+    showTab(ResultTabs::kOwnersTab);
+    const std::int64_t types = window->typeList()->readsBegun();
+    const std::int64_t owners = window->userList()->readsBegun();
+    EXPECT_GT(types, 0);
+    for (int tab : {ResultTabs::kChartTab, ResultTabs::kTypesTab, ResultTabs::kFilesTab, ResultTabs::kOwnersTab})
+        showTab(tab);
+    EXPECT_EQ(window->typeList()->readsBegun(), types);
+    EXPECT_EQ(window->userList()->readsBegun(), owners);
+    // A commit by the writer makes the next switch read again.
+    window->database().db().Execute("UPDATE details SET size = size + 1 WHERE fileName = 'own.jpg'");
+    showTab(ResultTabs::kTypesTab);
+    EXPECT_EQ(window->typeList()->readsBegun(), types + 1);
+    EXPECT_EQ(rowsByName(*window->typeList()).at("jpg").at(0), "6.9 Kb");
+}
+
 }  // namespace
 }  // namespace quarrion::test
