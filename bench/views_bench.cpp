@@ -1,19 +1,27 @@
-// Speed of the result views on a million recorded entries.
+// Speed of the result views on a million (or more) recorded entries.
 //
-// Builds a scan database from the template with 1,000,000 rows written as a
-// scan writes them (no walk), then times, each several times (median):
+// Builds a scan database from the template with 1,000,100 rows written as a
+// scan writes them (no walk), plus filler folders up to ENTRIES rows, works
+// out the stored folder totals as a load of an older file does (timed, with
+// the file's size before and after), then times, each several times (median):
 //   - the files list of a folder of 100,000 entries (fill and first paint),
 //   - a refresh during a scan (1,000 new rows, and none),
 //   - sorting that list by size and by name,
-//   - the type and owner totals below a folder with 100,000 files below it,
+//   - the type and owner totals below the root and below a folder with
+//     100,000 files below it,
 //   - the chart of a folder with 10,000 subfolders (bar and pie).
-// Usage: views_bench [TEMPLATE] [WORK_DIR]   (defaults: ./001.dat, /tmp)
+// Usage: views_bench [TEMPLATE] [WORK_DIR] [ENTRIES]
+//        (defaults: ./001.dat, /tmp, 1000100)
 
 #include "settings/settings.h"
+#include "store/folder_totals.h"
 #include "store/scan_database.h"
 #include "views/file_folder_list.h"
 #include "views/size_chart.h"
 #include "views/totals_list.h"
+#include "views/view_queries.h"
+
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QPixmap>
@@ -69,8 +77,9 @@ private:
 };
 
 // /data/flat/: 100,000 files. /data/deep/: 100 folders of 1,000 files.
-// /data/wide/: 10,000 folders of 79 files. 1,000,100 rows in all.
-void fill(ScanDatabase& db) {
+// /data/wide/: 10,000 folders of 79 files. 1,000,100 rows in all. Then
+// /data/bulk/: folders of 100 folders of 100 files up to `entries` rows.
+void fill(ScanDatabase& db, std::int64_t entries) {
     RowWriter w(db);
     Transaction t(db.db());
     std::int64_t n = 0;
@@ -84,6 +93,19 @@ void fill(ScanDatabase& db) {
         const std::string folder = "/data/wide/w" + std::to_string(d) + "/";
         for (int i = 0; i < 79; ++i) w.file(folder, "f" + std::to_string(i) + ".txt", n++);
         w.folder("/data/wide/", "w" + std::to_string(d), 1000LL + (d * 104729LL) % 900000000, n++);
+    }
+    for (int b = 0; w.rows < entries; ++b) {
+        const std::string bulk = "/data/bulk/b" + std::to_string(b) + "/";
+        for (int c = 0; c < 100 && w.rows < entries; ++c) {
+            const std::string folder = bulk + "c" + std::to_string(c) + "/";
+            for (int i = 0; i < 100; ++i) w.file(folder, "g" + std::to_string(i) + ".bin", n++);
+            w.folder(bulk, "c" + std::to_string(c), 100LL * 2500000, n++);
+        }
+        w.folder("/data/bulk/", "b" + std::to_string(b), 10000LL * 2500000, n++);
+        if (b % 10 == 9) {
+            db.db().commit();  // t commits the last batch
+            db.db().begin();
+        }
     }
     t.commit();
     std::printf("database: %lld rows\n", static_cast<long long>(w.rows));
@@ -112,16 +134,35 @@ void report(const char* what, double ms, double target) {
 
 }  // namespace
 
+// The database file's size with its write-ahead log folded in.
+long long fileBytes(ScanDatabase& db) {
+    db.db().Execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    struct stat st {};
+    stat(db.db().path().c_str(), &st);
+    return static_cast<long long>(st.st_size);
+}
+
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     const std::string templatePath = argc > 1 ? argv[1] : "001.dat";
     const std::string work = argc > 2 ? argv[2] : "/tmp";
+    const std::int64_t entries = argc > 3 ? std::atoll(argv[3]) : 1000100;
     const std::string dbPath = work + "/views_bench_" + std::to_string(getpid()) + ".dat";
 
     ScanDatabase db;
     db.recreate(templatePath, dbPath);
-    std::printf("generating: %.0f ms\n", millis([&] { fill(db); }));
+    std::printf("generating: %.0f ms\n", millis([&] { fill(db, entries); }));
+    const long long rowsOnly = fileBytes(db);
+    std::printf("%-58s %9.1f ms\n", "working out the stored folder totals (as a load does)", millis([&] {
+                    Transaction t(db.db());
+                    buildStoredTotals(db.db());
+                    t.commit();
+                }));
+    const long long withTotals = fileBytes(db);
+    std::printf("database: %lld bytes of rows, %lld with stored totals (+%.1f %%), %lld folders with totals\n",
+                rowsOnly, withTotals, 100.0 * static_cast<double>(withTotals - rowsOnly) / static_cast<double>(rowsOnly),
+                static_cast<long long>(valueInt(db.db().scalar("SELECT count(DISTINCT folder) FROM extensionTotals"))));
     clsSettings settings;
     constexpr int runs = 5;
 
@@ -130,12 +171,12 @@ int main(int argc, char** argv) {
     list.show();
     report("files list: fill 100,000 entries", median(runs, [&] { list.resetRefreshState(); },
                                                        [&] { list.updateFolder("/data/flat/"); }),
-           1000);
+           300);
     report("files list: fill 100,000 entries and paint", median(runs, [&] { list.resetRefreshState(); }, [&] {
                list.updateFolder("/data/flat/");
                list.grab();
            }),
-           1000);
+           300);
     report("files list: refresh with no new rows", median(runs, [] {}, [&] { list.updateFolder("/data/flat/"); }),
            50);
     {
@@ -159,14 +200,17 @@ int main(int argc, char** argv) {
 
     FileTypeList types(db, settings);
     UserList owners(db, settings);
-    report("type totals below a folder with 100,000 files",
-           median(runs, [&] { types.updateFolder("/other/"); }, [&] { types.updateFolder("/data/deep/"); }), 200);
-    report("owner totals below a folder with 100,000 files",
-           median(runs, [&] { owners.updateFolder("/other/"); }, [&] { owners.updateFolder("/data/deep/"); }), 200);
+    for (const char* folder : {"/data/deep/", "/"}) {
+        const std::string below = std::string(" below ") + (folder[1] ? "a folder with 100,000 files" : "the root");
+        report(("type totals" + below).c_str(),
+               median(runs, [&] { types.resetRefreshState(); }, [&] { types.updateFolder(folder); }), 100);
+        report(("owner totals" + below).c_str(),
+               median(runs, [&] { owners.resetRefreshState(); }, [&] { owners.updateFolder(folder); }), 100);
+    }
     report("type totals refresh in place (same folder)", median(runs, [] {}, [&] { types.updateFolder("/data/deep/"); }),
-           200);
-    std::printf("%-58s %9.1f ms   (for information)\n", "type totals below /data/ (1,000,000 rows)",
-                median(3, [&] { types.updateFolder("/other/"); }, [&] { types.updateFolder("/data/"); }));
+           100);
+    std::printf("%-58s %9.1f ms   (for information)\n", "type totals below the root grouped from every row",
+                millis([&] { readGroupTotalsOfRows(db.views(), "/", TotalsGroup::Extension); }));
 
     SizeChart chart(db);
     chart.resize(900, 600);
@@ -174,18 +218,18 @@ int main(int argc, char** argv) {
     report("chart of a folder with 10,000 subfolders (bars)", median(runs, [&] { chart.resetPager(); }, [&] {
                chart.updateGraph("/data/wide/");
            }),
-           200);
+           100);
     report("chart of a folder with 10,000 subfolders (bars, painted)", median(runs, [&] { chart.resetPager(); }, [&] {
                chart.updateGraph("/data/wide/");
                chart.grab();
            }),
-           200);
+           100);
     chart.setMode(ChartMode::Pie);
     report("chart of a folder with 10,000 subfolders (pie, painted)", median(runs, [] {}, [&] {
                chart.updateGraph("/data/wide/");
                chart.grab();
            }),
-           200);
+           100);
     chart.setMode(ChartMode::Bar);
     chart.updateGraph("/data/wide/");
     report("chart: one pager step", median(runs, [] {}, [&] {

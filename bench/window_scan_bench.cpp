@@ -38,16 +38,21 @@ int main(int argc, char** argv) {
     // A zero-interval timer measures how long the event loop goes without running.
     QElapsedTimer sinceEvents;
     qint64 longestGapMs = 0;
+    double longestGapEndS = 0;  // seconds into the scan when the longest gap ended
+    QElapsedTimer total;
     QTimer probe;
     probe.setInterval(0);
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        longestGapMs = std::max(longestGapMs, sinceEvents.restart());
+        const qint64 gap = sinceEvents.restart();
+        if (gap > longestGapMs) {
+            longestGapMs = gap;
+            longestGapEndS = static_cast<double>(total.elapsed()) / 1000.0;
+        }
     });
 
     // The tab in front during the scan: argv[2] (0 chart, 1 files, 2 types, 3 owners).
     const int tab = argc > 2 ? std::atoi(argv[2]) : 0;
     window.tabs()->setCurrentIndex(tab);
-    QElapsedTimer total;
     QTimer done;
     done.setInterval(10);
     QObject::connect(&done, &QTimer::timeout, [&] {
@@ -57,9 +62,9 @@ int main(int argc, char** argv) {
         probe.stop();
         const auto rows = quarrion::valueInt(window.database().views().scalar("SELECT count(*) FROM details"));
         std::printf("window scan of %s, tab %d in front: %.2f s, %lld entries, %.0f entries/s, "
-                    "longest gap without events %lld ms\n",
+                    "longest gap without events %lld ms (ending %.1f s in)\n",
                     argv[1], tab, seconds, static_cast<long long>(rows), static_cast<double>(rows) / seconds,
-                    static_cast<long long>(longestGapMs));
+                    static_cast<long long>(longestGapMs), longestGapEndS);
         app.quit();
     });
     QTimer::singleShot(0, [&] {
