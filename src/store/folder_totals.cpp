@@ -1,5 +1,7 @@
 #include "store/folder_totals.h"
 
+#include "store/scan_database.h"
+
 #include "scan/path_parts.h"
 
 #include <map>
@@ -9,14 +11,6 @@ namespace {
 
 bool tableExists(Database& db, const char* table) {
     return !isNull(db.scalar("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", {std::string(table)}));
-}
-
-// The smallest text above every text that starts with prefix (prefix keys
-// end in "/", so raising that last byte is enough).
-std::string rangeEnd(const std::string& prefix) {
-    std::string end = prefix;
-    end.back() = static_cast<char>(end.back() + 1);
-    return end;
 }
 
 constexpr const char* kFileColumns = "SELECT extension, owner, size FROM details ";
@@ -171,16 +165,20 @@ void StoredTotals::addRows(Statement& rows, FolderTotals& totals) {
     rows.reset();
 }
 
-FolderTotals StoredTotals::combined(const std::string& folderKey) {
-    FolderTotals totals;
-    if (!available_) return totals;
+void StoredTotals::addOwnFiles(const std::string& folderKey, FolderTotals& totals) {
     s_->ownFiles.reset();
     s_->ownFiles.bindView(1, folderKey);
     addRows(s_->ownFiles, totals);
+}
+
+FolderTotals StoredTotals::combined(const std::string& folderKey) {
+    FolderTotals totals;
+    if (!available_) return totals;
+    addOwnFiles(folderKey, totals);
 
     // Every parentFolder value below the folder starts with one folder
     // directly below it; skip from one such folder's range to the next.
-    const std::string end = rangeEnd(folderKey);
+    const std::string end = prefixUpperBound(folderKey);
     std::string from = folderKey + '\x01';
     for (;;) {
         Statement& next = s_->nextFolderBelow;
@@ -201,7 +199,7 @@ FolderTotals StoredTotals::combined(const std::string& folderKey) {
                 for (const GroupTotal& t : *childTotals) totals.add(group, t.group, t.totalSize, t.fileCount);
             }
         }
-        from = rangeEnd(child);
+        from = prefixUpperBound(child);
         if (!stored) {
             s_->filesBelow.reset();
             s_->filesBelow.bindView(1, child);
@@ -221,9 +219,7 @@ void StoredTotals::subtractOwnFiles(const std::string& folderKey) {
         if (has(folder)) affected.push_back(folder);
     if (affected.empty()) return;
     FolderTotals own;
-    s_->ownFiles.reset();
-    s_->ownFiles.bindView(1, folderKey);
-    addRows(s_->ownFiles, own);
+    addOwnFiles(folderKey, own);
     for (const std::string& folder : affected) {
         for (TotalsGroup group : {TotalsGroup::Extension, TotalsGroup::Owner}) {
             Statement& subtract = group == TotalsGroup::Extension ? s_->subtractExtension : s_->subtractOwner;

@@ -98,6 +98,8 @@ public:
 private:
     struct Statements;
     void addRows(Statement& rows, FolderTotals& totals);
+    // Adds the files directly in the folder.
+    void addOwnFiles(const std::string& folderKey, FolderTotals& totals);
     Database& db_;
     bool available_ = false;
     std::unique_ptr<Statements> s_;

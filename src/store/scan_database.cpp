@@ -30,6 +30,19 @@ std::string vtsSQL(const std::optional<std::string>& value, int kind) {
     return literal + "'";
 }
 
+std::string prefixUpperBound(const std::string& prefix) {
+    std::string bound = prefix;
+    while (!bound.empty()) {
+        const unsigned char last = static_cast<unsigned char>(bound.back());
+        if (last < 0xFF) {
+            bound.back() = static_cast<char>(last + 1);
+            return bound;
+        }
+        bound.pop_back();
+    }
+    return bound;
+}
+
 std::string addBackslash(const std::string& path) {
     if (path.empty() || path.back() == '/') return path;
     return path + '/';
@@ -151,11 +164,8 @@ bool ScanDatabase::holdsRowsAtOrBelow(const std::string& folderPath) {
     if (!isNull(db_.scalar("SELECT 1 FROM details WHERE fullPath = ? AND drive = ?",
                            {std::string(path.fullPathNoDrive()), std::string(path.drive())})))
         return true;
-    // Below the folder: parentFolder from key up to key with its last byte raised.
-    std::string upper = key;
-    upper.back() = static_cast<char>(upper.back() + 1);
     return !isNull(db_.scalar("SELECT 1 FROM details WHERE parentFolder >= ? AND parentFolder < ? LIMIT 1",
-                              {key, upper}));
+                              {key, prefixUpperBound(key)}));
 }
 
 void ScanDatabase::forgetFolder(const std::string& folderPath) {

@@ -48,6 +48,12 @@ Value vts(const std::optional<std::string>& value, int kind);
 // text and otherwise a single-quoted literal with each quote doubled.
 std::string vtsSQL(const std::optional<std::string>& value, int kind);
 
+// The smallest text greater than every text that starts with prefix: the
+// prefix with its last byte below 0xFF incremented (and what follows it
+// dropped). Empty when there is none (empty prefix or all 0xFF). Rows below a
+// folder key K are those with K <= parentFolder < prefixUpperBound(K).
+std::string prefixUpperBound(const std::string& prefix);
+
 // Empty gives empty; otherwise path with "/" appended when it lacks one.
 std::string addBackslash(const std::string& path);
 

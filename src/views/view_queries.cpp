@@ -38,19 +38,6 @@ std::vector<FolderEntry> FolderEntryReader::read(const std::string& folderKey, s
     return entries;
 }
 
-std::string prefixUpperBound(const std::string& prefix) {
-    std::string bound = prefix;
-    while (!bound.empty()) {
-        const unsigned char last = static_cast<unsigned char>(bound.back());
-        if (last < 0xFF) {
-            bound.back() = static_cast<char>(last + 1);
-            return bound;
-        }
-        bound.pop_back();
-    }
-    return bound;
-}
-
 std::vector<GroupTotal> readGroupTotals(Database& db, const std::string& folderKey, TotalsGroup group) {
     if (auto stored = StoredTotals(db).read(folderKey, group)) return std::move(*stored);
     return readGroupTotalsOfRows(db, folderKey, group);

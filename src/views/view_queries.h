@@ -7,6 +7,7 @@
 // (quotes, "[ ? * # % _") has a meaning of its own.
 
 #include "store/database.h"
+#include "store/scan_database.h"  // prefixUpperBound
 #include "store/folder_totals.h"
 #include "views/quick_sort.h"
 
@@ -43,10 +44,6 @@ private:
     Statement statement_;
 };
 
-// The smallest text greater than every text that starts with prefix: the
-// prefix with its last byte below 0xFF incremented (and what follows it
-// dropped). Empty when there is none (empty prefix or all 0xFF).
-std::string prefixUpperBound(const std::string& prefix);
 
 // Totals of size and file count over every file (isFolder = 0) whose
 // complete path begins with folderKey, at any depth, grouped by extension or
