@@ -654,7 +654,7 @@ TEST_F(ScanWalk, ACancelAtAnyMomentLeavesEveryFolderTheSumOfItsRowsAndNoThreadBe
         search.CancelScan = false;
         SCOPED_TRACE("round " + std::to_string(round));
         expectEveryFolderIsTheSumOfItsRows(database.db());
-        EXPECT_EQ(test::threadsNamed("quarrion-"), threadsBefore);
+        EXPECT_EQ(test::threadsNamedOnceExited("quarrion-", threadsBefore), threadsBefore);
     }
     ui.onEvents = nullptr;
     EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();

@@ -11,9 +11,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -188,6 +190,16 @@ int threadsNamed(const std::string& prefix) {
     for (const std::string& task : folderEntries("/proc/self/task")) {
         const std::string name = readFile("/proc/self/task/" + task + "/comm");
         if (name.compare(0, prefix.size(), prefix) == 0) ++count;
+    }
+    return count;
+}
+
+int threadsNamedOnceExited(const std::string& prefix, int expected) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    int count = threadsNamed(prefix);
+    while (count > expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        count = threadsNamed(prefix);
     }
     return count;
 }

@@ -101,6 +101,12 @@ private:
 // to 15 bytes by the system).
 int threadsNamed(const std::string& prefix);
 
+// threadsNamed once joined threads have left the task list: the system wakes
+// a joiner before it removes the thread's entry, so a count taken straight
+// after a join can still see it. Waits up to two seconds for the count to
+// fall to expected and returns the count then.
+int threadsNamedOnceExited(const std::string& prefix, int expected);
+
 // Every test program starts with the error log pointed at a scratch folder
 // of its own (a test that trips logError without choosing a folder must not
 // write errorLog.txt where the tests run); the run fails if the working folder

@@ -141,7 +141,7 @@ TEST_F(StartUp, ClosingDuringAScanEndsTheProgramOnceTheWalkHasStoppedWithNoThrea
     // What the program does after its event loop: the window goes, and with
     // it the scan's threads.
     window.reset();
-    EXPECT_EQ(threadsNamed("quarrion-"), threadsBefore);
+    EXPECT_EQ(threadsNamedOnceExited("quarrion-", threadsBefore), threadsBefore);
     Database db;
     db.openReadOnly(home / "main.dat");
     const std::string big = (files / "big/").substr(1);  // without the drive "/"
