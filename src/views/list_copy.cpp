@@ -2,6 +2,7 @@
 
 #include "export/list_copy_text.h"
 #include "export/xlsx_list_sheet.h"
+#include "platform/temporary_file.h"
 #include "platform/user_messages.h"
 #include "settings/error_log.h"
 #include "views/display_formats.h"
@@ -137,7 +138,11 @@ std::optional<WorkbookCopy> printToExcel(QTreeView& list, QProgressBar* progress
             const std::vector<ShownColumn> columns = shownColumns(list);
             std::vector<SheetColumn> sheetColumns;
             for (const ShownColumn& column : columns) sheetColumns.push_back({column.header, column.widthTwips});
-            XlsxListSheet sheet(QFile::encodeName(copy.path).toStdString(), title, sheetColumns);
+            // Written beside its name and renamed into place, as every file
+            // this program makes: a link planted at the name is never
+            // written through.
+            TemporaryFile file(QFile::encodeName(copy.path).toStdString(), kUmaskFileMode);
+            XlsxListSheet sheet(file.path(), title, sheetColumns);
             const std::int64_t fitting = std::min<std::int64_t>(rows, sheet.maxDataRows());
             RowProgress counter(progress, fitting);
             std::vector<std::string> texts;
@@ -147,6 +152,7 @@ std::optional<WorkbookCopy> printToExcel(QTreeView& list, QProgressBar* progress
                 counter.rowDone();
             }
             sheet.close();
+            file.commit();
             copy.rowsWritten = sheet.rowsWritten();
         }
         if (copy.rowsWritten < copy.listRows)

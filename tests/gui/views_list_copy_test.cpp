@@ -152,6 +152,25 @@ TEST_F(ListCopy, AnEmptyListSaysSoAndTouchesNeitherClipboardNorDisk) {
     EXPECT_TRUE(progress.isHidden());
 }
 
+TEST_F(ListCopy, AWorkbookNeverWritesThroughALinkPlantedAtItsName) {
+    // The name is the time to the second, which anyone can foresee: plant
+    // dangling links at it for the next seconds, pointing elsewhere.
+    TempDir elsewhere;
+    const std::string victim = elsewhere.path() + "victim.xlsx";
+    const std::time_t now = std::time(nullptr);
+    for (std::time_t t = now; t < now + 5; ++t) {
+        const std::string name = "quarrion-" + formatFileNameTime(static_cast<std::int64_t>(t)) + ".xlsx";
+        ASSERT_EQ(::symlink(victim.c_str(), (temp.dir.path() + name).c_str()), 0);
+    }
+    const auto copy = printToExcel(list, &progress, "Details - /x/", opener.opener());
+    ASSERT_TRUE(copy);
+    struct stat written {};
+    ASSERT_EQ(::lstat(QFile::encodeName(copy->path).constData(), &written), 0);
+    EXPECT_TRUE(S_ISREG(written.st_mode)) << copy->path.toStdString();
+    EXPECT_EQ(::access(victim.c_str(), F_OK), -1) << "the workbook went through the link";
+    EXPECT_EQ(readWorkbook(copy->path).cells.at("A1").text, "Details - /x/");
+}
+
 TEST_F(ListCopy, TheWorkbookHoldsTitleHeadersRowsAndWidthsAndIsHandedToTheDesktop) {
     const auto copy = printToExcel(list, &progress, "Details - /home/ann/", opener.opener());
     ASSERT_TRUE(copy);
