@@ -3,12 +3,14 @@
 #include "app/export_commands.h"
 #include "app/frm_main.h"
 #include "platform/errors.h"
+#include "platform/temporary_file.h"
 #include "views/display_formats.h"
 #include "views/path_text.h"
 #include "views/size_chart.h"
 #include "views/wait_cursor.h"
 
 #include <QChartView>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 
@@ -24,6 +26,24 @@ constexpr int kTwipsPerInch = 1440;
 const QString kPngFilter = QStringLiteral("PNG Image (*.png)");
 const QString kJpegFilter = QStringLiteral("JPEG Image (*.jpg *.jpeg)");
 const QString kBmpFilter = QStringLiteral("Bitmap Image (*.bmp)");
+
+// Writes the picture beside path and renames it over path, as every file
+// this program makes: a failed write leaves the old picture, and a link at
+// the name is never written through.
+bool savePicture(const QImage& picture, const std::string& path, const char* format) {
+    try {
+        TemporaryFile file(path, kUmaskFileMode);
+        {
+            QFile out;
+            if (!out.open(file.descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) return false;
+            if (!picture.save(&out, format) || !out.flush()) return false;
+        }
+        file.commit();
+        return true;
+    } catch (const AppError&) {
+        return false;
+    }
+}
 
 // The image format of a chosen file: its extension when known, else the filter's.
 const char* pictureFormat(const SaveFileChoice& choice) {
@@ -80,7 +100,7 @@ void exportChartCommand(frmMain& window, bool entire) {
     if (!confirmOverwrite(path)) return;
     WaitCursor wait;
     const QImage picture = entire ? entireChartPicture(*chart) : visibleChartPicture(*chart);
-    if (picture.isNull() || !picture.save(choice.path, pictureFormat(choice)))
+    if (picture.isNull() || !savePicture(picture, path, pictureFormat(choice)))
         throw AppError(kErrGeneric, "The chart picture could not be written to " + path + ".");
     window.pathPanel()->setText(writtenFileText(QStringLiteral("Chart picture written to"), choice.path));
 }

@@ -12,6 +12,9 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -207,6 +210,21 @@ TEST_F(ChartExport, AnExistingPictureIsReplacedOnlyAfterYesToOverwrite) {
     window->cp_Click(kVisibleChart);
     EXPECT_TRUE(messages.questions.empty());
     EXPECT_FALSE(QImage(answer.path).isNull());
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(ChartExport, APictureReplacesALinkAtItsNameAndNeverWritesThroughIt) {
+    showFolderWith(2);
+    writeFile(files / "victim", "someone else's file");
+    ASSERT_EQ(::symlink((files / "victim").c_str(), (files / "chart.png").c_str()), 0);
+    answer.path = QString::fromStdString(files / "chart.png");
+    messages.answers = {true};
+    window->cp_Click(kVisibleChart);
+    EXPECT_EQ(readFile(files / "victim"), "someone else's file");
+    struct stat written {};
+    ASSERT_EQ(::lstat((files / "chart.png").c_str(), &written), 0);
+    EXPECT_TRUE(S_ISREG(written.st_mode));
+    EXPECT_EQ(QImageReader(answer.path).format(), QByteArray("png"));
     EXPECT_TRUE(messages.messages.empty());
 }
 
