@@ -4,6 +4,7 @@
 #include "scan/owner_lookup.h"
 #include "scan/scan_driver.h"
 #include "scan/search.h"
+#include "scan_invariants.h"
 #include "test_support.h"
 
 #include <dirent.h>
@@ -26,6 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TempDir;
+using test::bytesOnDisk;
+using test::expectEveryFolderIsTheSumOfItsRows;
 
 // A window stand-in: records the panels and runs a hook at every event pump.
 class RecordingUi final : public ScanUi {
@@ -603,27 +606,6 @@ TEST_F(ScanWalk, TheRowsAndTheirOrderDoNotDependOnTheNumberOfReaders) {
     EXPECT_GT(results[0].size(), 150u);
     EXPECT_EQ(results[1], results[0]) << "one reader";
     EXPECT_EQ(results[2], results[0]) << "eight readers";
-}
-
-// Each folder row's size against the sizes of the rows it holds.
-std::int64_t bytesOnDisk(const std::string& path) {
-    struct stat st;
-    lstat(path.c_str(), &st);
-    return static_cast<std::int64_t>(st.st_blocks) * 512;
-}
-
-// Sizes: the sum of the folder's rows; disk usage: its own blocks and its rows'.
-void expectEveryFolderIsTheSumOfItsRows(Database& db) {
-    auto rs = db.OpenRecordset(
-        "SELECT f.drive || f.fullPath AS path, f.size AS size, f.allocatedSize AS allocated, "
-        "(SELECT coalesce(sum(c.size), 0) FROM details c WHERE c.parentFolder = f.drive || f.fullPath) AS sum, "
-        "(SELECT coalesce(sum(c.allocatedSize), 0) FROM details c WHERE c.parentFolder = f.drive || f.fullPath) "
-        "AS allocatedSum FROM details f WHERE f.isFolder = 1");
-    for (; !rs.eof(); rs.MoveNext()) {
-        const std::string path = valueText(rs.field("path"));
-        EXPECT_EQ(valueInt(rs.field("size")), valueInt(rs.field("sum"))) << path;
-        EXPECT_EQ(valueInt(rs.field("allocated")), bytesOnDisk(path) + valueInt(rs.field("allocatedSum"))) << path;
-    }
 }
 
 TEST_F(ScanWalk, ACancelAtAnyMomentLeavesEveryFolderTheSumOfItsRowsAndNoThreadBehind) {

@@ -1,0 +1,73 @@
+#pragma once
+// What must hold of a scan database however its rows came and went: every
+// folder row is the sum of the rows it holds, and every folder's stored
+// totals equal the grouping of the rows below it.
+
+#include "store/database.h"
+#include "store/folder_totals.h"
+#include "views/view_queries.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quarrion::test {
+
+// st_blocks x 512 of the path itself (not followed when a link).
+inline std::int64_t bytesOnDisk(const std::string& path) {
+    struct stat st;
+    lstat(path.c_str(), &st);
+    return static_cast<std::int64_t>(st.st_blocks) * 512;
+}
+
+// Sizes: the sum of the folder's rows; disk usage: its own blocks and its rows'.
+inline void expectEveryFolderIsTheSumOfItsRows(Database& db) {
+    auto rs = db.OpenRecordset(
+        "SELECT f.drive || f.fullPath AS path, f.size AS size, f.allocatedSize AS allocated, "
+        "(SELECT coalesce(sum(c.size), 0) FROM details c WHERE c.parentFolder = f.drive || f.fullPath) AS sum, "
+        "(SELECT coalesce(sum(c.allocatedSize), 0) FROM details c WHERE c.parentFolder = f.drive || f.fullPath) "
+        "AS allocatedSum FROM details f WHERE f.isFolder = 1");
+    for (; !rs.eof(); rs.MoveNext()) {
+        const std::string path = valueText(rs.field("path"));
+        EXPECT_EQ(valueInt(rs.field("size")), valueInt(rs.field("sum"))) << path;
+        EXPECT_EQ(valueInt(rs.field("allocated")), bytesOnDisk(path) + valueInt(rs.field("allocatedSum"))) << path;
+    }
+}
+
+using Answer = std::map<std::string, std::pair<std::int64_t, std::int64_t>>;  // group key: size, files
+
+inline Answer answerOf(const std::vector<GroupTotal>& totals) {
+    Answer answer;
+    for (const GroupTotal& t : totals) {
+        EXPECT_EQ(asciiLower(t.group), t.groupKey) << "a spelling of its group";
+        EXPECT_TRUE(answer.emplace(t.groupKey, std::make_pair(t.totalSize, t.fileCount)).second)
+            << "one row per group: " << t.groupKey;
+    }
+    return answer;
+}
+
+// Every folder with a row, and every folder above the walked one.
+inline std::set<std::string> foldersToCompare(Database& db, const std::string& top) {
+    std::set<std::string> folders;
+    auto rs = db.OpenRecordset("SELECT drive || fullPath FROM details WHERE isFolder = 1");
+    for (; !rs.eof(); rs.MoveNext()) folders.insert(valueText(rs.field(0)));
+    for (const std::string& above : foldersAbove(top)) folders.insert(above);
+    folders.insert(top);
+    return folders;
+}
+
+inline void expectStoredTotalsEqualTheRows(Database& db, const std::string& top, const std::string& when) {
+    for (const std::string& folder : foldersToCompare(db, top))
+        for (TotalsGroup group : {TotalsGroup::Extension, TotalsGroup::Owner})
+            EXPECT_EQ(answerOf(readGroupTotals(db, folder, group)), answerOf(readGroupTotalsOfRows(db, folder, group)))
+                << when << ": " << (group == TotalsGroup::Extension ? "extensions" : "owners") << " of " << folder;
+}
+
+}  // namespace quarrion::test
