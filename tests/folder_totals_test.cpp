@@ -5,7 +5,9 @@
 #include "scan/scan_driver.h"
 #include "scan/search.h"
 #include "store/database_transfer.h"
+#include "store/entry_removal.h"
 #include "store/folder_totals.h"
+#include "scan_invariants.h"
 #include "test_support.h"
 #include "views/view_queries.h"
 #include "views_db_test.h"
@@ -24,6 +26,8 @@ namespace quarrion {
 namespace {
 
 using test::TempDir;
+using test::expectEveryFolderIsTheSumOfItsRows;
+using test::expectStoredTotalsEqualTheRows;
 
 class QuietUi final : public ScanUi {
 public:
@@ -56,35 +60,6 @@ void makeTree(const std::string& top) {
     for (int i = 0; i < 5; ++i) makeFile(top + "/big/deep/er/d" + std::to_string(i) + kNames[i], 1000 + i);
     for (int i = 0; i < 3; ++i) makeFile(top + "/small/s" + std::to_string(i) + kNames[7 - i], 50);
     test::makeDir(top + "/empty");
-}
-
-using Answer = std::map<std::string, std::pair<std::int64_t, std::int64_t>>;  // group key: size, files
-
-Answer answerOf(const std::vector<GroupTotal>& totals) {
-    Answer answer;
-    for (const GroupTotal& t : totals) {
-        EXPECT_EQ(asciiLower(t.group), t.groupKey) << "a spelling of its group";
-        EXPECT_TRUE(answer.emplace(t.groupKey, std::make_pair(t.totalSize, t.fileCount)).second)
-            << "one row per group: " << t.groupKey;
-    }
-    return answer;
-}
-
-// Every folder with a row, and every folder above the walked one.
-std::set<std::string> foldersToCompare(Database& db, const std::string& top) {
-    std::set<std::string> folders;
-    auto rs = db.OpenRecordset("SELECT drive || fullPath FROM details WHERE isFolder = 1");
-    for (; !rs.eof(); rs.MoveNext()) folders.insert(valueText(rs.field(0)));
-    for (const std::string& above : foldersAbove(top)) folders.insert(above);
-    folders.insert(top);
-    return folders;
-}
-
-void expectStoredTotalsEqualTheRows(Database& db, const std::string& top, const std::string& when) {
-    for (const std::string& folder : foldersToCompare(db, top))
-        for (TotalsGroup group : {TotalsGroup::Extension, TotalsGroup::Owner})
-            EXPECT_EQ(answerOf(readGroupTotals(db, folder, group)), answerOf(readGroupTotalsOfRows(db, folder, group)))
-                << when << ": " << (group == TotalsGroup::Extension ? "extensions" : "owners") << " of " << folder;
 }
 
 class FolderTotalsWalk : public ::testing::TestWithParam<std::tuple<bool, bool>> {
@@ -183,6 +158,44 @@ TEST_P(FolderTotalsWalk, ALoadedFileWithoutStoredTotalsGetsThemWorkedOut) {
     EXPECT_TRUE(hasStoredGroupTotals(current.db(), top() + "big/"));
     EXPECT_TRUE(hasStoredGroupTotals(current.db(), "/")) << "the drive root too";
     expectStoredTotalsEqualTheRows(current.db(), top(), "after loading a file without stored totals");
+}
+
+TEST_P(FolderTotalsWalk, AForgottenEntryTakesItsRowsSizesAndTotalsAlongAndLeavesTheRestEqualToTheRows) {
+    const struct {
+        const char* entry;   // below top/
+        std::int64_t rows;   // its row and those below it
+    } entries[] = {
+        {"big/f7x.txt", 1},
+        {"own3x.", 1},
+        {"big/deep/er/", 6},
+        {"small/", 4},
+        {"big/", 1 + 2099 + 1},  // big/ itself, its files but the one forgotten, deep/ (er/ went before)
+    };
+    scan(tree / "top");
+    const std::int64_t topSize = valueInt(database.db().scalar(
+        "SELECT size FROM details WHERE drive || fullPath = ?", {top()}));
+    std::int64_t forgottenSize = 0;
+    for (const auto& e : entries) {
+        const std::string path = top() + e.entry;
+        const std::int64_t size = valueInt(database.db().scalar(
+            "SELECT size FROM details WHERE drive || fullPath = ?", {path}));
+        const ForgottenEntry forgotten = forgetEntry(database.db(), path);
+        EXPECT_TRUE(forgotten.hadRow) << path;
+        EXPECT_EQ(forgotten.size, size) << path;
+        EXPECT_EQ(forgotten.rowsDeleted, e.rows) << path;
+        EXPECT_EQ(valueInt(database.db().scalar(
+                      "SELECT count(*) FROM details WHERE drive || fullPath >= ? AND drive || fullPath < ?",
+                      {path, prefixUpperBound(path)})),
+                  0)
+            << "no row of " << path << " or below it is left";
+        forgottenSize += size;
+        EXPECT_EQ(valueInt(database.db().scalar("SELECT size FROM details WHERE drive || fullPath = ?", {top()})),
+                  topSize - forgottenSize)
+            << path;
+        expectEveryFolderIsTheSumOfItsRows(database.db());
+        expectEqual(std::string("after forgetting ") + path);
+    }
+    EXPECT_FALSE(stored(top() + "big/")) << "a forgotten folder keeps no totals";
 }
 
 INSTANTIATE_TEST_SUITE_P(OwnersAndExtensionCase, FolderTotalsWalk,

@@ -70,6 +70,7 @@ std::vector<GroupTotal> FolderTotals::folded(TotalsGroup group) const {
 
 struct StoredTotals::Statements {
     Statement readExtensions, readOwners, hasAny, insertExtension, insertOwner, removeExtensions, removeOwners;
+    Statement removeExtensionsBelow, removeOwnersBelow;
     Statement ownFiles, filesBelow, nextFolderBelow;
     Statement subtractExtension, subtractOwner, dropEmptyExtensions, dropEmptyOwners;
     explicit Statements(Database& db)
@@ -82,6 +83,8 @@ struct StoredTotals::Statements {
                                  "VALUES (?, ?, ?, ?, ?)")),
           removeExtensions(db.prepare("DELETE FROM extensionTotals WHERE folder = ?")),
           removeOwners(db.prepare("DELETE FROM ownerTotals WHERE folder = ?")),
+          removeExtensionsBelow(db.prepare("DELETE FROM extensionTotals WHERE folder >= ?1 AND folder < ?2")),
+          removeOwnersBelow(db.prepare("DELETE FROM ownerTotals WHERE folder >= ?1 AND folder < ?2")),
           ownFiles(db.prepare(std::string(kFileColumns) + "WHERE parentFolder = ?1 AND isFolder = 0")),
           filesBelow(db.prepare(std::string(kFileColumns) +
                                 "WHERE parentFolder >= ?1 AND parentFolder < ?2 AND isFolder = 0")),
@@ -212,18 +215,44 @@ FolderTotals StoredTotals::combined(const std::string& folderKey) {
 
 void StoredTotals::subtractOwnFiles(const std::string& folderKey) {
     if (!available_) return;
+    const std::vector<std::string> affected = storedAtAndAbove(folderKey);
+    if (affected.empty()) return;
+    FolderTotals own;
+    addOwnFiles(folderKey, own);
+    subtractFrom(affected, own);
+}
+
+void StoredTotals::subtractFromFolderAndAbove(const std::string& folderKey, const FolderTotals& removed) {
+    if (!available_) return;
+    subtractFrom(storedAtAndAbove(folderKey), removed);
+}
+
+void StoredTotals::removeAtAndBelow(const std::string& folderKey) {
+    if (!available_) return;
+    const std::string end = prefixUpperBound(folderKey);
+    for (Statement* s : {&s_->removeExtensionsBelow, &s_->removeOwnersBelow}) {
+        s->reset();
+        s->bindView(1, folderKey);
+        s->bindView(2, end);
+        s->run();
+        s->reset();
+    }
+}
+
+std::vector<std::string> StoredTotals::storedAtAndAbove(const std::string& folderKey) {
     std::vector<std::string> folders = foldersAbove(folderKey);
     folders.insert(folders.begin(), folderKey);
     std::vector<std::string> affected;
     for (const std::string& folder : folders)
         if (has(folder)) affected.push_back(folder);
-    if (affected.empty()) return;
-    FolderTotals own;
-    addOwnFiles(folderKey, own);
-    for (const std::string& folder : affected) {
+    return affected;
+}
+
+void StoredTotals::subtractFrom(const std::vector<std::string>& folders, const FolderTotals& removed) {
+    for (const std::string& folder : folders) {
         for (TotalsGroup group : {TotalsGroup::Extension, TotalsGroup::Owner}) {
             Statement& subtract = group == TotalsGroup::Extension ? s_->subtractExtension : s_->subtractOwner;
-            for (const GroupTotal& t : own.folded(group)) {
+            for (const GroupTotal& t : removed.folded(group)) {
                 subtract.reset();
                 subtract.bindView(1, folder);
                 subtract.bindView(2, t.groupKey);

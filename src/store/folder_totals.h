@@ -94,9 +94,19 @@ public:
     // Before the rows of folderKey's own files are deleted: takes their
     // totals off the stored totals of the folder and of every folder above.
     void subtractOwnFiles(const std::string& folderKey);
+    // Before rows below folderKey whose totals are `removed` are deleted:
+    // takes those off the stored totals of the folder and of every folder
+    // above. A group left with no files goes.
+    void subtractFromFolderAndAbove(const std::string& folderKey, const FolderTotals& removed);
+    // Deletes the stored totals of the folder and of every folder below it
+    // (their rows are being deleted).
+    void removeAtAndBelow(const std::string& folderKey);
 
 private:
     struct Statements;
+    // The folder and those above it that have stored totals, nearest first.
+    std::vector<std::string> storedAtAndAbove(const std::string& folderKey);
+    void subtractFrom(const std::vector<std::string>& folders, const FolderTotals& removed);
     void addRows(Statement& rows, FolderTotals& totals);
     // Adds the files directly in the folder.
     void addOwnFiles(const std::string& folderKey, FolderTotals& totals);
