@@ -55,6 +55,25 @@ TEST(ErrorLog, TheFirstErrorCreatesTheLogWithOneLineOfFiveFields) {
     test::resetErrorLog();
 }
 
+TEST(ErrorLog, AnEventIsALineOfFiveFieldsWithNumberZeroAndShowsNothing) {
+    TempDir dir;
+    configureErrorLog(nullptr, dir.path());
+    MessageRecorder messages;
+
+    logEvent("Moved to the trash: /home/ann/old.iso (4.0 Gb)", "frmMain", "moveToTrash");
+
+    EXPECT_TRUE(messages.messages.empty());
+    const std::string text = readFile(dir / "errorLog.txt");
+    ASSERT_GE(text.size(), 2u);
+    const auto fields = splitTabs(text.substr(0, text.size() - 2));
+    ASSERT_EQ(fields.size(), 5u);
+    EXPECT_EQ(fields[0], "0");
+    EXPECT_EQ(fields[1], "Moved to the trash: /home/ann/old.iso (4.0 Gb)");
+    EXPECT_EQ(fields[2], "frmMain");
+    EXPECT_EQ(fields[3], "moveToTrash");
+    test::resetErrorLog();
+}
+
 TEST(ErrorLog, AMissingConfiguredFileSendsEachLineToTheSecondPathWhichIsAppendedTo) {
     TempDir dir;
     test::writeFile(dir / "settings.ini", "[application_settings]\nerrorLogFile=" + dir.path() + "nowhere/x.txt\n");

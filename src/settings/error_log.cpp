@@ -81,6 +81,10 @@ void logError(int number, const std::string& description, const std::string& mod
     }
 }
 
+void logEvent(const std::string& description, const std::string& module, const std::string& procedure) noexcept {
+    logError(0, description, module, procedure, true);
+}
+
 void logError(const std::exception& error, const std::string& module, const std::string& procedure,
               bool silent) noexcept {
     const auto* appError = dynamic_cast<const AppError*>(&error);

@@ -29,6 +29,11 @@ void logError(int number, const std::string& description, const std::string& mod
 void logError(const std::exception& error, const std::string& module, const std::string& procedure,
               bool silent = false) noexcept;
 
+// A line in the log's layout for something done rather than failed (a file
+// moved to the trash): number 0, which no error has, and the text as
+// description. Never shows a message; never throws.
+void logEvent(const std::string& description, const std::string& module, const std::string& procedure) noexcept;
+
 // The message text logError shows.
 std::string errorMessageText(int number, const std::string& description, const std::string& module,
                              const std::string& procedure);
