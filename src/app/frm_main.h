@@ -44,6 +44,7 @@ class QTreeWidgetItem;
 namespace quarrion {
 
 class clsSearch;
+class ResultList;
 class FileFolderList;
 class FileTypeList;
 class SizeChart;
@@ -129,7 +130,8 @@ public:
     // While a scan writes, the totals lists read folders without stored
     // totals on their own threads.
     void setViewsReadInBackground(bool background);
-    // After the scan records were replaced as a whole (a loaded database):
+    // After the scan records were replaced as a whole (a loaded database),
+    // or changed below the folders shown (an entry moved to the trash):
     // every view reads them afresh for the selected folder at once — the
     // item count, the chart (empty when no folder is selected) and the front
     // tab; the other lists follow when their tab comes to the front.
@@ -137,12 +139,19 @@ public:
 
     // cPLvw, the context menu of the three lists, shown at the pointer when
     // the right button is released over a list: 1 "&Export Entire List to
-    // Excel", 2 "&Copy Entire List to Clipboard". Null when start-up failed.
+    // Excel", 2 "&Copy Entire List to Clipboard", 3 a separator, 4 "Open
+    // Containing &Folder", 5 "Move to &Trash..."; 4 and 5 are enabled when
+    // the menu opens over a selected file or folder row. Null when start-up
+    // failed.
     QMenu* listMenu() const { return cPLvw_; }
+    static constexpr int kOpenContainingFolderItem = 4;
+    static constexpr int kMoveToTrashItem = 5;
     // A choice of cPLvw: copies the front tab's list, titled "Details - ",
     // "File Types - " or "Owners - " followed by the selected node's key;
     // 1 to a workbook (its path shown in the path panel), 2 to the clipboard.
-    // Other numbers, and the chart tab, do nothing.
+    // 4 and 5 act on the front list's selected file or folder row
+    // (entry_commands.h); without one they do nothing. Other numbers, and
+    // the chart tab, do nothing.
     void cPLvw_Click(int itemNumber);
     // What opens a written workbook; by default the desktop's spreadsheet
     // program (tests put their own).
@@ -227,6 +236,8 @@ private:
     void updateFileTypeListview();
     void updateUserListview();
     void sortFrontList(int index);
+    // The list on a tab; null for the chart tab (or when start-up failed).
+    ResultList* listOfTab(int index) const;
     void tc_OnClick(const std::string& folderKey);
     void openFolderRow(const std::string& folderKey);
 

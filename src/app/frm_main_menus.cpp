@@ -7,6 +7,7 @@
 #include "app/about_dialog.h"
 #include "app/chart_export.h"
 #include "app/database_commands.h"
+#include "app/entry_commands.h"
 #include "app/export_commands.h"
 #include "platform/user_messages.h"
 #include "scan/search.h"
@@ -111,6 +112,23 @@ public:
 private:
     std::function<void(const QPoint&)> show_;
 };
+
+// The row the entry commands act on: the list's current row when it is
+// selected and stands for a file or folder; null otherwise.
+const ListRow* entryRow(const ResultList& list) {
+    const QModelIndex current = list.currentIndex();
+    if (!current.isValid() || !list.selectionModel()->isRowSelected(current.row(), current.parent())) return nullptr;
+    const ListRow& row = list.rows().row(current.row());
+    return row.tag == QLatin1String("FILE") || row.tag == QLatin1String("FOLDER") ? &row : nullptr;
+}
+
+// The row's size in bytes, from its first size column; nothing when it has none.
+std::optional<double> sizeOfRow(const ResultList& list, const ListRow& row) {
+    const std::vector<ListColumn>& columns = list.rows().columns();
+    for (std::size_t c = 0; c < columns.size() && c < row.cells.size(); ++c)
+        if (columnKindOfTag(columns[c].tag) == ColumnKind::Size) return row.cells[c].number;
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -247,6 +265,13 @@ void frmMain::createListMenu() {
         QAction* clipboard = cPLvw_->addAction(QIcon::fromTheme(QStringLiteral("edit-copy")),
                                                QStringLiteral("&Copy Entire List to Clipboard"));
         clipboard->setData(QStringLiteral("ExportText"));
+        cPLvw_->addSeparator();
+        QAction* containing = cPLvw_->addAction(QIcon::fromTheme(QStringLiteral("folder-open")),
+                                                QStringLiteral("Open Containing &Folder"));
+        containing->setData(QStringLiteral("OpenContainingFolder"));
+        QAction* trash = cPLvw_->addAction(QIcon::fromTheme(QStringLiteral("user-trash")),
+                                           QStringLiteral("Move to &Trash..."));
+        trash->setData(QStringLiteral("MoveToTrash"));
         // The choice is routed by its position in the menu (1-based), not by its key.
         connect(cPLvw_, &QMenu::triggered, this,
                 [this](QAction* action) { cPLvw_Click(static_cast<int>(cPLvw_->actions().indexOf(action)) + 1); });
@@ -262,7 +287,16 @@ void frmMain::createListMenu() {
 }
 
 void frmMain::showListMenu(const QPoint& globalPosition) {
-    if (cPLvw_) cPLvw_->popup(globalPosition);
+    if (!cPLvw_) return;
+    // The entry commands need a file or folder row.
+    const ResultList* list = listOfTab(XTab_->currentIndex());
+    const bool onEntry = list && entryRow(*list);
+    for (QAction* action : cPLvw_->actions()) {
+        const QString key = action->data().toString();
+        if (key == QLatin1String("OpenContainingFolder") || key == QLatin1String("MoveToTrash"))
+            action->setEnabled(onEntry);
+    }
+    cPLvw_->popup(globalPosition);
 }
 
 void frmMain::setWorkbookOpener(std::function<bool(const QString& path)> opener) {
@@ -296,6 +330,13 @@ void frmMain::cPLvw_Click(int itemNumber) {
             if (copy) pathPanel()->setText(writtenFileText(QStringLiteral("List written to"), copy->path, !copy->opened));
         } else if (itemNumber == 2) {
             copyClipboardLvw(*list, progressBar());
+        } else if (itemNumber == kOpenContainingFolderItem || itemNumber == kMoveToTrashItem) {
+            const ListRow* row = entryRow(*list);
+            if (!row) return;
+            if (itemNumber == kOpenContainingFolderItem)
+                openContainingFolderCommand(row->key);
+            else
+                moveToTrashCommand(*this, row->key, sizeOfRow(*list, *row));
         }
     } catch (const std::exception& e) {
         logError(e, kModule, "cPLvw_Click");

@@ -91,15 +91,17 @@ void frmMain::showReplacedRecords() {
     showTabView(front);
 }
 
-void frmMain::sortFrontList(int index) {
-    ResultList* list = nullptr;
+ResultList* frmMain::listOfTab(int index) const {
     switch (index) {
-        case ResultTabs::kFilesTab: list = lvwF_; break;
-        case ResultTabs::kTypesTab: list = lvwT_; break;
-        case ResultTabs::kOwnersTab: list = lvwU_; break;
-        default: return;
+        case ResultTabs::kFilesTab: return lvwF_;
+        case ResultTabs::kTypesTab: return lvwT_;
+        case ResultTabs::kOwnersTab: return lvwU_;
+        default: return nullptr;
     }
-    if (list) list->sortBySavedColumn(true);
+}
+
+void frmMain::sortFrontList(int index) {
+    if (ResultList* list = listOfTab(index)) list->sortBySavedColumn(true);
 }
 
 void frmMain::tmrChart_Timer() {

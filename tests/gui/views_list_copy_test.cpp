@@ -283,10 +283,10 @@ protected:
     std::string root;
 };
 
-TEST_F(ListMenuWindow, TheMenuHasItsTwoChoices) {
+TEST_F(ListMenuWindow, TheMenuHasItsTwoCopyChoicesFirst) {
     QMenu* menu = window->listMenu();
     ASSERT_NE(menu, nullptr);
-    ASSERT_EQ(menu->actions().size(), 2);
+    ASSERT_EQ(menu->actions().size(), 5) << "then a separator and the two commands on one entry";
     EXPECT_EQ(choice(1)->text(), "&Export Entire List to Excel");
     EXPECT_EQ(choice(1)->data().toString(), "ExportExcel");
     EXPECT_EQ(choice(2)->text(), "&Copy Entire List to Clipboard");

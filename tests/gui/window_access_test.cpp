@@ -8,7 +8,6 @@
 
 #include <QBrush>
 
-#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,14 +15,7 @@ namespace quarrion::test {
 namespace {
 
 constexpr const char* kTreeVariable = "QUARRION_TEST_LOCKED_TREE";
-constexpr const char* kUidVariable = "QUARRION_TEST_AS_UID";
 constexpr uid_t kNobody = 65534;
-
-std::string selfPath() {
-    char buffer[4096];
-    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
-}
 
 // The checks themselves, on tree/locked/ which the running user cannot read.
 void expectLockedFolderMarkedOnce(frmMain& window, const std::string& tree) {
@@ -80,14 +72,6 @@ TEST(DISABLED_AccessDeniedChild, MarksTheLockedFolder) {
     ProgramFolder folder{buildDir(), std::getenv("QUARRION_HOME")};
     frmMain window(folder, false);
     expectLockedFolderMarkedOnce(window, tree);
-}
-
-// Drops to the unprivileged user before the application exists, when asked.
-bool dropPrivilegesIfAsked() {
-    const char* uid = std::getenv(kUidVariable);
-    if (!uid) return true;
-    const auto id = static_cast<uid_t>(std::stoul(uid));
-    return setgroups(0, nullptr) == 0 && setgid(id) == 0 && setuid(id) == 0;
 }
 
 }  // namespace

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -118,6 +121,24 @@ inline void duringNextScan(frmMain& window, std::function<void()> action) {
 // A folder with `count` subfolders of one small file each.
 inline void makeWideFolder(const std::string& folder, int count) {
     for (int i = 0; i < count; ++i) writeFile(folder + "/sub" + std::to_string(i) + "/f.txt", "x");
+}
+
+// The running test program's own path (to start it again as a child).
+inline std::string selfPath() {
+    char buffer[4096];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+// A child test program started with this variable set to a user id drops
+// to that user before the application exists (permissions do not bind
+// root). False when it could not.
+inline constexpr const char* kUidVariable = "QUARRION_TEST_AS_UID";
+inline bool dropPrivilegesIfAsked() {
+    const char* uid = std::getenv(kUidVariable);
+    if (!uid) return true;
+    const auto id = static_cast<uid_t>(std::stoul(uid));
+    return setgroups(0, nullptr) == 0 && setgid(id) == 0 && setuid(id) == 0;
 }
 
 // Creates the application for a test program and runs its tests; headless

@@ -1,0 +1,85 @@
+#include "app/entry_commands.h"
+
+#include "app/desktop_trash.h"
+#include "platform/errors.h"
+#include "app/frm_main.h"
+#include "platform/user_messages.h"
+#include "scan/path_parts.h"
+#include "scan/search.h"
+#include "settings/error_log.h"
+#include "store/entry_removal.h"
+#include "tree/folder_tree.h"
+#include "views/display_formats.h"
+#include "views/file_folder_list.h"
+#include "views/path_text.h"
+#include "views/wait_cursor.h"
+
+#include <QLabel>
+#include <QTreeWidgetItem>
+
+namespace quarrion {
+namespace {
+
+constexpr const char* kModule = "frmMain";
+constexpr const char* kProcedure = "moveToTrash";
+
+bool isFolderPath(const std::string& path) { return !path.empty() && path.back() == '/'; }
+
+// The entry as messages name it: its complete path, a folder's without the
+// closing "/".
+std::string entryText(const std::string& entryPath) {
+    std::string text = entryPath;
+    if (text.size() > 1 && text.back() == '/') text.pop_back();
+    return displayText(text).toStdString();
+}
+
+std::string question(const std::string& entryPath, std::optional<double> size) {
+    std::string text = "Move ";
+    text += isFolderPath(entryPath) ? "the folder " + entryText(entryPath) + " and everything in it"
+                                    : entryText(entryPath);
+    if (size) text += " (" + formatSize(*size) + ")";
+    return text + " to the trash?";
+}
+
+}  // namespace
+
+void openContainingFolderCommand(const std::string& entryPath) {
+    try {
+        openWithDesktop(clsFile(entryPath).parentFolder());
+    } catch (const std::exception& error) {
+        logError(error, kModule, "openContainingFolder");
+    }
+}
+
+void moveToTrashCommand(frmMain& window, std::string entryPath, std::optional<double> size) {
+    try {
+        if (window.search().processing) {
+            showMessage("A scan is running.  Nothing can be moved to the trash until it has ended.");
+            return;
+        }
+        if (!askYesNo(question(entryPath, size), false)) return;
+        std::string reason;
+        {
+            WaitCursor wait;
+            reason = moveToDesktopTrash(entryPath);
+        }
+        if (!reason.empty()) {
+            // The box shows the path as text, the log keeps its bytes.
+            showError("Could not move " + entryText(entryPath) + " to the trash: " + reason + ".  Nothing was changed.");
+            logError(kErrGeneric, "Could not move " + entryPath + " to the trash: " + reason, kModule, kProcedure, true);
+            return;
+        }
+        const ForgottenEntry forgotten = forgetEntry(window.database().db(), entryPath);
+        logEvent("Moved to the trash: " + entryPath + " (" + formatSize(static_cast<double>(forgotten.size)) + ")",
+                 kModule, kProcedure);
+        if (isFolderPath(entryPath))
+            if (QTreeWidgetItem* node = findNode(window.tree(), entryPath)) delete node;
+        window.showReplacedRecords();
+        window.pathPanel()->setText(QStringLiteral("Moved %1 to the trash")
+                                        .arg(QString::fromStdString(entryText(entryPath))));
+    } catch (const std::exception& error) {
+        logError(error, kModule, kProcedure);
+    }
+}
+
+}  // namespace quarrion
