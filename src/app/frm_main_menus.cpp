@@ -291,11 +291,8 @@ void frmMain::showListMenu(const QPoint& globalPosition) {
     // The entry commands need a file or folder row.
     const ResultList* list = listOfTab(XTab_->currentIndex());
     const bool onEntry = list && entryRow(*list);
-    for (QAction* action : cPLvw_->actions()) {
-        const QString key = action->data().toString();
-        if (key == QLatin1String("OpenContainingFolder") || key == QLatin1String("MoveToTrash"))
-            action->setEnabled(onEntry);
-    }
+    for (int itemNumber : {kOpenContainingFolderItem, kMoveToTrashItem})
+        cPLvw_->actions().at(itemNumber - 1)->setEnabled(onEntry);
     cPLvw_->popup(globalPosition);
 }
 
