@@ -1,4 +1,4 @@
-// quarrion: the window, or a window-free subcommand (scan, report).
+// quarrion: the window, or a window-free subcommand (scan, report, compare).
 #include "app/command_line.h"
 #include "app/gui_main.h"
 

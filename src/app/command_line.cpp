@@ -30,7 +30,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
                 line.showVersion = true;
                 continue;
             }
-            if (arg == "scan" || arg == "report") {
+            if (arg == "scan" || arg == "report" || arg == "compare") {
                 line.subcommand = arg;
                 continue;
             }
@@ -47,6 +47,24 @@ CommandLine parseCommandLine(int argc, char** argv) {
     }
     if (line.subcommand.empty() && line.args.size() > 1) line.error = "more than one PATH given";
     return line;
+}
+
+bool takeOptionValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
+                     std::string& value, std::optional<std::string>& error, const std::string& valueWord) {
+    const std::string& arg = args[i];
+    if (arg == name) {
+        if (i + 1 >= args.size()) {
+            error = name + " needs " + valueWord;
+            return true;
+        }
+        value = args[++i];
+    } else if (arg.rfind(name + "=", 0) == 0) {
+        value = arg.substr(name.size() + 1);
+    } else {
+        return false;
+    }
+    if (value.empty()) error = name + " needs " + valueWord;
+    return true;
 }
 
 std::optional<ProgramFolder> programFolderOrReport(const CommandLine& line) {
@@ -77,7 +95,8 @@ std::string usageText() {
            "       quarrion [--home DIR] scan PATH [--db FILE] [--owners | --no-owners]\n"
            "                [-x | --one-file-system] [--exclude PATTERN]...\n"
            "       quarrion [--home DIR] report html|csv|xml|xlsx --db FILE [--detailed]\n"
-           "                [--owners | --no-owners] -o OUT\n";
+           "                [--owners | --no-owners] -o OUT\n"
+           "       quarrion [--home DIR] compare OLD.db NEW.db [--folder PATH] -o OUT.csv|OUT.html\n";
 }
 
 }  // namespace quarrion

@@ -6,6 +6,7 @@
 //                                [-x | --one-file-system] [--exclude PATTERN]...
 //   quarrion [--home DIR] report html|csv|xml|xlsx --db FILE [--detailed]
 //                                [--owners | --no-owners] -o OUT
+//   quarrion [--home DIR] compare OLD.db NEW.db [--folder PATH] -o OUT.csv|OUT.html
 //
 // Exit status 0 on success, 2 for a usage error (with the usage lines), 1 for
 // any other failure with a one-line message on standard error.
@@ -24,7 +25,7 @@ inline constexpr int kExitUsage = 2;
 
 struct CommandLine {
     std::string home;               // --home DIR
-    std::string subcommand;         // "scan", "report" or empty for the window
+    std::string subcommand;         // "scan", "report", "compare" or empty for the window
     std::vector<std::string> args;  // everything after the subcommand (or the window's PATH)
     bool showHelp = false;
     bool showVersion = false;
@@ -42,6 +43,12 @@ int failWithMessage(const std::string& message);
 // A usage error: the message line as failWithMessage writes it, then the
 // usage lines; gives kExitUsage.
 int failWithUsage(const std::string& message);
+
+// Reads an option's value at args[i]: "NAME VALUE" (moving i past VALUE) or
+// "NAME=VALUE". False when args[i] is another word. A missing or empty value
+// sets error to "NAME needs " + valueWord (true all the same).
+bool takeOptionValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
+                     std::string& value, std::optional<std::string>& error, const std::string& valueWord = "a file");
 
 // The program folder for --home (or the environment); on failure writes the
 // one-line message to standard error and gives nothing.

@@ -1,14 +1,16 @@
 #include "app/command_line.h"
 
+#include "export/compare_command.h"
 #include "export/report_command.h"
 #include "scan/scan_command.h"
 
 namespace quarrion {
 
 int runSubcommand(const CommandLine& line) {
-    // The parser gives only "scan" or "report" here.
+    // The parser gives only "scan", "report" or "compare" here.
     const std::optional<ProgramFolder> folder = programFolderOrReport(line);
     if (!folder) return kExitFailure;
+    if (line.subcommand == "compare") return runCompareCommand(line.args, *folder);
     return line.subcommand == "scan" ? runScanCommand(line.args, *folder) : runReportCommand(line.args, *folder);
 }
 

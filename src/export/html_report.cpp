@@ -17,6 +17,36 @@ std::string headerCell(const std::string& label) {
 
 }  // namespace
 
+void writeHtmlReportStart(ReportFile& f, const std::string& title, const std::vector<std::string>& headerLabels) {
+    f.writeLine("<HTML><HEAD><META charset=utf-8><TITLE>" + title + "</TITLE></HEAD><BODY><P align=center>");
+    f.writeLine(
+        "<TABLE cellSpacing=0 cellPadding=1 align=left border=1 style='BORDER-TOP: 0px; BORDER-LEFT-WIDTH: 0px; "
+        "FONT-SIZE: smaller; BORDER-BOTTOM-WIDTH: 0px; WIDTH: 800px; BORDER-RIGHT-WIDTH: 0px' "
+        "borderColor=gainsboro bgColor=whitesmoke background=''>");
+    f.writeLine("  <TR><TD colspan=" + std::to_string(headerLabels.size()) +
+                "><P align=center><FONT face=Arial size=2><br><STRONG>" + title +
+                "</STRONG></FONT></P><br></TD></TR>");
+    f.writeLine("  <TR>");
+    for (const std::string& label : headerLabels) f.writeLine(headerCell(label));
+    f.writeLine("  </TR>");
+}
+
+void writeHtmlReportEnd(ReportFile& f) {
+    f.writeLine("</TABLE>");
+    f.writeLine("</P></BODY></HTML>");
+    f.commit();
+}
+
+std::string htmlPathCell(const std::string& pathBytes) {
+    // Pieces are counted on the displayed name, then each is escaped.
+    std::string path;
+    for (const std::string& piece : htmlPathPieces(lossyUtf8(pathBytes), kPathWidth)) {
+        if (!path.empty()) path += "<BR>";
+        path += htmlEscape(piece);
+    }
+    return "    <td>" + path + "</td>";
+}
+
 std::vector<std::string> htmlPathPieces(const std::string& text, std::size_t width) {
     if (width == 0) width = 1;
     std::vector<std::string> pieces;
@@ -68,36 +98,17 @@ HtmlReportWriter::HtmlReportWriter(std::string path, bool ownerColumn)
 
 void HtmlReportWriter::begin(const std::string& title, std::int64_t) {
     file_ = std::make_unique<ReportFile>(path_);
-    ReportFile& f = *file_;
-    f.writeLine("<HTML><HEAD><META charset=utf-8><TITLE>" + title + "</TITLE></HEAD><BODY><P align=center>");
-    f.writeLine(
-        "<TABLE cellSpacing=0 cellPadding=1 align=left border=1 style='BORDER-TOP: 0px; BORDER-LEFT-WIDTH: 0px; "
-        "FONT-SIZE: smaller; BORDER-BOTTOM-WIDTH: 0px; WIDTH: 800px; BORDER-RIGHT-WIDTH: 0px' "
-        "borderColor=gainsboro bgColor=whitesmoke background=''>");
-    f.writeLine("  <TR><TD colspan=" + std::to_string(ownerColumn_ ? 7 : 6) +
-                "><P align=center><FONT face=Arial size=2><br><STRONG>" + title +
-                "</STRONG></FONT></P><br></TD></TR>");
-    f.writeLine("  <TR>");
-    f.writeLine(headerCell("Path"));
-    f.writeLine(headerCell("Size&nbsp;(Bytes)"));
-    f.writeLine(headerCell("Size&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"));
-    f.writeLine(headerCell("Date&nbsp;Accessed&nbsp;&nbsp;&nbsp;"));
-    f.writeLine(headerCell("Date&nbsp;Modified&nbsp;&nbsp;&nbsp;"));
-    if (ownerColumn_) f.writeLine(headerCell("Owner"));
-    f.writeLine(headerCell("Type&nbsp;&nbsp;&nbsp;"));
-    f.writeLine("  </TR>");
+    std::vector<std::string> labels = {"Path", "Size&nbsp;(Bytes)", "Size&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;",
+                                       "Date&nbsp;Accessed&nbsp;&nbsp;&nbsp;", "Date&nbsp;Modified&nbsp;&nbsp;&nbsp;"};
+    if (ownerColumn_) labels.push_back("Owner");
+    labels.push_back("Type&nbsp;&nbsp;&nbsp;");
+    writeHtmlReportStart(*file_, title, labels);
 }
 
 void HtmlReportWriter::write(const ReportRecord& record) {
     ReportFile& f = *file_;
-    // Pieces are counted on the displayed name, then each is escaped.
-    std::string path;
-    for (const std::string& piece : htmlPathPieces(lossyUtf8(record.pathText()), kPathWidth)) {
-        if (!path.empty()) path += "<BR>";
-        path += htmlEscape(piece);
-    }
     f.writeLine("  <TR>");
-    f.writeLine("    <td>" + path + "</td>");
+    f.writeLine(htmlPathCell(record.pathText()));
     f.writeLine("    <td> " + std::to_string(record.size) + " </td>");
     f.writeLine("    <td>" + formatSize(static_cast<double>(record.size)) + "</td>");
     f.writeLine("    <td> " + formattedReportDate(record.dateAccessed) + " </td>");
@@ -108,9 +119,7 @@ void HtmlReportWriter::write(const ReportRecord& record) {
 }
 
 void HtmlReportWriter::end() {
-    file_->writeLine("</TABLE>");
-    file_->writeLine("</P></BODY></HTML>");
-    file_->commit();
+    writeHtmlReportEnd(*file_);
     file_.reset();
 }
 

@@ -29,6 +29,15 @@ std::string htmlPathString(const std::string& text, std::size_t width);
 // text with &, <, >, " and ' written as HTML entities.
 std::string htmlEscape(const std::string& text);
 
+// The pieces every HTML report of the program shares. writeHtmlReportStart
+// writes the page's head, the table's opening, its title row and the header
+// row of the labels (HTML, not escaped); writeHtmlReportEnd closes table and
+// page and commits the file. htmlPathCell is the cell of a path (bytes as
+// stored: shown as valid UTF-8, cut into pieces of 55 characters, escaped).
+void writeHtmlReportStart(ReportFile& file, const std::string& title, const std::vector<std::string>& headerLabels);
+void writeHtmlReportEnd(ReportFile& file);
+std::string htmlPathCell(const std::string& pathBytes);
+
 // begin() creates the temporary file beside the path, end() puts it in place;
 // a writer that goes without end() removes its temporary file.
 class HtmlReportWriter final : public ReportWriter {

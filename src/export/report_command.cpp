@@ -6,14 +6,13 @@
 #include "export/html_report.h"
 #include "export/report_frame.h"
 #include "export/xml_report.h"
+#include "platform/file_system.h"
 #include "platform/user_messages.h"
 #include "settings/error_log.h"
 #include "settings/reg_settings.h"
 #include "settings/settings.h"
 #include "store/database.h"
 #include "store/scan_file_check.h"
-
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <exception>
@@ -54,33 +53,14 @@ std::optional<ReportFormat> formatNamed(const std::string& word) {
     return std::nullopt;
 }
 
-// Reads "--name VALUE" or "--name=VALUE" at args[i]; false when args[i] is another word.
-bool takeValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name, std::string& value,
-               std::optional<std::string>& error) {
-    const std::string& arg = args[i];
-    if (arg == name) {
-        if (i + 1 >= args.size()) {
-            error = name + " needs a file";
-            return true;
-        }
-        value = args[++i];
-    } else if (arg.rfind(name + "=", 0) == 0) {
-        value = arg.substr(name.size() + 1);
-    } else {
-        return false;
-    }
-    if (value.empty()) error = name + " needs a file";
-    return true;
-}
-
 // Parses the words after "report"; a usage error's message, or nothing.
 std::optional<std::string> parseReportOptions(const std::vector<std::string>& args, ReportOptions& options) {
     std::optional<std::string> error;
     bool sawOwners = false, sawNoOwners = false;
     for (std::size_t i = 0; i < args.size() && !error; ++i) {
         const std::string& arg = args[i];
-        if (takeValue(args, i, "--db", options.database, error) || takeValue(args, i, "-o", options.output, error) ||
-            takeValue(args, i, "--output", options.output, error))
+        if (takeOptionValue(args, i, "--db", options.database, error) || takeOptionValue(args, i, "-o", options.output, error) ||
+            takeOptionValue(args, i, "--output", options.output, error))
             continue;
         const std::optional<ReportFormat> format = formatNamed(arg);
         if (arg == "--detailed") {
@@ -108,14 +88,6 @@ std::optional<std::string> parseReportOptions(const std::vector<std::string>& ar
     if (options.database.empty()) return std::string("report needs --db FILE");
     if (options.output.empty()) return std::string("report needs -o OUT");
     return std::nullopt;
-}
-
-// True when both paths name one existing file (a report written there would
-// replace the database it is read from).
-bool isSameFile(const std::string& a, const std::string& b) {
-    struct stat first {}, second {};
-    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
 }
 
 // Whether the report shows owners: the flag, else the getOwnerInfo setting
@@ -148,23 +120,10 @@ int runReportCommand(const std::vector<std::string>& args, const ProgramFolder& 
     ReportOptions options;
     if (auto error = parseReportOptions(args, options)) return failWithUsage(*error);
 
-    const std::string cannotRead = "cannot read " + options.database + ": ";
-    // The file is looked at before the engine opens it: a named pipe or a
-    // folder would make it wait forever or fail with words of its own.
-    if (auto problem = scanDatabaseFileProblem(options.database)) return failWithMessage(cannotRead + *problem);
     Database db;
-    try {
-        db.openReadOnly(options.database);
-    } catch (const std::exception& e) {
-        return failWithMessage(e.what());
-    }
-    try {
-        if (auto problem = missingTableColumns(db, "main", "details", kReportColumns))
-            return failWithMessage(cannotRead + *problem);
-    } catch (const std::exception& e) {
-        return failWithMessage(cannotRead + e.what());
-    }
-    if (isSameFile(options.database, options.output))
+    if (auto problem = openScanDatabaseForReading(db, options.database, kReportColumns))
+        return failWithMessage(*problem);
+    if (namesSameFile(options.database, options.output))
         return failWithMessage("cannot write " + options.output + ": it is the scan database the report reads");
 
     configureErrorLog(nullptr, folder.homeDir);

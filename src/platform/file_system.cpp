@@ -89,4 +89,10 @@ void removeFileIfPresent(const std::string& path) {
     if (unlink(path.c_str()) != 0 && errno != ENOENT) throw systemError(errno, "cannot delete " + path);
 }
 
+bool namesSameFile(const std::string& a, const std::string& b) noexcept {
+    struct stat first {}, second {};
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 }  // namespace quarrion

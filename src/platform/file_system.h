@@ -34,6 +34,9 @@ int readWholeFile(const std::string& path, std::string& text);
 // Returns 0, or the errno of the write that failed.
 int writeAll(int fd, std::string_view bytes) noexcept;
 
+// True when both paths name one existing file (the same device and inode).
+bool namesSameFile(const std::string& a, const std::string& b) noexcept;
+
 // Deletes the file; a missing file is not an error. Throws AppError otherwise.
 void removeFileIfPresent(const std::string& path);
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <set>
 
 namespace quarrion {
@@ -70,6 +71,25 @@ std::optional<std::string> missingTableColumns(Database& db, const std::string& 
     for (const std::string& column : columns)
         if (!present.count(lowered(column))) return "its table \"" + table + "\" has no column \"" + column + "\"";
     return std::nullopt;
+}
+
+std::optional<std::string> openScanDatabaseForReading(Database& db, const std::string& path,
+                                                      const std::vector<std::string>& columns) {
+    const std::string cannotRead = "cannot read " + path + ": ";
+    if (auto problem = scanDatabaseFileProblem(path)) return cannotRead + *problem;
+    try {
+        db.openReadOnly(path);
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    }
+    std::optional<std::string> problem;
+    try {
+        if (auto missing = missingTableColumns(db, "main", "details", columns)) problem = cannotRead + *missing;
+    } catch (const std::exception& e) {
+        problem = cannotRead + e.what();
+    }
+    if (problem) db.Close();
+    return problem;
 }
 
 }  // namespace quarrion

@@ -27,4 +27,12 @@ std::optional<std::string> scanDatabaseFileProblem(const std::string& path);
 std::optional<std::string> missingTableColumns(Database& db, const std::string& schema, const std::string& table,
                                                const std::vector<std::string>& columns);
 
+// Opens the file at path read-only in db, once scanDatabaseFileProblem found
+// nothing wrong with it (a named pipe or a folder would make the engine
+// wait or fail with words of its own), and checks that its details table
+// has columns. Nothing when db is open; otherwise db stays closed and the
+// result is the line for the user ("cannot read FILE: it is a folder").
+std::optional<std::string> openScanDatabaseForReading(Database& db, const std::string& path,
+                                                      const std::vector<std::string>& columns);
+
 }  // namespace quarrion

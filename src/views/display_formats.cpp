@@ -122,6 +122,11 @@ std::string formatSize(double bytes, const NumberFormat& format) {
     return formatGrouped(bytes / gb, 1, format) + " Gb";
 }
 
+std::string formatSizeChange(std::int64_t bytes, const NumberFormat& format) {
+    const std::string magnitude = formatSize(std::abs(static_cast<double>(bytes)), format);
+    return bytes > 0 ? "+" + magnitude : bytes < 0 ? "-" + magnitude : magnitude;
+}
+
 std::string formatSortKeyNumber(std::int64_t value) {
     char text[32];
     std::snprintf(text, sizeof text, "%019lld", static_cast<long long>(value));

@@ -39,6 +39,10 @@ std::string formatGrouped(double value, int decimals, const NumberFormat& format
 // unrounded value (1,048,575 gives "1,024.0 Kb").
 std::string formatSize(double bytes, const NumberFormat& format = currentNumberFormat());
 
+// A change of size: formatSize of its magnitude after "+" for growth and "-"
+// for shrinking; no change gives "0 bytes".
+std::string formatSizeChange(std::int64_t bytes, const NumberFormat& format = currentNumberFormat());
+
 // A number as the 19-digit zero-padded text whose character order is its
 // numeric order (999 gives "0000000000000000999"); negative values keep their sign.
 std::string formatSortKeyNumber(std::int64_t value);

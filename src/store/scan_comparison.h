@@ -1,0 +1,68 @@
+#pragma once
+// Two scans of one folder side by side: which folder a scan database holds,
+// and the folders' sizes before and after, matched by their exact path.
+//
+// A path is the same entry in both scans when drive and fullPath are equal
+// byte for byte (the unique key of `details`); a renamed folder is thus one
+// folder removed and another one new.
+
+#include "platform/errors.h"
+#include "store/database.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quarrion {
+
+// A scan that cannot be compared; what() is the reason in words for the user.
+class ComparisonError : public AppError {
+public:
+    explicit ComparisonError(const std::string& reason) : AppError(kErrDatabase, reason) {}
+};
+
+// The folder the scan in `schema` of db ("main" or an attached name) holds:
+// the deepest folder key (ending in "/") that every row of `details` lies
+// at or below, a folder's own row counting as lying at itself. For a scan of
+// /a/b that is "/a/b/" (its own row is there); for a scan of a drive root,
+// which has no row, the root "/". Found from the rows rather than the saved
+// tree, whose selected node follows the user's clicks. Found from the
+// smallest and largest path of the unique index, so it costs no walk over
+// the rows. (A drive root holding one folder and nothing else reads as a
+// scan of that folder: the rows cannot tell them apart.) Throws
+// ComparisonError when the scan holds no rows or rows of several drives.
+std::string scannedFolder(Database& db, const std::string& schema = "main");
+
+// One folder in two scans. A folder only in the newer scan has no before
+// (new); one only in the older scan has no after (removed).
+struct FolderChange {
+    std::string path;  // drive + fullPath, bytes as stored
+    std::optional<std::int64_t> before, after;
+    // after - before, a missing side counting as 0.
+    std::int64_t change() const { return after.value_or(0) - before.value_or(0); }
+};
+
+// Every folder at or below folderKey in either scan, the folderKey itself
+// included, largest growth first (largest change, then path in byte order):
+// the newer scan is db's "main", the older one the attached `oldSchema`. A
+// drive root, which has no row, gets a change of its own with the sums of
+// the rows directly in it. Both scans are read in one statement in the order
+// of their unique index and grouped there; the engine's sorter keeps memory
+// flat however many folders there are. Raises DatabaseError.
+void forEachFolderChange(Database& db, const std::string& oldSchema, const std::string& folderKey,
+                         const std::function<void(const FolderChange&)>& sink);
+
+// An entry directly in a folder of a scan, as the other scan's list needs it.
+struct ScanEntry {
+    std::string path;  // drive + fullPath, bytes as stored (a folder's ends in "/")
+    std::int64_t size = 0;
+    bool isFolder = false;
+};
+
+// The entries whose parentFolder is folderKey in db's main scan, in the
+// order of their path. Raises DatabaseError.
+std::vector<ScanEntry> entriesDirectlyIn(Database& db, const std::string& folderKey);
+
+}  // namespace quarrion
