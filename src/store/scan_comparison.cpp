@@ -4,6 +4,7 @@
 #include "store/scan_database.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace quarrion {
 namespace {
@@ -16,17 +17,48 @@ std::string commonFolderKey(const std::string& a, const std::string& b) {
     return slash == std::string::npos ? std::string() : common.substr(0, slash + 1);
 }
 
-// The condition "at or below the folder" on drive and fullPath, with the
-// drive bound as ?1 and the folder's rest as ?2 and its upper bound as ?3.
-std::string atOrBelowCondition(const std::string& rest) {
-    return rest.empty() ? "drive = ?1" : "drive = ?1 AND fullPath >= ?2 AND fullPath < ?3";
-}
+// The folders of one scan at or below a folder, in the byte order of
+// fullPath, with their sizes. The scan's whole folder is read in the table's
+// order and sorted (one pass over the file, far quicker than following the
+// index row by row); a folder below it through the unique index's range.
+class FolderStream {
+public:
+    FolderStream(Database& db, const std::string& table, const std::string& drive, const std::string& rest,
+                 bool wholeScan)
+        : rows_(db.prepare("SELECT fullPath, size FROM " + table + (wholeScan ? " NOT INDEXED" : "") +
+                           " WHERE isFolder = 1 AND drive = ?1" +
+                           (rest.empty() ? "" : " AND fullPath >= ?2 AND fullPath < ?3") + " ORDER BY fullPath")) {
+        rows_.bind(1, drive);
+        if (!rest.empty()) {
+            rows_.bind(2, rest);
+            rows_.bind(3, prefixUpperBound(rest));
+        }
+        next();
+    }
+    bool atEnd() const { return atEnd_; }
+    const std::string& fullPath() const { return fullPath_; }
+    std::int64_t size() const { return size_; }
+    void next() {
+        atEnd_ = !rows_.step();
+        if (atEnd_) return;
+        fullPath_ = rows_.columnText(0);
+        size_ = rows_.columnInt(1);
+    }
 
-void bindFolderRange(Statement& statement, const std::string& drive, const std::string& rest) {
-    statement.bind(1, drive);
-    if (rest.empty()) return;
-    statement.bind(2, rest);
-    statement.bind(3, prefixUpperBound(rest));
+private:
+    Statement rows_;
+    bool atEnd_ = false;
+    std::string fullPath_;
+    std::int64_t size_ = 0;
+};
+
+// True when folderKey is the folder the main scan holds.
+bool isWholeScan(Database& db, const std::string& folderKey) {
+    try {
+        return folderKey == scannedFolder(db, "main");
+    } catch (const ComparisonError&) {
+        return false;
+    }
 }
 
 // The sizes of the rows directly in folderKey, in one scan's table.
@@ -34,28 +66,59 @@ std::int64_t sizeDirectlyIn(Database& db, const std::string& table, const std::s
     return valueInt(db.scalar("SELECT total(size) FROM " + table + " WHERE parentFolder = ?", {folderKey}));
 }
 
-// True when a comes before b in the order of forEachFolderChange.
-bool growsMore(const FolderChange& a, const FolderChange& b) {
-    if (a.change() != b.change()) return a.change() > b.change();
-    return a.path < b.path;
-}
+// The merged changes wait in a temporary table for the engine to sort them
+// by change: its sorter spills to a file, so memory stays flat.
+class ChangeTable {
+public:
+    explicit ChangeTable(Database& db) : db_(db) {
+        db_.Execute("DROP TABLE IF EXISTS temp.folderChanges");
+        db_.Execute("CREATE TEMP TABLE folderChanges (path TEXT, before INTEGER, after INTEGER, change INTEGER)");
+        insert_ = std::make_unique<Statement>(db_.prepare("INSERT INTO temp.folderChanges VALUES (?, ?, ?, ?)"));
+    }
+    ~ChangeTable() {
+        insert_.reset();
+        db_.Execute("DROP TABLE IF EXISTS temp.folderChanges", {}, 0);
+    }
+    void add(const FolderChange& change) {
+        insert_->reset();
+        insert_->bind(1, change.path);
+        if (change.before) insert_->bindInt(2, *change.before); else insert_->bindNull(2);
+        if (change.after) insert_->bindInt(3, *change.after); else insert_->bindNull(3);
+        insert_->bindInt(4, change.change());
+        insert_->run();
+    }
+    void forEachByGrowth(const std::function<void(const FolderChange&)>& sink) {
+        Statement rows = db_.prepare("SELECT path, before, after FROM temp.folderChanges ORDER BY change DESC, path");
+        FolderChange change;
+        while (rows.step()) {
+            change.path = rows.columnText(0);
+            change.before = rows.columnIsNull(1) ? std::nullopt : std::optional(rows.columnInt(1));
+            change.after = rows.columnIsNull(2) ? std::nullopt : std::optional(rows.columnInt(2));
+            sink(change);
+        }
+    }
+
+private:
+    Database& db_;
+    std::unique_ptr<Statement> insert_;
+};
 
 }  // namespace
 
 std::string scannedFolder(Database& db, const std::string& schema) {
     const std::string table = schema + ".details";
     // Both ends of the unique index (drive, fullPath): a text between two
-    // others shares every prefix they share.
-    Statement drives = db.prepare("SELECT min(drive), max(drive) FROM " + table);
-    drives.step();
-    if (drives.columnIsNull(0)) throw ComparisonError("it holds no scan");
-    const std::string drive = drives.columnText(0);
-    if (drives.columnText(1) != drive)
-        throw ComparisonError("it holds scans of several drives (" + drive + " and " + drives.columnText(1) + ")");
-    Statement ends = db.prepare("SELECT min(fullPath), max(fullPath) FROM " + table + " WHERE drive = ?");
-    ends.bind(1, drive);
-    ends.step();
-    const std::string folder = commonFolderKey(drive + ends.columnText(0), drive + ends.columnText(1));
+    // others shares every prefix they share. One min or max per statement,
+    // so that the engine reads it off the index's end.
+    const Value firstDrive = db.scalar("SELECT min(drive) FROM " + table);
+    if (isNull(firstDrive)) throw ComparisonError("it holds no scan");
+    const std::string drive = valueText(firstDrive);
+    const std::string lastDrive = valueText(db.scalar("SELECT max(drive) FROM " + table));
+    if (lastDrive != drive)
+        throw ComparisonError("it holds scans of several drives (" + drive + " and " + lastDrive + ")");
+    const std::string first = valueText(db.scalar("SELECT min(fullPath) FROM " + table + " WHERE drive = ?", {drive}));
+    const std::string last = valueText(db.scalar("SELECT max(fullPath) FROM " + table + " WHERE drive = ?", {drive}));
+    const std::string folder = commonFolderKey(drive + first, drive + last);
     // Every path starts with its drive, which ends in "/".
     return folder.size() < drive.size() ? drive : folder;
 }
@@ -65,36 +128,34 @@ void forEachFolderChange(Database& db, const std::string& oldSchema, const std::
     const clsFile folder(folderKey);
     const std::string drive(folder.drive());
     const std::string rest(folder.fullPathNoDrive());
-    const std::string below = atOrBelowCondition(rest);
-    // One pass over each scan's folders, grouped by path: a path's sizes
-    // meet in one group whichever scans hold it.
-    Statement changes = db.prepare(
-        "SELECT drive || fullPath, max(inOld), max(before), max(inNew), max(after) FROM ("
-        " SELECT drive, fullPath, 1 AS inOld, size AS before, 0 AS inNew, NULL AS after FROM " +
-        oldSchema + ".details WHERE isFolder = 1 AND " + below +
-        " UNION ALL"
-        " SELECT drive, fullPath, 0, NULL, 1, size FROM main.details WHERE isFolder = 1 AND " + below +
-        ") GROUP BY drive, fullPath"
-        " ORDER BY ifnull(max(after), 0) - ifnull(max(before), 0) DESC, drive, fullPath");
-    bindFolderRange(changes, drive, rest);
-
-    // A drive root has no row: its sizes are those of the rows in it.
-    std::optional<FolderChange> root;
-    if (rest.empty())
-        root = FolderChange{drive, sizeDirectlyIn(db, oldSchema + ".details", drive),
-                            sizeDirectlyIn(db, "main.details", drive)};
-    FolderChange change;
-    while (changes.step()) {
-        change.path = changes.columnText(0);
-        change.before = changes.columnInt(1) ? std::optional(changes.columnInt(2)) : std::nullopt;
-        change.after = changes.columnInt(3) ? std::optional(changes.columnInt(4)) : std::nullopt;
-        if (root && growsMore(*root, change)) {
-            sink(*root);
-            root.reset();
+    const std::string oldTable = oldSchema + ".details";
+    ChangeTable changes(db);
+    {
+        Transaction adding(db);
+        // A drive root has no row: its sizes are those of the rows in it.
+        if (rest.empty())
+            changes.add({drive, sizeDirectlyIn(db, oldTable, drive), sizeDirectlyIn(db, "main.details", drive)});
+        const bool wholeScan = isWholeScan(db, folderKey);
+        FolderStream before(db, oldTable, drive, rest, wholeScan), after(db, "main.details", drive, rest, wholeScan);
+        // Both streams go in the byte order of their paths, as std::string
+        // compares (unsigned bytes, as the engine's binary collation).
+        while (!before.atEnd() || !after.atEnd()) {
+            const int order = before.atEnd() ? 1 : after.atEnd() ? -1 : before.fullPath().compare(after.fullPath());
+            FolderChange change;
+            change.path = drive + (order <= 0 ? before.fullPath() : after.fullPath());
+            if (order <= 0) {
+                change.before = before.size();
+                before.next();
+            }
+            if (order >= 0) {
+                change.after = after.size();
+                after.next();
+            }
+            changes.add(change);
         }
-        sink(change);
+        adding.commit();
     }
-    if (root) sink(*root);
+    changes.forEachByGrowth(sink);
 }
 
 std::vector<ScanEntry> entriesDirectlyIn(Database& db, const std::string& folderKey) {

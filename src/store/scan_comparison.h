@@ -48,9 +48,11 @@ struct FolderChange {
 // included, largest growth first (largest change, then path in byte order):
 // the newer scan is db's "main", the older one the attached `oldSchema`. A
 // drive root, which has no row, gets a change of its own with the sums of
-// the rows directly in it. Both scans are read in one statement in the order
-// of their unique index and grouped there; the engine's sorter keeps memory
-// flat however many folders there are. Raises DatabaseError.
+// the rows directly in it. Each scan's folders are read as one stream in the
+// byte order of their paths and the two streams merged; the merged changes
+// are sorted by the engine through a temporary table (temp.folderChanges,
+// dropped at the end), whose sorter spills to a file, so memory stays flat
+// however many folders there are. Raises DatabaseError.
 void forEachFolderChange(Database& db, const std::string& oldSchema, const std::string& folderKey,
                          const std::function<void(const FolderChange&)>& sink);
 
