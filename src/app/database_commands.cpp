@@ -10,6 +10,7 @@
 #include "scan/search.h"
 #include "settings/error_log.h"
 #include "store/database_transfer.h"
+#include "store/scan_comparison.h"
 #include "tree/folder_tree.h"
 #include "tree/tree_persistence.h"
 #include "views/wait_cursor.h"
@@ -71,10 +72,9 @@ std::string chooseExportPath(frmMain& window) {
     return confirmOverwrite(path) ? path : std::string();
 }
 
-// The file to load as bytes; empty when the dialog was cancelled.
-std::string chooseLoadPath(frmMain& window) {
-    const OpenFileRequest request{QStringLiteral("Load Scan Database"), QString::fromLatin1(kFilter),
-                                  previousLoad()};
+// The file to load (or compare with) as bytes; empty when the dialog was cancelled.
+std::string chooseLoadPath(frmMain& window, const QString& caption = QStringLiteral("Load Scan Database")) {
+    const OpenFileRequest request{caption, QString::fromLatin1(kFilter), previousLoad()};
     const OpenFileChooser& chooser = installedOpenChooser();
     const QString chosen = chooser ? chooser(&window, request) : desktopOpenDialog(&window, request);
     if (chosen.isEmpty()) return {};
@@ -139,12 +139,44 @@ void loadDatabaseCommand(frmMain& window) {
             return;
         }
         if (!tvwLoadNodes(window.tree(), window.database().db())) rebuildStartTree(window);
+        window.setSavedScan(nullptr);
         window.showReplacedRecords();
         const std::int64_t records = valueInt(window.database().db().scalar("SELECT count(*) FROM details"));
         window.pathPanel()->setText(QStringLiteral("Loaded %1 %2 from %3")
                                         .arg(records)
                                         .arg(records == 1 ? QStringLiteral("record") : QStringLiteral("records"),
                                              displayText(path)));
+    } catch (const std::exception& error) {
+        logError(error, kModule, kProcedure);
+    }
+}
+
+void compareWithSavedScanCommand(frmMain& window) {
+    try {
+        if (window.search().processing) {
+            showMessage(kScanRunning);
+            return;
+        }
+        std::string currentFolder;
+        try {
+            currentFolder = scannedFolder(window.database().views());
+        } catch (const ComparisonError& error) {
+            showError(std::string("Nothing to compare: the current records are no scan of one folder (") +
+                      error.what() + ").");
+            return;
+        }
+        const std::string path = chooseLoadPath(window, QStringLiteral("Compare with Saved Scan"));
+        if (path.empty()) return;
+        WaitCursor wait;
+        std::unique_ptr<SavedScan> saved;
+        try {
+            saved = std::make_unique<SavedScan>(path, currentFolder);
+        } catch (const ComparisonError& error) {
+            showError("Could not compare with " + path + ": " + error.what() + ".");
+            return;
+        }
+        window.setSavedScan(std::move(saved));
+        window.pathPanel()->setText(QStringLiteral("Compared with %1").arg(displayText(path)));
     } catch (const std::exception& error) {
         logError(error, kModule, kProcedure);
     }

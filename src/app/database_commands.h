@@ -54,4 +54,15 @@ void exportDatabaseCommand(frmMain& window);
 // is selected or a tab shown. Refused with a message while a scan runs.
 void loadDatabaseCommand(frmMain& window);
 
+// "Compare with Saved Scan...": open dialog (starting at the file loaded or
+// compared last); nothing more when cancelled. The chosen scan database must
+// hold a scan of the folder the current records hold (scannedFolder);
+// otherwise "Could not compare with <path>: <reason>." (e.g. "it is a scan
+// of /x/, not of /y/") and the views stay as they were. Then the files list
+// shows its Before and Change columns and the chart's tip the change, until
+// another database is loaded. Current records of no single folder give
+// "Nothing to compare: the current records are no scan of one folder
+// (<reason>)." Refused with a message while a scan runs.
+void compareWithSavedScanCommand(frmMain& window);
+
 }  // namespace quarrion

@@ -10,6 +10,7 @@
 #include "scan/scan_driver.h"
 #include "scan/search.h"
 #include "settings/error_log.h"
+#include "store/scan_comparison.h"
 #include "tree/folder_tree.h"
 #include "views/wait_cursor.h"
 #include "views/path_text.h"

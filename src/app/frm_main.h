@@ -53,6 +53,7 @@ class MessageBoxMessages;
 class StatusPanels;
 class WindowScanUi;
 class ScanThread;
+class SavedScan;
 
 class frmMain : public QMainWindow {
     Q_OBJECT
@@ -114,6 +115,11 @@ public:
     FileFolderList* fileList() const { return lvwF_; }
     FileTypeList* typeList() const { return lvwT_; }
     UserList* userList() const { return lvwU_; }
+    // File > "Compare with Saved Scan...": the earlier scan that the files
+    // list and the chart's tip compare with; null for none. Setting it (or
+    // none) refills the front view.
+    void setSavedScan(std::unique_ptr<SavedScan> saved);
+    SavedScan* savedScan() const { return savedScan_.get(); }
     // tmrChart: every 3 s refreshes the front tab while a scan runs and
     // afterwards puts each list back into its saved sort order.
     QTimer* chartTimer() const { return tmrChart_; }
@@ -252,6 +258,7 @@ private:
     std::unique_ptr<clsSearch> search_;
     std::unique_ptr<MessageBoxMessages> messageBoxes_;
     std::unique_ptr<WindowScanUi> scanUi_;
+    std::unique_ptr<SavedScan> savedScan_;
     ScanThread* scanThread_ = nullptr;
     WalkOptions walkOptions_;
     std::string pendingRefreshKey_;

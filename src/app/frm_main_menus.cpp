@@ -63,20 +63,21 @@ const MainMenuEntry kMainMenu[] = {
      "ExportChartVisible"},
     {"-", 1, {}, "Spacer0"},
     {"Load from Access Database...", 1, {"drive-harddisk"}, "LoadMDB"},
+    {"Compare with Saved Scan...", 1, {"document-open"}, "CompareScan"},
     {"-", 1, {}, "Spacer2"},
     {"Exit", 1, {}, "ExitApp"},
     {"&View", 0, {}, ""},
-    {"&Refresh [F5]", 15, {"view-refresh"}, "Refresh"},
-    {"&Cancel Scan ", 15, {"process-stop"}, "CancelScan"},
-    {"-", 15, {}, "Spacer1"},
-    {"&Bar Chart", 15, {"office-chart-bar", "x-office-presentation"}, "ViewBarChart"},
-    {"&Pie Chart", 15, {"office-chart-pie", "x-office-presentation"}, "ViewPieChart"},
-    {"-", 15, {}, "Spacer1"},
-    {"&File Owners (Slower Scan) ", 15, {"system-users", "avatar-default"}, "ShowOwners"},
+    {"&Refresh [F5]", 16, {"view-refresh"}, "Refresh"},
+    {"&Cancel Scan ", 16, {"process-stop"}, "CancelScan"},
+    {"-", 16, {}, "Spacer1"},
+    {"&Bar Chart", 16, {"office-chart-bar", "x-office-presentation"}, "ViewBarChart"},
+    {"&Pie Chart", 16, {"office-chart-pie", "x-office-presentation"}, "ViewPieChart"},
+    {"-", 16, {}, "Spacer1"},
+    {"&File Owners (Slower Scan) ", 16, {"system-users", "avatar-default"}, "ShowOwners"},
     {"&Help", 0, {}, ""},
-    {"&Contents", 23, {"help-contents", "help-browser"}, "HelpContents"},
-    {"-", 23, {}, "HelpSpacer0"},
-    {"&About", 23, {"help-about"}, "HelpAbout"},
+    {"&Contents", 24, {"help-contents", "help-browser"}, "HelpContents"},
+    {"-", 24, {}, "HelpSpacer0"},
+    {"&About", 24, {"help-about"}, "HelpAbout"},
 };
 
 QIcon themeIcon(std::initializer_list<const char*> names) {
@@ -222,6 +223,8 @@ void frmMain::cp_Click(int itemNumber) {
             exportChartCommand(*this, false);
         } else if (key == QLatin1String("LOADMDB")) {
             loadDatabaseCommand(*this);
+        } else if (key == QLatin1String("COMPARESCAN")) {
+            compareWithSavedScanCommand(*this);
         } else if (key == QLatin1String("EXITAPP")) {
             close();
         } else if (key == QLatin1String("REFRESH")) {

@@ -6,6 +6,7 @@
 #include "scan/search.h"
 #include "settings/error_log.h"
 #include "tree/folder_tree.h"
+#include "store/scan_comparison.h"
 #include "views/file_folder_list.h"
 #include "views/list_icons.h"
 #include "views/size_chart.h"
@@ -46,6 +47,14 @@ void frmMain::initializeChart() {
     tmrChart_->setInterval(kChartTimerMs);
     connect(tmrChart_, &QTimer::timeout, this, &frmMain::tmrChart_Timer);
     tmrChart_->start();
+}
+
+void frmMain::setSavedScan(std::unique_ptr<SavedScan> saved) {
+    // The views let go of the old one before it goes.
+    if (lvwF_) lvwF_->setSavedScan(saved.get());
+    if (tc_) tc_->setSavedScan(saved.get());
+    savedScan_ = std::move(saved);
+    showTabView(XTab_->currentIndex());
 }
 
 void frmMain::resetChartPager() {

@@ -25,9 +25,6 @@ struct CompareOptions {
     ComparisonFormat format = ComparisonFormat::Csv;
 };
 
-// The columns of details that a comparison reads.
-const std::vector<std::string> kComparisonColumns = {"drive", "fullPath", "size", "isFolder", "parentFolder"};
-
 bool endsWithIgnoringCase(const std::string& text, const std::string& ending) {
     return text.size() >= ending.size() &&
            std::equal(ending.rbegin(), ending.rend(), text.rbegin(),

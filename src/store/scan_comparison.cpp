@@ -2,6 +2,7 @@
 
 #include "scan/path_parts.h"
 #include "store/scan_database.h"
+#include "store/scan_file_check.h"
 
 #include <algorithm>
 #include <memory>
@@ -156,6 +157,31 @@ void forEachFolderChange(Database& db, const std::string& oldSchema, const std::
         adding.commit();
     }
     changes.forEachByGrowth(sink);
+}
+
+const std::vector<std::string> kComparisonColumns = {"drive", "fullPath", "size", "isFolder", "parentFolder"};
+
+SavedScan::SavedScan(const std::string& path, const std::string& currentFolder) : path_(path) {
+    if (auto problem = openScanDatabaseForReading(db_, path, kComparisonColumns)) throw ComparisonError(*problem);
+    folder_ = scannedFolder(db_);
+    if (folder_ != currentFolder) throw ComparisonError("it is a scan of " + folder_ + ", not of " + currentFolder);
+}
+
+const std::vector<ScanEntry>& SavedScan::entriesIn(const std::string& folderKey) {
+    if (!cacheValid_ || folderKey != cachedFolder_) {
+        cacheValid_ = false;
+        cached_ = entriesDirectlyIn(db_, folderKey);
+        cachedFolder_ = folderKey;
+        cacheValid_ = true;
+    }
+    return cached_;
+}
+
+const ScanEntry* SavedScan::entryIn(const std::string& folderKey, const std::string& path) {
+    const std::vector<ScanEntry>& entries = entriesIn(folderKey);
+    const auto at = std::lower_bound(entries.begin(), entries.end(), path,
+                                     [](const ScanEntry& entry, const std::string& p) { return entry.path < p; });
+    return at != entries.end() && at->path == path ? &*at : nullptr;
 }
 
 std::vector<ScanEntry> entriesDirectlyIn(Database& db, const std::string& folderKey) {

@@ -64,7 +64,38 @@ struct ScanEntry {
 };
 
 // The entries whose parentFolder is folderKey in db's main scan, in the
-// order of their path. Raises DatabaseError.
+// byte order of their path. Raises DatabaseError.
 std::vector<ScanEntry> entriesDirectlyIn(Database& db, const std::string& folderKey);
+
+// The columns of details that a comparison reads.
+extern const std::vector<std::string> kComparisonColumns;
+
+// An earlier scan kept open beside the current one, so that the window's
+// views can show what changed since. Reads its file only, never changes it.
+class SavedScan {
+public:
+    // Opens the scan database file at path read-only (the checks of
+    // openScanDatabaseForReading) and checks that it holds a scan of
+    // currentFolder (scannedFolder). Throws ComparisonError with the reason
+    // in words: "it is a scan of /x/, not of /y/", "it holds no scan", ...
+    SavedScan(const std::string& path, const std::string& currentFolder);
+
+    const std::string& path() const { return path_; }
+    const std::string& folder() const { return folder_; }
+
+    // The saved scan's entries directly in folderKey (entriesDirectlyIn).
+    // The last folder's are kept, so the views of one folder read them once.
+    const std::vector<ScanEntry>& entriesIn(const std::string& folderKey);
+    // The saved entry at path among entriesIn(its folder key); null when the
+    // saved scan had none there.
+    const ScanEntry* entryIn(const std::string& folderKey, const std::string& path);
+
+private:
+    Database db_;
+    std::string path_, folder_;
+    std::string cachedFolder_;
+    std::vector<ScanEntry> cached_;
+    bool cacheValid_ = false;
+};
 
 }  // namespace quarrion

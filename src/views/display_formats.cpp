@@ -127,6 +127,13 @@ std::string formatSizeChange(std::int64_t bytes, const NumberFormat& format) {
     return bytes > 0 ? "+" + magnitude : bytes < 0 ? "-" + magnitude : magnitude;
 }
 
+std::string formatEntryChange(const std::optional<std::int64_t>& before, const std::optional<std::int64_t>& now) {
+    const std::string change = formatSizeChange(now.value_or(0) - before.value_or(0));
+    if (!before) return change + " (new)";
+    if (!now) return change + " (removed)";
+    return change;
+}
+
 std::string formatSortKeyNumber(std::int64_t value) {
     char text[32];
     std::snprintf(text, sizeof text, "%019lld", static_cast<long long>(value));

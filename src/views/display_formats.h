@@ -43,6 +43,11 @@ std::string formatSize(double bytes, const NumberFormat& format = currentNumberF
 // for shrinking; no change gives "0 bytes".
 std::string formatSizeChange(std::int64_t bytes, const NumberFormat& format = currentNumberFormat());
 
+// The change of an entry between two scans, a missing size counting as 0:
+// formatSizeChange, then " (new)" when it had no size before or
+// " (removed)" when it has none now.
+std::string formatEntryChange(const std::optional<std::int64_t>& before, const std::optional<std::int64_t>& now);
+
 // A number as the 19-digit zero-padded text whose character order is its
 // numeric order (999 gives "0000000000000000999"); negative values keep their sign.
 std::string formatSortKeyNumber(std::int64_t value);

@@ -3,6 +3,7 @@
 #include "platform/user_messages.h"
 #include "settings/error_log.h"
 #include "settings/settings.h"
+#include "scan/path_parts.h"
 #include "views/display_formats.h"
 
 #include <QDesktopServices>
@@ -17,7 +18,30 @@ std::vector<ListColumn> fileFolderColumns() {
             {"Size", "SIZE", 2461},
             {"Owner", "", 2699},
             {"Modified", "DATETIME", 3544},
-            {"Accessed", "DATETIME", 3544}};
+            {"Accessed", "DATETIME", 3544},
+            {"Before", "SIZE", 2461},
+            {"Change", "NUMBER", 2461}};
+}
+
+// The columns shown only while the list is compared with a saved scan.
+constexpr int kBeforeColumn = 5;
+constexpr int kChangeColumn = 6;
+
+const QString kRemovedTag = QStringLiteral("REMOVED");
+
+ListCell sizeCell(const std::optional<std::int64_t>& size) {
+    if (!size) return {};
+    return {QString::fromUtf8(formatSize(static_cast<double>(*size))), static_cast<double>(*size)};
+}
+
+// The Before and Change cells of an entry with these sizes in the saved
+// scan and now (nothing: not there).
+void addComparisonCells(ListRow& row, const std::optional<std::int64_t>& before,
+                        const std::optional<std::int64_t>& now) {
+    row.cells.resize(kBeforeColumn);
+    row.cells.push_back(sizeCell(before));
+    row.cells.push_back({QString::fromUtf8(formatEntryChange(before, now)),
+                         static_cast<double>(now.value_or(0) - before.value_or(0))});
 }
 
 ListCell dateCell(const std::optional<std::int64_t>& seconds) {
@@ -43,6 +67,28 @@ FileFolderList::FileFolderList(ScanDatabase& database, clsSettings& settings, QW
     : ResultList(fileFolderColumns(), settings.lvwFSortColumn, settings.lvwFSortOrder, parent),
       database_(database), fileOpener_(openWithDesktop) {
     connect(this, &QAbstractItemView::doubleClicked, this, [this] { openCurrentRow(); });
+    setSavedScan(nullptr);
+}
+
+void FileFolderList::setSavedScan(SavedScan* saved) {
+    saved_ = saved;
+    setColumnHidden(kBeforeColumn, saved == nullptr);
+    setColumnHidden(kChangeColumn, saved == nullptr);
+    resetRefreshState();
+}
+
+void FileFolderList::appendRemovedRows() {
+    std::vector<ListRow> removed;
+    for (const ScanEntry& entry : saved_->entriesIn(state_.folderKey)) {
+        if (rows().find(entry.path) >= 0) continue;
+        ListRow row;
+        row.key = entry.path;
+        row.tag = kRemovedTag;
+        row.cells.push_back({displayName(std::string(clsFile(entry.path).lastFolder())), std::nullopt});
+        addComparisonCells(row, entry.size, std::nullopt);
+        removed.push_back(std::move(row));
+    }
+    rows().append(std::move(removed));
 }
 
 ListRow FileFolderList::rowOf(const FolderEntry& entry) const {
@@ -59,6 +105,10 @@ ListRow FileFolderList::rowOf(const FolderEntry& entry) const {
     row.cells.push_back({QString::fromUtf8(entry.owner), std::nullopt});
     row.cells.push_back(dateCell(entry.dateModified));
     row.cells.push_back(dateCell(entry.dateAccessed));
+    if (saved_) {
+        const ScanEntry* before = saved_->entryIn(state_.folderKey, entry.path);
+        addComparisonCells(row, before ? std::optional(before->size) : std::nullopt, entry.size.value_or(0));
+    }
     return row;
 }
 
@@ -76,10 +126,24 @@ void FileFolderList::updateFolder(const std::string& folderKey) {
         FolderEntryReader reader(database_.views());
         entries = reader.read(folderKey, state_.lastIdx);
         if (entries.empty()) {
-            if (state_.rowsShown < 0) state_.rowsShown = 0;
+            if (state_.rowsShown < 0) {
+                state_.rowsShown = 0;
+                if (saved_) appendRemovedRows();
+            }
             return;
         }
         const bool mayRepeat = rows().size() > 0;
+        if (saved_ && mayRepeat) {
+            // An entry recorded where a removed one is listed: listed afresh,
+            // so that its row is no longer marked removed.
+            for (const FolderEntry& entry : entries) {
+                const std::int64_t existing = rows().find(entry.path);
+                if (existing >= 0 && rows().row(existing).tag == kRemovedTag) {
+                    resetRefreshState();
+                    return updateFolder(folderKey);
+                }
+            }
+        }
         std::vector<ListRow> added;
         added.reserve(entries.size());
         for (const FolderEntry& entry : entries) {
@@ -93,6 +157,7 @@ void FileFolderList::updateFolder(const std::string& folderKey) {
                 added.push_back(rowOf(entry));
         }
         rows().append(std::move(added));
+        if (saved_) appendRemovedRows();
         state_.rowsShown = std::max<std::int64_t>(state_.rowsShown, 0) + static_cast<std::int64_t>(entries.size());
         state_.lastIdx = entries.back().idx;
     } catch (const std::exception& error) {
@@ -117,7 +182,7 @@ void FileFolderList::openCurrentRow() {
         const ListRow& row = rows().row(current.row());
         if (row.tag == QLatin1String("FOLDER"))
             emit folderActivated(QByteArray::fromStdString(row.key));
-        else if (fileOpener_)
+        else if (row.tag != kRemovedTag && fileOpener_)
             fileOpener_(row.key);
     } catch (const std::exception& error) {
         logError(error, "frmMain", "lvwF_Click");

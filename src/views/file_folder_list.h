@@ -5,7 +5,13 @@
 // A row's key is the entry's complete path (bytes), its tag "FOLDER" or
 // "FILE". While a scan fills the shown folder each update appends only the
 // rows recorded since the last one; selecting another folder starts afresh.
+//
+// Compared with a saved scan (setSavedScan), two more columns show: Before
+// (the entry's size in the saved scan) and Change (the size now less that,
+// "(new)" for an entry the saved scan lacks); the saved scan's entries that
+// are gone are listed too, tag "REMOVED", with Before and Change alone.
 
+#include "store/scan_comparison.h"
 #include "store/scan_database.h"
 #include "views/result_list.h"
 #include "views/view_queries.h"
@@ -46,16 +52,26 @@ public:
     // goes to the file opener. No current row: nothing.
     void openCurrentRow();
 
+    // Compares the rows with saved (null: no comparison, the two columns
+    // hidden); the next update fills the list afresh. saved must outlive
+    // its use here.
+    void setSavedScan(SavedScan* saved);
+    SavedScan* savedScan() const { return saved_; }
+
 signals:
     // A folder row was double-clicked: select and scan the folder with this key.
     void folderActivated(const QByteArray& folderKey);
 
 private:
     ListRow rowOf(const FolderEntry& entry) const;
+    // Appends the rows of the saved scan's entries in the shown folder that
+    // have no row.
+    void appendRemovedRows();
 
     ScanDatabase& database_;
     ListRefreshState state_;
     std::function<void(const std::string&)> fileOpener_;
+    SavedScan* saved_ = nullptr;
 };
 
 // Opens a file with the desktop's default program for it (byte-exact path).

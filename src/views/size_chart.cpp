@@ -421,8 +421,21 @@ QString SizeChart::tipText(std::int64_t point) const {
     try {
         if (point < 0 || point >= static_cast<std::int64_t>(points_.size())) return {};
         const ChartPoint& p = points_[static_cast<std::size_t>(point)];
-        const std::string folder = p.label == kFilesLabel ? std::string() : p.fullPath;
-        return QString::fromUtf8(chartTipText(p.megabytes, folder));
+        const bool filesPoint = p.label == kFilesLabel;
+        std::string tip = chartTipText(p.megabytes, filesPoint ? std::string() : p.fullPath);
+        if (saved_) {
+            std::optional<std::int64_t> before;
+            if (filesPoint) {
+                for (const ScanEntry& entry : saved_->entriesIn(folderKey_))
+                    if (!entry.isFolder) before = before.value_or(0) + entry.size;
+            } else if (const ScanEntry* entry = saved_->entryIn(folderKey_, p.fullPath)) {
+                before = entry->size;
+            }
+            // Megabytes are bytes / 2^20, exact in a double.
+            const auto now = static_cast<std::int64_t>(std::llround(p.megabytes * 1048576.0));
+            tip += "\nChange since the saved scan: " + formatEntryChange(before, now);
+        }
+        return QString::fromUtf8(tip);
     } catch (const std::exception& error) {
         logError(error, "frmMain", "tc_OnMarkTipToolGetText");
         return {};

@@ -9,6 +9,7 @@
 // its size and the folder's live file and folder counts; clicking a
 // folder's point asks for that folder to be selected (folderClicked).
 
+#include "store/scan_comparison.h"
 #include "store/scan_database.h"
 #include "views/chart_model.h"
 
@@ -74,7 +75,13 @@ public:
     std::vector<std::int64_t> drawnBarPositions() const;
 
     // The tip text of a point (index into points(); -1 = none under the mouse).
+    // Compared with a saved scan, a second line gives the change since:
+    // "Change since the saved scan: +1.5 Mb" (formatEntryChange; the files
+    // point compares the sum of the folder's own files).
     QString tipText(std::int64_t point) const;
+    // The saved scan the tip compares with; null for none. saved must
+    // outlive its use here.
+    void setSavedScan(SavedScan* saved) { saved_ = saved; }
     // The click on a point: a folder's point emits folderClicked; the files
     // point, or none (-1), does nothing. A mouse click on a bar or slice
     // emits it once the item's event handling has returned, as what the
@@ -116,6 +123,7 @@ private:
     ScanDatabase& database_;
     ChartMode mode_ = ChartMode::Bar;
     std::string folderKey_;
+    SavedScan* saved_ = nullptr;
     QString title_;
     std::vector<ChartItem> chartItems_{1};
     std::vector<ChartPoint> points_;

@@ -24,14 +24,14 @@ constexpr int kExportMenu = 2;
 constexpr int kExportHtml = 4;
 constexpr int kEntireChart = 9;
 constexpr int kSpacer0 = 11;
-constexpr int kExit = 14;
-constexpr int kRefresh = 16;
-constexpr int kCancelScan = 17;
-constexpr int kBarChart = 19;
-constexpr int kPieChart = 20;
-constexpr int kOwners = 22;
-constexpr int kHelpContents = 24;
-constexpr int kAbout = 26;
+constexpr int kExit = 15;
+constexpr int kRefresh = 17;
+constexpr int kCancelScan = 18;
+constexpr int kBarChart = 20;
+constexpr int kPieChart = 21;
+constexpr int kOwners = 23;
+constexpr int kHelpContents = 25;
+constexpr int kAbout = 27;
 
 class Menus : public WindowTest {
 protected:
@@ -62,20 +62,21 @@ const MenuRow kExpectedMenu[] = {
     {10, "&Visible Portion Only...", 8, "ExportChartVisible"},
     {11, "-", 1, "Spacer0"},
     {12, "Load from Access Database...", 1, "LoadMDB"},
-    {13, "-", 1, "Spacer2"},
-    {14, "Exit", 1, "ExitApp"},
-    {15, "&View", 0, ""},
-    {16, "&Refresh [F5]", 15, "Refresh"},
-    {17, "&Cancel Scan ", 15, "CancelScan"},
-    {18, "-", 15, "Spacer1"},
-    {19, "&Bar Chart", 15, "ViewBarChart"},
-    {20, "&Pie Chart", 15, "ViewPieChart"},
-    {21, "-", 15, "Spacer1"},
-    {22, "&File Owners (Slower Scan) ", 15, "ShowOwners"},
-    {23, "&Help", 0, ""},
-    {24, "&Contents", 23, "HelpContents"},
-    {25, "-", 23, "HelpSpacer0"},
-    {26, "&About", 23, "HelpAbout"},
+    {13, "Compare with Saved Scan...", 1, "CompareScan"},
+    {14, "-", 1, "Spacer2"},
+    {15, "Exit", 1, "ExitApp"},
+    {16, "&View", 0, ""},
+    {17, "&Refresh [F5]", 16, "Refresh"},
+    {18, "&Cancel Scan ", 16, "CancelScan"},
+    {19, "-", 16, "Spacer1"},
+    {20, "&Bar Chart", 16, "ViewBarChart"},
+    {21, "&Pie Chart", 16, "ViewPieChart"},
+    {22, "-", 16, "Spacer1"},
+    {23, "&File Owners (Slower Scan) ", 16, "ShowOwners"},
+    {24, "&Help", 0, ""},
+    {25, "&Contents", 24, "HelpContents"},
+    {26, "-", 24, "HelpSpacer0"},
+    {27, "&About", 24, "HelpAbout"},
 };
 
 TEST_F(Menus, TheMainMenuHasEveryItemInOrderWithItsCaptionKeyAndPlace) {

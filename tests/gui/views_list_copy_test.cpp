@@ -274,7 +274,7 @@ protected:
     static QString headerLine(const ResultList& list) {
         QStringList headers;
         for (int c = 0; c < list.model()->columnCount(); ++c)
-            headers << list.model()->headerData(c, Qt::Horizontal).toString();
+            if (!list.isColumnHidden(c)) headers << list.model()->headerData(c, Qt::Horizontal).toString();
         return headers.join(',');
     }
 

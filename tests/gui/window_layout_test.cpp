@@ -79,11 +79,14 @@ TEST_F(Layout, EveryColumnOfTheFilesListIsReachableAndTheNameTakesTheSpareWidth)
         QHeaderView* header = list->header();
         const int shown = list->viewport()->width();
         const int reach = shown + list->horizontalScrollBar()->maximum();
-        ASSERT_EQ(header->count(), 5);
+        // Before and Change show only while compared with a saved scan.
+        ASSERT_EQ(header->count(), 7);
+        EXPECT_TRUE(header->isSectionHidden(5));
+        EXPECT_TRUE(header->isSectionHidden(6));
         // Size, Owner, Modified and Accessed keep their design widths.
         const int designTwips[] = {3120, 2461, 2699, 3544, 3544};
         int others = 0;
-        for (int c = 0; c < header->count(); ++c) {
+        for (int c = 0; c < 5; ++c) {
             EXPECT_FALSE(header->isSectionHidden(c));
             EXPECT_LE(header->sectionPosition(c) + header->sectionSize(c), reach) << "column " << c;
             if (c == 0) continue;
