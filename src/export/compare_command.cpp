@@ -11,6 +11,7 @@
 #include "views/display_formats.h"
 
 #include <algorithm>
+#include <cctype>
 #include <exception>
 #include <memory>
 #include <optional>
