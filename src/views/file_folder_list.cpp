@@ -1,9 +1,9 @@
 #include "views/file_folder_list.h"
 
 #include "platform/user_messages.h"
+#include "scan/path_parts.h"
 #include "settings/error_log.h"
 #include "settings/settings.h"
-#include "scan/path_parts.h"
 #include "views/display_formats.h"
 
 #include <QDesktopServices>
