@@ -193,6 +193,17 @@ TEST_F(CompareScan, AScanOfAnotherFolderOrNoScanAtAllIsRefusedAndTheViewsStayAsT
     EXPECT_TRUE(list().isColumnHidden(kBeforeColumn));
     EXPECT_EQ(list().rowTotal(), 1);
 
+    // While a scan runs the command asks nothing.
+    messages.messages.clear();
+    openCaptions.clear();
+    test::duringNextScan(*window, [this] { compareWith(out / "before.db"); });
+    window->refreshScreen();
+    window->waitForScan();
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0], "A scan is running.  Cancel it or let it finish, then choose the command again.");
+    EXPECT_TRUE(openCaptions.empty());
+    answers.clear();
+
     messages.messages.clear();
     writeFile(out / "notes.txt", "no database");
     compareWith(out / "notes.txt");
