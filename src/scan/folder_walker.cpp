@@ -3,17 +3,15 @@
 #include "platform/errors.h"
 #include "platform/local_time.h"
 #include "scan/folder_readers.h"
-#include "scan/owner_lookup.h"
 #include "scan/path_parts.h"
 #include "scan/scan_counters.h"
-#include "scan/walk_totals.h"
+#include "scan/scan_row_writer.h"
 #include "settings/error_log.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 
 #include <cstring>
-#include <unordered_set>
 #include <vector>
 
 namespace quarrion {
@@ -22,69 +20,12 @@ namespace {
 constexpr const char* kModule = "modProcessFiles";
 constexpr const char* kProcedure = "getSubFolderInformation";
 
-// Commit pacing: the views read committed rows through their own connection,
-// so a commit is what makes the walk's progress visible to them.
-constexpr std::int64_t kCommitRows = 50000;
+// Committed rows lag at most this far behind the walk.
 constexpr std::int64_t kCommitIntervalMs = 1000;
 // Inside a folder of very many files the pulse still comes this often; the
 // clock is read only every kEntriesPerClockCheck entries.
 constexpr std::int64_t kPulseIntervalMs = 200;
 constexpr unsigned kEntriesPerClockCheck = 256;
-
-// Commits the walk's rows in batches when the walk owns the transaction.
-class RowBatches {
-public:
-    RowBatches(clsSearch& search, std::int64_t intervalMs)
-        : search_(search), db_(search.database().db()), intervalMs_(intervalMs) {
-        if (!db_.inTransaction()) {
-            db_.begin();
-            owns_ = true;
-        }
-        lastRows_ = search_.rowsStored();
-        lastCommit_ = tickCountMs();
-    }
-    ~RowBatches() {
-        if (!owns_ || failed_) return;  // a failed commit leaves no transaction
-        try {
-            db_.commit();
-        } catch (const std::exception& e) {
-            // After a full disk was reported the rows since the last commit
-            // are lost; what was committed stays consistent.
-            if (!search_.storageFailed()) logError(e, kModule, kProcedure);
-        }
-    }
-    void maybeCommit(std::int64_t now) {
-        if (!owns_) return;
-        if (search_.rowsStored() - lastRows_ < kCommitRows && now - lastCommit_ < intervalMs_) return;
-        lastRows_ = search_.rowsStored();
-        lastCommit_ = now;
-        if (search_.storageFailed()) return;
-        try {
-            db_.commit();
-            db_.begin();
-        } catch (const DatabaseError& e) {
-            failed_ = true;
-            if (!search_.noteStorageFailure(e)) throw;
-        }
-    }
-
-private:
-    clsSearch& search_;
-    Database& db_;
-    std::int64_t intervalMs_;
-    bool owns_ = false;
-    bool failed_ = false;
-    std::int64_t lastRows_ = 0;
-    std::int64_t lastCommit_ = 0;
-};
-
-// Device and inode (FolderIdentity serves files as well) as a hash key.
-struct IdentityHash {
-    size_t operator()(const FolderIdentity& id) const noexcept {
-        return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(id.inode) * 0x9e3779b97f4a7c15ULL ^
-                                          static_cast<std::uint64_t>(id.device));
-    }
-};
 
 // One folder being walked: the visit a recursive walk would have on its call
 // stack.
@@ -94,8 +35,6 @@ struct Frame {
     size_t next = 0;                      // its next entry
     size_t pathLength = 0;  // the folder's path is the walk's path buffer up to here
     FolderAttributes attributes;
-    std::int64_t childSum = 0;  // sizes of the rows stored for its entries
-    std::int64_t childAllocated = 0;  // their allocatedSize
 };
 
 // What the settings leave out of a walk.
@@ -109,31 +48,24 @@ ReadingRules readingRules(const clsSettings& settings) {
 // The writing side of a scan: takes the folders' listings from the readers in
 // depth-first order and writes every row on this one thread.
 //
-// A walk of a folder with no rows at or below it yet ("fresh", the usual case)
-// keeps each folder's sum in memory and writes its completion mark with its
-// row: no row of it can be refused or already there, so the sum of the rows
-// stored equals what the database would add up. Otherwise ("careful") every
-// folder is first checked for a completion mark, and its sum and mark go
-// through the database, so rows kept from earlier walks count as they are.
+// The rows go through a ScanRowWriter; a careful walk (see there) first
+// checks every folder for a completion mark.
 class FolderWalk {
 public:
     FolderWalk(clsSearch& search, ScanUi& ui, const WalkOptions& options)
-        : search_(search), ui_(ui), batches_(search, options.commitIntervalMs.value_or(kCommitIntervalMs)),
+        : search_(search), ui_(ui), writer_(search, options.commitIntervalMs.value_or(kCommitIntervalMs)),
           readers_(options.readers.value_or(FolderReaders::defaultReaderCount()),
                    options.descriptorBudget.value_or(DescriptorPool::defaultBudget()), options.hooks,
-                   readingRules(search.settings())),
-          totals_(search.database().db()) {}
+                   readingRules(search.settings())) {}
 
     void run(const std::string& folderPath, const FolderAttributes& attributes) {
         path_ = addBackslash(folderPath);
-        careful_ = search_.database().holdsRowsAtOrBelow(path_);
-        totals_.beginWalk(path_, careful_);
+        writer_.beginWalk(path_);
         std::string top = path_;
         if (top.size() > 1) top.pop_back();
         enterFolder(readers_.topJob(top), attributes);
         while (!stack_.empty()) step();
-        if (search_.storageFailed()) totals_.stopWriting();
-        totals_.endWalk();
+        writer_.endWalk();
     }
 
 private:
@@ -182,14 +114,14 @@ private:
                     return;
                 case FolderState::Unlistable:
                     // Cannot be listed: recorded as empty, so the walk ends.
-                    recordFolder(length, attributes, {});
+                    recordFolder(length, attributes, /*entered=*/false);
                     return;
                 case FolderState::NotDiskSpace: {
                     // No disk space of this walk, or leads back up: recorded
                     // as empty, its own blocks not counted.
                     FolderAttributes empty = attributes;
                     empty.allocatedSize = 0;
-                    recordFolder(length, empty, {});
+                    recordFolder(length, empty, /*entered=*/false);
                     return;
                 }
                 case FolderState::Failed:
@@ -203,7 +135,7 @@ private:
             frame.pathLength = length;
             frame.attributes = attributes;
             stack_.push_back(std::move(frame));
-            totals_.enterFolder(path_);
+            writer_.enterFolder(path_);
         } catch (const std::exception& e) {
             failVisit(e);
         }
@@ -228,35 +160,24 @@ private:
             readers_.stopReadingAhead();
             return false;
         }
-        return !careful_ || !search_.getLastScanStopTimeByLocationKey(path_).has_value();
+        return !writer_.careful() || !search_.getLastScanStopTimeByLocationKey(path_).has_value();
     }
 
     void pulse(std::int64_t now) {
         ui_.pulse();
         lastPulse_ = now;
-        batches_.maybeCommit(now);
+        writer_.pace(now);
     }
 
     void recordFile(const ListedEntry& entry) {
-        ScanCounters& counters = scanCounters();
-        ++counters.visitCount;
-        std::string_view owner;
-        if (search_.settings().getOwnerInfo)
-            owner = entry.statError == 0 ? std::string_view(ownerLookup().ownerOfUid(entry.status.uid)) : "unknown";
-        std::optional<std::int64_t> accessed, modified;
-        std::int64_t size = 0, allocated = 0;
+        ++scanCounters().visitCount;
         if (entry.statError == 0) {
-            accessed = entry.status.accessed;
-            modified = entry.status.modified;
-            size = entry.status.size;
-            if (entry.status.links <= 1 || linkedFilesMet_.insert({entry.status.device, entry.status.inode}).second)
-                allocated = entry.status.allocated;
-        }
-        if (search_.updateDetail(std::string_view(path_), {}, size, accessed, modified, owner, std::nullopt,
-                                 allocated)) {
-            stack_.back().childSum += size;
-            stack_.back().childAllocated += allocated;
-            totals_.addFile(search_.lastExtension(), owner, size);
+            const EntryStatus& status = entry.status;
+            const FileFacts facts{status.size,     status.allocated, status.accessed, status.modified,
+                                  status.uid,      status.links,     status.device,   status.inode};
+            writer_.recordFile(path_, &facts);
+        } else {
+            writer_.recordFile(path_, nullptr);
         }
         if (++entriesSinceClock_ >= kEntriesPerClockCheck) {
             entriesSinceClock_ = 0;
@@ -265,42 +186,10 @@ private:
         }
     }
 
-    // The folder's own row (not for a root) and, unless cancelled, its mark;
-    // its parent's sums gain what its row stores.
-    void recordFolder(size_t length, const FolderAttributes& attributes, ScanDatabase::ChildSums childSums) {
+    // The folder's own row (not for a root) and, unless cancelled, its mark.
+    void recordFolder(size_t length, const FolderAttributes& attributes, bool entered) {
         path_.resize(length);
-        const bool complete = !search_.CancelScan;
-        std::optional<ScanDatabase::ChildSums> stored;
-        if (!PathView(path_).fullPathNoDrive().empty()) {
-            const ScanDatabase::ChildSums sums = careful_ ? search_.database().sumChildSizes(path_) : childSums;
-            const std::int64_t size = sums.size;
-            const std::int64_t allocated = attributes.allocatedSize + sums.allocatedSize;
-            std::string lookedUp;
-            std::string_view owner;
-            if (search_.settings().getOwnerInfo) {
-                if (attributes.ownerUid) {
-                    owner = ownerLookup().ownerOfUid(*attributes.ownerUid);
-                } else {
-                    lookedUp = getFileOwner(path_);
-                    owner = lookedUp;
-                }
-            }
-            std::optional<std::int64_t> mark;
-            if (complete && !careful_) mark = currentUnixTime();
-            if (search_.updateDetail(std::string_view(path_), "File Folder", size, attributes.dateAccessed,
-                                     attributes.dateModified, owner, mark, allocated)) {
-                stored = ScanDatabase::ChildSums{size, allocated};
-            } else if (careful_) {
-                // A row left by an earlier, cancelled walk holds a partial
-                // sum: it gets the sizes just counted.
-                search_.database().setFolderSize(path_, size, allocated);
-            }
-        }
-        if (complete && careful_) search_.database().markFolderComplete(path_);
-        if (stored && !stack_.empty() && stack_.back().pathLength < length) {
-            stack_.back().childSum += stored->size;
-            stack_.back().childAllocated += stored->allocatedSize;
-        }
+        writer_.recordFolder(path_, attributes, entered);
     }
 
     void finishFolder() {
@@ -315,7 +204,7 @@ private:
                     failJob(*frame.job);
                     break;
                 default:
-                    recordFolder(frame.pathLength, frame.attributes, {frame.childSum, frame.childAllocated});
+                    recordFolder(frame.pathLength, frame.attributes, /*entered=*/true);
                     break;
             }
         } catch (const std::exception& e) {
@@ -330,8 +219,7 @@ private:
     void leaveTotals(size_t length) {
         path_.resize(length);
         try {
-            if (search_.storageFailed()) totals_.stopWriting();
-            totals_.leaveFolder(path_);
+            writer_.leaveFolder(path_);
         } catch (const std::exception& e) {
             failVisit(e);
         }
@@ -376,55 +264,19 @@ private:
 
     clsSearch& search_;
     ScanUi& ui_;
-    RowBatches batches_;
+    ScanRowWriter writer_;
     FolderReaders readers_;
-    WalkTotals totals_;
-    bool careful_ = false;
     std::string path_;  // the path of the entry being handled
     std::vector<Frame> stack_;
-    // Files with more than one link met so far: later paths of one of them
-    // store no disk usage.
-    std::unordered_set<FolderIdentity, IdentityHash> linkedFilesMet_;
     std::int64_t lastPulse_ = 0;
     unsigned entriesSinceClock_ = 0;
 };
 
 }  // namespace
 
-// Leaves the unique path index out while a walk writes into an empty table
-// (no two of its rows can share a path) and builds it once when the walk has
-// committed, whatever way it ended. Otherwise it makes sure the index is there.
-class PathIndexDuringWalk {
-public:
-    explicit PathIndexDuringWalk(clsSearch& search) : search_(search), database_(search.database()) {
-        Database& db = database_.db();
-        if (!db.inTransaction() && database_.detailsIsEmpty()) {
-            database_.dropPathIndex();
-            dropped_ = true;
-        } else {
-            database_.ensurePathIndex();
-        }
-    }
-    ~PathIndexDuringWalk() {
-        if (!dropped_ || search_.storageFailed()) return;  // tried again before the next walk
-        try {
-            database_.ensurePathIndex();
-        } catch (const std::exception& e) {
-            // Tried again before the next walk; a full disk was said already.
-            if (!search_.storageFailed()) logError(e, kModule, kProcedure);
-        }
-    }
-
-private:
-    clsSearch& search_;
-    ScanDatabase& database_;
-    bool dropped_ = false;
-};
-
 void getSubFolderInformation(const std::string& folderPath, clsSearch& search, ScanUi& ui,
                              const FolderAttributes& attributes, const WalkOptions& options) {
     try {
-        PathIndexDuringWalk pathIndex(search);
         FolderWalk walk(search, ui, options);
         walk.run(folderPath, attributes);
     } catch (const std::exception& e) {

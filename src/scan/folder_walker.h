@@ -38,6 +38,7 @@
 // walk goes on with the parent's next entry.
 
 #include "scan/folder_readers.h"
+#include "scan/scan_row_writer.h"
 #include "scan/scan_ui.h"
 #include "scan/search.h"
 
@@ -48,15 +49,6 @@
 #include <string>
 
 namespace quarrion {
-
-// What the caller knows of the folder being walked: its own times (Unix
-// seconds; nothing for none) and its owner, which give its own row.
-struct FolderAttributes {
-    std::optional<std::int64_t> dateAccessed;
-    std::optional<std::int64_t> dateModified;
-    std::optional<uid_t> ownerUid;  // nothing: the owner is looked up by path
-    std::int64_t allocatedSize = 0;  // its own blocks on disk, without its entries'
-};
 
 // How a walk reads: the number of reader threads (default: see
 // FolderReaders::defaultReaderCount), the descriptor budget (default: a

@@ -1,0 +1,183 @@
+#include "scan/scan_row_writer.h"
+
+#include "platform/local_time.h"
+#include "scan/owner_lookup.h"
+#include "scan/path_parts.h"
+#include "settings/error_log.h"
+
+namespace quarrion {
+namespace {
+
+constexpr const char* kModule = "modProcessFiles";
+constexpr const char* kProcedure = "getSubFolderInformation";
+
+// Commit pacing: the views read committed rows through their own connection,
+// so a commit is what makes the walk's progress visible to them.
+constexpr std::int64_t kCommitRows = 50000;
+
+}  // namespace
+
+ScanRowWriter::PathIndexDuringWalk::PathIndexDuringWalk(clsSearch& search) : search_(search) {
+    ScanDatabase& database = search_.database();
+    // No two rows of a walk into an empty table can share a path.
+    if (!database.db().inTransaction() && database.detailsIsEmpty()) {
+        database.dropPathIndex();
+        dropped_ = true;
+    } else {
+        database.ensurePathIndex();
+    }
+}
+
+ScanRowWriter::PathIndexDuringWalk::~PathIndexDuringWalk() {
+    if (!dropped_ || search_.storageFailed()) return;  // tried again before the next walk
+    try {
+        search_.database().ensurePathIndex();
+    } catch (const std::exception& e) {
+        // Tried again before the next walk; a full disk was said already.
+        if (!search_.storageFailed()) logError(e, kModule, kProcedure);
+    }
+}
+
+void ScanRowWriter::PathIndexDuringWalk::finish() {
+    if (!dropped_) return;
+    dropped_ = false;
+    search_.database().ensurePathIndex();
+}
+
+ScanRowWriter::RowBatches::RowBatches(clsSearch& search, std::int64_t intervalMs)
+    : search_(search), db_(search.database().db()), intervalMs_(intervalMs) {
+    if (!db_.inTransaction()) {
+        db_.begin();
+        owns_ = true;
+    }
+    lastRows_ = search_.rowsStored();
+    lastCommit_ = tickCountMs();
+}
+
+ScanRowWriter::RowBatches::~RowBatches() {
+    if (!owns_ || failed_) return;  // a failed commit leaves no transaction
+    try {
+        db_.commit();
+    } catch (const std::exception& e) {
+        // After a full disk was reported the rows since the last commit
+        // are lost; what was committed stays consistent.
+        if (!search_.storageFailed()) logError(e, kModule, kProcedure);
+    }
+}
+
+void ScanRowWriter::RowBatches::maybeCommit(std::int64_t now) {
+    if (!owns_) return;
+    if (search_.rowsStored() - lastRows_ < kCommitRows && now - lastCommit_ < intervalMs_) return;
+    lastRows_ = search_.rowsStored();
+    lastCommit_ = now;
+    if (search_.storageFailed()) return;
+    try {
+        db_.commit();
+        db_.begin();
+    } catch (const DatabaseError& e) {
+        failed_ = true;
+        if (!search_.noteStorageFailure(e)) throw;
+    }
+}
+
+void ScanRowWriter::RowBatches::finish() {
+    if (!owns_ || failed_) return;
+    owns_ = false;
+    db_.commit();
+}
+
+ScanRowWriter::ScanRowWriter(clsSearch& search, std::int64_t commitIntervalMs)
+    : search_(search), pathIndex_(search), batches_(search, commitIntervalMs), totals_(search.database().db()) {}
+
+ScanRowWriter::~ScanRowWriter() = default;
+
+void ScanRowWriter::beginWalk(const std::string& folderKey) {
+    careful_ = search_.database().holdsRowsAtOrBelow(folderKey);
+    open_.clear();
+    totals_.beginWalk(folderKey, careful_);
+}
+
+void ScanRowWriter::endWalk() {
+    if (search_.storageFailed()) totals_.stopWriting();
+    totals_.endWalk();
+}
+
+void ScanRowWriter::enterFolder(const std::string& folderKey) {
+    open_.emplace_back();
+    totals_.enterFolder(folderKey);
+}
+
+void ScanRowWriter::recordFile(std::string_view path, const FileFacts* facts) {
+    std::string_view owner;
+    if (search_.settings().getOwnerInfo)
+        owner = facts && facts->ownerUid ? std::string_view(ownerLookup().ownerOfUid(*facts->ownerUid)) : "unknown";
+    std::optional<std::int64_t> accessed, modified;
+    std::int64_t size = 0, allocated = 0;
+    if (facts) {
+        accessed = facts->accessed;
+        modified = facts->modified;
+        size = facts->size;
+        if (facts->links <= 1 || linkedFilesMet_.insert({facts->device, facts->inode}).second)
+            allocated = facts->allocated;
+    }
+    if (!search_.updateDetail(path, {}, size, accessed, modified, owner, std::nullopt, allocated)) return;
+    if (open_.empty()) return;
+    open_.back().size += size;
+    open_.back().allocatedSize += allocated;
+    totals_.addFile(search_.lastExtension(), owner, size);
+}
+
+void ScanRowWriter::recordFolder(const std::string& folderKey, const FolderAttributes& attributes, bool entered) {
+    const bool complete = !search_.CancelScan;
+    // The folder's parent among the open folders, if any.
+    const size_t depth = open_.size() - (entered && !open_.empty() ? 1 : 0);
+    std::optional<ScanDatabase::ChildSums> stored;
+    if (!PathView(folderKey).fullPathNoDrive().empty()) {
+        ScanDatabase::ChildSums sums;
+        if (careful_)
+            sums = search_.database().sumChildSizes(folderKey);
+        else if (entered && !open_.empty())
+            sums = open_.back();
+        const std::int64_t allocated = attributes.allocatedSize + sums.allocatedSize;
+        std::string lookedUp;
+        std::string_view owner;
+        if (search_.settings().getOwnerInfo) {
+            if (attributes.ownerUid) {
+                owner = ownerLookup().ownerOfUid(*attributes.ownerUid);
+            } else {
+                lookedUp = getFileOwner(folderKey);
+                owner = lookedUp;
+            }
+        }
+        std::optional<std::int64_t> mark;
+        if (complete && !careful_) mark = currentUnixTime();
+        if (search_.updateDetail(std::string_view(folderKey), "File Folder", sums.size, attributes.dateAccessed,
+                                 attributes.dateModified, owner, mark, allocated)) {
+            stored = ScanDatabase::ChildSums{sums.size, allocated};
+        } else if (careful_) {
+            // A row left by an earlier, cancelled walk holds a partial
+            // sum: it gets the sizes just counted.
+            search_.database().setFolderSize(folderKey, sums.size, allocated);
+        }
+    }
+    if (complete && careful_) search_.database().markFolderComplete(folderKey);
+    if (stored && depth > 0) {
+        open_[depth - 1].size += stored->size;
+        open_[depth - 1].allocatedSize += stored->allocatedSize;
+    }
+}
+
+void ScanRowWriter::leaveFolder(const std::string& folderKey) {
+    if (!open_.empty()) open_.pop_back();
+    if (search_.storageFailed()) totals_.stopWriting();
+    totals_.leaveFolder(folderKey);
+}
+
+void ScanRowWriter::pace(std::int64_t nowMs) { batches_.maybeCommit(nowMs); }
+
+void ScanRowWriter::finish() {
+    batches_.finish();
+    pathIndex_.finish();
+}
+
+}  // namespace quarrion

@@ -1,0 +1,150 @@
+#pragma once
+// ScanRowWriter: the writing side of a scan. It is fed a tree depth first --
+// a folder is entered, its files arrive, its subfolders are entered and left
+// in turn, the folder is left -- and writes the rows a scan stores: each
+// file's row as it arrives, each folder's row with the sums of its entries
+// and its completion mark when it is left, the stored folder totals (see
+// walk_totals.h), in batched transactions. The folder walker feeds it from
+// the disk and the ncdu importer from a file; neither writes a row itself.
+//
+// A fresh walk (no rows at or below its folder when it begins, the usual
+// case and every import) keeps each folder's sums in memory and writes its
+// mark with its row. A careful walk (rows kept from earlier walks count as
+// they are) works the sums out from the database and marks through it.
+//
+// Disk usage: a file with several hard links counts its blocks at the first
+// of its paths met (0 at the later ones); its size counts at every path. A
+// folder's allocatedSize is its own blocks plus its entries'.
+//
+// While it lives, an empty `details` table goes without its unique path index
+// (built once when the writer goes), and the writer owns the transaction
+// unless the caller has one open. Database failures are raised to the caller
+// except where a method says otherwise.
+
+#include "scan/search.h"
+#include "scan/walk_totals.h"
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace quarrion {
+
+// What a scan knows of a folder before its entries: its own times (Unix
+// seconds; nothing for none) and its owner, which give its own row.
+struct FolderAttributes {
+    std::optional<std::int64_t> dateAccessed;
+    std::optional<std::int64_t> dateModified;
+    std::optional<uid_t> ownerUid;  // nothing: the owner is looked up by path
+    std::int64_t allocatedSize = 0;  // its own blocks on disk, without its entries'
+};
+
+// What a file's row records. A file that could not be examined has no facts:
+// size 0, no times, owner "unknown".
+struct FileFacts {
+    std::int64_t size = 0;       // apparent size
+    std::int64_t allocated = 0;  // bytes on disk
+    std::optional<std::int64_t> accessed;
+    std::optional<std::int64_t> modified;
+    std::optional<uid_t> ownerUid;  // nothing: owner "unknown"
+    std::uint64_t links = 1;        // hard links; above 1 the device and inode tell the file
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+class ScanRowWriter {
+public:
+    // Commits at least every commitIntervalMs (0: at every pace call).
+    ScanRowWriter(clsSearch& search, std::int64_t commitIntervalMs);
+    // Commits what is left (a failure is logged, never raised) and builds the
+    // path index if it was left out.
+    ~ScanRowWriter();
+    ScanRowWriter(const ScanRowWriter&) = delete;
+    ScanRowWriter& operator=(const ScanRowWriter&) = delete;
+
+    // Starts the walk of folderKey (ending in "/"); decides fresh or careful.
+    void beginWalk(const std::string& folderKey);
+    // True when rows at or below the walked folder were there before.
+    bool careful() const { return careful_; }
+    // Restores the totals of the folders above the walked one.
+    void endWalk();
+
+    // A folder's visit begins (after its own checks); its entries follow.
+    void enterFolder(const std::string& folderKey);
+    // The file at path (complete, no trailing "/") in the deepest folder
+    // entered; facts is null for a file that could not be examined.
+    void recordFile(std::string_view path, const FileFacts* facts);
+    // The folder's own row (none for a root) and, unless the scan is
+    // cancelled, its mark. entered: the folder was entered and its entries'
+    // sums give its size; otherwise it counts as empty (not listable, not
+    // entered). Either way its row's sizes count in the parent's sums.
+    void recordFolder(const std::string& folderKey, const FolderAttributes& attributes, bool entered);
+    // The end of an entered folder's visit, however it ended (recorded, failed
+    // or abandoned): its files count for the totals above it.
+    void leaveFolder(const std::string& folderKey);
+
+    // Commits when enough rows or time have gone by since the last commit.
+    void pace(std::int64_t nowMs);
+    // Commits and builds the path index now, raising what fails (a
+    // DuplicateKeyError when two rows share a path); the destructor then has
+    // nothing left to do. Nothing is to be written after it.
+    void finish();
+
+private:
+    class PathIndexDuringWalk {
+    public:
+        explicit PathIndexDuringWalk(clsSearch& search);
+        ~PathIndexDuringWalk();
+        void finish();
+
+    private:
+        clsSearch& search_;
+        bool dropped_ = false;
+    };
+    class RowBatches {
+    public:
+        RowBatches(clsSearch& search, std::int64_t intervalMs);
+        ~RowBatches();
+        void maybeCommit(std::int64_t now);
+        void finish();
+
+    private:
+        clsSearch& search_;
+        Database& db_;
+        std::int64_t intervalMs_;
+        bool owns_ = false;
+        bool failed_ = false;
+        std::int64_t lastRows_ = 0;
+        std::int64_t lastCommit_ = 0;
+    };
+    struct Identity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        bool operator==(const Identity& other) const { return device == other.device && inode == other.inode; }
+    };
+    struct IdentityHash {
+        size_t operator()(const Identity& id) const noexcept {
+            return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(id.inode) * 0x9e3779b97f4a7c15ULL ^
+                                              static_cast<std::uint64_t>(id.device));
+        }
+    };
+
+    clsSearch& search_;
+    // Declared in this order: the batches commit before the index is built.
+    PathIndexDuringWalk pathIndex_;
+    RowBatches batches_;
+    WalkTotals totals_;
+    bool careful_ = false;
+    // Sums of the rows stored for the entries of each folder entered.
+    std::vector<ScanDatabase::ChildSums> open_;
+    // Files with more than one link met so far: later paths of one of them
+    // store no disk usage.
+    std::unordered_set<Identity, IdentityHash> linkedFilesMet_;
+};
+
+}  // namespace quarrion
