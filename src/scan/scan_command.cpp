@@ -183,18 +183,6 @@ void applyScanRules(const ScanOptions& options, const ProgramFolder& folder, cls
     settings.excludePatterns.insert(settings.excludePatterns.end(), options.excludes.begin(), options.excludes.end());
 }
 
-// The `nodes` tree of a command-line scan: "My Computer" with the scanned
-// folder as its selected child, which has a placeholder child so it shows
-// an expand button.
-void writeNodes(Database& db, const std::string& folder) {
-    const std::string key = addBackslash(folder);
-    writeSavedNodes(db, {
-        {1, "ROOT", true, false, kTopLevelParentIndex, "My Computer", "", ""},
-        {2, key, false, true, 1, folder, "", "ROOT"},
-        {3, key + "DUMMY", false, false, 2, "", "", key},
-    });
-}
-
 // A fresh file beside target to write into, private to the user; empty with
 // errno set on failure.
 std::string makeTemporaryBeside(const std::string& target) {
@@ -255,7 +243,7 @@ int runScanCommand(const std::vector<std::string>& args, const ProgramFolder& fo
             processMain(scanPath, search, ui);
             finished = ui.pathPanel;
         }
-        writeNodes(database.db(), scanPath);
+        writeScannedFolderNodes(database.db(), scanPath);
         database.close();
     } catch (const std::exception& e) {
         unlink(temporary.c_str());

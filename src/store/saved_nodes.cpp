@@ -4,6 +4,15 @@
 
 namespace quarrion {
 
+void writeScannedFolderNodes(Database& db, const std::string& folder) {
+    const std::string key = addBackslash(folder);
+    writeSavedNodes(db, {
+        {1, "ROOT", true, false, kTopLevelParentIndex, "My Computer", "", ""},
+        {2, key, false, true, 1, folder, "", "ROOT"},
+        {3, key + "DUMMY", false, false, 2, "", "", key},
+    });
+}
+
 void writeSavedNodes(Database& db, const std::vector<SavedNode>& rows) {
     Transaction transaction(db);
     db.Execute("DELETE FROM nodes");

@@ -33,6 +33,12 @@ struct SavedNode {
 // parentIndex is -1 gets a null parentKey whatever its parentKey holds.
 void writeSavedNodes(Database& db, const std::vector<SavedNode>& rows);
 
+// Replaces `nodes` with the tree of a scan of one folder: "My Computer" (key
+// ROOT, expanded) with folder as its selected child (key folder + "/", text
+// folder), which has a placeholder child so it shows an expand button. The
+// window's database load opens such a file at that folder.
+void writeScannedFolderNodes(Database& db, const std::string& folder);
+
 // Every row of `nodes`: first the top-level rows (parentIndex -1), then the
 // others, each group in ascending nodeIndex, so a parent saved before its
 // children comes before them. Nulls read as empty text and 0. Raises
