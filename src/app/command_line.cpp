@@ -30,7 +30,8 @@ CommandLine parseCommandLine(int argc, char** argv) {
                 line.showVersion = true;
                 continue;
             }
-            if (arg == "scan" || arg == "report" || arg == "compare") {
+            if (arg == "scan" || arg == "report" || arg == "compare" || arg == "import-ncdu" ||
+                arg == "export-ncdu") {
                 line.subcommand = arg;
                 continue;
             }
@@ -96,7 +97,9 @@ std::string usageText() {
            "                [-x | --one-file-system] [--exclude PATTERN]...\n"
            "       quarrion [--home DIR] report html|csv|xml|xlsx --db FILE [--detailed]\n"
            "                [--owners | --no-owners] -o OUT\n"
-           "       quarrion [--home DIR] compare OLD.db NEW.db [--folder PATH] -o OUT.csv|OUT.html\n";
+           "       quarrion [--home DIR] compare OLD.db NEW.db [--folder PATH] -o OUT.csv|OUT.html\n"
+           "       quarrion [--home DIR] import-ncdu FILE.json|- --db OUT.db\n"
+           "       quarrion [--home DIR] export-ncdu --db FILE -o OUT.json\n";
 }
 
 }  // namespace quarrion

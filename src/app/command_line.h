@@ -7,6 +7,8 @@
 //   quarrion [--home DIR] report html|csv|xml|xlsx --db FILE [--detailed]
 //                                [--owners | --no-owners] -o OUT
 //   quarrion [--home DIR] compare OLD.db NEW.db [--folder PATH] -o OUT.csv|OUT.html
+//   quarrion [--home DIR] import-ncdu FILE.json|- --db OUT.db
+//   quarrion [--home DIR] export-ncdu --db FILE -o OUT.json
 //
 // Exit status 0 on success, 2 for a usage error (with the usage lines), 1 for
 // any other failure with a one-line message on standard error.
@@ -25,7 +27,7 @@ inline constexpr int kExitUsage = 2;
 
 struct CommandLine {
     std::string home;               // --home DIR
-    std::string subcommand;         // "scan", "report", "compare" or empty for the window
+    std::string subcommand;         // "scan", "report", "compare", "import-ncdu", "export-ncdu" or empty for the window
     std::vector<std::string> args;  // everything after the subcommand (or the window's PATH)
     bool showHelp = false;
     bool showVersion = false;

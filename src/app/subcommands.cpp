@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "exchange/ncdu_commands.h"
 #include "export/compare_command.h"
 #include "export/report_command.h"
 #include "scan/scan_command.h"
@@ -7,10 +8,12 @@
 namespace quarrion {
 
 int runSubcommand(const CommandLine& line) {
-    // The parser gives only "scan", "report" or "compare" here.
+    // The parser gives only the subcommands it knows here.
     const std::optional<ProgramFolder> folder = programFolderOrReport(line);
     if (!folder) return kExitFailure;
     if (line.subcommand == "compare") return runCompareCommand(line.args, *folder);
+    if (line.subcommand == "import-ncdu") return runImportNcduCommand(line.args, *folder);
+    if (line.subcommand == "export-ncdu") return runExportNcduCommand(line.args, *folder);
     return line.subcommand == "scan" ? runScanCommand(line.args, *folder) : runReportCommand(line.args, *folder);
 }
 

@@ -1,0 +1,158 @@
+#include "exchange/ncdu_commands.h"
+
+#include "app/command_line.h"
+#include "exchange/ncdu_import.h"
+#include "exchange/ncdu_reader.h"
+#include "exchange/ncdu_writer.h"
+#include "platform/file_system.h"
+#include "platform/temporary_file.h"
+#include "platform/user_messages.h"
+#include "settings/error_log.h"
+#include "store/scan_file_check.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+namespace quarrion {
+namespace {
+
+// Keeps the first message shown while a command runs, so it ends with one line.
+class FirstMessage final : public UserMessages {
+public:
+    FirstMessage() { setUserMessages(this); }
+    ~FirstMessage() override { setUserMessages(nullptr); }
+    void showMessage(const std::string& text) override {
+        if (first.empty()) first = text;
+    }
+    std::string first;
+};
+
+// The words of a subcommand: one positional word at most, and options that
+// take a value ("--name VALUE" or "--name=VALUE").
+struct Words {
+    std::optional<std::string> positional;
+    std::optional<std::string> database;  // --db
+    std::optional<std::string> output;    // -o / --output
+};
+
+std::optional<std::string> parseWords(const std::vector<std::string>& args, bool takesOutput, Words& words) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        std::optional<std::string>* target = nullptr;
+        std::string name;
+        std::optional<std::string> value;
+        for (const char* option : {"--db", "-o", "--output"}) {
+            const std::string word = option;
+            if (word != "--db" && !takesOutput) continue;
+            if (arg == word) {
+                name = word;
+                if (i + 1 >= args.size()) return word + " needs a file";
+                value = args[++i];
+            } else if (arg.rfind(word + "=", 0) == 0) {
+                name = word;
+                value = arg.substr(word.size() + 1);
+            }
+            if (value) {
+                target = word == "--db" ? &words.database : &words.output;
+                break;
+            }
+        }
+        if (target) {
+            if (value->empty()) return name + " needs a file";
+            *target = *value;
+        } else if (arg == "-" || arg.empty() || arg[0] != '-') {
+            if (words.positional) return "unexpected word " + arg;
+            words.positional = arg;
+        } else {
+            return "unknown option " + arg;
+        }
+    }
+    return std::nullopt;
+}
+
+// The descriptor to read the export from: standard input for "-".
+int openInput(const std::string& path) {
+    if (path == "-") return STDIN_FILENO;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat status {};
+    if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        close(fd);
+        errno = EISDIR;
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+int runImportNcduCommand(const std::vector<std::string>& args, const ProgramFolder& folder) {
+    Words words;
+    if (auto error = parseWords(args, /*takesOutput=*/false, words)) return failWithUsage(*error);
+    if (!words.positional) return failWithUsage("import-ncdu needs a FILE (or - for standard input)");
+    if (!words.database) return failWithUsage("import-ncdu needs --db OUT");
+    const std::string& input = *words.positional;
+    const std::string& target = *words.database;
+
+    const std::string templatePath = folder.resource("001.dat");
+    if (!fileExists(templatePath)) return failWithMessage("the template database " + templatePath + " is missing");
+    if (folderExists(target))
+        return failWithMessage("cannot write the database " + target + ": " + std::strerror(EISDIR));
+    const int fd = openInput(input);
+    if (fd < 0) return failWithMessage("cannot import " + input + ": " + std::strerror(errno));
+
+    configureErrorLog(nullptr, folder.homeDir);
+    FirstMessage messages;
+    int status = kExitOk;
+    try {
+        importNcduToFile(fd, templatePath, target);
+    } catch (const NcduFormatError& e) {
+        status = failWithMessage("cannot import " + input + ": " + e.what());
+    } catch (const std::exception& e) {
+        status = failWithMessage("cannot import " + input + " into " + target + ": " +
+                                 (messages.first.empty() ? e.what() : messages.first));
+    }
+    if (fd != STDIN_FILENO) close(fd);
+    return status;
+}
+
+int runExportNcduCommand(const std::vector<std::string>& args, const ProgramFolder& folder) {
+    Words words;
+    if (auto error = parseWords(args, /*takesOutput=*/true, words)) return failWithUsage(*error);
+    if (words.positional) return failWithUsage("unexpected word " + *words.positional);
+    if (!words.database) return failWithUsage("export-ncdu needs --db FILE");
+    if (!words.output) return failWithUsage("export-ncdu needs -o OUT");
+    const std::string& source = *words.database;
+    const std::string& target = *words.output;
+
+    const std::string cannotRead = "cannot read " + source + ": ";
+    if (auto problem = scanDatabaseFileProblem(source)) return failWithMessage(cannotRead + *problem);
+    Database db;
+    try {
+        db.openReadOnly(source);
+        if (auto problem = missingTableColumns(db, "main", "details",
+                                               {"drive", "fullPath", "size", "isFolder", "parentFolder",
+                                                "scanCompleteTime"}))
+            return failWithMessage(cannotRead + *problem);
+    } catch (const std::exception& e) {
+        return failWithMessage(cannotRead + e.what());
+    }
+    if (folderExists(target)) return failWithMessage("cannot write " + target + ": " + std::strerror(EISDIR));
+
+    configureErrorLog(nullptr, folder.homeDir);
+    try {
+        TemporaryFile file(target, kUmaskFileMode);
+        writeNcduExport(db, [&file](std::string_view text) { file.write(text); });
+        file.commit();
+    } catch (const std::exception& e) {
+        return failWithMessage("cannot export " + source + " to " + target + ": " + e.what());
+    }
+    return kExitOk;
+}
+
+}  // namespace quarrion

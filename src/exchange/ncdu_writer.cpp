@@ -1,0 +1,219 @@
+#include "exchange/ncdu_writer.h"
+
+#include "platform/local_time.h"
+#include "store/scan_database.h"
+#include "store/scan_file_check.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quarrion {
+namespace {
+
+constexpr size_t kFlushBytes = 1 << 16;
+
+// The document's text, handed to the output in large pieces.
+class JsonText {
+public:
+    explicit JsonText(const NcduOutput& output) : output_(output) {}
+    void raw(std::string_view text) {
+        text_.append(text);
+        if (text_.size() >= kFlushBytes) flush();
+    }
+    void number(std::int64_t value) { raw(std::to_string(value)); }
+    // A JSON string of bytes: quotes, backslashes and control bytes escaped,
+    // every other byte as it is (names need not be UTF-8; ncdu reads them so).
+    void string(std::string_view bytes) {
+        static const char hex[] = "0123456789abcdef";
+        text_.push_back('"');
+        for (const char c : bytes) {
+            const unsigned char b = static_cast<unsigned char>(c);
+            switch (c) {
+                case '"': text_.append("\\\""); break;
+                case '\\': text_.append("\\\\"); break;
+                case '\n': text_.append("\\n"); break;
+                case '\t': text_.append("\\t"); break;
+                case '\r': text_.append("\\r"); break;
+                case '\b': text_.append("\\b"); break;
+                case '\f': text_.append("\\f"); break;
+                default:
+                    if (b < 0x20) {
+                        text_.append("\\u00");
+                        text_.push_back(hex[b >> 4]);
+                        text_.push_back(hex[b & 15]);
+                    } else {
+                        text_.push_back(c);
+                    }
+            }
+        }
+        text_.push_back('"');
+        if (text_.size() >= kFlushBytes) flush();
+    }
+    void flush() {
+        if (text_.empty()) return;
+        output_(text_);
+        text_.clear();
+    }
+
+private:
+    const NcduOutput& output_;
+    std::string text_;
+};
+
+// What the info object of a folder or file says.
+struct Info {
+    std::string_view name;
+    std::optional<std::int64_t> asize;
+    std::optional<std::int64_t> dsize;
+    bool readError = false;
+};
+
+void writeInfo(JsonText& json, const Info& info) {
+    json.raw("{\"name\":");
+    json.string(info.name);
+    if (info.asize) {
+        json.raw(",\"asize\":");
+        json.number(*info.asize);
+    }
+    if (info.dsize) {
+        json.raw(",\"dsize\":");
+        json.number(*info.dsize);
+    }
+    if (info.readError) json.raw(",\"read_error\":true");
+    json.raw("}");
+}
+
+// The folder the export starts at: its key, and its row when it has one.
+struct TopFolder {
+    std::string key;
+    bool hasRow = false;
+    std::optional<std::int64_t> allocated;
+    bool complete = true;
+};
+
+// allocatedSize, or null for an older file without the column.
+std::string allocatedColumn(Database& db) {
+    return missingTableColumns(db, "main", "details", {"allocatedSize"}) ? "NULL" : "allocatedSize";
+}
+
+TopFolder findTopFolder(Database& db, const std::string& allocated) {
+    const Value shortest = db.scalar("SELECT parentFolder FROM details ORDER BY length(parentFolder), parentFolder LIMIT 1");
+    if (isNull(shortest)) throw AppError(kErrGeneric, "the database holds no scan");
+    const std::string parent = valueText(shortest);
+    const std::int64_t all = valueInt(db.scalar("SELECT count(*) FROM details"));
+    const std::int64_t below = valueInt(db.scalar("SELECT count(*) FROM details WHERE parentFolder >= ? AND parentFolder < ?",
+                                                  {parent, prefixUpperBound(parent)}));
+    if (below != all) throw AppError(kErrGeneric, "the database holds scans of folders that lie apart");
+    TopFolder top;
+    top.key = parent;
+    Statement inParent = db.prepare(
+        "SELECT count(*), max(isFolder), max(drive || fullPath), max(" + allocated +
+        "), max(scanCompleteTime IS NOT NULL) FROM details WHERE parentFolder = ?");
+    inParent.bind(1, parent);
+    inParent.step();
+    // One folder alone in the shortest parent is the scanned folder.
+    if (inParent.columnInt(0) == 1 && inParent.columnInt(1) == 1) {
+        top.key = inParent.columnText(2);
+        top.hasRow = true;
+        if (!inParent.columnIsNull(3)) top.allocated = inParent.columnInt(3);
+        top.complete = inParent.columnInt(4) == 1;
+    }
+    return top;
+}
+
+// The top folder's name: its absolute path, without the final "/" unless it
+// is a root.
+std::string topName(const std::string& key) {
+    std::string name = key;
+    if (name.size() > 1 && name.back() == '/') name.pop_back();
+    return name;
+}
+
+// The last component of a complete path, without a folder's "/".
+std::string_view lastComponent(std::string_view path) {
+    if (!path.empty() && path.back() == '/') path.remove_suffix(1);
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// Streams the tree below the top folder, one open statement per folder
+// being written.
+class TreeWriter {
+public:
+    TreeWriter(Database& db, JsonText& json, std::string allocated)
+        : db_(db), json_(json), allocated_(std::move(allocated)) {}
+
+    void write(const TopFolder& top) {
+        const std::string name = topName(top.key);
+        beginFolder(top.key, name, top.hasRow ? top.allocated : std::optional<std::int64_t>(), !top.complete);
+        while (!open_.empty()) {
+            Statement& children = *levels_[open_.size() - 1];
+            if (!children.step()) {
+                json_.raw("]");
+                open_.pop_back();
+                continue;
+            }
+            const std::string path = children.columnText(4);
+            const std::optional<std::int64_t> allocated =
+                children.columnIsNull(2) ? std::nullopt : std::optional<std::int64_t>(children.columnInt(2));
+            json_.raw(",\n");
+            if (children.columnInt(0) != 0) {
+                beginFolder(path, lastComponent(path), allocated, children.columnIsNull(3));
+            } else {
+                writeInfo(json_, {lastComponent(path), children.columnInt(1), allocated, false});
+            }
+        }
+    }
+
+private:
+    // Writes the folder's array opening and info and opens its entries.
+    void beginFolder(const std::string& key, std::string_view name, std::optional<std::int64_t> allocated,
+                     bool incomplete) {
+        std::optional<std::int64_t> own;
+        if (allocated) {
+            if (!sumAllocated_) sumAllocated_ = std::make_unique<Statement>(db_.prepare(
+                                    "SELECT total(" + allocated_ + ") FROM details WHERE parentFolder = ?"));
+            sumAllocated_->reset();
+            sumAllocated_->bind(1, key);
+            sumAllocated_->step();
+            own = std::max<std::int64_t>(0, *allocated - static_cast<std::int64_t>(valueReal(sumAllocated_->column(0))));
+        }
+        json_.raw("[");
+        writeInfo(json_, {name, std::nullopt, own, incomplete});
+        if (levels_.size() <= open_.size())
+            levels_.push_back(std::make_unique<Statement>(
+                db_.prepare("SELECT isFolder, size, " + allocated_ +
+                            ", scanCompleteTime, drive || fullPath FROM details WHERE parentFolder = ? ORDER BY idx")));
+        Statement& children = *levels_[open_.size()];
+        children.reset();
+        children.bind(1, key);
+        open_.push_back(key);
+    }
+
+    Database& db_;
+    JsonText& json_;
+    std::string allocated_;
+    std::vector<std::unique_ptr<Statement>> levels_;  // one per depth, reused
+    std::vector<std::string> open_;                   // the folders being written
+    std::unique_ptr<Statement> sumAllocated_;
+};
+
+}  // namespace
+
+void writeNcduExport(Database& db, const NcduOutput& output) {
+    const std::string allocated = allocatedColumn(db);
+    const TopFolder top = findTopFolder(db, allocated);
+    JsonText json(output);
+    json.raw("[1,2,{\"progname\":\"quarrion\",\"progver\":");
+    json.string(QUARRION_VERSION);
+    json.raw(",\"timestamp\":");
+    json.number(currentUnixTime());
+    json.raw("},\n");
+    TreeWriter(db, json, allocated).write(top);
+    json.raw("]\n");
+    json.flush();
+}
+
+}  // namespace quarrion
