@@ -3,6 +3,8 @@
 #include "app/command_hooks.h"
 #include "app/export_commands.h"
 #include "app/frm_main.h"
+#include "exchange/ncdu_import.h"
+#include "exchange/ncdu_reader.h"
 #include "platform/errors.h"
 #include "platform/local_time.h"
 #include "platform/user_messages.h"
@@ -22,6 +24,11 @@
 #include <QLabel>
 #include <QTreeWidget>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -31,6 +38,7 @@ namespace {
 constexpr const char* kModule = "frmMain";
 constexpr const char* kProcedure = "cp_Click";
 constexpr const char* kFilter = "Quarrion Scan Database (*.db);;All Files (*.*)";
+constexpr const char* kNcduFilter = "ncdu Export (*.json);;All Files (*.*)";
 constexpr const char* kScanRunning =
     "A scan is running.  Cancel it or let it finish, then choose the command again.";
 
@@ -72,14 +80,27 @@ std::string chooseExportPath(frmMain& window) {
     return confirmOverwrite(path) ? path : std::string();
 }
 
-// The file to load (or compare with) as bytes; empty when the dialog was cancelled.
-std::string chooseLoadPath(frmMain& window, const QString& caption = QStringLiteral("Load Scan Database")) {
-    const OpenFileRequest request{caption, QString::fromLatin1(kFilter), previousLoad()};
+// The file to open as bytes; empty when the dialog was cancelled. previous
+// is where the dialog starts and gets the chosen file.
+std::string chooseOpenPath(frmMain& window, const QString& caption, const char* filter, QString& previous) {
+    const OpenFileRequest request{caption, QString::fromLatin1(filter), previous};
     const OpenFileChooser& chooser = installedOpenChooser();
     const QString chosen = chooser ? chooser(&window, request) : desktopOpenDialog(&window, request);
     if (chosen.isEmpty()) return {};
-    previousLoad() = chosen;
+    previous = chosen;
     return pathBytes(chosen);
+}
+
+// The scan database to load (or compare with) as bytes; empty when the
+// dialog was cancelled.
+std::string chooseLoadPath(frmMain& window, const QString& caption = QStringLiteral("Load Scan Database")) {
+    return chooseOpenPath(window, caption, kFilter, previousLoad());
+}
+
+// The ncdu file imported last.
+QString& previousImport() {
+    static QString path;
+    return path;
 }
 
 void rebuildStartTree(frmMain& window) {
@@ -117,6 +138,32 @@ void exportDatabaseCommand(frmMain& window) {
     }
 }
 
+// Replaces the window's records and tree with the scan database file at
+// path, as the load command does; shownPath names what the user chose. A file
+// that cannot be loaded shows why and changes nothing.
+void loadIntoWindow(frmMain& window, const std::string& path, const std::string& shownPath) {
+    try {
+        loadScanDatabaseFile(window.database().db(), path, [&window](std::int64_t done, std::int64_t total) {
+            // An older file's folder totals are worked out once, here.
+            window.pathPanel()->setText(QStringLiteral("Working out folder totals: %1 of %2 files")
+                                            .arg(done)
+                                            .arg(total));
+            window.pathPanel()->repaint();
+        });
+    } catch (const DatabaseLoadError& error) {
+        showError("Could not load " + shownPath + ": " + error.what() + ".  The current scan records are kept.");
+        return;
+    }
+    if (!tvwLoadNodes(window.tree(), window.database().db())) rebuildStartTree(window);
+    window.setSavedScan(nullptr);
+    window.showReplacedRecords();
+    const std::int64_t records = valueInt(window.database().db().scalar("SELECT count(*) FROM details"));
+    window.pathPanel()->setText(QStringLiteral("Loaded %1 %2 from %3")
+                                    .arg(records)
+                                    .arg(records == 1 ? QStringLiteral("record") : QStringLiteral("records"),
+                                         displayText(shownPath)));
+}
+
 void loadDatabaseCommand(frmMain& window) {
     try {
         if (window.search().processing) {
@@ -126,26 +173,45 @@ void loadDatabaseCommand(frmMain& window) {
         const std::string path = chooseLoadPath(window);
         if (path.empty()) return;
         WaitCursor wait;
-        try {
-            loadScanDatabaseFile(window.database().db(), path, [&window](std::int64_t done, std::int64_t total) {
-                // An older file's folder totals are worked out once, here.
-                window.pathPanel()->setText(QStringLiteral("Working out folder totals: %1 of %2 files")
-                                                .arg(done)
-                                                .arg(total));
-                window.pathPanel()->repaint();
-            });
-        } catch (const DatabaseLoadError& error) {
-            showError("Could not load " + path + ": " + error.what() + ".  The current scan records are kept.");
+        loadIntoWindow(window, path, path);
+    } catch (const std::exception& error) {
+        logError(error, kModule, kProcedure);
+    }
+}
+
+void importNcduCommand(frmMain& window) {
+    try {
+        if (window.search().processing) {
+            showMessage(kScanRunning);
             return;
         }
-        if (!tvwLoadNodes(window.tree(), window.database().db())) rebuildStartTree(window);
-        window.setSavedScan(nullptr);
-        window.showReplacedRecords();
-        const std::int64_t records = valueInt(window.database().db().scalar("SELECT count(*) FROM details"));
-        window.pathPanel()->setText(QStringLiteral("Loaded %1 %2 from %3")
-                                        .arg(records)
-                                        .arg(records == 1 ? QStringLiteral("record") : QStringLiteral("records"),
-                                             displayText(path)));
+        const std::string path =
+            chooseOpenPath(window, QStringLiteral("Import ncdu Scan"), kNcduFilter, previousImport());
+        if (path.empty()) return;
+        WaitCursor wait;
+        const std::string refused = "Could not import " + path + ": ";
+        const std::string kept = ".  The current scan records are kept.";
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) {
+            showError(refused + std::strerror(errno) + kept);
+            return;
+        }
+        // The import becomes a scan database of its own, which is then
+        // loaded as any other.
+        const std::string imported = window.programFolder().home("ncdu-import.db");
+        try {
+            importNcduToFile(fd, window.programFolder().resource("001.dat"), imported);
+        } catch (const AppError& error) {
+            close(fd);
+            showError(refused + error.what() + kept);
+            return;
+        }
+        close(fd);
+        struct RemovedAfter {
+            const std::string& path;
+            ~RemovedAfter() { unlink(path.c_str()); }
+        } removed{imported};
+        loadIntoWindow(window, imported, path);
     } catch (const std::exception& error) {
         logError(error, kModule, kProcedure);
     }

@@ -65,4 +65,14 @@ void loadDatabaseCommand(frmMain& window);
 // (<reason>)." Refused with a message while a scan runs.
 void compareWithSavedScanCommand(frmMain& window);
 
+// IMPORTNCDU: open dialog for a file written by `ncdu -o` (filter "ncdu
+// Export (*.json)", starting at the file imported last); nothing more when
+// cancelled. Then, with the wait cursor, turns it into a scan database (see
+// exchange/ncdu_import.h) and loads that exactly as LOADMDB loads a file: the
+// records, the tree with the scanned folder selected, the lists emptied. A
+// file that is not in ncdu's format shows "Could not import <path>: line L,
+// column C: <reason>.  The current scan records are kept." and changes
+// nothing. Refused with a message while a scan runs.
+void importNcduCommand(frmMain& window);
+
 }  // namespace quarrion

@@ -64,20 +64,21 @@ const MainMenuEntry kMainMenu[] = {
     {"-", 1, {}, "Spacer0"},
     {"Load from Access Database...", 1, {"drive-harddisk"}, "LoadMDB"},
     {"Compare with Saved Scan...", 1, {"document-open"}, "CompareScan"},
+    {"Import ncdu Scan...", 1, {"document-import", "document-open"}, "ImportNcdu"},
     {"-", 1, {}, "Spacer2"},
     {"Exit", 1, {}, "ExitApp"},
     {"&View", 0, {}, ""},
-    {"&Refresh [F5]", 16, {"view-refresh"}, "Refresh"},
-    {"&Cancel Scan ", 16, {"process-stop"}, "CancelScan"},
-    {"-", 16, {}, "Spacer1"},
-    {"&Bar Chart", 16, {"office-chart-bar", "x-office-presentation"}, "ViewBarChart"},
-    {"&Pie Chart", 16, {"office-chart-pie", "x-office-presentation"}, "ViewPieChart"},
-    {"-", 16, {}, "Spacer1"},
-    {"&File Owners (Slower Scan) ", 16, {"system-users", "avatar-default"}, "ShowOwners"},
+    {"&Refresh [F5]", 17, {"view-refresh"}, "Refresh"},
+    {"&Cancel Scan ", 17, {"process-stop"}, "CancelScan"},
+    {"-", 17, {}, "Spacer1"},
+    {"&Bar Chart", 17, {"office-chart-bar", "x-office-presentation"}, "ViewBarChart"},
+    {"&Pie Chart", 17, {"office-chart-pie", "x-office-presentation"}, "ViewPieChart"},
+    {"-", 17, {}, "Spacer1"},
+    {"&File Owners (Slower Scan) ", 17, {"system-users", "avatar-default"}, "ShowOwners"},
     {"&Help", 0, {}, ""},
-    {"&Contents", 24, {"help-contents", "help-browser"}, "HelpContents"},
-    {"-", 24, {}, "HelpSpacer0"},
-    {"&About", 24, {"help-about"}, "HelpAbout"},
+    {"&Contents", 25, {"help-contents", "help-browser"}, "HelpContents"},
+    {"-", 25, {}, "HelpSpacer0"},
+    {"&About", 25, {"help-about"}, "HelpAbout"},
 };
 
 QIcon themeIcon(std::initializer_list<const char*> names) {
@@ -225,6 +226,8 @@ void frmMain::cp_Click(int itemNumber) {
             loadDatabaseCommand(*this);
         } else if (key == QLatin1String("COMPARESCAN")) {
             compareWithSavedScanCommand(*this);
+        } else if (key == QLatin1String("IMPORTNCDU")) {
+            importNcduCommand(*this);
         } else if (key == QLatin1String("EXITAPP")) {
             close();
         } else if (key == QLatin1String("REFRESH")) {

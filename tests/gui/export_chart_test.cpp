@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kEntireChart = 9;
 constexpr int kVisibleChart = 10;
-constexpr int kPieChart = 21;
+constexpr int kPieChart = 22;
 
 // The bars crossed by a vertical line a third of the way in, where every bar
 // of equal folders is drawn: runs several pixels high of the bars' fill

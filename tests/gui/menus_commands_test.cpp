@@ -24,14 +24,14 @@ constexpr int kExportMenu = 2;
 constexpr int kExportHtml = 4;
 constexpr int kEntireChart = 9;
 constexpr int kSpacer0 = 11;
-constexpr int kExit = 15;
-constexpr int kRefresh = 17;
-constexpr int kCancelScan = 18;
-constexpr int kBarChart = 20;
-constexpr int kPieChart = 21;
-constexpr int kOwners = 23;
-constexpr int kHelpContents = 25;
-constexpr int kAbout = 27;
+constexpr int kExit = 16;
+constexpr int kRefresh = 18;
+constexpr int kCancelScan = 19;
+constexpr int kBarChart = 21;
+constexpr int kPieChart = 22;
+constexpr int kOwners = 24;
+constexpr int kHelpContents = 26;
+constexpr int kAbout = 28;
 
 class Menus : public WindowTest {
 protected:
@@ -63,20 +63,21 @@ const MenuRow kExpectedMenu[] = {
     {11, "-", 1, "Spacer0"},
     {12, "Load from Access Database...", 1, "LoadMDB"},
     {13, "Compare with Saved Scan...", 1, "CompareScan"},
-    {14, "-", 1, "Spacer2"},
-    {15, "Exit", 1, "ExitApp"},
-    {16, "&View", 0, ""},
-    {17, "&Refresh [F5]", 16, "Refresh"},
-    {18, "&Cancel Scan ", 16, "CancelScan"},
-    {19, "-", 16, "Spacer1"},
-    {20, "&Bar Chart", 16, "ViewBarChart"},
-    {21, "&Pie Chart", 16, "ViewPieChart"},
-    {22, "-", 16, "Spacer1"},
-    {23, "&File Owners (Slower Scan) ", 16, "ShowOwners"},
-    {24, "&Help", 0, ""},
-    {25, "&Contents", 24, "HelpContents"},
-    {26, "-", 24, "HelpSpacer0"},
-    {27, "&About", 24, "HelpAbout"},
+    {14, "Import ncdu Scan...", 1, "ImportNcdu"},
+    {15, "-", 1, "Spacer2"},
+    {16, "Exit", 1, "ExitApp"},
+    {17, "&View", 0, ""},
+    {18, "&Refresh [F5]", 17, "Refresh"},
+    {19, "&Cancel Scan ", 17, "CancelScan"},
+    {20, "-", 17, "Spacer1"},
+    {21, "&Bar Chart", 17, "ViewBarChart"},
+    {22, "&Pie Chart", 17, "ViewPieChart"},
+    {23, "-", 17, "Spacer1"},
+    {24, "&File Owners (Slower Scan) ", 17, "ShowOwners"},
+    {25, "&Help", 0, ""},
+    {26, "&Contents", 25, "HelpContents"},
+    {27, "-", 25, "HelpSpacer0"},
+    {28, "&About", 25, "HelpAbout"},
 };
 
 TEST_F(Menus, TheMainMenuHasEveryItemInOrderWithItsCaptionKeyAndPlace) {

@@ -65,7 +65,7 @@ TEST_F(Access, MenuEntriesAreNamedWithoutATrailingTab) {
     for (int n = 1; n <= window->menuItemCount(); ++n)
         EXPECT_FALSE(window->menuItem(n)->text().contains('\t')) << n;
     // As the reader gets it from the View menu.
-    QMenu* view = window->menuItem(16)->menu();
+    QMenu* view = window->menuItem(17)->menu();
     ASSERT_NE(view, nullptr);
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(view);
     ASSERT_NE(face, nullptr);
