@@ -180,12 +180,9 @@ private:
                 expect(':', "':' after a key");
                 field(named);
                 const int c = in_.peekToken();
+                if (c != ',' && c != '}') failExpecting("',' or '}' in an info object");
                 in_.take();
                 if (c == '}') break;
-                if (c != ',') {
-                    throw NcduFormatError(in_.line(), in_.column() - 1,
-                                          "expected ',' or '}' in an info object, found " + shown(c));
-                }
             }
         }
         if (!named) throw NcduFormatError(line, column, "an info object without a name");

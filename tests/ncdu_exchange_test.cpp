@@ -1,0 +1,292 @@
+// ncdu's JSON export format both ways, against the real ncdu: what
+// `quarrion import-ncdu` makes of a file `ncdu -o` wrote, what ncdu reads back
+// from `quarrion export-ncdu`, and the files that are refused.
+#include "app/command_line.h"
+#include "store/database.h"
+#include "test_support.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quarrion {
+namespace {
+
+using test::TempDir;
+
+constexpr const char* kNcdu = "/usr/bin/ncdu";
+
+// The columns a scan and an import must agree on: everything but times,
+// owners and when the rows were written.
+constexpr const char* kRowColumns =
+    "drive, fullPath, fileName, extension, description, size, parentFolder, isFolder, allocatedSize,"
+    " scanCompleteTime IS NOT NULL";
+
+class NcduExchange : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(access(kNcdu, X_OK), 0) << "ncdu is missing: tools/setup installs it";
+        // The unprivileged scans must reach the tree and write their files.
+        chmod(tree.path().c_str(), 0755);
+        chmod(out.path().c_str(), 0777);
+        chmod(home.path().c_str(), 0777);
+    }
+
+    test::ProcessResult quarrion(std::vector<std::string> args) {
+        args.insert(args.begin(), {test::buildDir() + "quarrion", "--home", home.path()});
+        return test::runProcess(args);
+    }
+    // Runs argv as the unprivileged user (so the locked folder is unreadable
+    // even to a root test run); its exit status.
+    int runUnprivileged(const std::vector<std::string>& argv) {
+        return test::runUnprivileged([&] { return test::runProcess(argv).status; });
+    }
+    int scanUnprivileged(const std::string& db, std::vector<std::string> extra = {}) {
+        std::vector<std::string> argv = {test::buildDir() + "quarrion", "--home", home.path(), "scan", top(),
+                                         "--db", db};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        return runUnprivileged(argv);
+    }
+    int ncduUnprivileged(const std::string& json, std::vector<std::string> extra = {}) {
+        std::vector<std::string> argv = {kNcdu, "--ignore-config", "-0", "-o", json};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        argv.push_back(top());
+        return runUnprivileged(argv);
+    }
+
+    // The scanned folder as ncdu names it.
+    std::string top() const { return tree.path().substr(0, tree.path().size() - 1); }
+
+    // Each row of the query as one line of its values, in the given order.
+    static std::vector<std::string> rows(const std::string& dbPath, const std::string& sql) {
+        Database db;
+        db.openReadOnly(dbPath);
+        std::vector<std::string> lines;
+        Recordset rs = db.OpenRecordset(sql);
+        for (; !rs.eof(); rs.MoveNext()) {
+            std::string line;
+            for (int i = 0; i < rs.fieldCount(); ++i)
+                line += (isNull(rs.field(i)) ? std::string("<null>") : valueText(rs.field(i))) + "|";
+            lines.push_back(line);
+        }
+        return lines;
+    }
+    static std::vector<std::string> detailRows(const std::string& dbPath, const std::string& columns = kRowColumns) {
+        return rows(dbPath, "SELECT " + columns + " FROM details ORDER BY idx");
+    }
+    static std::vector<std::string> nodeRows(const std::string& dbPath) {
+        return rows(dbPath,
+                    "SELECT nodeIndex, nodeKey, expanded, selected, parentIndex, nodeText, nodeTag, parentKey "
+                    "FROM nodes ORDER BY nodeIndex");
+    }
+    static std::int64_t count(const std::string& dbPath, const std::string& sql) {
+        Database db;
+        db.openReadOnly(dbPath);
+        return valueInt(db.scalar(sql));
+    }
+
+    // Odd bytes in names, a hard link across folders, special files, an
+    // unreadable folder, an empty one and one left out by a pattern.
+    void makeTree() {
+        test::writeFile(tree / "a.txt", "hello");
+        test::writeFile(tree / "sub/deep/big.bin", std::string(40960, 'x'));
+        ASSERT_EQ(link((tree / "a.txt").c_str(), (tree / "sub/linked.txt").c_str()), 0);
+        test::writeFile(tree / "odd\xff\xfe.name", "1");
+        test::writeFile(tree / "quo\"te\\back", "12");
+        test::writeFile(tree / "tab\there\nnewline\x01", "123");
+        test::writeFile(tree / "caf\xc3\xa9.TXT", "1234");
+        test::makeDir(tree / "empty");
+        test::writeFile(tree / "skipme/inside", "x");
+        ASSERT_EQ(symlink("a.txt", (tree / "link").c_str()), 0);
+        ASSERT_EQ(mkfifo((tree / "fifo").c_str(), 0644), 0);
+        test::writeFile(tree / "locked/secret", "s");
+        chmod((tree / "locked").c_str(), 0);
+        for (const char* folder : {"", "sub", "sub/deep", "empty", "skipme"})
+            chmod((tree / folder).c_str(), 0755);
+    }
+
+    TempDir home, tree, out;
+};
+
+TEST_F(NcduExchange, AnImportOfNcdusScanGivesTheRowsAndTreeOfQuarrionsOwnScanWithoutTimesAndOwners) {
+    makeTree();
+    const std::string json = out / "tree.json", scanned = out / "scan.db", imported = out / "import.db";
+    ASSERT_EQ(ncduUnprivileged(json, {"--exclude", "skipme"}), 0);
+    ASSERT_EQ(scanUnprivileged(scanned, {"--no-owners", "--exclude", "skipme"}), 0);
+    const std::string written = test::readFile(json);
+    ASSERT_NE(written.find("\"read_error\":true"), std::string::npos) << "the locked folder is unreadable to ncdu";
+    ASSERT_NE(written.find("odd\xff\xfe.name"), std::string::npos) << "ncdu writes the name's bytes as they are";
+
+    const auto result = quarrion({"import-ncdu", json, "--db", imported});
+    ASSERT_EQ(result.status, kExitOk) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(detailRows(imported), detailRows(scanned));
+    EXPECT_EQ(nodeRows(imported), nodeRows(scanned));
+    EXPECT_EQ(count(imported, "SELECT count(*) FROM details WHERE owner IS NOT NULL OR dateModified IS NOT NULL "
+                              "OR dateAccessed IS NOT NULL"),
+              0);
+    // What the comparison covers.
+    EXPECT_EQ(count(imported, "SELECT count(*) FROM details WHERE fileName = 'locked/' AND size = 0 "
+                              "AND allocatedSize > 0 AND scanCompleteTime IS NOT NULL"),
+              1)
+        << "an unreadable folder: empty, its own blocks, marked";
+    EXPECT_EQ(count(imported, "SELECT count(*) FROM details WHERE size = 5 AND allocatedSize > 0 "
+                              "AND fileName IN ('a.txt', 'linked.txt')"),
+              1)
+        << "the hard link's blocks count once";
+    EXPECT_EQ(count(imported, "SELECT count(*) FROM details WHERE fullPath LIKE '%skipme%'"), 0);
+    struct stat mode {};
+    ASSERT_EQ(stat(imported.c_str(), &mode), 0);
+    EXPECT_EQ(mode.st_mode & 0777, 0600u);
+}
+
+TEST_F(NcduExchange, AnExtendedScanGivesModificationTimesAndOwnersToo) {
+    makeTree();
+    const std::string json = out / "tree.json", scanned = out / "scan.db", imported = out / "import.db";
+    ASSERT_EQ(ncduUnprivileged(json, {"-e", "--exclude", "skipme"}), 0);
+    ASSERT_EQ(scanUnprivileged(scanned, {"--owners", "--exclude", "skipme"}), 0);
+    const auto result = quarrion({"import-ncdu", json, "--db", imported});
+    ASSERT_EQ(result.status, kExitOk) << result.err;
+    const std::string columns = std::string(kRowColumns) + ", owner, dateModified";
+    EXPECT_EQ(detailRows(imported, columns), detailRows(scanned, columns));
+    EXPECT_EQ(count(imported, "SELECT count(*) FROM details WHERE owner IS NULL OR dateModified IS NULL"), 0);
+}
+
+TEST_F(NcduExchange, StandardInputIsReadForADash) {
+    test::writeFile(tree / "one.txt", "1");
+    const std::string json = out / "tree.json", imported = out / "import.db";
+    ASSERT_EQ(ncduUnprivileged(json), 0);
+    const auto result = test::runProcess({"/bin/sh", "-c",
+                                          "exec \"$0\" --home \"$1\" import-ncdu - --db \"$2\" < \"$3\"",
+                                          test::buildDir() + "quarrion", home.path(), imported, json});
+    ASSERT_EQ(result.status, kExitOk) << result.err;
+    EXPECT_EQ(count(imported, "SELECT count(*) FROM details"), 2);
+}
+
+TEST_F(NcduExchange, AnExportReadBackByNcduGivesTheSameEntriesAndSizes) {
+    makeTree();
+    const std::string scanned = out / "scan.db", exported = out / "export.json", reread = out / "reread.json",
+                      imported = out / "import.db";
+    ASSERT_EQ(scanUnprivileged(scanned, {"--no-owners"}), 0);
+    const auto exportResult = quarrion({"export-ncdu", "--db", scanned, "-o", exported});
+    ASSERT_EQ(exportResult.status, kExitOk) << exportResult.err;
+    EXPECT_EQ(exportResult.err, "");
+    // ncdu reads the export and writes it out again in its own words.
+    const auto ncdu = test::runProcess({kNcdu, "--ignore-config", "-0", "-f", exported, "-o", reread});
+    ASSERT_EQ(ncdu.status, 0) << ncdu.err;
+    const std::string again = test::readFile(reread);
+    EXPECT_NE(again.find("odd\xff\xfe.name"), std::string::npos);
+    EXPECT_NE(again.find("\"name\":\"quo\\\"te\\\\back\""), std::string::npos) << again;
+    const auto importResult = quarrion({"import-ncdu", reread, "--db", imported});
+    ASSERT_EQ(importResult.status, kExitOk) << importResult.err;
+    EXPECT_EQ(detailRows(imported), detailRows(scanned));
+}
+
+TEST_F(NcduExchange, ExportingNothingOrAMissingDatabaseFailsWithOneLineAndNoFile) {
+    test::makeDir(tree / "lone");
+    const std::string scanned = out / "scan.db";
+    ASSERT_EQ(quarrion({"scan", tree / "lone", "--db", scanned}).status, kExitOk);
+    {
+        Database db;
+        db.open(scanned);
+        db.Execute("DELETE FROM details");
+    }
+    struct Case {
+        std::string database;
+        std::string message;
+    };
+    const Case cases[] = {
+        {scanned, "quarrion: cannot export " + scanned + " to " + (out / "x.json") +
+                      ": the database holds no scan\n"},
+        {out / "missing.db", "quarrion: cannot read " + (out / "missing.db") + ": it does not exist\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.database);
+        const auto result = quarrion({"export-ncdu", "--db", c.database, "-o", out / "x.json"});
+        EXPECT_EQ(result.status, kExitFailure);
+        EXPECT_EQ(result.err, c.message);
+        EXPECT_EQ(access((out / "x.json").c_str(), F_OK), -1);
+    }
+    EXPECT_EQ(test::folderEntries(out.path()), (std::vector<std::string>{"scan.db"}));
+}
+
+TEST_F(NcduExchange, AMalformedFileIsRefusedWithItsLineAndColumnAndNothingIsWritten) {
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* where;  // "line L, column C: reason"
+    };
+    const std::string head = "[1,2,{\"progname\":\"ncdu\"},\n[{\"name\":\"/data\",\"asize\":4096},\n";
+    const Case cases[] = {
+        {"truncated", head + "{\"name\":\"a\",\"asize\":1", "line 3, column 22: expected ',' or '}' in an info object"},
+        {"truncated in a name", head + "{\"name\":\"ab", "line 3, column 12: the file ends inside a string"},
+        {"bad escape", head + "{\"name\":\"a\\qb\"}]]", "line 3, column 12: an unknown escape \\q in a string"},
+        {"bad unicode escape", head + "{\"name\":\"a\\u12G4\"}]]",
+         "line 3, column 15: expected four hexadecimal digits after \\u"},
+        {"an object at the top", "{\"name\":\"/data\"}", "line 1, column 1: expected the file to start with '['"},
+        {"a major version of 2", "[2,0,{},[{\"name\":\"/d\"}]]", "line 1, column 3: unsupported format version 2"},
+        {"no metadata", "[1,2,\n[{\"name\":\"/d\"}]]", "line 2, column 1: expected the metadata object"},
+        {"a folder without its info", "[1,2,{},\n[[{\"name\":\"/d\"}]]]",
+         "line 2, column 2: expected the folder's info object"},
+        {"a relative top folder", "[1,2,{},\n[{\"name\":\"data\"}]]",
+         "line 2, column 2: the top folder's name is not an absolute path"},
+        {"a name with a slash", head + "{\"name\":\"a/b\"}]]", "line 3, column 1: an entry's name holds '/'"},
+        {"an entry without a name", head + "{\"asize\":1}]]", "line 3, column 1: an info object without a name"},
+        {"a size as text", head + "{\"name\":\"a\",\"asize\":\"1\"}]]",
+         "line 3, column 21: expected asize as a whole number"},
+        {"text after the end", head + "{\"name\":\"a\"}]]\nx", "line 4, column 1: expected the end of the file"},
+        {"two entries at one path", head + "{\"name\":\"a\"},{\"name\":\"a\"}]]", nullptr},
+    };
+    const std::string target = out / "import.db";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string json = tree / "bad.json";
+        test::writeFile(json, c.text);
+        test::writeFile(target, "the earlier file");
+        const auto result = quarrion({"import-ncdu", json, "--db", target});
+        EXPECT_EQ(result.status, kExitFailure);
+        const std::string expected = c.where ? "quarrion: cannot import " + json + ": " + c.where
+                                             : "quarrion: cannot import " + json + " into " + target +
+                                                   ": the file lists two entries at one path";
+        EXPECT_EQ(result.err.rfind(expected, 0), 0u) << result.err;
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+        EXPECT_EQ(test::readFile(target), "the earlier file");
+        EXPECT_EQ(test::folderEntries(out.path()), (std::vector<std::string>{"import.db"})) << "no temporary left";
+    }
+}
+
+TEST_F(NcduExchange, WhatTheFormatSaysBeyondASimpleScanBecomesWhatAScanWouldRecord) {
+    // Format 1.1 (no nlink) with dev inherited from the top; an entry of
+    // another file system; escapes; a file ncdu could not examine; names
+    // that are not UTF-8; keys and values the format does not know.
+    const std::string json = tree / "made.json";
+    test::writeFile(json,
+                    "[1,1,{\"progname\":\"ncdu\",\"extra\":[1,{\"a\":null}]},\n"
+                    "[{\"name\":\"/data\",\"dsize\":4096,\"dev\":7,\"future\":{\"x\":[true,-1.5e3]}},\n"
+                    "{\"name\":\"h1\",\"asize\":3,\"dsize\":4096,\"ino\":9,\"hlnkc\":true},\n"
+                    "[{\"name\":\"mnt\",\"dev\":8,\"excluded\":\"othfs\"}],\n"
+                    "{\"name\":\"proc\",\"excluded\":\"kernfs\"},\n"
+                    "{\"name\":\"skipped\",\"excluded\":\"pattern\"},\n"
+                    "[{\"name\":\"d\",\"dsize\":4096},\n"
+                    " {\"name\":\"h2\",\"asize\":3,\"dsize\":4096,\"ino\":9,\"hlnkc\":true},\n"
+                    " {\"name\":\"caf\\u00e9 \\ud83d\\ude00 \\\\\",\"asize\":1,\"dsize\":512},\n"
+                    " {\"name\":\"gone\",\"read_error\":true},\n"
+                    " {\"name\":\"raw\xe9\",\"asize\":2,\"dsize\":0,\"notreg\":true}]]]\n");
+    const std::string imported = out / "import.db";
+    const auto result = quarrion({"import-ncdu", json, "--db", imported});
+    ASSERT_EQ(result.status, kExitOk) << result.err;
+    EXPECT_EQ(detailRows(imported, "fullPath, size, allocatedSize, isFolder, scanCompleteTime IS NOT NULL"),
+              (std::vector<std::string>{
+                  "data/h1|3|4096|0|0|",
+                  "data/mnt/|0|0|1|1|",
+                  "data/proc/|0|0|1|1|",
+                  "data/d/h2|3|0|0|0|",
+                  "data/d/caf\xc3\xa9 \xf0\x9f\x98\x80 \\|1|512|0|0|",
+                  "data/d/gone|0|0|0|0|",
+                  "data/d/raw\xe9|2|0|0|0|",
+                  "data/d/|6|4608|1|1|",
+                  "data/|9|12800|1|1|",
+              }));
+}
+
+}  // namespace
+}  // namespace quarrion
