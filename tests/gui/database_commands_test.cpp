@@ -391,5 +391,74 @@ TEST_F(DatabaseCommandsTest, BothCommandsWaitForARunningScan) {
     EXPECT_EQ(messages.messages, (std::vector<std::string>{refusal, refusal}));
 }
 
+TEST_F(DatabaseCommandsTest, AnNcduScanImportedFromTheFileMenuOpensAsTheSameScanLoadedFromAFile) {
+    writeFile(files / "docs/report.txt", "12345");
+    writeFile(files / "top.txt", "1");
+    char canonical[PATH_MAX];
+    ASSERT_NE(realpath(files.path().c_str(), canonical), nullptr);
+    const std::string folderKey = std::string(canonical) + "/";
+    const std::string json = out / "scan.json";
+    const auto ncdu = test::runProcess({"/usr/bin/ncdu", "--ignore-config", "-0", "-o", json, files.path()});
+    ASSERT_EQ(ncdu.status, 0) << ncdu.err;
+    const auto scan =
+        test::runProcess({test::buildDir() + "quarrion", "scan", files.path(), "--db", out / "cli.db", "--no-owners"},
+                         {"QUARRION_HOME=" + home.path()});
+    ASSERT_EQ(scan.status, 0) << scan.err;
+    loadFrom(out / "cli.db");
+    const std::vector<std::string> loadedTree = treeState(window->tree());
+    closeWindow();
+    openWindow();
+
+    answers.push_back(json);
+    chooseMenuItem("ImportNcdu");
+    ASSERT_EQ(openRequests.size(), 2u);
+    EXPECT_EQ(openRequests[1].caption, "Import ncdu Scan");
+    EXPECT_EQ(openRequests[1].filter, "ncdu Export (*.json);;All Files (*.*)");
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
+    EXPECT_EQ(detailsCount(), 4);  // the folder, docs/ and the two files
+    EXPECT_EQ(treeState(window->tree()), loadedTree);
+    EXPECT_EQ(window->selectedFolderKey(), folderKey);
+    EXPECT_EQ(window->pathPanel()->text().toStdString(), "Loaded 4 records from " + json);
+    EXPECT_EQ(access(window->programFolder().home("ncdu-import.db").c_str(), F_OK), -1) << "no file left behind";
+
+    // Its folders are recorded complete: clicking the folder walks nothing.
+    const std::string records = detailsText(db());
+    window->tvw_NodeClick(findNode(window->tree(), folderKey));
+    window->waitForScan();
+    EXPECT_EQ(detailsText(db()), records);
+    // The next import dialog starts at the file imported last.
+    importNcduCommand(*window);
+    EXPECT_EQ(openRequests.back().startPath.toStdString(), json);
+}
+
+TEST_F(DatabaseCommandsTest, AFileNotInNcdusFormatKeepsTheCurrentRecordsAndTreeAndSaysWhere) {
+    scanFiles();
+    const std::string records = detailsText(db());
+    const std::vector<std::string> tree = treeState(window->tree());
+    writeFile(out / "bad.json", "[1,2,{},\n[{\"name\":\"/x\"},{\"name\":\"a\\qb\"}]]");
+    answers.push_back(out / "bad.json");
+    chooseMenuItem("ImportNcdu");
+    EXPECT_EQ(messages.messages, (std::vector<std::string>{"Could not import " + out / "bad.json" +
+                                                           ": line 2, column 27: an unknown escape \\q in a "
+                                                           "string.  The current scan records are kept."}));
+    EXPECT_EQ(detailsText(db()), records);
+    EXPECT_EQ(treeState(window->tree()), tree);
+}
+
+TEST_F(DatabaseCommandsTest, TheImportWaitsForARunningScan) {
+    makeWideFolder(files.path() + "wide", 50);
+    bool ran = false;
+    duringNextScan(*window, [&] {
+        importNcduCommand(*window);
+        ran = true;
+    });
+    window->goToPath(QString::fromStdString(files / "wide"));
+    window->waitForScan();
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(openRequests.empty()) << "no dialog while a scan runs";
+    EXPECT_EQ(messages.messages, (std::vector<std::string>{
+                                     "A scan is running.  Cancel it or let it finish, then choose the command again."}));
+}
+
 }  // namespace
 }  // namespace quarrion
