@@ -14,6 +14,7 @@
 // any other failure with a one-line message on standard error.
 
 #include "platform/program_folder.h"
+#include "platform/user_messages.h"
 
 #include <optional>
 #include <string>
@@ -51,6 +52,18 @@ int failWithUsage(const std::string& message);
 // sets error to "NAME needs " + valueWord (true all the same).
 bool takeOptionValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
                      std::string& value, std::optional<std::string>& error, const std::string& valueWord = "a file");
+
+// Keeps the first message shown while it is installed (from construction to
+// destruction) instead of showing it, so that a subcommand ends with one line.
+class FirstMessageKept final : public UserMessages {
+public:
+    FirstMessageKept() { setUserMessages(this); }
+    ~FirstMessageKept() override { setUserMessages(nullptr); }
+    void showMessage(const std::string& text) override {
+        if (first.empty()) first = text;
+    }
+    std::string first;
+};
 
 // The program folder for --home (or the environment); on failure writes the
 // one-line message to standard error and gives nothing.

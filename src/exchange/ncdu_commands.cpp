@@ -6,7 +6,6 @@
 #include "exchange/ncdu_writer.h"
 #include "platform/file_system.h"
 #include "platform/temporary_file.h"
-#include "platform/user_messages.h"
 #include "settings/error_log.h"
 #include "store/scan_file_check.h"
 
@@ -20,17 +19,6 @@
 
 namespace quarrion {
 namespace {
-
-// Keeps the first message shown while a command runs, so it ends with one line.
-class FirstMessage final : public UserMessages {
-public:
-    FirstMessage() { setUserMessages(this); }
-    ~FirstMessage() override { setUserMessages(nullptr); }
-    void showMessage(const std::string& text) override {
-        if (first.empty()) first = text;
-    }
-    std::string first;
-};
 
 // The words of a subcommand: one positional word at most, and options that
 // take a value ("--name VALUE" or "--name=VALUE").
@@ -107,7 +95,7 @@ int runImportNcduCommand(const std::vector<std::string>& args, const ProgramFold
     if (fd < 0) return failWithMessage("cannot import " + input + ": " + std::strerror(errno));
 
     configureErrorLog(nullptr, folder.homeDir);
-    FirstMessage messages;
+    FirstMessageKept messages;
     int status = kExitOk;
     try {
         importNcduToFile(fd, templatePath, target);

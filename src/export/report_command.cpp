@@ -34,17 +34,6 @@ struct ReportOptions {
 const std::vector<std::string> kReportColumns = {"drive", "fullPath", "size", "dateAccessed", "dateModified",
                                                  "owner", "isFolder", "parentFolder"};
 
-// Keeps the messages of the report frame so the command ends with one line.
-class RecordedMessages final : public UserMessages {
-public:
-    RecordedMessages() { setUserMessages(this); }
-    ~RecordedMessages() override { setUserMessages(nullptr); }
-    void showMessage(const std::string& text) override {
-        if (first.empty()) first = text;
-    }
-    std::string first;
-};
-
 std::optional<ReportFormat> formatNamed(const std::string& word) {
     if (word == "html") return ReportFormat::Html;
     if (word == "csv") return ReportFormat::Csv;
@@ -127,7 +116,7 @@ int runReportCommand(const std::vector<std::string>& args, const ProgramFolder& 
         return failWithMessage("cannot write " + options.output + ": it is the scan database the report reads");
 
     configureErrorLog(nullptr, folder.homeDir);
-    RecordedMessages messages;
+    FirstMessageKept messages;  // the report frame's, so the command ends with one line
     if (writeReport(db, options, reportShowsOwners(options, folder))) return kExitOk;
     return failWithMessage(messages.first.empty() ? "the report was not written" : messages.first);
 }

@@ -91,6 +91,16 @@ protected:
 
     Database& db() { return window->database().db(); }
 
+    // files/ with a folder and two files; its folder key as a scan names it
+    // (symbolic links in its path resolved).
+    std::string makeSmallTree() {
+        writeFile(files / "docs/report.txt", "12345");
+        writeFile(files / "top.txt", "1");
+        char canonical[PATH_MAX];
+        if (!realpath(files.path().c_str(), canonical)) return files.path();
+        return std::string(canonical) + "/";
+    }
+
     // Chooses the main menu's item of that key, as a click would.
     void chooseMenuItem(const QString& key) {
         for (int n = 1; n <= window->menuItemCount(); ++n)
@@ -289,11 +299,7 @@ TEST_F(DatabaseCommandsTest, AFileThatIsNoScanDatabaseKeepsTheCurrentRecordsAndT
 }
 
 TEST_F(DatabaseCommandsTest, AQuarrionScanFileOpensWithItsFolderSelectedUnderMyComputer) {
-    writeFile(files / "docs/report.txt", "12345");
-    writeFile(files / "top.txt", "1");
-    char canonical[PATH_MAX];
-    ASSERT_NE(realpath(files.path().c_str(), canonical), nullptr);
-    const std::string folderKey = std::string(canonical) + "/";
+    const std::string folderKey = makeSmallTree();
     const auto scan =
         test::runProcess({test::buildDir() + "quarrion", "scan", files.path(), "--db", out / "cli.db", "--no-owners"},
                          {"QUARRION_HOME=" + home.path()});
@@ -392,11 +398,7 @@ TEST_F(DatabaseCommandsTest, BothCommandsWaitForARunningScan) {
 }
 
 TEST_F(DatabaseCommandsTest, AnNcduScanImportedFromTheFileMenuOpensAsTheSameScanLoadedFromAFile) {
-    writeFile(files / "docs/report.txt", "12345");
-    writeFile(files / "top.txt", "1");
-    char canonical[PATH_MAX];
-    ASSERT_NE(realpath(files.path().c_str(), canonical), nullptr);
-    const std::string folderKey = std::string(canonical) + "/";
+    const std::string folderKey = makeSmallTree();
     const std::string json = out / "scan.json";
     const auto ncdu = test::runProcess({"/usr/bin/ncdu", "--ignore-config", "-0", "-o", json, files.path()});
     ASSERT_EQ(ncdu.status, 0) << ncdu.err;
