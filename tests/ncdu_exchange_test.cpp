@@ -181,7 +181,7 @@ TEST_F(NcduExchange, AnExportReadBackByNcduGivesTheSameEntriesAndSizes) {
     EXPECT_EQ(detailRows(imported), detailRows(scanned));
 }
 
-TEST_F(NcduExchange, ExportingNothingOrAMissingDatabaseFailsWithOneLineAndNoFile) {
+TEST_F(NcduExchange, ExportingNothingAMissingDatabaseOrOverItselfFailsWithOneLineAndNoFile) {
     test::makeDir(tree / "lone");
     const std::string scanned = out / "scan.db";
     ASSERT_EQ(quarrion({"scan", tree / "lone", "--db", scanned}).status, kExitOk);
@@ -206,6 +206,11 @@ TEST_F(NcduExchange, ExportingNothingOrAMissingDatabaseFailsWithOneLineAndNoFile
         EXPECT_EQ(result.err, c.message);
         EXPECT_EQ(access((out / "x.json").c_str(), F_OK), -1);
     }
+    const std::string before = test::readFile(scanned);
+    const auto onItself = quarrion({"export-ncdu", "--db", scanned, "-o", scanned});
+    EXPECT_EQ(onItself.status, kExitFailure);
+    EXPECT_EQ(onItself.err, "quarrion: cannot write " + scanned + ": it is the scan database the export reads\n");
+    EXPECT_EQ(test::readFile(scanned), before);
     EXPECT_EQ(test::folderEntries(out.path()), (std::vector<std::string>{"scan.db"}));
 }
 

@@ -131,6 +131,8 @@ int runExportNcduCommand(const std::vector<std::string>& args, const ProgramFold
         return failWithMessage(cannotRead + e.what());
     }
     if (folderExists(target)) return failWithMessage("cannot write " + target + ": " + std::strerror(EISDIR));
+    if (namesSameFile(source, target))
+        return failWithMessage("cannot write " + target + ": it is the scan database the export reads");
 
     configureErrorLog(nullptr, folder.homeDir);
     try {
