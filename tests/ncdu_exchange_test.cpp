@@ -57,11 +57,12 @@ protected:
     std::string top() const { return tree.path().substr(0, tree.path().size() - 1); }
 
     // Each row of the query as one line of its values, in the given order.
-    static std::vector<std::string> rows(const std::string& dbPath, const std::string& sql) {
+    static std::vector<std::string> rows(const std::string& dbPath, const std::string& sql,
+                                         const std::vector<Value>& params = {}) {
         Database db;
         db.openReadOnly(dbPath);
         std::vector<std::string> lines;
-        Recordset rs = db.OpenRecordset(sql);
+        Recordset rs = db.OpenRecordset(sql, params);
         for (; !rs.eof(); rs.MoveNext()) {
             std::string line;
             for (int i = 0; i < rs.fieldCount(); ++i)
@@ -179,6 +180,59 @@ TEST_F(NcduExchange, AnExportReadBackByNcduGivesTheSameEntriesAndSizes) {
     const auto importResult = quarrion({"import-ncdu", reread, "--db", imported});
     ASSERT_EQ(importResult.status, kExitOk) << importResult.err;
     EXPECT_EQ(detailRows(imported), detailRows(scanned));
+}
+
+// Appends the rows of the scan database from to those of into.
+void mergeScans(const std::string& into, const std::string& from) {
+    Database db;
+    db.open(into);
+    db.Execute("ATTACH DATABASE ? AS other", {from});
+    const std::string columns =
+        "drive, fullPath, fileName, extension, description, size, dateAccessed, dateModified, owner, dateInserted,"
+        " parentFolder, isFolder, scanCompleteTime, allocatedSize";
+    db.Execute("INSERT INTO details (" + columns + ") SELECT " + columns + " FROM other.details");
+    db.Execute("DETACH DATABASE other");
+}
+
+TEST_F(NcduExchange, ScansOfFoldersSideBySideExportUnderTheirFolderAndAnUnfinishedFolderIsMarkedUnread) {
+    test::writeFile(tree / "a/one.txt", "1");
+    test::writeFile(tree / "b/deeper/two.txt", "22");
+    const std::string first = out / "a.db", second = out / "b.db", exported = out / "x.json",
+                      reread = out / "y.json", imported = out / "import.db";
+    ASSERT_EQ(quarrion({"scan", tree / "a", "--db", first, "--no-owners"}).status, kExitOk);
+    ASSERT_EQ(quarrion({"scan", tree / "b", "--db", second, "--no-owners"}).status, kExitOk);
+    mergeScans(first, second);
+    {
+        Database db;
+        db.open(first);
+        db.Execute("UPDATE details SET scanCompleteTime = NULL WHERE fileName = 'deeper/'");
+    }
+    const auto result = quarrion({"export-ncdu", "--db", first, "-o", exported});
+    ASSERT_EQ(result.status, kExitOk) << result.err;
+    const std::string json = test::readFile(exported);
+    EXPECT_NE(json.find("[{\"name\":\"" + top() + "\"}"), std::string::npos) << json;
+    EXPECT_NE(json.find("{\"name\":\"deeper\",\"dsize\":4096,\"read_error\":true}"), std::string::npos) << json;
+    ASSERT_EQ(test::runProcess({kNcdu, "--ignore-config", "-0", "-f", exported, "-o", reread}).status, 0);
+    ASSERT_EQ(quarrion({"import-ncdu", reread, "--db", imported}).status, kExitOk);
+    // The same rows and sizes, with the folder they share on top.
+    const std::string order = " FROM details WHERE fullPath <> ? ORDER BY fullPath";
+    const std::string sizes = "SELECT fullPath, size, allocatedSize, isFolder";
+    EXPECT_EQ(rows(imported, sizes + order, {tree.path().substr(1)}), rows(first, sizes + order, {""}));
+    EXPECT_EQ(count(imported, "SELECT size FROM details WHERE isFolder = 1 AND fullPath = '" +
+                                  tree.path().substr(1) + "'"),
+              3);
+
+    // Scans that share no folder cannot have one top folder.
+    TempDir elsewhere;
+    const std::string third = elsewhere / "c.db";
+    test::writeFile(elsewhere / "c/three.txt", "333");
+    ASSERT_EQ(quarrion({"scan", elsewhere / "c", "--db", third, "--no-owners"}).status, kExitOk);
+    mergeScans(first, third);
+    const auto apart = quarrion({"export-ncdu", "--db", first, "-o", out / "apart.json"});
+    EXPECT_EQ(apart.status, kExitFailure);
+    EXPECT_EQ(apart.err, "quarrion: cannot export " + first + " to " + (out / "apart.json") +
+                             ": the database holds scans of folders that lie apart\n");
+    EXPECT_EQ(access((out / "apart.json").c_str(), F_OK), -1);
 }
 
 TEST_F(NcduExchange, ExportingNothingAMissingDatabaseOrOverItselfFailsWithOneLineAndNoFile) {
