@@ -5,6 +5,7 @@
 #include "store/database.h"
 #include "test_support.h"
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -150,6 +151,50 @@ TEST_F(NcduExchange, AnExtendedScanGivesModificationTimesAndOwnersToo) {
     const std::string columns = std::string(kRowColumns) + ", owner, dateModified";
     EXPECT_EQ(detailRows(imported, columns), detailRows(scanned, columns));
     EXPECT_EQ(count(imported, "SELECT count(*) FROM details WHERE owner IS NULL OR dateModified IS NULL"), 0);
+}
+
+TEST_F(NcduExchange, FoldersOfOtherFileSystemsLeftOutByNcduAreTheEmptyRowsOfAScanThatDoesNotEnterThem) {
+    test::writeFile(tree / "data.bin", std::string(3000, 'd'));
+    test::makeDir(tree / "mnt");
+    test::makeDir(tree / "kernel");
+    if (mount("tmpfs", (tree / "mnt").c_str(), "tmpfs", 0, "size=4m") != 0) GTEST_SKIP() << "cannot mount here";
+    test::writeFile(tree / "mnt/on-tmpfs.dat", std::string(20000, 'm'));
+    if (mount("proc", (tree / "kernel").c_str(), "proc", 0, nullptr) != 0) {
+        umount2((tree / "mnt").c_str(), MNT_DETACH);
+        GTEST_SKIP() << "cannot mount proc here";
+    }
+    // Staying on one file system (ncdu: "othfs"), and leaving out only the
+    // kernel's file systems (ncdu: "kernfs"; a scan never enters them).
+    struct Run {
+        std::vector<std::string> ncduOptions;
+        std::vector<std::string> scanOptions;
+        std::string name;
+    };
+    const Run runs[] = {{{"-x"}, {"-x"}, "one"}, {{"--exclude-kernfs"}, {}, "kernfs"}};
+    std::vector<test::ProcessResult> results;
+    for (const Run& run : runs) {
+        std::vector<std::string> ncdu = {kNcdu, "--ignore-config", "-0", "-o", out / (run.name + ".json")};
+        ncdu.insert(ncdu.end(), run.ncduOptions.begin(), run.ncduOptions.end());
+        ncdu.push_back(top());
+        results.push_back(test::runProcess(ncdu));
+        std::vector<std::string> scan = {"scan", top(), "--no-owners", "--db", out / (run.name + ".db")};
+        scan.insert(scan.end(), run.scanOptions.begin(), run.scanOptions.end());
+        results.push_back(quarrion(scan));
+    }
+    umount2((tree / "mnt").c_str(), MNT_DETACH);
+    umount2((tree / "kernel").c_str(), MNT_DETACH);
+    for (const auto& result : results) ASSERT_EQ(result.status, 0) << result.err;
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.name);
+        const std::string json = out / (run.name + ".json"), imported = out / (run.name + "-import.db");
+        EXPECT_NE(test::readFile(json).find("\"excluded\""), std::string::npos);
+        const auto result = quarrion({"import-ncdu", json, "--db", imported});
+        ASSERT_EQ(result.status, kExitOk) << result.err;
+        EXPECT_EQ(detailRows(imported), detailRows(out / (run.name + ".db")));
+        EXPECT_EQ(count(imported, "SELECT count(*) FROM details WHERE fileName = 'kernel/' AND size = 0 "
+                                  "AND allocatedSize = 0"),
+                  1);
+    }
 }
 
 TEST_F(NcduExchange, StandardInputIsReadForADash) {

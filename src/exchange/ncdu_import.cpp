@@ -9,6 +9,7 @@
 #include "settings/settings.h"
 #include "store/saved_nodes.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace quarrion {
