@@ -32,7 +32,7 @@ struct OpenFolder {
 
 class NcduImport final : public NcduEvents {
 public:
-    NcduImport(ScanDatabase& database)
+    explicit NcduImport(ScanDatabase& database)
         : search_(database, settings_), writer_(search_, kCommitIntervalMs) {}
 
     void folderBegins(const NcduEntry& folder, int depth) override {
@@ -164,10 +164,6 @@ std::string importNcduExport(int fd, ScanDatabase& database) {
     writeScannedFolderNodes(database.db(), top);
     return top;
 }
-
-}  // namespace quarrion
-
-namespace quarrion {
 
 std::string importNcduToFile(int fd, const std::string& templatePath, const std::string& target) {
     TemporaryFile file(target, kPrivateFileMode);
