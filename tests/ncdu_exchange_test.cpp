@@ -313,6 +313,31 @@ TEST_F(NcduExchange, ExportingNothingAMissingDatabaseOrOverItselfFailsWithOneLin
     EXPECT_EQ(test::folderEntries(out.path()), (std::vector<std::string>{"scan.db"}));
 }
 
+TEST_F(NcduExchange, AUsageErrorGivesStatusTwoItsLineAndTheUsage) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"import-ncdu", "--db", "x.db"}, "import-ncdu needs a FILE (or - for standard input)"},
+        {{"import-ncdu", "in.json"}, "import-ncdu needs --db OUT"},
+        {{"import-ncdu", "in.json", "--db"}, "--db needs a file"},
+        {{"import-ncdu", "in.json", "--db="}, "--db needs a file"},
+        {{"import-ncdu", "a.json", "b.json", "--db", "x.db"}, "unexpected word b.json"},
+        {{"import-ncdu", "in.json", "--db", "x.db", "-o", "y"}, "unknown option -o"},
+        {{"export-ncdu", "-o", "x.json"}, "export-ncdu needs --db FILE"},
+        {{"export-ncdu", "--db", "x.db"}, "export-ncdu needs -o OUT"},
+        {{"export-ncdu", "--db", "x.db", "-o", "x.json", "extra"}, "unexpected word extra"},
+        {{"export-ncdu", "--db", "x.db", "--output=x.json", "--detailed"}, "unknown option --detailed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const auto result = quarrion(c.args);
+        EXPECT_EQ(result.status, kExitUsage);
+        EXPECT_EQ(result.err, std::string("quarrion: ") + c.message + "\n" + usageText());
+    }
+}
+
 TEST_F(NcduExchange, AMalformedFileIsRefusedWithItsLineAndColumnAndNothingIsWritten) {
     struct Case {
         const char* what;
