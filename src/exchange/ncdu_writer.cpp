@@ -4,7 +4,8 @@
 #include "store/scan_database.h"
 #include "store/scan_file_check.h"
 
-#include <memory>
+#include <algorithm>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -138,66 +139,100 @@ std::string_view lastComponent(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// Streams the tree below the top folder, one open statement per folder
-// being written.
+// Streams the tree below the top folder. Each folder being written reads its
+// entries a page at a time, after the last one it wrote (entries in the order
+// they were stored), through one statement shared by every depth: memory
+// holds a page per open folder, however deep the tree.
 class TreeWriter {
 public:
-    TreeWriter(Database& db, JsonText& json, std::string allocated)
-        : db_(db), json_(json), allocated_(std::move(allocated)) {}
+    TreeWriter(Database& db, JsonText& json, const std::string& allocated)
+        : json_(json),
+          page_(db.prepare("SELECT idx, isFolder, size, " + allocated +
+                           ", scanCompleteTime IS NULL, drive || fullPath FROM details"
+                           " WHERE parentFolder = ? AND idx > ? ORDER BY idx LIMIT " +
+                           std::to_string(kPageRows))),
+          sumAllocated_(db.prepare("SELECT total(" + allocated + ") FROM details WHERE parentFolder = ?")) {}
 
     void write(const TopFolder& top) {
-        const std::string name = topName(top.key);
-        beginFolder(top.key, name, top.hasRow ? top.allocated : std::optional<std::int64_t>(), !top.complete);
+        beginFolder(top.key, topName(top.key), top.hasRow ? top.allocated : std::nullopt, !top.complete);
         while (!open_.empty()) {
-            Statement& children = *levels_[open_.size() - 1];
-            if (!children.step()) {
+            OpenFolder& folder = open_.back();
+            if (folder.next == folder.page.size() && !readPage(folder)) {
                 json_.raw("]");
                 open_.pop_back();
                 continue;
             }
-            const std::string path = children.columnText(4);
-            const std::optional<std::int64_t> allocated =
-                children.columnIsNull(2) ? std::nullopt : std::optional<std::int64_t>(children.columnInt(2));
+            const Entry entry = std::move(folder.page[folder.next++]);
             json_.raw(",\n");
-            if (children.columnInt(0) != 0) {
-                beginFolder(path, lastComponent(path), allocated, children.columnIsNull(3));
-            } else {
-                writeInfo(json_, {lastComponent(path), children.columnInt(1), allocated, false});
-            }
+            if (entry.isFolder)
+                beginFolder(entry.path, lastComponent(entry.path), entry.allocated, entry.incomplete);
+            else
+                writeInfo(json_, {lastComponent(entry.path), entry.size, entry.allocated, false});
         }
     }
 
 private:
-    // Writes the folder's array opening and info and opens its entries.
+    static constexpr int kPageRows = 1000;
+
+    struct Entry {
+        std::string path;  // complete; a folder's ends in "/"
+        bool isFolder = false;
+        std::int64_t size = 0;
+        std::optional<std::int64_t> allocated;
+        bool incomplete = false;
+    };
+    struct OpenFolder {
+        std::string key;
+        std::int64_t lastIdx = 0;  // the idx of the last entry read
+        std::vector<Entry> page;
+        size_t next = 0;
+        bool exhausted = false;
+    };
+
+    // The folder's next page of entries; false when it has none left.
+    bool readPage(OpenFolder& folder) {
+        folder.page.clear();
+        folder.next = 0;
+        if (folder.exhausted) return false;
+        page_.reset();
+        page_.bind(1, folder.key);
+        page_.bindInt(2, folder.lastIdx);
+        while (page_.step()) {
+            folder.lastIdx = page_.columnInt(0);
+            Entry entry;
+            entry.isFolder = page_.columnInt(1) != 0;
+            entry.size = page_.columnInt(2);
+            if (!page_.columnIsNull(3)) entry.allocated = page_.columnInt(3);
+            entry.incomplete = page_.columnInt(4) != 0;
+            entry.path = page_.columnText(5);
+            folder.page.push_back(std::move(entry));
+        }
+        folder.exhausted = folder.page.size() < static_cast<size_t>(kPageRows);
+        return !folder.page.empty();
+    }
+
+    // Writes the folder's array opening and info; its entries follow.
     void beginFolder(const std::string& key, std::string_view name, std::optional<std::int64_t> allocated,
                      bool incomplete) {
         std::optional<std::int64_t> own;
         if (allocated) {
-            if (!sumAllocated_) sumAllocated_ = std::make_unique<Statement>(db_.prepare(
-                                    "SELECT total(" + allocated_ + ") FROM details WHERE parentFolder = ?"));
-            sumAllocated_->reset();
-            sumAllocated_->bind(1, key);
-            sumAllocated_->step();
-            own = std::max<std::int64_t>(0, *allocated - static_cast<std::int64_t>(valueReal(sumAllocated_->column(0))));
+            sumAllocated_.reset();
+            sumAllocated_.bind(1, key);
+            sumAllocated_.step();
+            own = std::max<std::int64_t>(0, *allocated - static_cast<std::int64_t>(valueReal(sumAllocated_.column(0))));
         }
         json_.raw("[");
         writeInfo(json_, {name, std::nullopt, own, incomplete});
-        if (levels_.size() <= open_.size())
-            levels_.push_back(std::make_unique<Statement>(
-                db_.prepare("SELECT isFolder, size, " + allocated_ +
-                            ", scanCompleteTime, drive || fullPath FROM details WHERE parentFolder = ? ORDER BY idx")));
-        Statement& children = *levels_[open_.size()];
-        children.reset();
-        children.bind(1, key);
-        open_.push_back(key);
+        OpenFolder folder;
+        folder.key = key;
+        folder.lastIdx = std::numeric_limits<std::int64_t>::min();
+        open_.push_back(std::move(folder));
     }
 
-    Database& db_;
     JsonText& json_;
-    std::string allocated_;
-    std::vector<std::unique_ptr<Statement>> levels_;  // one per depth, reused
-    std::vector<std::string> open_;                   // the folders being written
-    std::unique_ptr<Statement> sumAllocated_;
+    Statement page_;
+    Statement sumAllocated_;
+    std::vector<OpenFolder> open_;  // the folders being written, the deepest last
 };
 
 }  // namespace

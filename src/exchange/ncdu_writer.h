@@ -5,8 +5,9 @@
 // The top folder is the one folder every row lies below: the scanned folder
 // when the database holds one scan, else the folder the scans share when they
 // all lie directly in it (as scans of a drive's folders do). The tree is
-// streamed folder by folder from the store, in the order the rows were
-// written; memory grows with the depth of the tree only.
+// streamed from the store, each folder's entries in the order they were
+// written, a page at a time: memory holds a page per folder being written,
+// so it grows with the depth of the tree only.
 //
 // Each folder's info gives its own disk usage (dsize: its allocatedSize less
 // its entries'), each file's its size (asize) and its allocatedSize (dsize);
