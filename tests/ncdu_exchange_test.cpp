@@ -362,6 +362,10 @@ TEST_F(NcduExchange, AMalformedFileIsRefusedWithItsLineAndColumnAndNothingIsWrit
         {"an entry without a name", head + "{\"asize\":1}]]", "line 3, column 1: an info object without a name"},
         {"a size as text", head + "{\"name\":\"a\",\"asize\":\"1\"}]]",
          "line 3, column 21: expected asize as a whole number"},
+        {"a size beyond 64 bits", head + "{\"name\":\"a\",\"asize\":99999999999999999999}]]",
+         "line 3, column 21: a number too large for asize"},
+        {"a fractional size", head + "{\"name\":\"a\",\"dsize\":1.5}]]",
+         "line 3, column 21: expected dsize as a whole number, found a fraction"},
         {"text after the end", head + "{\"name\":\"a\"}]]\nx", "line 4, column 1: expected the end of the file"},
         {"two entries at one path", head + "{\"name\":\"a\"},{\"name\":\"a\"}]]", nullptr},
     };
@@ -391,12 +395,12 @@ TEST_F(NcduExchange, WhatTheFormatSaysBeyondASimpleScanBecomesWhatAScanWouldReco
     test::writeFile(json,
                     "[1,1,{\"progname\":\"ncdu\",\"extra\":[1,{\"a\":null}]},\n"
                     "[{\"name\":\"/data\",\"dsize\":4096,\"dev\":7,\"future\":{\"x\":[true,-1.5e3]}},\n"
-                    "{\"name\":\"h1\",\"asize\":3,\"dsize\":4096,\"ino\":9,\"hlnkc\":true},\n"
+                    "{\"name\":\"h1\",\"asize\":3,\"dsize\":4096,\"ino\":18446744073709551615,\"hlnkc\":true},\n"
                     "[{\"name\":\"mnt\",\"dev\":8,\"excluded\":\"othfs\"}],\n"
                     "{\"name\":\"proc\",\"excluded\":\"kernfs\"},\n"
                     "{\"name\":\"skipped\",\"excluded\":\"pattern\"},\n"
                     "[{\"name\":\"d\",\"dsize\":4096},\n"
-                    " {\"name\":\"h2\",\"asize\":3,\"dsize\":4096,\"ino\":9,\"hlnkc\":true},\n"
+                    " {\"name\":\"h2\",\"asize\":3,\"dsize\":4096,\"ino\":18446744073709551615,\"hlnkc\":true},\n"
                     " {\"name\":\"caf\\u00e9 \\ud83d\\ude00 \\\\\",\"asize\":1,\"dsize\":512},\n"
                     " {\"name\":\"gone\",\"read_error\":true},\n"
                     " {\"name\":\"raw\xe9\",\"asize\":2,\"dsize\":0,\"notreg\":true}]]]\n");

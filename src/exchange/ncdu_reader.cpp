@@ -199,13 +199,13 @@ private:
         } else if (key_ == "dsize") {
             entry_.dsize = wholeNumber("dsize as a whole number");
         } else if (key_ == "dev") {
-            entry_.dev = static_cast<std::uint64_t>(wholeNumber("dev as a whole number"));
+            entry_.dev = identifier("dev as a whole number");
         } else if (key_ == "ino") {
-            entry_.ino = static_cast<std::uint64_t>(wholeNumber("ino as a whole number"));
+            entry_.ino = identifier("ino as a whole number");
         } else if (key_ == "nlink") {
-            entry_.nlink = static_cast<std::uint64_t>(wholeNumber("nlink as a whole number"));
+            entry_.nlink = identifier("nlink as a whole number");
         } else if (key_ == "uid") {
-            entry_.uid = static_cast<std::uint64_t>(wholeNumber("uid as a whole number"));
+            entry_.uid = identifier("uid as a whole number");
         } else if (key_ == "mtime") {
             entry_.mtime = wholeNumber("mtime as a whole number");
         } else if (key_ == "hlnkc") {
@@ -314,24 +314,35 @@ private:
         return code;
     }
 
-    // A number that must be a whole number from 0 up (JSON's integer form).
-    std::int64_t wholeNumber(const std::string& what) {
+    // A number that must be a whole number from 0 up (JSON's integer form),
+    // no larger than limit.
+    std::uint64_t wholeNumber(const std::string& what, std::uint64_t limit) {
         int c = in_.peekToken();
         if (c < '0' || c > '9') failExpecting(what);
-        std::int64_t value = 0;
+        const std::int64_t line = in_.line(), column = in_.column();
+        const auto refuse = [&](const std::string& reason) { throw NcduFormatError(line, column, reason); };
+        std::uint64_t value = 0;
         bool overflow = false;
         const bool leadingZero = c == '0';
         while (c >= '0' && c <= '9') {
             in_.take();
-            const int digit = c - '0';
-            if (value > (std::numeric_limits<std::int64_t>::max() - digit) / 10) overflow = true;
+            const unsigned digit = static_cast<unsigned>(c - '0');
+            if (value > (limit - digit) / 10) overflow = true;
             if (!overflow) value = value * 10 + digit;
             c = in_.peek();
         }
-        if (leadingZero && value != 0) fail("a number with a leading zero");
-        if (c == '.' || c == 'e' || c == 'E') fail("expected " + what + ", found a fraction or exponent");
-        if (overflow) fail("a number too large for " + what);
+        if (leadingZero && value != 0) refuse("a number with a leading zero");
+        if (c == '.' || c == 'e' || c == 'E') refuse("expected " + what + ", found a fraction or exponent");
+        if (overflow) refuse("a number too large for " + what);
         return value;
+    }
+    // Sizes, times and versions.
+    std::int64_t wholeNumber(const std::string& what) {
+        return static_cast<std::int64_t>(wholeNumber(what, std::numeric_limits<std::int64_t>::max()));
+    }
+    // Devices, inodes, link counts and user ids: the system's full width.
+    std::uint64_t identifier(const std::string& what) {
+        return wholeNumber(what, std::numeric_limits<std::uint64_t>::max());
     }
 
     bool boolean(const std::string& what) {
