@@ -5,8 +5,10 @@
 #include "store/database.h"
 #include "test_support.h"
 
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace quarrion {
@@ -157,12 +159,6 @@ TEST_F(NcduExchange, FoldersOfOtherFileSystemsLeftOutByNcduAreTheEmptyRowsOfASca
     test::writeFile(tree / "data.bin", std::string(3000, 'd'));
     test::makeDir(tree / "mnt");
     test::makeDir(tree / "kernel");
-    if (mount("tmpfs", (tree / "mnt").c_str(), "tmpfs", 0, "size=4m") != 0) GTEST_SKIP() << "cannot mount here";
-    test::writeFile(tree / "mnt/on-tmpfs.dat", std::string(20000, 'm'));
-    if (mount("proc", (tree / "kernel").c_str(), "proc", 0, nullptr) != 0) {
-        umount2((tree / "mnt").c_str(), MNT_DETACH);
-        GTEST_SKIP() << "cannot mount proc here";
-    }
     // Staying on one file system (ncdu: "othfs"), and leaving out only the
     // kernel's file systems (ncdu: "kernfs"; a scan never enters them).
     struct Run {
@@ -171,19 +167,32 @@ TEST_F(NcduExchange, FoldersOfOtherFileSystemsLeftOutByNcduAreTheEmptyRowsOfASca
         std::string name;
     };
     const Run runs[] = {{{"-x"}, {"-x"}, "one"}, {{"--exclude-kernfs"}, {}, "kernfs"}};
-    std::vector<test::ProcessResult> results;
-    for (const Run& run : runs) {
-        std::vector<std::string> ncdu = {kNcdu, "--ignore-config", "-0", "-o", out / (run.name + ".json")};
-        ncdu.insert(ncdu.end(), run.ncduOptions.begin(), run.ncduOptions.end());
-        ncdu.push_back(top());
-        results.push_back(test::runProcess(ncdu));
-        std::vector<std::string> scan = {"scan", top(), "--no-owners", "--db", out / (run.name + ".db")};
-        scan.insert(scan.end(), run.scanOptions.begin(), run.scanOptions.end());
-        results.push_back(quarrion(scan));
+    // The mounts live in a mount namespace of the child's own, so tests that
+    // read the system's mounts meanwhile never see them.
+    constexpr int kCannotMount = 77;
+    const pid_t child = fork();
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", (tree / "mnt").c_str(), "tmpfs", 0, "size=4m") != 0 ||
+            mount("proc", (tree / "kernel").c_str(), "proc", 0, nullptr) != 0)
+            _exit(kCannotMount);
+        test::writeFile(tree / "mnt/on-tmpfs.dat", std::string(20000, 'm'));
+        for (const Run& run : runs) {
+            std::vector<std::string> ncdu = {kNcdu, "--ignore-config", "-0", "-o", out / (run.name + ".json")};
+            ncdu.insert(ncdu.end(), run.ncduOptions.begin(), run.ncduOptions.end());
+            ncdu.push_back(top());
+            std::vector<std::string> scan = {test::buildDir() + "quarrion", "--home", home.path(), "scan", top(),
+                                             "--no-owners", "--db", out / (run.name + ".db")};
+            scan.insert(scan.end(), run.scanOptions.begin(), run.scanOptions.end());
+            if (test::runProcess(ncdu).status != 0 || test::runProcess(scan).status != 0) _exit(1);
+        }
+        _exit(0);
     }
-    umount2((tree / "mnt").c_str(), MNT_DETACH);
-    umount2((tree / "kernel").c_str(), MNT_DETACH);
-    for (const auto& result : results) ASSERT_EQ(result.status, 0) << result.err;
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kCannotMount) GTEST_SKIP() << "cannot mount here";
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "ncdu or the scan failed";
     for (const Run& run : runs) {
         SCOPED_TRACE(run.name);
         const std::string json = out / (run.name + ".json"), imported = out / (run.name + "-import.db");
