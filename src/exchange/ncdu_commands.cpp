@@ -23,44 +23,29 @@ namespace {
 // The words of a subcommand: one positional word at most, and options that
 // take a value ("--name VALUE" or "--name=VALUE").
 struct Words {
-    std::optional<std::string> positional;
-    std::optional<std::string> database;  // --db
-    std::optional<std::string> output;    // -o / --output
+    std::string positional;
+    std::string database;  // --db
+    std::string output;    // -o / --output
 };
 
 std::optional<std::string> parseWords(const std::vector<std::string>& args, bool takesOutput, Words& words) {
-    for (size_t i = 0; i < args.size(); ++i) {
+    std::optional<std::string> error;
+    bool sawPositional = false;
+    for (size_t i = 0; i < args.size() && !error; ++i) {
         const std::string& arg = args[i];
-        std::optional<std::string>* target = nullptr;
-        std::string name;
-        std::optional<std::string> value;
-        for (const char* option : {"--db", "-o", "--output"}) {
-            const std::string word = option;
-            if (word != "--db" && !takesOutput) continue;
-            if (arg == word) {
-                name = word;
-                if (i + 1 >= args.size()) return word + " needs a file";
-                value = args[++i];
-            } else if (arg.rfind(word + "=", 0) == 0) {
-                name = word;
-                value = arg.substr(word.size() + 1);
-            }
-            if (value) {
-                target = word == "--db" ? &words.database : &words.output;
-                break;
-            }
-        }
-        if (target) {
-            if (value->empty()) return name + " needs a file";
-            *target = *value;
-        } else if (arg == "-" || arg.empty() || arg[0] != '-') {
-            if (words.positional) return "unexpected word " + arg;
+        if (takeOptionValue(args, i, "--db", words.database, error)) continue;
+        if (takesOutput && (takeOptionValue(args, i, "-o", words.output, error) ||
+                            takeOptionValue(args, i, "--output", words.output, error)))
+            continue;
+        if (arg == "-" || arg.empty() || arg[0] != '-') {
+            if (sawPositional) return "unexpected word " + arg;
             words.positional = arg;
+            sawPositional = true;
         } else {
             return "unknown option " + arg;
         }
     }
-    return std::nullopt;
+    return error;
 }
 
 // The descriptor to read the export from: standard input for "-".
@@ -82,10 +67,10 @@ int openInput(const std::string& path) {
 int runImportNcduCommand(const std::vector<std::string>& args, const ProgramFolder& folder) {
     Words words;
     if (auto error = parseWords(args, /*takesOutput=*/false, words)) return failWithUsage(*error);
-    if (!words.positional) return failWithUsage("import-ncdu needs a FILE (or - for standard input)");
-    if (!words.database) return failWithUsage("import-ncdu needs --db OUT");
-    const std::string& input = *words.positional;
-    const std::string& target = *words.database;
+    if (words.positional.empty()) return failWithUsage("import-ncdu needs a FILE (or - for standard input)");
+    if (words.database.empty()) return failWithUsage("import-ncdu needs --db OUT");
+    const std::string& input = words.positional;
+    const std::string& target = words.database;
 
     const std::string templatePath = folder.resource("001.dat");
     if (!fileExists(templatePath)) return failWithMessage("the template database " + templatePath + " is missing");
@@ -112,24 +97,16 @@ int runImportNcduCommand(const std::vector<std::string>& args, const ProgramFold
 int runExportNcduCommand(const std::vector<std::string>& args, const ProgramFolder& folder) {
     Words words;
     if (auto error = parseWords(args, /*takesOutput=*/true, words)) return failWithUsage(*error);
-    if (words.positional) return failWithUsage("unexpected word " + *words.positional);
-    if (!words.database) return failWithUsage("export-ncdu needs --db FILE");
-    if (!words.output) return failWithUsage("export-ncdu needs -o OUT");
-    const std::string& source = *words.database;
-    const std::string& target = *words.output;
+    if (!words.positional.empty()) return failWithUsage("unexpected word " + words.positional);
+    if (words.database.empty()) return failWithUsage("export-ncdu needs --db FILE");
+    if (words.output.empty()) return failWithUsage("export-ncdu needs -o OUT");
+    const std::string& source = words.database;
+    const std::string& target = words.output;
 
-    const std::string cannotRead = "cannot read " + source + ": ";
-    if (auto problem = scanDatabaseFileProblem(source)) return failWithMessage(cannotRead + *problem);
     Database db;
-    try {
-        db.openReadOnly(source);
-        if (auto problem = missingTableColumns(db, "main", "details",
-                                               {"drive", "fullPath", "size", "isFolder", "parentFolder",
-                                                "scanCompleteTime"}))
-            return failWithMessage(cannotRead + *problem);
-    } catch (const std::exception& e) {
-        return failWithMessage(cannotRead + e.what());
-    }
+    if (auto problem = openScanDatabaseForReading(
+            db, source, {"drive", "fullPath", "size", "isFolder", "parentFolder", "scanCompleteTime"}))
+        return failWithMessage(*problem);
     if (folderExists(target)) return failWithMessage("cannot write " + target + ": " + std::strerror(EISDIR));
     if (namesSameFile(source, target))
         return failWithMessage("cannot write " + target + ": it is the scan database the export reads");
