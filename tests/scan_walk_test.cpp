@@ -508,7 +508,8 @@ TEST_F(ScanWalk, APseudoFileSystemIsNotDescended) {
 TEST_F(ScanWalk, APseudoFileSystemMountedInsideTheTreeGetsAnEmptyRow) {
     makeFile(tree / "data.bin", 12);
     test::makeDir(tree / "kernel");
-    if (mount("proc", (tree / "kernel").c_str(), "proc", 0, nullptr) != 0) GTEST_SKIP() << "cannot mount here";
+    if (!test::enterPrivateMountNamespace() || mount("proc", (tree / "kernel").c_str(), "proc", 0, nullptr) != 0)
+        GTEST_SKIP() << "cannot mount here";
     scan(tree.path());
     umount2((tree / "kernel").c_str(), MNT_DETACH);
     auto recorded = rows();
@@ -583,7 +584,7 @@ void buildHostileTree(const TempDir& tree) {
     makeFile(chain + "bottom", 9);
     makeFile(tree / "locked/secret", 50);
     chmod((tree / "locked").c_str(), 0);
-    if (geteuid() == 0) {
+    if (geteuid() == 0 && test::enterPrivateMountNamespace()) {
         test::makeDir(tree / "wide/w3/back");
         mount((tree / "wide").c_str(), (tree / "wide/w3/back").c_str(), nullptr, MS_BIND, nullptr);
     }
@@ -730,7 +731,8 @@ public:
         test::writeFile(tree / "skip.tmp", std::string(50000, 't'));
         test::writeFile(tree / "other/cache.tmp/inside.dat", std::string(30000, 'c'));
         test::makeDir(tree / "mnt");
-        mounted = mount("tmpfs", (tree / "mnt").c_str(), "tmpfs", 0, "size=4m") == 0;
+        mounted = test::enterPrivateMountNamespace() &&
+                  mount("tmpfs", (tree / "mnt").c_str(), "tmpfs", 0, "size=4m") == 0;
         if (mounted) {
             test::writeFile(tree / "mnt/on-tmpfs.dat", std::string(20000, 'm'));
             test::writeFile(tree / "mnt/sub/deeper.dat", std::string(5000, 'd'));

@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <ftw.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -184,6 +186,10 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector
 }  // namespace quarrion::test
 
 namespace quarrion::test {
+
+bool enterPrivateMountNamespace() {
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
 
 int threadsNamed(const std::string& prefix) {
     int count = 0;

@@ -97,6 +97,13 @@ private:
     void (*previousHandler_)(int) = nullptr;
 };
 
+// Moves this process into a mount namespace of its own whose mounts do not
+// reach the system's, so that a test may mount file systems without other
+// tests (which read the system's mounts, e.g. for the drives) seeing them;
+// they go when the process ends. Each test runs in a process of its own.
+// False when the system does not allow it (not root).
+bool enterPrivateMountNamespace();
+
 // The threads of this process whose name begins with prefix (names are cut
 // to 15 bytes by the system).
 int threadsNamed(const std::string& prefix);

@@ -387,7 +387,8 @@ TEST_F(EntryActions, AnEntryOnAnotherDeviceWithoutATrashStaysAndChangesNothing) 
     if (geteuid() != 0) GTEST_SKIP() << "mounting needs root";
     const std::string device = files / "device/";
     makeDir(device);
-    if (mount("tmpfs", device.c_str(), "tmpfs", 0, "size=1m") != 0) GTEST_SKIP() << "cannot mount here";
+    if (!enterPrivateMountNamespace() || mount("tmpfs", device.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount here";
     struct Unmount {
         std::string at;
         ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
