@@ -1,7 +1,7 @@
 // The stored per-folder totals by extension and owner: after every way rows
 // come and go (a walk, a walk again after a cancel, a forgotten folder walked
-// again, a load), the totals read for any folder equal the grouping of the
-// rows below it.
+// again, a load), the totals read for any folder (sizes, disk usage and
+// counts) equal the grouping of the rows below it.
 #include "scan/scan_driver.h"
 #include "scan/search.h"
 #include "store/database_transfer.h"
@@ -43,8 +43,10 @@ public:
     std::function<void()> onEvents;
 };
 
+// Files with data take blocks on disk, so their disk usage counts too; an
+// odd size ending in 1 is left a hole instead (no blocks).
 void makeFile(const std::string& path, std::int64_t size) {
-    test::writeFile(path, "");
+    test::writeFile(path, size % 10 == 1 ? std::string() : std::string(static_cast<std::size_t>(size), 'x'));
     if (truncate(path.c_str(), size) != 0) ADD_FAILURE() << "cannot size " << path;
 }
 
@@ -140,24 +142,38 @@ TEST_P(FolderTotalsWalk, WalkingAFolderAboveAWalkedOneKeepsTheTotalsEqualToTheRo
 TEST_P(FolderTotalsWalk, ALoadedFileWithoutStoredTotalsGetsThemWorkedOut) {
     scan(tree / "top");
     database.close();
-    {
-        // An older file: no totals tables at all.
-        Database older;
-        older.open(home / "scan.db");
-        older.Execute("DROP TABLE extensionTotals; DROP TABLE ownerTotals");
+    struct OlderFile {
+        const char* what;
+        const char* change;
+    };
+    const OlderFile olderFiles[] = {
+        {"no totals tables at all", "DROP TABLE extensionTotals; DROP TABLE ownerTotals"},
+        {"totals without disk usage", "ALTER TABLE extensionTotals DROP COLUMN totalAllocatedSize; "
+                                      "ALTER TABLE ownerTotals DROP COLUMN totalAllocatedSize"},
+    };
+    for (const OlderFile& older : olderFiles) {
+        SCOPED_TRACE(older.what);
+        const std::string file = home / (std::string("older-") + std::to_string(&older - olderFiles) + ".db");
+        test::writeFile(file, test::readFile(home / "scan.db"));
+        {
+            Database olderDb;
+            olderDb.open(file);
+            olderDb.Execute(older.change);
+        }
+        ScanDatabase current;
+        current.recreate(test::buildDir() + "001.dat", home / "current.db");
+        std::vector<std::pair<std::int64_t, std::int64_t>> progress;
+        loadScanDatabaseFile(current.db(), file,
+                             [&](std::int64_t done, std::int64_t total) { progress.emplace_back(done, total); });
+        ASSERT_FALSE(progress.empty());
+        EXPECT_EQ(progress.back().first, progress.back().second) << "the progress ends at all files";
+        EXPECT_EQ(progress.back().second,
+                  valueInt(current.db().scalar("SELECT count(*) FROM details WHERE isFolder = 0")));
+        EXPECT_TRUE(hasStoredGroupTotals(current.db(), top()));
+        EXPECT_TRUE(hasStoredGroupTotals(current.db(), top() + "big/"));
+        EXPECT_TRUE(hasStoredGroupTotals(current.db(), "/")) << "the drive root too";
+        expectStoredTotalsEqualTheRows(current.db(), top(), "after loading an older file");
     }
-    ScanDatabase current;
-    current.recreate(test::buildDir() + "001.dat", home / "current.db");
-    std::vector<std::pair<std::int64_t, std::int64_t>> progress;
-    loadScanDatabaseFile(current.db(), home / "scan.db",
-                         [&](std::int64_t done, std::int64_t total) { progress.emplace_back(done, total); });
-    ASSERT_FALSE(progress.empty());
-    EXPECT_EQ(progress.back().first, progress.back().second) << "the progress ends at all files";
-    EXPECT_EQ(progress.back().second, valueInt(current.db().scalar("SELECT count(*) FROM details WHERE isFolder = 0")));
-    EXPECT_TRUE(hasStoredGroupTotals(current.db(), top()));
-    EXPECT_TRUE(hasStoredGroupTotals(current.db(), top() + "big/"));
-    EXPECT_TRUE(hasStoredGroupTotals(current.db(), "/")) << "the drive root too";
-    expectStoredTotalsEqualTheRows(current.db(), top(), "after loading a file without stored totals");
 }
 
 TEST_P(FolderTotalsWalk, AForgottenEntryTakesItsRowsSizesAndTotalsAlongAndLeavesTheRestEqualToTheRows) {

@@ -1,13 +1,12 @@
 #pragma once
 // What must hold of a scan database however its rows came and went: every
 // folder row is the sum of the rows it holds, and every folder's stored
-// totals equal the grouping of the rows below it.
+// totals (sizes, disk usage, counts) equal the grouping of the rows below it.
 
 #include "store/database.h"
 #include "store/folder_totals.h"
+#include "test_support.h"
 #include "views/view_queries.h"
-
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -15,17 +14,11 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 namespace quarrion::test {
-
-// st_blocks x 512 of the path itself (not followed when a link).
-inline std::int64_t bytesOnDisk(const std::string& path) {
-    struct stat st;
-    lstat(path.c_str(), &st);
-    return static_cast<std::int64_t>(st.st_blocks) * 512;
-}
 
 // Sizes: the sum of the folder's rows; disk usage: its own blocks and its rows'.
 inline void expectEveryFolderIsTheSumOfItsRows(Database& db) {
@@ -41,13 +34,14 @@ inline void expectEveryFolderIsTheSumOfItsRows(Database& db) {
     }
 }
 
-using Answer = std::map<std::string, std::pair<std::int64_t, std::int64_t>>;  // group key: size, files
+// group key: size, disk usage, files
+using Answer = std::map<std::string, std::tuple<std::int64_t, std::int64_t, std::int64_t>>;
 
 inline Answer answerOf(const std::vector<GroupTotal>& totals) {
     Answer answer;
     for (const GroupTotal& t : totals) {
         EXPECT_EQ(asciiLower(t.group), t.groupKey) << "a spelling of its group";
-        EXPECT_TRUE(answer.emplace(t.groupKey, std::make_pair(t.totalSize, t.fileCount)).second)
+        EXPECT_TRUE(answer.emplace(t.groupKey, std::make_tuple(t.totalSize, t.totalAllocatedSize, t.fileCount)).second)
             << "one row per group: " << t.groupKey;
     }
     return answer;

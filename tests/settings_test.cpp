@@ -143,6 +143,7 @@ TEST(TypedSettings, NoFileGivesEveryDefault) {
     EXPECT_EQ(settings.lvwUSortOrder, 1);
     EXPECT_FALSE(settings.oneFileSystem);
     EXPECT_TRUE(settings.excludePatterns.empty());
+    EXPECT_FALSE(settings.showDiskUsage);
 }
 
 TEST(TypedSettings, ScanRulesLoadFromTheApplicationSection) {
@@ -217,6 +218,9 @@ TEST(TypedSettings, WriteBackThenReloadKeepsTheChangedValues) {
     settings.lvwUSortOrder = 0;
     settings.treeColumnWidth = 420;
     settings.caseSensitiveExt = true;  // not written back
+    settings.oneFileSystem = true;
+    settings.showDiskUsage = true;
+    settings.excludePatterns = {"*.tmp", "/home/*/.cache", "back\\slash"};
     settings.saveOnExit(store);
 
     const std::string text = test::readFile(dir / "settings.ini");
@@ -225,7 +229,10 @@ TEST(TypedSettings, WriteBackThenReloadKeepsTheChangedValues) {
                         "UserListSortOrder=0\n"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("[Application_Settings]\ngetOwnerInfo=0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[Application_Settings]\ngetOwnerInfo=0\noneFileSystem=1\nshowDiskUsage=1\n"
+                        "excludePatterns=*.tmp\\n/home/*/.cache\\nback\\\\slash\n"),
+              std::string::npos)
+        << text;
 
     clsSettings reloaded;
     reloaded.load(store, dir.path());
@@ -236,6 +243,9 @@ TEST(TypedSettings, WriteBackThenReloadKeepsTheChangedValues) {
     EXPECT_EQ(reloaded.lvwUSortOrder, 0);
     EXPECT_EQ(reloaded.treeColumnWidth, 420);
     EXPECT_FALSE(reloaded.caseSensitiveExt);
+    EXPECT_TRUE(reloaded.oneFileSystem);
+    EXPECT_TRUE(reloaded.showDiskUsage);
+    EXPECT_EQ(reloaded.excludePatterns, settings.excludePatterns);
 }
 
 }  // namespace

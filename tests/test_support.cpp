@@ -210,4 +210,35 @@ int threadsNamedOnceExited(const std::string& prefix, int expected) {
     return count;
 }
 
+std::int64_t bytesOnDisk(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) ADD_FAILURE() << "cannot stat " << path;
+    return static_cast<std::int64_t>(info.st_blocks) * 512;
+}
+
+std::int64_t duBytes(const std::string& path) {
+    const ProcessResult result = runProcess({"/usr/bin/du", "-sB1", path});
+    EXPECT_EQ(result.status, 0) << result.err;
+    return std::strtoll(result.out.c_str(), nullptr, 10);
+}
+
+DiskUsageTree::DiskUsageTree(const std::string& top) : folder(top) {
+    writeFile(folder + "sparse.img", "");
+    if (truncate((folder + "sparse.img").c_str(), kSparseSize) != 0) ADD_FAILURE() << "cannot size sparse.img";
+    const int fd = open((folder + "sparse.img").c_str(), O_WRONLY);
+    const std::string data(8192, 's');
+    EXPECT_EQ(pwrite(fd, data.data(), data.size(), 1 << 20), static_cast<ssize_t>(data.size()));
+    close(fd);
+    writeFile(folder + kLinkNames[0], std::string(kLinkedSize, 'l'));
+    for (const char* name : {kLinkNames[1], kLinkNames[2]})
+        EXPECT_EQ(link((folder + kLinkNames[0]).c_str(), (folder + name).c_str()), 0) << name;
+    writeFile(folder + "small.txt", "0123456789");
+    writeFile(folder + "sub/data.bin", std::string(30000, 'd'));
+}
+
+std::int64_t DiskUsageTree::filesOnDisk() const {
+    return bytesOnDisk(folder + "sparse.img") + bytesOnDisk(folder + kLinkNames[0]) +
+           bytesOnDisk(folder + "small.txt") + bytesOnDisk(folder + "sub/data.bin");
+}
+
 }  // namespace quarrion::test

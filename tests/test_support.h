@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cstdint>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -129,6 +130,26 @@ std::string scratchLogFolder();
 // assertions: it reports through its result.
 uid_t unprivilegedUid();
 int runUnprivileged(const std::function<int()>& body);
+
+// Bytes the blocks of path take on disk (st_blocks x 512; a symbolic link
+// itself, never followed).
+std::int64_t bytesOnDisk(const std::string& path);
+// What `du -sB1 path` says: the disk usage of a tree, each file once.
+std::int64_t duBytes(const std::string& path);
+
+// A tree under folder (ending in "/") where disk usage and apparent size
+// part: sparse.img (8 MiB with 8 KiB of data), one 100000-byte file under
+// three names in links/ (one.bin, two.bin, three.bin), small.txt (10 bytes)
+// and sub/data.bin (30000 bytes).
+struct DiskUsageTree {
+    static constexpr std::int64_t kSparseSize = 8 << 20;
+    static constexpr std::int64_t kLinkedSize = 100000;
+    static constexpr const char* kLinkNames[] = {"links/one.bin", "links/two.bin", "links/three.bin"};
+    explicit DiskUsageTree(const std::string& folder);
+    // The disk usage of every file, each inode once, as stat tells it.
+    std::int64_t filesOnDisk() const;
+    std::string folder;
+};
 
 // The build folder (holds the quarrion executable and 001.dat), ending in "/".
 std::string buildDir();

@@ -37,9 +37,11 @@ bool AppSession::startUp(const ProgramFolder& folder, const std::string& module)
     return true;
 }
 
-void AppSession::writeBackSettings(const std::string& module) {
+void AppSession::writeBackSettings(const std::string& module) { writeBackSettings(settings_, module); }
+
+void AppSession::writeBackSettings(const clsSettings& values, const std::string& module) {
     try {
-        settings_.saveOnExit(regSettings_);
+        values.saveOnExit(regSettings_);
     } catch (const std::exception& e) {
         logError(e, module, "form_unload", true);
     }

@@ -26,6 +26,9 @@ public:
     // failure (a settings file that cannot be read) is logged without a
     // message under module/"form_unload", so closing goes on.
     void writeBackSettings(const std::string& module = "frmMain");
+    // The same for values other than the session's own (the window's
+    // settings with changes that wait for a running scan to end).
+    void writeBackSettings(const clsSettings& values, const std::string& module = "frmMain");
 
     const ProgramFolder& folder() const { return folder_; }
     clsRegSettings& regSettings() { return regSettings_; }

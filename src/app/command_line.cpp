@@ -77,11 +77,15 @@ std::optional<ProgramFolder> programFolderOrReport(const CommandLine& line) {
     }
 }
 
-int failWithMessage(const std::string& message) {
+void writeNote(const std::string& message) {
     std::string line = message;
     for (char& c : line)
         if (c == '\n' || c == '\r') c = ' ';
     std::fprintf(stderr, "quarrion: %s\n", line.c_str());
+}
+
+int failWithMessage(const std::string& message) {
+    writeNote(message);
     return kExitFailure;
 }
 
@@ -96,7 +100,7 @@ std::string usageText() {
            "       quarrion [--home DIR] scan PATH [--db FILE] [--owners | --no-owners]\n"
            "                [-x | --one-file-system] [--exclude PATTERN]...\n"
            "       quarrion [--home DIR] report html|csv|xml|xlsx --db FILE [--detailed]\n"
-           "                [--owners | --no-owners] -o OUT\n"
+           "                [--owners | --no-owners] [--disk-usage] -o OUT\n"
            "       quarrion [--home DIR] compare OLD.db NEW.db [--folder PATH] -o OUT.csv|OUT.html\n"
            "       quarrion [--home DIR] import-ncdu FILE.json|- --db OUT.db\n"
            "       quarrion [--home DIR] export-ncdu --db FILE -o OUT.json\n";

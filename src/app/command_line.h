@@ -5,7 +5,7 @@
 //   quarrion [--home DIR] scan PATH [--db FILE] [--owners | --no-owners]
 //                                [-x | --one-file-system] [--exclude PATTERN]...
 //   quarrion [--home DIR] report html|csv|xml|xlsx --db FILE [--detailed]
-//                                [--owners | --no-owners] -o OUT
+//                                [--owners | --no-owners] [--disk-usage] -o OUT
 //   quarrion [--home DIR] compare OLD.db NEW.db [--folder PATH] -o OUT.csv|OUT.html
 //   quarrion [--home DIR] import-ncdu FILE.json|- --db OUT.db
 //   quarrion [--home DIR] export-ncdu --db FILE -o OUT.json
@@ -38,6 +38,10 @@ struct CommandLine {
 CommandLine parseCommandLine(int argc, char** argv);
 
 std::string usageText();
+
+// Writes "quarrion: message" as one line on standard error (line breaks
+// inside message become spaces): a note that does not end the command.
+void writeNote(const std::string& message);
 
 // A subcommand's failure: writes "quarrion: message" as one line on standard
 // error (line breaks inside message become spaces) and gives kExitFailure.

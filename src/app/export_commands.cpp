@@ -68,11 +68,12 @@ bool writeReport(frmMain& window, ReportFormat format, const std::string& sql, i
                  const std::string& path, ReportProgress& progress) {
     Database& db = window.database().views();
     const bool owners = window.settings().getOwnerInfo;
+    const SizeMeasure measure = window.sizeMeasure();
     switch (format) {
-        case ReportFormat::Html: return exportHTMLSizeReport(db, sql, detail, path, &progress, owners);
-        case ReportFormat::Csv: return exportTextSizeReport(db, sql, detail, path, &progress, "\"", ",");
-        case ReportFormat::Xml: return exportXMLSizeReport(db, sql, path, &progress, owners);
-        case ReportFormat::Excel: return exportXLSSizeReport(db, sql, detail, path, &progress);
+        case ReportFormat::Html: return exportHTMLSizeReport(db, sql, detail, path, &progress, owners, measure);
+        case ReportFormat::Csv: return exportTextSizeReport(db, sql, detail, path, &progress, "\"", ",", measure);
+        case ReportFormat::Xml: return exportXMLSizeReport(db, sql, path, &progress, owners, measure);
+        case ReportFormat::Excel: return exportXLSSizeReport(db, sql, detail, path, &progress, measure);
     }
     return false;
 }
@@ -117,7 +118,8 @@ void exportReportCommand(frmMain& window, ReportFormat format) {
     bool done = false;
     {
         WaitCursor wait;
-        done = writeReport(window, format, reportStatement(format, options.detail), options.detail, path, progress);
+        done = writeReport(window, format, reportStatement(format, options.detail, window.sizeMeasure()),
+                           options.detail, path, progress);
     }
     if (!done) return;
     const QString written = QFile::decodeName(QByteArray::fromStdString(path));

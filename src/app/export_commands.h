@@ -35,7 +35,8 @@ QString reportExtension(ReportFormat format);
 //   opened with the desktop's spreadsheet program; its path is shown in the
 //   window's path panel.
 // The report's owner column follows the getOwnerInfo setting (Excel always
-// has it). The window's progress bar counts the records.
+// has it), its sizes the window's size measure. The window's progress bar
+// counts the records.
 void exportReportCommand(frmMain& window, ReportFormat format);
 
 }  // namespace quarrion

@@ -193,6 +193,7 @@ void frmMain::Form_Load(const ProgramFolder& folder) {
         initializeChart();
         nameControlsForScreenReaders(*this);
         createMenus();
+        updateSizeMeasure();
         stb_->openBusyAnimation(folder.resource("busy.gif"));
         initializeTreeView(tvw_, session_.regSettings());
         if (QTreeWidgetItem* root = rootNode()) getDummyFolders(tvw_, root, false);
@@ -217,8 +218,14 @@ void frmMain::Form_QueryUnload() { unloading_ = true; }
 void frmMain::Form_Unload() {
     try {
         session_.settings().treeColumnWidth = treeColumnWidth();
-        session_.writeBackSettings();
         if (search_) search_->CancelScan = true;
+        // Changes waiting for a running scan to end are kept all the same.
+        clsSettings saved = session_.settings();
+        if (pendingScanSettings_) {
+            saved.oneFileSystem = pendingScanSettings_->oneFileSystem;
+            saved.excludePatterns = pendingScanSettings_->excludePatterns;
+        }
+        session_.writeBackSettings(saved);
     } catch (const std::exception& e) {
         logError(e, kModule, "form_unload", true);
     }
@@ -308,6 +315,9 @@ void frmMain::scanFinished(bool walked) {
     search_->processing = false;
     search_->CancelScan = false;
     setViewsReadInBackground(false);
+    applyPendingScanSettings();
+    // Records that were none before this scan hold its disk usage now.
+    if (diskUsageRecords_ == DiskUsageRecords::NoRows) diskUsageRecords_.reset();
     if (walked) {
         if (search_->pendingNode) {
             const std::string key = std::move(*search_->pendingNode);
@@ -326,6 +336,7 @@ void frmMain::scanFinished(bool walked) {
             showItemCount();
         if (!search_->processing) stb_->stopBusyAnimation();
         WaitCursor wait;
+        updateSizeMeasure();
         showTabView(XTab_->currentIndex());
     } catch (const std::exception& e) {
         logError(e, kModule, "tvw_NodeClick");

@@ -21,12 +21,14 @@
 #include "app/export_options.h"
 #include "app/result_tabs.h"
 #include "scan/folder_walker.h"
+#include "store/size_measure.h"
 
 #include <QMainWindow>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,9 @@ public:
     QLabel* busyPanel() const;
     QLabel* ratePanel() const;
     QLabel* pathPanel() const;
+    // The size panel at the right end: which size the views show, while
+    // "Show Disk Usage" is on (hidden while it is off).
+    QLabel* sizePanel() const;
     // The progress bar over the rate panel; hidden unless a caller shows it.
     QProgressBar* progressBar() const;
     bool busyAnimationRunning() const;
@@ -126,6 +131,18 @@ public:
     void tmrChart_Timer();
     // The chart mode commands: bars (false) or pie (true), then a rebuild.
     void setChartPie(bool pie);
+    // The size every view, list copy and report of the window shows now:
+    // disk usage while "Show Disk Usage" is on, unless the records hold none
+    // (a database written before it was recorded), else the apparent size.
+    SizeMeasure sizeMeasure() const { return measure_; }
+    // The settings a scan reads as it starts, as the next scan will have
+    // them: changed at once while no scan runs, else when it has ended.
+    struct ScanSettings {
+        bool oneFileSystem = false;
+        std::vector<std::string> excludePatterns;
+    };
+    ScanSettings nextScanSettings() const;
+    void changeScanSettings(ScanSettings next);
     // Called when a scan starts (true) and when it has ended (false): the
     // "&Cancel Scan " command is enabled exactly while a scan runs.
     void setScanRunning(bool running);
@@ -244,6 +261,16 @@ private:
     void sortFrontList(int index);
     // The list on a tab; null for the chart tab (or when start-up failed).
     ResultList* listOfTab(int index) const;
+    // Works out the measure the views show (what the records hold is looked
+    // up once per set of records) and says it in the size panel; a change
+    // gives it to every view, which then read afresh. True on a change.
+    bool updateSizeMeasure();
+    // The same, rebuilding the front view on a change.
+    void showSizeMeasure();
+    // What the records hold is to be looked up again (they were replaced).
+    void forgetDiskUsageRecords() { diskUsageRecords_.reset(); }
+    void applyPendingScanSettings();
+    void editExcludePatterns();
     void tc_OnClick(const std::string& folderKey);
     void openFolderRow(const std::string& folderKey);
 
@@ -265,6 +292,9 @@ private:
     std::atomic<std::int64_t> itemsAfterScan_ = -1;  // counted by the scan's thread at its end  // F5 pressed during the scan: forget this folder before its scan
     bool unloading_ = false;
     std::string lastClickedKey_;  // keyboard moves click the node they reach
+    SizeMeasure measure_ = SizeMeasure::Apparent;
+    std::optional<DiskUsageRecords> diskUsageRecords_;  // of the records now; none = not looked up
+    std::optional<ScanSettings> pendingScanSettings_;  // changed while a scan ran
 
     QLineEdit* txtPath_ = nullptr;
     QPushButton* cmdGo_ = nullptr;

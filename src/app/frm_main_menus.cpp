@@ -75,10 +75,14 @@ const MainMenuEntry kMainMenu[] = {
     {"&Pie Chart", 17, {"office-chart-pie", "x-office-presentation"}, "ViewPieChart"},
     {"-", 17, {}, "Spacer1"},
     {"&File Owners (Slower Scan) ", 17, {"system-users", "avatar-default"}, "ShowOwners"},
+    {"-", 17, {}, "Spacer3"},
+    {"Show &Disk Usage", 17, {}, "ShowDiskUsage"},
+    {"Stay on &One File System", 17, {}, "OneFileSystem"},
+    {"E&xclude Patterns...", 17, {"edit-find"}, "ExcludePatterns"},
     {"&Help", 0, {}, ""},
-    {"&Contents", 25, {"help-contents", "help-browser"}, "HelpContents"},
-    {"-", 25, {}, "HelpSpacer0"},
-    {"&About", 25, {"help-about"}, "HelpAbout"},
+    {"&Contents", 29, {"help-contents", "help-browser"}, "HelpContents"},
+    {"-", 29, {}, "HelpSpacer0"},
+    {"&About", 29, {"help-about"}, "HelpAbout"},
 };
 
 QIcon themeIcon(std::initializer_list<const char*> names) {
@@ -173,7 +177,7 @@ void frmMain::createMainMenu() {
         menus.push_back(submenu);
         cP_.push_back(action);
     }
-    for (const char* checkable : {"ViewBarChart", "ViewPieChart", "ShowOwners"}) {
+    for (const char* checkable : {"ViewBarChart", "ViewPieChart", "ShowOwners", "ShowDiskUsage", "OneFileSystem"}) {
         QAction* item = menuItemByKey(checkable);
         item->setCheckable(true);
         // The style draws a checked item's picture in place of its check mark.
@@ -185,6 +189,8 @@ void frmMain::createMainMenu() {
     chartModes->addAction(menuItemByKey("ViewPieChart"));
     menuItemByKey("ViewBarChart")->setChecked(true);
     menuItemByKey("ShowOwners")->setChecked(settings().getOwnerInfo);
+    menuItemByKey("ShowDiskUsage")->setChecked(settings().showDiskUsage);
+    menuItemByKey("OneFileSystem")->setChecked(nextScanSettings().oneFileSystem);
     setScanRunning(search().processing);
 }
 
@@ -239,6 +245,17 @@ void frmMain::cp_Click(int itemNumber) {
         } else if (key == QLatin1String("SHOWOWNERS")) {
             settings().getOwnerInfo = !settings().getOwnerInfo;
             item->setChecked(settings().getOwnerInfo);
+        } else if (key == QLatin1String("SHOWDISKUSAGE")) {
+            settings().showDiskUsage = !settings().showDiskUsage;
+            item->setChecked(settings().showDiskUsage);
+            showSizeMeasure();
+        } else if (key == QLatin1String("ONEFILESYSTEM")) {
+            ScanSettings next = nextScanSettings();
+            next.oneFileSystem = !next.oneFileSystem;
+            item->setChecked(next.oneFileSystem);
+            changeScanSettings(std::move(next));
+        } else if (key == QLatin1String("EXCLUDEPATTERNS")) {
+            editExcludePatterns();
         } else if (key == QLatin1String("VIEWBARCHART") || key == QLatin1String("VIEWPIECHART")) {
             const bool pie = key == QLatin1String("VIEWPIECHART");
             // Bar is the item before pie: each unchecks its neighbour.

@@ -89,6 +89,8 @@ void frmMain::setViewsReadInBackground(bool background) {
 }
 
 void frmMain::showReplacedRecords() {
+    forgetDiskUsageRecords();
+    updateSizeMeasure();
     resetResultLists();
     if (tc_) {
         tc_->showEmptyState();

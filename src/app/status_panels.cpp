@@ -43,9 +43,18 @@ StatusPanels::StatusPanels(QStatusBar* bar) : QObject(bar) {
     pathPanel_ = panelLabel(bar);
     pathPanel_->setMinimumWidth(1);  // long paths are cut, not widening the window
 
+    sizePanel_ = panelLabel(bar);
+    sizePanel_->hide();
+
     bar->addWidget(busyPanel_);
     bar->addWidget(rateHolder);
     bar->addWidget(pathPanel_, 1);
+    bar->addPermanentWidget(sizePanel_);
+}
+
+void StatusPanels::setSizePanelText(const QString& text) {
+    sizePanel_->setText(text);
+    sizePanel_->setVisible(!text.isEmpty());
 }
 
 void StatusPanels::openBusyAnimation(const std::string& animationFile) {

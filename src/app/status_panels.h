@@ -2,7 +2,9 @@
 // The three panels of the main window's status bar, left to right: a small
 // panel holding the busy animation, the rate panel (scan speed, item count)
 // with the progress bar laid over it while an export or list copy runs, and
-// the path panel (current folder, "Finished in ...") filling the rest.
+// the path panel (current folder, "Finished in ...") filling the rest, and at
+// the right end the size panel, which says which size the views show while
+// that is not the apparent size.
 
 #include <QObject>
 #include <string>
@@ -27,6 +29,9 @@ public:
     QLabel* busyPanel() const { return busyPanel_; }
     QLabel* ratePanel() const { return ratePanel_; }
     QLabel* pathPanel() const { return pathPanel_; }
+    // Hidden while its text is empty.
+    QLabel* sizePanel() const { return sizePanel_; }
+    void setSizePanelText(const QString& text);
     // Hidden until a caller shows it; lies over the rate panel.
     QProgressBar* progressBar() const { return progressBar_; }
 
@@ -39,6 +44,7 @@ private:
     QLabel* busyPanel_;
     QLabel* ratePanel_;
     QLabel* pathPanel_;
+    QLabel* sizePanel_;
     QProgressBar* progressBar_;
     QMovie* animation_;
 };

@@ -18,8 +18,8 @@ std::string csvField(const std::string& text, const std::string& qualifier) {
     return field;
 }
 
-CsvReportWriter::CsvReportWriter(std::string path, std::string qualifier, std::string delimiter)
-    : path_(std::move(path)), qualifier_(std::move(qualifier)), delimiter_(std::move(delimiter)) {}
+CsvReportWriter::CsvReportWriter(std::string path, std::string qualifier, std::string delimiter, SizeMeasure measure)
+    : path_(std::move(path)), qualifier_(std::move(qualifier)), delimiter_(std::move(delimiter)), measure_(measure) {}
 
 void CsvReportWriter::writeFields(const std::vector<std::string>& fields) {
     std::string line;
@@ -32,12 +32,14 @@ void CsvReportWriter::writeFields(const std::vector<std::string>& fields) {
 
 void CsvReportWriter::begin(const std::string&, std::int64_t) {
     file_ = std::make_unique<ReportFile>(path_);
-    writeFields({"Path", "Size (Bytes)", "Size", "Date Accessed", "Date Modified", "Owner", "Type"});
+    const std::string heading = sizeMeasureHeading(measure_);
+    writeFields({"Path", heading + " (Bytes)", heading, "Date Accessed", "Date Modified", "Owner", "Type"});
 }
 
 void CsvReportWriter::write(const ReportRecord& record) {
-    writeFields({lossyUtf8(record.pathText()), std::to_string(record.size),
-                 formatSize(static_cast<double>(record.size)), formattedReportDate(record.dateAccessed),
+    const std::int64_t size = record.sizeOf(measure_);
+    writeFields({lossyUtf8(record.pathText()), std::to_string(size), formatSize(static_cast<double>(size)),
+                 formattedReportDate(record.dateAccessed),
                  formattedReportDate(record.dateModified), lossyUtf8(record.owner), record.typeText()});
 }
 
@@ -47,8 +49,9 @@ void CsvReportWriter::end() {
 }
 
 bool exportTextSizeReport(Database& db, const std::string& sql, int detail, const std::string& path,
-                          ReportProgress* progress, const std::string& qualifier, const std::string& delimiter) {
-    CsvReportWriter writer(path, qualifier, delimiter);
+                          ReportProgress* progress, const std::string& qualifier, const std::string& delimiter,
+                          SizeMeasure measure) {
+    CsvReportWriter writer(path, qualifier, delimiter, measure);
     return runReport(db, sql, detail, writer, progress, "exportTextSizeReport") == ReportOutcome::Written;
 }
 

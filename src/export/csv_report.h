@@ -1,7 +1,9 @@
 #pragma once
 // The text (CSV) size report: a header line and one line per record of the
 // report statement, seven fields each (Path, Size (Bytes), Size, Date
-// Accessed, Date Modified, Owner, Type), no title line.
+// Accessed, Date Modified, Owner, Type), no title line. Of the disk-usage
+// measure the two size fields hold disk usage, headed "Disk Usage (Bytes)"
+// and "Disk Usage".
 //
 // Every field is enclosed in the qualifier and a qualifier inside a field is
 // doubled, as CSV readers expect; fields are joined with the delimiter. The
@@ -25,7 +27,8 @@ std::string csvField(const std::string& text, const std::string& qualifier);
 // a writer that goes without end() removes its temporary file.
 class CsvReportWriter final : public ReportWriter {
 public:
-    CsvReportWriter(std::string path, std::string qualifier, std::string delimiter);
+    CsvReportWriter(std::string path, std::string qualifier, std::string delimiter,
+                    SizeMeasure measure = SizeMeasure::Apparent);
 
     void begin(const std::string& title, std::int64_t recordCount) override;
     void write(const ReportRecord& record) override;
@@ -34,6 +37,7 @@ public:
 private:
     void writeFields(const std::vector<std::string>& fields);
     std::string path_, qualifier_, delimiter_;
+    SizeMeasure measure_;
     std::unique_ptr<ReportFile> file_;
 };
 
@@ -42,6 +46,7 @@ private:
 // ",". An empty result shows "No data to export." and writes nothing; a
 // failure is logged and leaves any earlier file at path as it was.
 bool exportTextSizeReport(Database& db, const std::string& sql, int detail, const std::string& path,
-                          ReportProgress* progress, const std::string& qualifier, const std::string& delimiter);
+                          ReportProgress* progress, const std::string& qualifier, const std::string& delimiter,
+                          SizeMeasure measure = SizeMeasure::Apparent);
 
 }  // namespace quarrion

@@ -22,12 +22,13 @@ namespace {
 // 100 twips to the character.
 constexpr double kTwipsPerCharacter = 100;
 
-std::vector<SheetColumn> reportColumns() {
+std::vector<SheetColumn> reportColumns(SizeMeasure measure) {
     const std::string dates(kSpreadsheetDateFormat);
+    const std::string heading = sizeMeasureHeading(measure);
     return {
         {"Path", 38 * kTwipsPerCharacter},
-        {"Size (bytes)", 11 * kTwipsPerCharacter},
-        {"Size", 8 * kTwipsPerCharacter},
+        {heading + " (bytes)", 11 * kTwipsPerCharacter},
+        {heading, 8 * kTwipsPerCharacter},
         {"Date Accessed", 14 * kTwipsPerCharacter, dates},
         {"Date Modified", 14 * kTwipsPerCharacter, dates},
         {"Owner", 20 * kTwipsPerCharacter},
@@ -66,7 +67,8 @@ bool excelReportMayProceed(std::int64_t recordCount) {
     return true;
 }
 
-ExcelReportWriter::ExcelReportWriter(std::string xlsxPath, int detail) : path_(std::move(xlsxPath)), detail_(detail) {}
+ExcelReportWriter::ExcelReportWriter(std::string xlsxPath, int detail, SizeMeasure measure)
+    : path_(std::move(xlsxPath)), detail_(detail), measure_(measure) {}
 
 ExcelReportWriter::~ExcelReportWriter() {
     sheet_.reset();  // abandons an unfinished workbook
@@ -86,15 +88,16 @@ void ExcelReportWriter::begin(const std::string& title, std::int64_t recordCount
     discardTemporary();
     // The workbook is written under a fresh name beside the target.
     ::close(createTemporaryBeside(path_, temporary_));
-    sheet_ = std::make_unique<XlsxListSheet>(temporary_, title, reportColumns(), currentNumberFormat(),
+    sheet_ = std::make_unique<XlsxListSheet>(temporary_, title, reportColumns(measure_), currentNumberFormat(),
                                              kExcelReportMaxRecords,
                                              detail_ == 1 ? "Detail Report" : "Summary Report");
 }
 
 void ExcelReportWriter::write(const ReportRecord& record) {
     if (!sheet_) throw AppError(kErrGeneric, "The workbook " + path_ + " was not started");
-    sheet_->addCells({textCell(record.pathText()), SpreadsheetNumber{static_cast<double>(record.size), ""},
-                      formatSize(static_cast<double>(record.size)), dateCell(record.dateAccessed),
+    const auto size = static_cast<double>(record.sizeOf(measure_));
+    sheet_->addCells({textCell(record.pathText()), SpreadsheetNumber{size, ""}, formatSize(size),
+                      dateCell(record.dateAccessed),
                       dateCell(record.dateModified), textCell(record.owner), record.typeText()});
 }
 
@@ -111,7 +114,7 @@ void ExcelReportWriter::end() {
 }
 
 bool exportXLSSizeReport(Database& db, const std::string& sql, int detail, const std::string& xlsxPath,
-                         ReportProgress* progress) {
+                         ReportProgress* progress, SizeMeasure measure) {
     constexpr const char* kProcedure = "exportXLSSizeReport";
     try {
         // The limits come after the empty-result check and before anything is
@@ -122,7 +125,7 @@ bool exportXLSSizeReport(Database& db, const std::string& sql, int detail, const
         logError(error, "modGlobal", kProcedure);
         return false;
     }
-    ExcelReportWriter writer(xlsxPath, detail);
+    ExcelReportWriter writer(xlsxPath, detail, measure);
     return runReport(db, sql, detail, writer, progress, kProcedure) == ReportOutcome::Written;
 }
 

@@ -7,7 +7,8 @@
 // size in bytes as a number, the size text, the two dates as dates shown
 // "mm/dd/yy hh:mm AM/PM", the owner (always, whatever the owner setting) and
 // "Folder" or "File". Columns A to G are 38, 11, 8, 14, 14, 20 and 6
-// characters wide. The sheet is named "Detail Report" for a detailed report
+// characters wide. Of the disk-usage measure the two size columns hold disk
+// usage, headed "Disk Usage (bytes)" and "Disk Usage". The sheet is named "Detail Report" for a detailed report
 // and "Summary Report" otherwise.
 
 #include "export/report_frame.h"
@@ -37,7 +38,7 @@ class ExcelReportWriter final : public ReportWriter {
 public:
     // The workbook that end() writes to xlsxPath (replacing any file there
     // only then); detail 1 names the sheet "Detail Report".
-    ExcelReportWriter(std::string xlsxPath, int detail);
+    ExcelReportWriter(std::string xlsxPath, int detail, SizeMeasure measure = SizeMeasure::Apparent);
     ~ExcelReportWriter() override;
 
     // Starts the workbook in a temporary file beside the target. Throws
@@ -54,6 +55,7 @@ private:
 
     std::string path_;
     int detail_;
+    SizeMeasure measure_;
     std::string temporary_;
     std::unique_ptr<XlsxListSheet> sheet_;
 };
@@ -64,6 +66,6 @@ private:
 // (declining writes nothing and logs nothing); failures are logged as
 // exportXLSSizeReport. progress may be null. True when the file was written.
 bool exportXLSSizeReport(Database& db, const std::string& sql, int detail, const std::string& xlsxPath,
-                         ReportProgress* progress);
+                         ReportProgress* progress, SizeMeasure measure = SizeMeasure::Apparent);
 
 }  // namespace quarrion

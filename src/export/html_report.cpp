@@ -11,6 +11,13 @@ bool isContinuationByte(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
+// Words kept on one line in a table heading.
+std::string htmlNonBreaking(const std::string& words) {
+    std::string text;
+    for (char c : words) text += c == ' ' ? std::string("&nbsp;") : std::string(1, c);
+    return text;
+}
+
 std::string headerCell(const std::string& label) {
     return "    <td><FONT color=midnightblue face=Arial size=2><STRONG>" + label + "</STRONG></FONT></td>";
 }
@@ -93,12 +100,14 @@ std::string htmlEscape(const std::string& text) {
     return escaped;
 }
 
-HtmlReportWriter::HtmlReportWriter(std::string path, bool ownerColumn)
-    : path_(std::move(path)), ownerColumn_(ownerColumn) {}
+HtmlReportWriter::HtmlReportWriter(std::string path, bool ownerColumn, SizeMeasure measure)
+    : path_(std::move(path)), ownerColumn_(ownerColumn), measure_(measure) {}
 
 void HtmlReportWriter::begin(const std::string& title, std::int64_t) {
     file_ = std::make_unique<ReportFile>(path_);
-    std::vector<std::string> labels = {"Path", "Size&nbsp;(Bytes)", "Size&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;",
+    const std::string heading = htmlNonBreaking(sizeMeasureHeading(measure_));
+    std::vector<std::string> labels = {"Path", heading + "&nbsp;(Bytes)",
+                                       heading + "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;",
                                        "Date&nbsp;Accessed&nbsp;&nbsp;&nbsp;", "Date&nbsp;Modified&nbsp;&nbsp;&nbsp;"};
     if (ownerColumn_) labels.push_back("Owner");
     labels.push_back("Type&nbsp;&nbsp;&nbsp;");
@@ -109,8 +118,9 @@ void HtmlReportWriter::write(const ReportRecord& record) {
     ReportFile& f = *file_;
     f.writeLine("  <TR>");
     f.writeLine(htmlPathCell(record.pathText()));
-    f.writeLine("    <td> " + std::to_string(record.size) + " </td>");
-    f.writeLine("    <td>" + formatSize(static_cast<double>(record.size)) + "</td>");
+    const std::int64_t size = record.sizeOf(measure_);
+    f.writeLine("    <td> " + std::to_string(size) + " </td>");
+    f.writeLine("    <td>" + formatSize(static_cast<double>(size)) + "</td>");
     f.writeLine("    <td> " + formattedReportDate(record.dateAccessed) + " </td>");
     f.writeLine("    <td> " + formattedReportDate(record.dateModified) + " </td>");
     if (ownerColumn_) f.writeLine("    <td>" + htmlEscape(lossyUtf8(record.owner)) + "&nbsp;</td>");
@@ -124,8 +134,8 @@ void HtmlReportWriter::end() {
 }
 
 bool exportHTMLSizeReport(Database& db, const std::string& sql, int detail, const std::string& path,
-                          ReportProgress* progress, bool ownerColumn) {
-    HtmlReportWriter writer(path, ownerColumn);
+                          ReportProgress* progress, bool ownerColumn, SizeMeasure measure) {
+    HtmlReportWriter writer(path, ownerColumn, measure);
     return runReport(db, sql, detail, writer, progress, "exportHTMLSizeReport") == ReportOutcome::Written;
 }
 

@@ -42,8 +42,9 @@ std::string htmlPathCell(const std::string& pathBytes);
 // a writer that goes without end() removes its temporary file.
 class HtmlReportWriter final : public ReportWriter {
 public:
-    // Writes to path; ownerColumn adds the Owner column (the getOwnerInfo setting).
-    HtmlReportWriter(std::string path, bool ownerColumn);
+    // Writes to path; ownerColumn adds the Owner column (the getOwnerInfo
+    // setting); the two size columns show the measure, headed by its name.
+    HtmlReportWriter(std::string path, bool ownerColumn, SizeMeasure measure = SizeMeasure::Apparent);
 
     void begin(const std::string& title, std::int64_t recordCount) override;
     void write(const ReportRecord& record) override;
@@ -52,6 +53,7 @@ public:
 private:
     std::string path_;
     bool ownerColumn_;
+    SizeMeasure measure_;
     std::unique_ptr<ReportFile> file_;
 };
 
@@ -59,6 +61,7 @@ private:
 // true when written. An empty result shows "No data to export." and writes
 // nothing; a failure is logged and leaves any earlier file at path as it was.
 bool exportHTMLSizeReport(Database& db, const std::string& sql, int detail, const std::string& path,
-                          ReportProgress* progress, bool ownerColumn = true);
+                          ReportProgress* progress, bool ownerColumn = true,
+                          SizeMeasure measure = SizeMeasure::Apparent);
 
 }  // namespace quarrion

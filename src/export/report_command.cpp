@@ -27,6 +27,7 @@ struct ReportOptions {
     std::string database;
     std::string output;
     bool detailed = false;
+    bool diskUsage = false;
     std::optional<bool> owners;  // --owners / --no-owners; else the setting
 };
 
@@ -54,6 +55,8 @@ std::optional<std::string> parseReportOptions(const std::vector<std::string>& ar
         const std::optional<ReportFormat> format = formatNamed(arg);
         if (arg == "--detailed") {
             options.detailed = true;
+        } else if (arg == "--disk-usage") {
+            options.diskUsage = true;
         } else if (arg == "--owners") {
             sawOwners = true;
         } else if (arg == "--no-owners") {
@@ -90,15 +93,16 @@ bool reportShowsOwners(const ReportOptions& options, const ProgramFolder& folder
     return settings.getOwnerInfo;
 }
 
-bool writeReport(Database& db, const ReportOptions& options, bool owners) {
+bool writeReport(Database& db, const ReportOptions& options, bool owners, SizeMeasure measure) {
     // The export commands ask nothing for XML: it is always the summary.
     const int detail = options.detailed && options.format != ReportFormat::Xml ? 1 : 2;
-    const std::string sql = reportStatement(options.format, detail);
+    const std::string sql = reportStatement(options.format, detail, measure);
+    const std::string& out = options.output;
     switch (options.format) {
-    case ReportFormat::Html: return exportHTMLSizeReport(db, sql, detail, options.output, nullptr, owners);
-    case ReportFormat::Csv: return exportTextSizeReport(db, sql, detail, options.output, nullptr, "\"", ",");
-    case ReportFormat::Xml: return exportXMLSizeReport(db, sql, options.output, nullptr, owners);
-    case ReportFormat::Excel: return exportXLSSizeReport(db, sql, detail, options.output, nullptr);
+    case ReportFormat::Html: return exportHTMLSizeReport(db, sql, detail, out, nullptr, owners, measure);
+    case ReportFormat::Csv: return exportTextSizeReport(db, sql, detail, out, nullptr, "\"", ",", measure);
+    case ReportFormat::Xml: return exportXMLSizeReport(db, sql, out, nullptr, owners, measure);
+    case ReportFormat::Excel: return exportXLSSizeReport(db, sql, detail, out, nullptr, measure);
     }
     return false;
 }
@@ -112,12 +116,22 @@ int runReportCommand(const std::vector<std::string>& args, const ProgramFolder& 
     Database db;
     if (auto problem = openScanDatabaseForReading(db, options.database, kReportColumns))
         return failWithMessage(*problem);
+    SizeMeasure measure = SizeMeasure::Apparent;
+    try {
+        const DiskUsageRecords records = options.diskUsage ? diskUsageRecords(db) : DiskUsageRecords::NoRows;
+        measure = shownSizeMeasure(options.diskUsage, records);
+        if (options.diskUsage && measure != SizeMeasure::DiskUsage)
+            writeNote(options.database + " holds no disk usage (it was written before disk usage was recorded): "
+                      "the report shows apparent sizes");
+    } catch (const std::exception& e) {
+        return failWithMessage("cannot read " + options.database + ": " + e.what());
+    }
     if (namesSameFile(options.database, options.output))
         return failWithMessage("cannot write " + options.output + ": it is the scan database the report reads");
 
     configureErrorLog(nullptr, folder.homeDir);
     FirstMessageKept messages;  // the report frame's, so the command ends with one line
-    if (writeReport(db, options, reportShowsOwners(options, folder))) return kExitOk;
+    if (writeReport(db, options, reportShowsOwners(options, folder), measure)) return kExitOk;
     return failWithMessage(messages.first.empty() ? "the report was not written" : messages.first);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // `quarrion report html|csv|xml|xlsx --db FILE [--detailed]
-// [--owners | --no-owners] -o OUT`: the size report of the export commands,
+// [--owners | --no-owners] [--disk-usage] -o OUT`: the size report of the export commands,
 // written from a scan database file without opening it in the window.
 //
 // - FILE is checked as the window's database load checks it (a regular
@@ -13,6 +13,10 @@
 // - The HTML report's Owner column and the XML report's owner elements
 //   follow the setting getOwnerInfo of settings.ini in the home folder (on
 //   when there is none), unless --owners or --no-owners says otherwise.
+// - --disk-usage reports disk usage in place of apparent sizes (XML: an
+//   allocatedSize element beside them), as "Show Disk Usage" does in the
+//   window. A file that holds no disk usage (written before it was recorded)
+//   is reported in apparent sizes, with a line on standard error saying so.
 // - OUT is written under a temporary name and put in place only when the
 //   report is complete, so a failure never replaces an earlier OUT.
 // - Exit status 0 when written; 2 for a usage error (with the usage lines);

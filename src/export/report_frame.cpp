@@ -8,6 +8,7 @@
 #include <cctype>
 #include <exception>
 #include <string_view>
+#include <vector>
 
 namespace quarrion {
 
@@ -17,6 +18,10 @@ std::string ReportRecord::pathText() const {
 
 std::string ReportRecord::typeText() const {
     return isFolderText == "1" ? "Folder" : "File";
+}
+
+std::int64_t ReportRecord::sizeOf(SizeMeasure measure) const {
+    return measuredSize(measure, size, allocatedSize.value_or(0));
 }
 
 namespace {
@@ -30,16 +35,28 @@ std::string comesBefore(const std::string& a, const std::string& b) {
            " AND +" + a + ".idx < +" + b + ".idx))";
 }
 
-std::string xmlReportStatement(int detail) {
+// The size columns a report reads: size alone, or with allocatedSize.
+std::vector<std::string> sizeColumnsRead(SizeMeasure measure) {
+    if (measure == SizeMeasure::Apparent) return {sizeColumn(measure)};
+    return {sizeColumn(SizeMeasure::Apparent), sizeColumn(measure)};
+}
+
+std::string xmlReportStatement(int detail, SizeMeasure measure) {
     const auto kept = [detail](const std::string& table) {
         return detail == 2 ? " AND " + table + ".isFolder = 1" : std::string();
     };
-    const std::string columns = "idx, drive, fullPath, size, dateAccessed, dateModified, owner, isFolder, parentFolder";
-    const auto columnsOf = [](const std::string& table) {
-        return table + ".idx, " + table + ".drive, " + table + ".fullPath, " + table + ".size, " + table +
-               ".dateAccessed, " + table + ".dateModified, " + table + ".owner, " + table + ".isFolder, " + table +
-               ".parentFolder";
+    std::vector<std::string> read = {"idx", "drive", "fullPath"};
+    for (const std::string& column : sizeColumnsRead(measure)) read.push_back(column);
+    for (const char* column : {"dateAccessed", "dateModified", "owner", "isFolder", "parentFolder"})
+        read.push_back(column);
+    const auto columnsOf = [&read](const std::string& table) {
+        std::string list;
+        for (const std::string& column : read) list += (list.empty() ? "" : ", ") + table + column;
+        return list;
     };
+    const std::string columns = columnsOf("");
+    // The queue's order: depth, then parentFolder, then idx (1-based positions).
+    const std::string depthAt = std::to_string(read.size() + 1), parentAt = std::to_string(read.size());
     // A record's parent is found through the unique index on (drive,
     // fullPath): its parentFolder is split after each drive it starts with
     // (bytes, not characters, so any name splits right). CROSS JOIN keeps
@@ -49,27 +66,31 @@ std::string xmlReportStatement(int detail) {
         "CAST(substr(CAST(r.parentFolder AS BLOB), length(CAST(d.drive AS BLOB)) + 1) AS TEXT) "
         "WHERE substr(CAST(r.parentFolder AS BLOB), 1, length(CAST(d.drive AS BLOB))) = CAST(d.drive AS BLOB)" +
         kept("p") + " AND " + comesBefore("p", "r") + ")";
+    std::string shown = columns;
+    shown.erase(0, std::string("idx, ").size());
     // The queue of the recursion is ordered deepest first, then by
     // parentFolder and idx: that pops the tree depth first, each folder's
     // subfolders in their order, and the records under root in theirs.
     return "WITH RECURSIVE drives(drive) AS MATERIALIZED (SELECT DISTINCT drive FROM details), "
            "tree(" + columns + ", depth) AS ("
-           "SELECT " + columnsOf("r") + ", 0 FROM details r WHERE NOT " + hasParent + kept("r") +
+           "SELECT " + columnsOf("r.") + ", 0 FROM details r WHERE NOT " + hasParent + kept("r") +
            " UNION ALL "
-           "SELECT " + columnsOf("c") + ", t.depth + 1 FROM tree t JOIN details c "
+           "SELECT " + columnsOf("c.") + ", t.depth + 1 FROM tree t JOIN details c "
            "ON c.parentFolder = t.drive || t.fullPath WHERE " + comesBefore("t", "c") + kept("c") +
-           " ORDER BY 10 DESC, 9, 1) "
-           "SELECT drive, fullPath, size, dateAccessed, dateModified, owner, isFolder, parentFolder, depth FROM tree";
+           " ORDER BY " + depthAt + " DESC, " + parentAt + ", 1) "
+           "SELECT " + shown + ", depth FROM tree";
 }
 
 }  // namespace
 
-std::string reportStatement(ReportFormat format, int detail) {
-    if (format == ReportFormat::Xml) return xmlReportStatement(detail);
-    std::string sql = "SELECT drive, fullPath, size, dateAccessed, dateModified, owner, isFolder FROM details";
+std::string reportStatement(ReportFormat format, int detail, SizeMeasure measure) {
+    if (format == ReportFormat::Xml) return xmlReportStatement(detail, measure);
+    std::string sql = "SELECT drive, fullPath, ";
+    for (const std::string& column : sizeColumnsRead(measure)) sql += column + ", ";
+    sql += "dateAccessed, dateModified, owner, isFolder FROM details";
     if (detail == 2) sql += " WHERE isFolder = 1";
     // idx (the order of recording) settles ties so a report reads the same every time.
-    sql += " ORDER BY size DESC, idx";
+    sql += std::string(" ORDER BY ") + sizeColumn(measure) + " DESC, idx";
     return sql;
 }
 
@@ -99,14 +120,15 @@ bool sameName(std::string_view a, std::string_view b) {
 
 // Column positions of the record fields in a statement; -1 for a field it lacks.
 struct RecordColumns {
-    int drive = -1, fullPath = -1, size = -1, dateAccessed = -1, dateModified = -1, owner = -1,
-        isFolder = -1, parentFolder = -1, depth = -1;
+    int drive = -1, fullPath = -1, size = -1, allocatedSize = -1, dateAccessed = -1, dateModified = -1,
+        owner = -1, isFolder = -1, parentFolder = -1, depth = -1;
 
     explicit RecordColumns(const Statement& stmt) {
         for (int c = 0; c < stmt.columnCount(); ++c) {
             const std::string name = stmt.columnName(c);
             for (auto [field, fieldName] : {std::pair{&drive, "drive"}, {&fullPath, "fullPath"},
-                                            {&size, "size"}, {&dateAccessed, "dateAccessed"},
+                                            {&size, "size"}, {&allocatedSize, "allocatedSize"},
+                                            {&dateAccessed, "dateAccessed"},
                                             {&dateModified, "dateModified"}, {&owner, "owner"},
                                             {&isFolder, "isFolder"}, {&parentFolder, "parentFolder"},
                                             {&depth, "depth"}}) {
@@ -120,7 +142,8 @@ std::string textAt(const Statement& stmt, int column) {
     return column < 0 ? std::string() : stmt.columnText(column);
 }
 
-std::optional<std::int64_t> timeAt(const Statement& stmt, int column) {
+// A number that may be null or missing (a time, a disk usage).
+std::optional<std::int64_t> optionalIntAt(const Statement& stmt, int column) {
     if (column < 0 || stmt.columnIsNull(column)) return std::nullopt;
     return stmt.columnInt(column);
 }
@@ -130,8 +153,9 @@ ReportRecord readRecord(const Statement& stmt, const RecordColumns& at) {
     record.drive = textAt(stmt, at.drive);
     record.fullPath = textAt(stmt, at.fullPath);
     record.size = at.size < 0 ? 0 : stmt.columnInt(at.size);
-    record.dateAccessed = timeAt(stmt, at.dateAccessed);
-    record.dateModified = timeAt(stmt, at.dateModified);
+    record.allocatedSize = optionalIntAt(stmt, at.allocatedSize);
+    record.dateAccessed = optionalIntAt(stmt, at.dateAccessed);
+    record.dateModified = optionalIntAt(stmt, at.dateModified);
     record.owner = textAt(stmt, at.owner);
     record.isFolderText = at.isFolder < 0 ? std::string() : valueText(stmt.column(at.isFolder));
     record.parentFolder = textAt(stmt, at.parentFolder);

@@ -4,6 +4,7 @@
 // runReport drives one writer over the records of one statement.
 
 #include "store/database.h"
+#include "store/size_measure.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,6 +16,9 @@ namespace quarrion {
 struct ReportRecord {
     std::string drive, fullPath;  // bytes, as stored
     std::int64_t size = 0;
+    // Bytes on disk: read only by a statement of the disk-usage measure
+    // (null in a row that lacks it).
+    std::optional<std::int64_t> allocatedSize;
     std::optional<std::int64_t> dateAccessed, dateModified;  // Unix seconds
     std::string owner;                                        // empty for null
     std::string isFolderText;  // the text form of isfolder ("1" for a folder)
@@ -24,13 +28,17 @@ struct ReportRecord {
     std::string pathText() const;
     // "Folder" when isFolderText == "1", else "File".
     std::string typeText() const;
+    // The record's size of the measure (a missing disk usage as 0).
+    std::int64_t sizeOf(SizeMeasure measure) const;
 };
 
 enum class ReportFormat { Html, Csv, Xml, Excel };
 
 // The statement of the export commands for a format and detail (1 detailed,
 // 2 summary = folders only; any other value gives all records). Html, Csv and
-// Excel order by size, largest first.
+// Excel order by the measure's size, largest first. The disk-usage measure
+// reads allocatedSize beside size; the apparent one does not read it at all,
+// so a file without that column reports as before.
 //
 // Xml gives the records in the order of the XML document, with each one's
 // parentFolder and depth. The document hangs a record under the first record
@@ -40,7 +48,7 @@ enum class ReportFormat { Html, Csv, Xml, Excel };
 // Siblings follow that order too. The statement walks this tree depth first
 // in the database engine, so a writer streams the document keeping only the
 // open chain of folders, whatever the depth or breadth of the tree.
-std::string reportStatement(ReportFormat format, int detail);
+std::string reportStatement(ReportFormat format, int detail, SizeMeasure measure = SizeMeasure::Apparent);
 
 // "Quarrion - Detail Report (" or "Quarrion - Summary Report (" + now as
 // "mm/dd/yy hh:nn AMPM" + ") " (detail 1 gives Detail, anything else Summary).

@@ -33,8 +33,8 @@ constexpr unsigned kFormat = pugi::format_raw;
 
 }  // namespace
 
-XmlReportWriter::XmlReportWriter(std::string path, bool includeOwner)
-    : path_(std::move(path)), includeOwner_(includeOwner) {}
+XmlReportWriter::XmlReportWriter(std::string path, bool includeOwner, SizeMeasure measure)
+    : path_(std::move(path)), includeOwner_(includeOwner), measure_(measure) {}
 
 void XmlReportWriter::begin(const std::string& title, std::int64_t /*recordCount*/) {
     file_ = std::make_unique<ReportFile>(path_);
@@ -59,6 +59,10 @@ void XmlReportWriter::write(const ReportRecord& record) {
     appendTextElement(element, "pathName", xmlSafeText(record.pathText()));
     appendTextElement(element, "sizeBytes", std::to_string(record.size));
     appendTextElement(element, "size", formatSize(static_cast<double>(record.size)));
+    // Empty for a row that lacks it.
+    if (measure_ == SizeMeasure::DiskUsage)
+        appendTextElement(element, "allocatedSize",
+                          record.allocatedSize ? std::to_string(*record.allocatedSize) : std::string());
     appendTextElement(element, "dateAccessed", defaultDateText(record.dateAccessed));
     appendTextElement(element, "dateModified", defaultDateText(record.dateModified));
     if (includeOwner_) appendTextElement(element, "owner", xmlSafeText(record.owner));
@@ -79,8 +83,8 @@ void XmlReportWriter::end() {
 }
 
 bool exportXMLSizeReport(Database& db, const std::string& sql, const std::string& path, ReportProgress* progress,
-                         bool includeOwner) {
-    XmlReportWriter writer(path, includeOwner);
+                         bool includeOwner, SizeMeasure measure) {
+    XmlReportWriter writer(path, includeOwner, measure);
     // The XML report is always the summary.
     return runReport(db, sql, 2, writer, progress, "exportXMLSizeReport") == ReportOutcome::Written;
 }

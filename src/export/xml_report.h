@@ -2,7 +2,8 @@
 // The XML size report: the folders of the scan database as a document whose
 // `path` elements nest like the folder tree. A title comment comes first,
 // then the element `root`; each record becomes a `path` element holding
-// pathName, sizeBytes, size, dateAccessed, dateModified, owner (only when
+// pathName, sizeBytes, size, allocatedSize (its disk usage in bytes, only
+// when disk usage is shown), dateAccessed, dateModified, owner (only when
 // owners are shown) and type, followed by the `path` elements of its
 // subfolders. The document is written as the records come, in the order and
 // nesting the XML report statement gives them, so the writer holds no more
@@ -23,8 +24,9 @@ namespace quarrion {
 class XmlReportWriter final : public ReportWriter {
 public:
     // The report that end() puts at path (replacing any file there only
-    // then); includeOwner adds the owner element to every path element.
-    XmlReportWriter(std::string path, bool includeOwner);
+    // then); includeOwner adds the owner element to every path element, the
+    // disk-usage measure the allocatedSize element.
+    XmlReportWriter(std::string path, bool includeOwner, SizeMeasure measure = SizeMeasure::Apparent);
 
     // Starts the file beside the target with the declaration, the title as
     // a comment, and the opening of root.
@@ -43,6 +45,7 @@ private:
 
     std::string path_;
     bool includeOwner_;
+    SizeMeasure measure_;
     std::unique_ptr<ReportFile> file_;
     std::int64_t openElements_ = 0;  // path elements open inside root
     pugi::xml_document element_;     // the element being serialised, reused
@@ -54,6 +57,6 @@ private:
 // for an empty result; failures are logged as exportXMLSizeReport. progress
 // may be null. True when the file was written.
 bool exportXMLSizeReport(Database& db, const std::string& sql, const std::string& path, ReportProgress* progress,
-                         bool includeOwner);
+                         bool includeOwner, SizeMeasure measure = SizeMeasure::Apparent);
 
 }  // namespace quarrion

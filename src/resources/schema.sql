@@ -55,13 +55,15 @@ CREATE TABLE nodes (
 -- what grouping those details rows gives (letter case ignored), kept so that
 -- the totals of a big folder need not visit every row below it. groupKey is
 -- the value with ASCII letters lower-cased ('' for none), shown one spelling
--- of it as stored. Only folders with many files below get rows; whatever
+-- of it as stored; totalSize sums size, totalAllocatedSize allocatedSize
+-- (nulls as 0). Only folders with many files below get rows; whatever
 -- changes the rows below a folder keeps its totals equal or deletes them.
 CREATE TABLE extensionTotals (
   folder    TEXT NOT NULL,                -- complete folder path ending in "/"
   groupKey  TEXT NOT NULL,
   shown     TEXT,
   totalSize INTEGER NOT NULL,
+  totalAllocatedSize INTEGER NOT NULL DEFAULT 0,
   fileCount INTEGER NOT NULL,
   PRIMARY KEY (folder, groupKey)
 ) WITHOUT ROWID;
@@ -71,6 +73,7 @@ CREATE TABLE ownerTotals (
   groupKey  TEXT NOT NULL,
   shown     TEXT,
   totalSize INTEGER NOT NULL,
+  totalAllocatedSize INTEGER NOT NULL DEFAULT 0,
   fileCount INTEGER NOT NULL,
   PRIMARY KEY (folder, groupKey)
 ) WITHOUT ROWID;

@@ -124,7 +124,7 @@ void ScanRowWriter::recordFile(std::string_view path, const FileFacts* facts) {
     if (open_.empty()) return;
     open_.back().size += size;
     open_.back().allocatedSize += allocated;
-    totals_.addFile(search_.lastExtension(), owner, size);
+    totals_.addFile(search_.lastExtension(), owner, size, allocated);
 }
 
 void ScanRowWriter::recordFolder(const std::string& folderKey, const FolderAttributes& attributes, bool entered) {

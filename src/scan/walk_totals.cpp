@@ -22,8 +22,9 @@ void WalkTotals::enterFolder(const std::string& folderKey) {
     if (careful_ && writing_) stored_.remove(folderKey);
 }
 
-void WalkTotals::addFile(std::string_view extension, std::string_view owner, std::int64_t size) {
-    if (!careful_ && !open_.empty()) open_.back().addFile(extension, owner, size);
+void WalkTotals::addFile(std::string_view extension, std::string_view owner, std::int64_t size,
+                         std::int64_t allocatedSize) {
+    if (!careful_ && !open_.empty()) open_.back().addFile(extension, owner, size, allocatedSize);
 }
 
 void WalkTotals::leaveFolder(const std::string& folderKey) {

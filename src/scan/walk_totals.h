@@ -30,7 +30,7 @@ public:
     void beginWalk(const std::string& folderKey, bool careful);
     void enterFolder(const std::string& folderKey);
     // A file row stored below the deepest folder entered.
-    void addFile(std::string_view extension, std::string_view owner, std::int64_t size);
+    void addFile(std::string_view extension, std::string_view owner, std::int64_t size, std::int64_t allocatedSize);
     // The deepest folder's visit ended (however it ended: its stored file
     // rows count for the folders above it all the same).
     void leaveFolder(const std::string& folderKey);

@@ -97,6 +97,7 @@ void clsSettings::load(const clsRegSettings& store, const std::string& programFo
     treeColumnWidth = sortValue("TreeColumnWidth", defaults.treeColumnWidth);
     oneFileSystem = settingToBool(store.GetSetting(kAppSection, "oneFileSystem", "0"), defaults.oneFileSystem);
     excludePatterns = settingToLines(store.GetSetting(kAppSection, "excludePatterns", ""));
+    showDiskUsage = settingToBool(store.GetSetting(kAppSection, "showDiskUsage", "0"), defaults.showDiskUsage);
 }
 
 void clsSettings::saveOnExit(const clsRegSettings& store) const {
@@ -108,6 +109,9 @@ void clsSettings::saveOnExit(const clsRegSettings& store) const {
     store.SaveSetting(kUserSection, "UserListSortOrder", std::to_string(lvwUSortOrder));
     store.SaveSetting(kUserSection, "TreeColumnWidth", std::to_string(treeColumnWidth));
     store.SaveSetting("Application_Settings", "getOwnerInfo", getOwnerInfo ? "1" : "0");
+    store.SaveSetting("Application_Settings", "oneFileSystem", oneFileSystem ? "1" : "0");
+    store.SaveSetting("Application_Settings", "showDiskUsage", showDiskUsage ? "1" : "0");
+    store.SaveSetting("Application_Settings", "excludePatterns", linesToSetting(excludePatterns));
 }
 
 }  // namespace quarrion

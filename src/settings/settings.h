@@ -26,18 +26,20 @@ public:
     bool getOwnerInfo = true;      // the walker looks up owners while on
     bool caseSensitiveExt = false; // off: extensions are lower-cased
     bool oneFileSystem = false;    // a scan does not walk folders on other devices
+    bool showDiskUsage = false;    // the views and reports show disk usage, not apparent size
     // Shell patterns of entries a scan leaves out: without "/" they match a
     // name, with "/" a whole path. Stored as one value (see linesToSetting).
     std::vector<std::string> excludePatterns;
 
     // Loads caseSensitiveExt, getOwnerInfo, getExtensionInfo, databasePath,
-    // the six sort values, the tree column's width, oneFileSystem and
-    // excludePatterns, in that order.
+    // the six sort values, the tree column's width, oneFileSystem,
+    // excludePatterns and showDiskUsage, in that order.
     // programFolder ends in "/".
     void load(const clsRegSettings& store, const std::string& programFolder);
 
     // Writes the six sort values and the tree column's width to
-    // User_Settings, then getOwnerInfo as "1" or "0" to Application_Settings.
+    // User_Settings, then getOwnerInfo, oneFileSystem and showDiskUsage as
+    // "1" or "0" and excludePatterns (linesToSetting) to Application_Settings.
     void saveOnExit(const clsRegSettings& store) const;
 };
 

@@ -24,7 +24,8 @@ const std::vector<std::string> kDetailsColumns = {
 // Columns added since the first files were written: copied when the file
 // has them, left null when it has not.
 const std::vector<std::string> kLaterDetailsColumns = {"allocatedSize"};
-const std::vector<std::string> kTotalsColumns = {"folder", "groupKey", "shown", "totalSize", "fileCount"};
+const std::vector<std::string> kTotalsColumns = {"folder",    "groupKey",           "shown",
+                                                 "totalSize", "totalAllocatedSize", "fileCount"};
 const std::vector<std::string> kNodesColumns = {"nodeIndex", "nodeKey",  "expanded", "selected",
                                                 "parentIndex", "nodeText", "nodeTag", "parentKey"};
 
@@ -122,8 +123,9 @@ void checkColumns(Database& db, const std::string& table, const std::vector<std:
     if (auto problem = missingTableColumns(db, "src", table, columns)) throw DatabaseLoadError(*problem);
 }
 
-// The stored folder totals travel with the rows; a file without them (one
-// written before they existed) gets them worked out from its rows.
+// The stored folder totals travel with the rows; a file without them, or
+// with totals that lack the disk-usage sums (one written before either
+// existed), gets them worked out from its rows.
 void replaceStoredTotals(Database& db, const LoadProgress& progress) {
     if (!StoredTotals(db).available()) return;
     const bool carried = !missingTableColumns(db, "src", "extensionTotals", kTotalsColumns) &&

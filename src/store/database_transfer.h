@@ -51,7 +51,8 @@ void copyDatabaseTo(Database& db, const std::string& target);
 // drive and fullPath, a null isFolder, ...), and when db is inside a
 // transaction (a scan is writing).
 //
-// The stored folder totals come along when the file has them; otherwise
+// The stored folder totals come along when the file has them, disk-usage
+// sums included; otherwise
 // they are worked out from the loaded rows, calling progress(files done,
 // files in all) as that goes.
 using LoadProgress = std::function<void(std::int64_t, std::int64_t)>;

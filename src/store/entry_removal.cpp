@@ -12,10 +12,11 @@ FolderTotals filesOfEntry(Database& db, StoredTotals& stored, const std::string&
                           const std::string& drive, const std::string& fullPath) {
     if (isFolder) return stored.combined(entryPath);
     FolderTotals totals;
-    auto row = db.OpenRecordset("SELECT extension, owner, size FROM details WHERE drive = ? AND fullPath = ?",
-                                {drive, fullPath});
+    auto row = db.OpenRecordset(
+        "SELECT extension, owner, size, allocatedSize FROM details WHERE drive = ? AND fullPath = ?", {drive, fullPath});
     if (!row.eof())
-        totals.addFile(valueText(row.field(0)), valueText(row.field(1)), valueInt(row.field(2)));
+        totals.addFile(valueText(row.field(0)), valueText(row.field(1)), valueInt(row.field(2)),
+                       valueInt(row.field(3)));
     return totals;
 }
 

@@ -13,7 +13,7 @@ bool tableExists(Database& db, const char* table) {
     return !isNull(db.scalar("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", {std::string(table)}));
 }
 
-constexpr const char* kFileColumns = "SELECT extension, owner, size FROM details ";
+constexpr const char* kFileColumns = "SELECT extension, owner, size, allocatedSize FROM details ";
 
 }  // namespace
 
@@ -24,28 +24,32 @@ std::string asciiLower(std::string_view text) {
     return lower;
 }
 
-void FolderTotals::addTo(Map& map, std::string_view value, std::int64_t size, std::int64_t count) {
+void FolderTotals::addTo(Map& map, std::string_view value, const Sums& sums) {
     auto it = map.find(value);
     if (it == map.end()) it = map.emplace(std::string(value), Sums{}).first;
-    it->second.size += size;
-    it->second.count += count;
+    it->second.size += sums.size;
+    it->second.allocated += sums.allocated;
+    it->second.count += sums.count;
 }
 
-void FolderTotals::addFile(std::string_view extension, std::string_view owner, std::int64_t size) {
-    addTo(byExtension_, extension, size, 1);
-    addTo(byOwner_, owner, size, 1);
+void FolderTotals::addFile(std::string_view extension, std::string_view owner, std::int64_t size,
+                           std::int64_t allocatedSize) {
+    const Sums file{size, allocatedSize, 1};
+    addTo(byExtension_, extension, file);
+    addTo(byOwner_, owner, file);
     ++files_;
 }
 
-void FolderTotals::add(TotalsGroup group, std::string_view value, std::int64_t size, std::int64_t count) {
-    addTo(group == TotalsGroup::Extension ? byExtension_ : byOwner_, value, size, count);
+void FolderTotals::add(TotalsGroup group, const GroupTotal& total) {
+    addTo(group == TotalsGroup::Extension ? byExtension_ : byOwner_, total.group,
+          {total.totalSize, total.totalAllocatedSize, total.fileCount});
     // Both groupings hold every file once: count the files by one of them.
-    if (group == TotalsGroup::Extension) files_ += count;
+    if (group == TotalsGroup::Extension) files_ += total.fileCount;
 }
 
 void FolderTotals::merge(const FolderTotals& other) {
-    for (const auto& [value, sums] : other.byExtension_) addTo(byExtension_, value, sums.size, sums.count);
-    for (const auto& [value, sums] : other.byOwner_) addTo(byOwner_, value, sums.size, sums.count);
+    for (const auto& [value, sums] : other.byExtension_) addTo(byExtension_, value, sums);
+    for (const auto& [value, sums] : other.byOwner_) addTo(byOwner_, value, sums);
     files_ += other.files_;
 }
 
@@ -60,6 +64,7 @@ std::vector<GroupTotal> FolderTotals::folded(TotalsGroup group) const {
             total.groupKey = key;
         }
         total.totalSize += sums.size;
+        total.totalAllocatedSize += sums.allocated;
         total.fileCount += sums.count;
     }
     std::vector<GroupTotal> out;
@@ -74,13 +79,15 @@ struct StoredTotals::Statements {
     Statement ownFiles, filesBelow, nextFolderBelow;
     Statement subtractExtension, subtractOwner, dropEmptyExtensions, dropEmptyOwners;
     explicit Statements(Database& db)
-        : readExtensions(db.prepare("SELECT shown, groupKey, totalSize, fileCount FROM extensionTotals WHERE folder = ?")),
-          readOwners(db.prepare("SELECT shown, groupKey, totalSize, fileCount FROM ownerTotals WHERE folder = ?")),
+        : readExtensions(db.prepare("SELECT shown, groupKey, totalSize, totalAllocatedSize, fileCount "
+                                    "FROM extensionTotals WHERE folder = ?")),
+          readOwners(db.prepare("SELECT shown, groupKey, totalSize, totalAllocatedSize, fileCount "
+                                "FROM ownerTotals WHERE folder = ?")),
           hasAny(db.prepare("SELECT 1 FROM extensionTotals WHERE folder = ? LIMIT 1")),
-          insertExtension(db.prepare("INSERT INTO extensionTotals (folder, groupKey, shown, totalSize, fileCount) "
-                                     "VALUES (?, ?, ?, ?, ?)")),
-          insertOwner(db.prepare("INSERT INTO ownerTotals (folder, groupKey, shown, totalSize, fileCount) "
-                                 "VALUES (?, ?, ?, ?, ?)")),
+          insertExtension(db.prepare("INSERT INTO extensionTotals (folder, groupKey, shown, totalSize, "
+                                     "totalAllocatedSize, fileCount) VALUES (?, ?, ?, ?, ?, ?)")),
+          insertOwner(db.prepare("INSERT INTO ownerTotals (folder, groupKey, shown, totalSize, "
+                                 "totalAllocatedSize, fileCount) VALUES (?, ?, ?, ?, ?, ?)")),
           removeExtensions(db.prepare("DELETE FROM extensionTotals WHERE folder = ?")),
           removeOwners(db.prepare("DELETE FROM ownerTotals WHERE folder = ?")),
           removeExtensionsBelow(db.prepare("DELETE FROM extensionTotals WHERE folder >= ?1 AND folder < ?2")),
@@ -90,10 +97,12 @@ struct StoredTotals::Statements {
                                 "WHERE parentFolder >= ?1 AND parentFolder < ?2 AND isFolder = 0")),
           nextFolderBelow(db.prepare("SELECT min(parentFolder) FROM details WHERE parentFolder >= ?1 "
                                      "AND parentFolder < ?2")),
-          subtractExtension(db.prepare("UPDATE extensionTotals SET totalSize = totalSize - ?3, "
-                                       "fileCount = fileCount - ?4 WHERE folder = ?1 AND groupKey = ?2")),
-          subtractOwner(db.prepare("UPDATE ownerTotals SET totalSize = totalSize - ?3, "
-                                   "fileCount = fileCount - ?4 WHERE folder = ?1 AND groupKey = ?2")),
+          subtractExtension(db.prepare("UPDATE extensionTotals SET totalSize = totalSize - ?3, totalAllocatedSize "
+                                       "= totalAllocatedSize - ?4, fileCount = fileCount - ?5 "
+                                       "WHERE folder = ?1 AND groupKey = ?2")),
+          subtractOwner(db.prepare("UPDATE ownerTotals SET totalSize = totalSize - ?3, totalAllocatedSize "
+                                   "= totalAllocatedSize - ?4, fileCount = fileCount - ?5 "
+                                   "WHERE folder = ?1 AND groupKey = ?2")),
           dropEmptyExtensions(db.prepare("DELETE FROM extensionTotals WHERE folder = ? AND fileCount <= 0")),
           dropEmptyOwners(db.prepare("DELETE FROM ownerTotals WHERE folder = ? AND fileCount <= 0")) {}
 };
@@ -116,7 +125,8 @@ std::optional<std::vector<GroupTotal>> StoredTotals::read(const std::string& fol
         t.group = s.columnText(0);
         t.groupKey = s.columnText(1);
         t.totalSize = s.columnInt(2);
-        t.fileCount = s.columnInt(3);
+        t.totalAllocatedSize = s.columnInt(3);
+        t.fileCount = s.columnInt(4);
         totals.push_back(std::move(t));
     }
     s.reset();
@@ -155,7 +165,8 @@ void StoredTotals::store(const std::string& folderKey, const FolderTotals& total
             insert.bindView(2, t.groupKey);
             insert.bindView(3, t.group);
             insert.bindInt(4, t.totalSize);
-            insert.bindInt(5, t.fileCount);
+            insert.bindInt(5, t.totalAllocatedSize);
+            insert.bindInt(6, t.fileCount);
             insert.run();
         }
         insert.reset();
@@ -164,7 +175,7 @@ void StoredTotals::store(const std::string& folderKey, const FolderTotals& total
 
 void StoredTotals::addRows(Statement& rows, FolderTotals& totals) {
     while (rows.step())
-        totals.addFile(rows.columnText(0), rows.columnText(1), rows.columnInt(2));
+        totals.addFile(rows.columnText(0), rows.columnText(1), rows.columnInt(2), rows.columnInt(3));
     rows.reset();
 }
 
@@ -199,7 +210,7 @@ FolderTotals StoredTotals::combined(const std::string& folderKey) {
         for (TotalsGroup group : {TotalsGroup::Extension, TotalsGroup::Owner}) {
             if (auto childTotals = read(child, group)) {
                 stored = true;
-                for (const GroupTotal& t : *childTotals) totals.add(group, t.group, t.totalSize, t.fileCount);
+                for (const GroupTotal& t : *childTotals) totals.add(group, t);
             }
         }
         from = prefixUpperBound(child);
@@ -257,7 +268,8 @@ void StoredTotals::subtractFrom(const std::vector<std::string>& folders, const F
                 subtract.bindView(1, folder);
                 subtract.bindView(2, t.groupKey);
                 subtract.bindInt(3, t.totalSize);
-                subtract.bindInt(4, t.fileCount);
+                subtract.bindInt(4, t.totalAllocatedSize);
+                subtract.bindInt(5, t.fileCount);
                 subtract.run();
             }
             subtract.reset();
@@ -308,7 +320,8 @@ void buildStoredTotals(Database& db, const std::function<void(std::int64_t, std:
         if (!open.empty()) open.back().totals.merge(done.totals);
     };
     Statement rows = db.prepare(
-        "SELECT parentFolder, extension, owner, size FROM details WHERE isFolder = 0 ORDER BY parentFolder");
+        "SELECT parentFolder, extension, owner, size, allocatedSize FROM details WHERE isFolder = 0 "
+        "ORDER BY parentFolder");
     std::int64_t done = 0;
     while (rows.step()) {
         const std::string parent = rows.columnText(0);
@@ -325,7 +338,7 @@ void buildStoredTotals(Database& db, const std::function<void(std::int64_t, std:
             }
             if (open.empty()) open.push_back({parent, {}});  // a parent without a root part
         }
-        open.back().totals.addFile(rows.columnText(1), rows.columnText(2), rows.columnInt(3));
+        open.back().totals.addFile(rows.columnText(1), rows.columnText(2), rows.columnInt(3), rows.columnInt(4));
         if (progress && ++done % 65536 == 0) progress(done, total);
     }
     while (!open.empty()) closeDeepest();

@@ -1,6 +1,6 @@
 #pragma once
 // Per-folder totals by extension and by owner (the tables extensionTotals and
-// ownerTotals): the sizes and file counts of every file at any depth below a
+// ownerTotals): the sizes, disk usage and file counts of every file at any depth below a
 // folder, grouped without regard to ASCII letter case, exactly as grouping
 // the `details` rows below the folder gives them.
 //
@@ -32,7 +32,8 @@ enum class TotalsGroup { Extension, Owner };
 struct GroupTotal {
     std::string group;          // the column's value as stored (one spelling of the group)
     std::string groupKey;       // the value with ASCII letters lower-cased: the group's identity
-    std::int64_t totalSize = 0; // bytes
+    std::int64_t totalSize = 0; // bytes: the sum of size
+    std::int64_t totalAllocatedSize = 0; // bytes on disk: the sum of allocatedSize (null as 0)
     std::int64_t fileCount = 0; // files in the group
 };
 
@@ -45,8 +46,9 @@ std::string asciiLower(std::string_view text);
 // keyed by the exact spelling met (an empty value stands for null).
 class FolderTotals {
 public:
-    void addFile(std::string_view extension, std::string_view owner, std::int64_t size);
-    void add(TotalsGroup group, std::string_view value, std::int64_t size, std::int64_t count);
+    void addFile(std::string_view extension, std::string_view owner, std::int64_t size, std::int64_t allocatedSize);
+    // Adds a group's total (its spelling, sizes and count).
+    void add(TotalsGroup group, const GroupTotal& total);
     void merge(const FolderTotals& other);
     std::int64_t fileCount() const { return files_; }
     // One element per group without regard to case, with one spelling met.
@@ -54,14 +56,14 @@ public:
 
 private:
     struct Sums {
-        std::int64_t size = 0, count = 0;
+        std::int64_t size = 0, allocated = 0, count = 0;
     };
     struct TextHash {
         using is_transparent = void;
         size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
     };
     using Map = std::unordered_map<std::string, Sums, TextHash, std::equal_to<>>;
-    static void addTo(Map& map, std::string_view value, std::int64_t size, std::int64_t count);
+    static void addTo(Map& map, std::string_view value, const Sums& sums);
     Map byExtension_, byOwner_;
     std::int64_t files_ = 0;
 };

@@ -51,7 +51,11 @@ AxisWindow barAxisWindow(const ChartPagerRange& range, std::int64_t position) {
     return {m - kBarAxisWindow, m};
 }
 
-std::string chartTitle(const std::string& keyText) { return shortenMiddle(keyText, 25, 25); }
+std::string chartTitle(const std::string& keyText, SizeMeasure measure) {
+    std::string title = shortenMiddle(keyText, 25, 25);
+    if (measure == SizeMeasure::DiskUsage) title += " (disk usage)";
+    return title;
+}
 
 std::optional<FolderCounts> countFolderEntries(const std::string& folderPath) {
     const int fd = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -75,8 +79,9 @@ std::optional<FolderCounts> countFolderEntries(const std::string& folderPath) {
     return counts;
 }
 
-std::string chartTipText(double megabytes, const std::string& folderPath) {
+std::string chartTipText(double megabytes, const std::string& folderPath, SizeMeasure measure) {
     std::string tip = formatTipSize(megabytes);
+    if (measure == SizeMeasure::DiskUsage) tip += " on disk";
     if (folderPath.empty() || !folderExists(folderPath)) return tip;
     const std::optional<FolderCounts> counts = countFolderEntries(folderPath);
     if (!counts) return "(Access Denied)";

@@ -3,6 +3,7 @@
 // in which colours, the pager's range and the window of the bar axis, the
 // title, and the hover tip's text.
 
+#include "store/size_measure.h"
 #include "views/quick_sort.h"
 
 #include <cstdint>
@@ -66,7 +67,9 @@ AxisWindow barAxisWindow(const ChartPagerRange& range, std::int64_t position);
 
 // The chart title of a folder key (UTF-8 text): keys longer than 50
 // characters become their first 25 characters, "..." and their last 25.
-std::string chartTitle(const std::string& keyText);
+// Of the disk-usage measure " (disk usage)" follows, so the chart and its
+// picture say what the bars measure.
+std::string chartTitle(const std::string& keyText, SizeMeasure measure = SizeMeasure::Apparent);
 
 // Numbers of files and of subfolders directly inside a folder, read from the
 // file system now (symbolic links count as files, never followed).
@@ -76,11 +79,13 @@ struct FolderCounts {
 // Nothing when the folder cannot be listed (absent, unreadable).
 std::optional<FolderCounts> countFolderEntries(const std::string& folderPath);
 
-// The tip for a point of `megabytes`: the size part (formatTipSize); when
+// The tip for a point of `megabytes`: the size part (formatTipSize, with
+// " on disk" after it for the disk-usage measure); when
 // folderPath names an existing folder, ", 1 file" / ", N files" and
 // ", 1 folder" / ", N folders" follow; a folder that exists but cannot be
 // listed gives "(Access Denied)" alone. An empty folderPath (no point, or
 // the files point) gives the size part alone.
-std::string chartTipText(double megabytes, const std::string& folderPath);
+std::string chartTipText(double megabytes, const std::string& folderPath,
+                         SizeMeasure measure = SizeMeasure::Apparent);
 
 }  // namespace quarrion

@@ -134,6 +134,10 @@ std::string formatEntryChange(const std::optional<std::int64_t>& before, const s
     return change;
 }
 
+std::string sizeMeasureHeading(SizeMeasure measure) {
+    return measure == SizeMeasure::DiskUsage ? "Disk Usage" : "Size";
+}
+
 std::string formatSortKeyNumber(std::int64_t value) {
     char text[32];
     std::snprintf(text, sizeof text, "%019lld", static_cast<long long>(value));

@@ -6,6 +6,8 @@
 // decimal point; under the C or POSIX locale (which groups nothing) the
 // separator is "," and the decimal point ".". Dates are local time.
 
+#include "store/size_measure.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,6 +49,9 @@ std::string formatSizeChange(std::int64_t bytes, const NumberFormat& format = cu
 // formatSizeChange, then " (new)" when it had no size before or
 // " (removed)" when it has none now.
 std::string formatEntryChange(const std::optional<std::int64_t>& before, const std::optional<std::int64_t>& now);
+
+// The heading of a size measure in lists and reports: "Size" or "Disk Usage".
+std::string sizeMeasureHeading(SizeMeasure measure);
 
 // A number as the 19-digit zero-padded text whose character order is its
 // numeric order (999 gives "0000000000000000999"); negative values keep their sign.

@@ -123,7 +123,7 @@ void FileFolderList::updateFolder(const std::string& folderKey) {
     std::vector<FolderEntry> entries;
     const FolderEntry* current = nullptr;
     try {
-        FolderEntryReader reader(database_.views());
+        FolderEntryReader reader(database_.views(), measure_);
         entries = reader.read(folderKey, state_.lastIdx);
         if (entries.empty()) {
             if (state_.rowsShown < 0) {
@@ -169,6 +169,13 @@ void FileFolderList::updateFolder(const std::string& folderKey) {
 void FileFolderList::resetRefreshState() {
     state_ = ListRefreshState{};
     rows().clear();
+}
+
+void FileFolderList::setSizeMeasure(SizeMeasure measure) {
+    if (measure == measure_) return;
+    measure_ = measure;
+    rows().setHeader(1, QString::fromStdString(sizeMeasureHeading(measure)));
+    resetRefreshState();
 }
 
 void FileFolderList::setFileOpener(std::function<void(const std::string& path)> opener) {

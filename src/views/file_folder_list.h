@@ -45,6 +45,10 @@ public:
     // shown folder's rows were deleted, e.g. by a refresh).
     void resetRefreshState();
     const ListRefreshState& refreshState() const { return state_; }
+    // The size the Size column shows (its header names it); a change empties
+    // the list so the next update reads it afresh.
+    void setSizeMeasure(SizeMeasure measure);
+    SizeMeasure sizeMeasure() const { return measure_; }
 
     // What opening a file row does; by default the desktop's program for it.
     void setFileOpener(std::function<void(const std::string& path)> opener);
@@ -69,6 +73,7 @@ private:
     void appendRemovedRows();
 
     ScanDatabase& database_;
+    SizeMeasure measure_ = SizeMeasure::Apparent;
     ListRefreshState state_;
     std::function<void(const std::string&)> fileOpener_;
     SavedScan* saved_ = nullptr;

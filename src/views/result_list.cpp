@@ -110,6 +110,12 @@ QVariant ResultListModel::headerData(int section, Qt::Orientation orientation, i
     return {};
 }
 
+void ResultListModel::setHeader(int column, const QString& header) {
+    if (column < 0 || column >= static_cast<int>(columns_.size())) return;
+    columns_[static_cast<std::size_t>(column)].header = header;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
 void ResultListModel::clear() {
     if (rows_.empty()) return;
     beginResetModel();

@@ -57,6 +57,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     const std::vector<ListColumn>& columns() const { return columns_; }
+    // Renames a column's header (0-based; outside the columns: nothing).
+    void setHeader(int column, const QString& header);
     const ListRow& row(std::int64_t index) const { return rows_[static_cast<std::size_t>(index)]; }
     std::int64_t size() const { return static_cast<std::int64_t>(rows_.size()); }
 

@@ -270,9 +270,9 @@ void SizeChart::updateGraph(const std::string& folderKey) {
     try {
         folderKey_ = folderKey;
         chartItems_.assign(1, ChartItem{});
-        setTitle(QString::fromUtf8(chartTitle(lossyUtf8(folderKey))));
+        setTitle(QString::fromUtf8(chartTitle(lossyUtf8(folderKey), measure_)));
         points_.clear();
-        chartItems_ = readChartItems(database_.views(), folderKey);
+        chartItems_ = readChartItems(database_.views(), folderKey, measure_);
         points_ = chartPoints(chartItems_, mode_);
 
         range_ = chartPagerRange(static_cast<std::int64_t>(points_.size()));
@@ -422,7 +422,7 @@ QString SizeChart::tipText(std::int64_t point) const {
         if (point < 0 || point >= static_cast<std::int64_t>(points_.size())) return {};
         const ChartPoint& p = points_[static_cast<std::size_t>(point)];
         const bool filesPoint = p.label == kFilesLabel;
-        std::string tip = chartTipText(p.megabytes, filesPoint ? std::string() : p.fullPath);
+        std::string tip = chartTipText(p.megabytes, filesPoint ? std::string() : p.fullPath, measure_);
         if (saved_) {
             std::optional<std::int64_t> before;
             if (filesPoint) {

@@ -53,6 +53,10 @@ public:
     // one empty chart item.
     void showEmptyState();
 
+    // The size the points measure; the next updateGraph shows the change.
+    void setSizeMeasure(SizeMeasure measure) { measure_ = measure; }
+    SizeMeasure sizeMeasure() const { return measure_; }
+
     ChartMode mode() const { return mode_; }
     // Switches between bars and pie; the next updateGraph shows the change.
     void setMode(ChartMode mode);
@@ -122,6 +126,7 @@ private:
 
     ScanDatabase& database_;
     ChartMode mode_ = ChartMode::Bar;
+    SizeMeasure measure_ = SizeMeasure::Apparent;
     std::string folderKey_;
     SavedScan* saved_ = nullptr;
     QString title_;

@@ -49,9 +49,10 @@ bool TotalsList::readPending() const { return reader_->pending(); }
 void TotalsList::showTotals(const std::vector<GroupTotal>& totals) {
     std::vector<ListRow> added;
     for (const GroupTotal& total : totals) {
+        const auto size = static_cast<double>(measuredSize(measure_, total.totalSize, total.totalAllocatedSize));
         std::vector<ListCell> cells{
             {QString::fromUtf8(total.groupKey), std::nullopt},
-            {QString::fromUtf8(formatSize(static_cast<double>(total.totalSize))), static_cast<double>(total.totalSize)},
+            {QString::fromUtf8(formatSize(size)), size},
             {QString::number(total.fileCount), static_cast<double>(total.fileCount)}};
         const std::string key = "KEY_" + total.groupKey;
         const std::int64_t index = getListItemIndex(key, *this);
@@ -72,6 +73,13 @@ void TotalsList::resetRefreshState() {
     readVersion_ = -1;
     folderKey_.clear();
     rows().clear();
+}
+
+void TotalsList::setSizeMeasure(SizeMeasure measure) {
+    if (measure == measure_) return;
+    measure_ = measure;
+    rows().setHeader(1, QStringLiteral("Total ") + QString::fromStdString(sizeMeasureHeading(measure)));
+    resetRefreshState();
 }
 
 FileTypeList::FileTypeList(ScanDatabase& database, clsSettings& settings, QWidget* parent)

@@ -40,6 +40,10 @@ public:
     // totals afresh (after the records were replaced).
     void resetRefreshState();
     const std::string& folderKey() const { return folderKey_; }
+    // The size the total column shows ("Total Size" or "Total Disk Usage");
+    // a change empties the list so the next update reads it afresh.
+    void setSizeMeasure(SizeMeasure measure);
+    SizeMeasure sizeMeasure() const { return measure_; }
     // Reads of the database begun so far (for the tests of what re-reads).
     std::int64_t readsBegun() const { return readsBegun_; }
 
@@ -51,6 +55,7 @@ private:
     void showTotals(const std::vector<GroupTotal>& totals);
     TotalsGroup group_;
     ScanDatabase& database_;
+    SizeMeasure measure_ = SizeMeasure::Apparent;
     const char* procedure_;
     std::string folderKey_;
     std::int64_t readVersion_ = -1;  // the views connection's data version at the last read

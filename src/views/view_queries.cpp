@@ -4,9 +4,10 @@
 
 namespace quarrion {
 
-FolderEntryReader::FolderEntryReader(Database& db)
-    : statement_(db.prepare("SELECT idx, drive, fullPath, fileName, size, owner, dateModified, dateAccessed, "
-                            "isFolder FROM details WHERE parentFolder = ?1 AND idx > ?2 ORDER BY idx")) {}
+FolderEntryReader::FolderEntryReader(Database& db, SizeMeasure measure)
+    : statement_(db.prepare(std::string("SELECT idx, drive, fullPath, fileName, ") + sizeColumn(measure) +
+                            ", owner, dateModified, dateAccessed, isFolder FROM details "
+                            "WHERE parentFolder = ?1 AND idx > ?2 ORDER BY idx")) {}
 
 namespace {
 
@@ -51,7 +52,8 @@ std::vector<GroupTotal> readGroupTotalsOfRows(Database& db, const std::string& f
     // finds them; the comparison is exact, byte for byte.
     const std::string column = group == TotalsGroup::Extension ? "extension" : "owner";
     const std::string upper = prefixUpperBound(folderKey);
-    std::string sql = "SELECT " + column + ", SUM(size), COUNT(*) FROM details WHERE parentFolder >= ?1";
+    std::string sql =
+        "SELECT " + column + ", SUM(size), SUM(allocatedSize), COUNT(*) FROM details WHERE parentFolder >= ?1";
     if (!upper.empty()) sql += " AND parentFolder < ?2";
     sql += " AND isFolder = 0 GROUP BY " + column + " COLLATE NOCASE";
     Statement s = db.prepare(sql);
@@ -63,22 +65,25 @@ std::vector<GroupTotal> readGroupTotalsOfRows(Database& db, const std::string& f
         t.group = s.columnText(0);
         t.groupKey = asciiLower(t.group);
         t.totalSize = s.columnInt(1);
-        t.fileCount = s.columnInt(2);
+        t.totalAllocatedSize = s.columnInt(2);
+        t.fileCount = s.columnInt(3);
         totals.push_back(std::move(t));
     }
     return totals;
 }
 
-std::vector<ChartItem> readChartItems(Database& db, const std::string& folderKey) {
+std::vector<ChartItem> readChartItems(Database& db, const std::string& folderKey, SizeMeasure measure) {
+    const std::string column = sizeColumn(measure);
     std::vector<ChartItem> items(1);
     {
-        Statement files = db.prepare("SELECT SUM(size) FROM details WHERE parentFolder = ?1 AND isFolder = 0");
+        Statement files =
+            db.prepare("SELECT SUM(" + column + ") FROM details WHERE parentFolder = ?1 AND isFolder = 0");
         files.bindView(1, folderKey);
         if (files.step() && !files.columnIsNull(0))
             items.back() = ChartItem{folderKey, static_cast<double>(files.columnInt(0)), kFilesLabel};
     }
-    Statement folders = db.prepare(
-        "SELECT DISTINCT drive, fullPath, size FROM details WHERE parentFolder = ?1 AND isFolder = 1");
+    Statement folders = db.prepare("SELECT DISTINCT drive, fullPath, " + column +
+                                   " FROM details WHERE parentFolder = ?1 AND isFolder = 1");
     folders.bindView(1, folderKey);
     while (folders.step()) {
         if (folders.columnIsNull(2)) continue;

@@ -9,6 +9,7 @@
 #include "store/database.h"
 #include "store/scan_database.h"  // prefixUpperBound
 #include "store/folder_totals.h"
+#include "store/size_measure.h"
 #include "views/quick_sort.h"
 
 #include <cstdint>
@@ -24,18 +25,19 @@ struct FolderEntry {
     std::int64_t idx = 0;        // order of recording
     std::string path;            // drive + fullPath: the entry's complete path (the row key)
     std::string fileName;        // as stored; a folder's ends in "/"
-    std::optional<std::int64_t> size;
+    std::optional<std::int64_t> size;  // of the reader's measure
     std::string owner;           // empty when none was recorded
     std::optional<std::int64_t> dateModified, dateAccessed;  // Unix seconds
     bool isFolder = false;
 };
 
 // Reads the entries of one folder in the order they were recorded, from a
-// given point on; keeps its prepared statement for repeated refreshes.
-// The database must outlive the reader.
+// given point on, each with its size of the given measure; keeps its
+// prepared statement for repeated refreshes. The database must outlive the
+// reader.
 class FolderEntryReader {
 public:
-    explicit FolderEntryReader(Database& db);
+    explicit FolderEntryReader(Database& db, SizeMeasure measure = SizeMeasure::Apparent);
     // Every entry whose parentFolder is folderKey and whose idx is greater
     // than afterIdx (0 = from the start), by idx. Raises DatabaseError.
     std::vector<FolderEntry> read(const std::string& folderKey, std::int64_t afterIdx);
@@ -45,7 +47,7 @@ private:
 };
 
 
-// Totals of size and file count over every file (isFolder = 0) whose
+// Totals of size, disk usage and file count over every file (isFolder = 0) whose
 // complete path begins with folderKey, at any depth, grouped by extension or
 // owner without regard to letter case (JPG and jpg are one group). A null
 // value forms its own group with empty text. Taken from the folder's stored
@@ -61,8 +63,10 @@ bool hasStoredGroupTotals(Database& db, const std::string& folderKey);
 // The chart's items of a folder: one for the sum of its own files (label
 // "|Files|", fullPath = folderKey; absent when it has no files) and one per
 // subfolder row with a size (label = the folder's own name, fullPath its
-// complete path), sorted ascending by size. Always at least one element:
-// a lone element with empty fullPath stands for no entry. Raises DatabaseError.
-std::vector<ChartItem> readChartItems(Database& db, const std::string& folderKey);
+// complete path), sorted ascending by size; sizes of the given measure.
+// Always at least one element: a lone element with empty fullPath stands
+// for no entry. Raises DatabaseError.
+std::vector<ChartItem> readChartItems(Database& db, const std::string& folderKey,
+                                      SizeMeasure measure = SizeMeasure::Apparent);
 
 }  // namespace quarrion

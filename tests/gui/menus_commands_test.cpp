@@ -30,8 +30,10 @@ constexpr int kCancelScan = 19;
 constexpr int kBarChart = 21;
 constexpr int kPieChart = 22;
 constexpr int kOwners = 24;
-constexpr int kHelpContents = 26;
-constexpr int kAbout = 28;
+constexpr int kDiskUsage = 26;
+constexpr int kOneFileSystem = 27;
+constexpr int kHelpContents = 30;
+constexpr int kAbout = 32;
 
 class Menus : public WindowTest {
 protected:
@@ -74,10 +76,14 @@ const MenuRow kExpectedMenu[] = {
     {22, "&Pie Chart", 17, "ViewPieChart"},
     {23, "-", 17, "Spacer1"},
     {24, "&File Owners (Slower Scan) ", 17, "ShowOwners"},
-    {25, "&Help", 0, ""},
-    {26, "&Contents", 25, "HelpContents"},
-    {27, "-", 25, "HelpSpacer0"},
-    {28, "&About", 25, "HelpAbout"},
+    {25, "-", 17, "Spacer3"},
+    {26, "Show &Disk Usage", 17, "ShowDiskUsage"},
+    {27, "Stay on &One File System", 17, "OneFileSystem"},
+    {28, "E&xclude Patterns...", 17, "ExcludePatterns"},
+    {29, "&Help", 0, ""},
+    {30, "&Contents", 29, "HelpContents"},
+    {31, "-", 29, "HelpSpacer0"},
+    {32, "&About", 29, "HelpAbout"},
 };
 
 TEST_F(Menus, TheMainMenuHasEveryItemInOrderWithItsCaptionKeyAndPlace) {
@@ -108,7 +114,7 @@ TEST_F(Menus, OnlyBarChartAndOwnersStartChecked) {
 }
 
 TEST_F(Menus, CheckedItemsShowACheckAndBarAndPieAreAnExclusivePair) {
-    for (int number : {kBarChart, kPieChart, kOwners}) {
+    for (int number : {kBarChart, kPieChart, kOwners, kDiskUsage, kOneFileSystem}) {
         SCOPED_TRACE(number);
         EXPECT_TRUE(item(number)->isCheckable());
         // The style would draw the picture in place of the check mark.

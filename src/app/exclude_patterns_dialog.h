@@ -1,0 +1,34 @@
+#pragma once
+// The modal "Exclude Patterns" dialog of the View menu: the shell patterns a
+// scan leaves out, one per line. A pattern without "/" matches an entry's
+// name, one with "/" its whole path.
+
+#include <QDialog>
+
+#include <string>
+#include <vector>
+
+class QDialogButtonBox;
+class QPlainTextEdit;
+
+namespace quarrion {
+
+class ExcludePatternsDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Shows patterns, one per line.
+    explicit ExcludePatternsDialog(const std::vector<std::string>& patterns, QWidget* parent = nullptr);
+
+    // The lines as edited (bytes of their UTF-8 text), without empty lines
+    // and without the blanks around each (a pattern never needs them).
+    std::vector<std::string> patterns() const;
+
+    QPlainTextEdit* editor() const { return editor_; }
+    QDialogButtonBox* buttons() const { return buttons_; }
+
+private:
+    QPlainTextEdit* editor_ = nullptr;
+    QDialogButtonBox* buttons_ = nullptr;
+};
+
+}  // namespace quarrion

@@ -1,0 +1,91 @@
+// frmMain's View menu options beyond the chart: which size the views show
+// ("Show Disk Usage") and what the next scans leave out ("Stay on One File
+// System", "Exclude Patterns...").
+
+#include "app/frm_main.h"
+
+#include "app/exclude_patterns_dialog.h"
+#include "app/status_panels.h"
+#include "scan/search.h"
+#include "settings/error_log.h"
+#include "views/file_folder_list.h"
+#include "views/size_chart.h"
+#include "views/totals_list.h"
+
+#include <QLabel>
+
+namespace quarrion {
+namespace {
+
+constexpr const char* kModule = "frmMain";
+
+// The size panel's words: nothing while the apparent size is all that was asked for.
+QString sizePanelText(bool diskUsageWanted, SizeMeasure shown) {
+    if (!diskUsageWanted) return {};
+    if (shown == SizeMeasure::DiskUsage) return QStringLiteral("Sizes: disk usage");
+    return QStringLiteral("This scan holds no disk usage: sizes are apparent");
+}
+
+}  // namespace
+
+QLabel* frmMain::sizePanel() const { return stb_->sizePanel(); }
+
+bool frmMain::updateSizeMeasure() {
+    try {
+        const bool wanted = settings().showDiskUsage;
+        DiskUsageRecords records = DiskUsageRecords::NoRows;
+        if (wanted) {
+            // Looked up only when asked for: an old file is read through once.
+            if (!diskUsageRecords_) diskUsageRecords_ = diskUsageRecords(database().views());
+            records = *diskUsageRecords_;
+        }
+        const SizeMeasure measure = shownSizeMeasure(wanted, records);
+        stb_->setSizePanelText(sizePanelText(wanted, measure));
+        if (measure == measure_) return false;
+        measure_ = measure;
+        if (tc_) tc_->setSizeMeasure(measure);
+        if (lvwF_) lvwF_->setSizeMeasure(measure);
+        if (lvwT_) lvwT_->setSizeMeasure(measure);
+        if (lvwU_) lvwU_->setSizeMeasure(measure);
+        return true;
+    } catch (const std::exception& e) {
+        logError(e, kModule, "showSizeMeasure");
+        return false;
+    }
+}
+
+void frmMain::showSizeMeasure() {
+    // The other views read afresh when their tab comes to the front.
+    if (updateSizeMeasure()) showTabView(XTab_->currentIndex());
+}
+
+frmMain::ScanSettings frmMain::nextScanSettings() const {
+    if (pendingScanSettings_) return *pendingScanSettings_;
+    return {search_->settings().oneFileSystem, search_->settings().excludePatterns};
+}
+
+void frmMain::changeScanSettings(ScanSettings next) {
+    // A running scan read them as it started, on its own thread: they change
+    // once it has ended, before any scan that follows it starts.
+    pendingScanSettings_ = std::move(next);
+    if (!search_->processing) applyPendingScanSettings();
+}
+
+void frmMain::applyPendingScanSettings() {
+    if (!pendingScanSettings_) return;
+    clsSettings& settings = session_.settings();
+    settings.oneFileSystem = pendingScanSettings_->oneFileSystem;
+    settings.excludePatterns = std::move(pendingScanSettings_->excludePatterns);
+    pendingScanSettings_.reset();
+}
+
+void frmMain::editExcludePatterns() {
+    ScanSettings next = nextScanSettings();
+    ExcludePatternsDialog dialog(next.excludePatterns, this);
+    runModalDialog(hooks_, dialog);
+    if (dialog.result() != QDialog::Accepted) return;
+    next.excludePatterns = dialog.patterns();
+    changeScanSettings(std::move(next));
+}
+
+}  // namespace quarrion
