@@ -60,6 +60,17 @@ protected:
 
     QTreeWidgetItem* rootNode() { return window->tree()->topLevelItem(0); }
 
+    // Types path into the path box, runs Go and waits for its scan.
+    void goAndWait(const std::string& path) {
+        window->goToPath(QString::fromStdString(path));
+        window->waitForScan();
+    }
+    // Brings a result tab to the front and lets it fill.
+    void showResultTab(int tab) {
+        window->tabs()->setCurrentIndex(tab);
+        QApplication::processEvents();
+    }
+
     QString ratePanel() { return window->ratePanel()->text(); }
 
     TempDir home;

@@ -1,0 +1,310 @@
+// "Show Disk Usage", "Stay on One File System" and "Exclude Patterns..." in
+// the real window: every view, copy and report switches between apparent
+// size and disk usage (compared with du and stat on a tree with a sparse file
+// and hard links), a database without disk usage says so, and the options
+// take effect on the next scan and are kept across runs.
+
+#include "app/database_commands.h"
+#include "app/exclude_patterns_dialog.h"
+#include "app/export_dialog.h"
+#include "platform/file_system.h"
+#include "tree/folder_tree.h"
+#include "views/display_formats.h"
+#include "views/file_folder_list.h"
+#include "views/size_chart.h"
+#include "views/totals_list.h"
+#include "window_test_fixture.h"
+#include "../xlsx_reader.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <deque>
+#include <map>
+
+namespace quarrion::test {
+namespace {
+
+class DiskUsageWindow : public WindowTest {
+protected:
+    void SetUp() override {
+        setCurrentNumberFormat(numberFormatOfLocale("C"));
+        WindowTest::SetUp();
+    }
+    void TearDown() override { setDatabaseOpenChooser({}); }
+
+    // Triggers the main menu's item of that key, as the menu does.
+    QAction* trigger(const char* key) {
+        QAction* item = itemOf(key);
+        if (item) item->trigger();
+        QApplication::processEvents();
+        return item;
+    }
+    QAction* itemOf(const char* key) {
+        for (int n = 1; n <= window->menuItemCount(); ++n)
+            if (window->menuItem(n)->data().toString() == QLatin1String(key)) return window->menuItem(n);
+        ADD_FAILURE() << "no menu item " << key;
+        return nullptr;
+    }
+    // Row name to its size cell's number.
+    static std::map<QString, std::int64_t> sizes(const ResultList& list) {
+        std::map<QString, std::int64_t> out;
+        for (std::int64_t r = 0; r < list.rowTotal(); ++r)
+            out[list.text(r, 0)] = static_cast<std::int64_t>(list.rows().row(r).cells[1].number.value_or(-1));
+        return out;
+    }
+    static std::int64_t sum(const std::map<QString, std::int64_t>& sizes) {
+        std::int64_t total = 0;
+        for (const auto& [name, size] : sizes) total += size;
+        return total;
+    }
+    static QString header(const ResultList& list, int column) {
+        return list.rows().headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    }
+    // The dialog's text is replaced by `text` and OK pressed, or, without
+    // text, its text is kept in `shown` and Cancel pressed.
+    void answerExcludeDialog(std::optional<QString> text, QString* shown = nullptr) {
+        window->commandHooks().runDialog = [text, shown](QDialog& dialog) {
+            auto* excludes = dynamic_cast<ExcludePatternsDialog*>(&dialog);
+            ASSERT_NE(excludes, nullptr);
+            if (shown) *shown = excludes->editor()->toPlainText();
+            if (text) {
+                excludes->editor()->setPlainText(*text);
+                excludes->buttons()->button(QDialogButtonBox::Ok)->click();
+            } else {
+                excludes->buttons()->button(QDialogButtonBox::Cancel)->click();
+            }
+        };
+    }
+
+    std::string root() const { return files / "data/"; }
+    std::int64_t apparentFiles() const {
+        return DiskUsageTree::kSparseSize + 3 * DiskUsageTree::kLinkedSize + 10 + 30000;
+    }
+};
+
+TEST_F(DiskUsageWindow, ShowDiskUsageSwitchesEveryViewToDiskUsageAndBack) {
+    const DiskUsageTree usage(root());
+    goAndWait(root());
+    EXPECT_FALSE(window->sizePanel()->isVisible()) << "the apparent size is the default";
+
+    QAction* item = trigger("ShowDiskUsage");
+    ASSERT_TRUE(item->isChecked());
+    EXPECT_TRUE(window->settings().showDiskUsage);
+    EXPECT_EQ(window->sizeMeasure(), SizeMeasure::DiskUsage);
+    EXPECT_TRUE(window->sizePanel()->isVisible());
+    EXPECT_EQ(window->sizePanel()->text(), "Sizes: disk usage");
+
+    // The chart: its points and the folder's own blocks make up what du counts.
+    SizeChart* chart = window->sizeChart();
+    EXPECT_TRUE(chart->title().endsWith(" (disk usage)")) << chart->title().toStdString();
+    double charted = 0;
+    for (const ChartItem& point : chart->chartItems()) charted += point.size;
+    EXPECT_EQ(static_cast<std::int64_t>(charted) + bytesOnDisk(root()), duBytes(root()));
+    ASSERT_FALSE(chart->points().empty());
+    EXPECT_TRUE(chart->tipText(0).contains(" on disk")) << chart->tipText(0).toStdString();
+
+    showResultTab(ResultTabs::kFilesTab);
+    FileFolderList& list = *window->fileList();
+    EXPECT_EQ(header(list, 1), "Disk Usage");
+    auto shown = sizes(list);
+    EXPECT_EQ(shown["sparse.img"], bytesOnDisk(root() + "sparse.img"));
+    EXPECT_EQ(shown["small.txt"], bytesOnDisk(root() + "small.txt"));
+    EXPECT_EQ(shown["links"], duBytes(root() + "links"));
+    EXPECT_EQ(shown["sub"], duBytes(root() + "sub"));
+
+    for (int tab : {ResultTabs::kTypesTab, ResultTabs::kOwnersTab}) {
+        SCOPED_TRACE(tab);
+        showResultTab(tab);
+        const ResultList& totals = tab == ResultTabs::kTypesTab ? static_cast<ResultList&>(*window->typeList())
+                                                                : *window->userList();
+        EXPECT_EQ(header(totals, 1), "Total Disk Usage");
+        EXPECT_EQ(sum(sizes(totals)), usage.filesOnDisk()) << "each hard-linked file once";
+    }
+    EXPECT_EQ(sizes(*window->typeList())["img"], bytesOnDisk(root() + "sparse.img"));
+
+    // The three names of one file: its blocks at one of them.
+    goAndWait(root() + "links/");
+    showResultTab(ResultTabs::kFilesTab);
+    shown = sizes(list);
+    ASSERT_EQ(shown.size(), 3u);
+    int counted = 0;
+    for (const auto& [name, size] : shown) counted += size == 0 ? 0 : 1;
+    EXPECT_EQ(counted, 1);
+    EXPECT_EQ(sum(shown), bytesOnDisk(root() + "links/one.bin"));
+
+    trigger("ShowDiskUsage");
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_EQ(window->sizeMeasure(), SizeMeasure::Apparent);
+    EXPECT_FALSE(window->sizePanel()->isVisible());
+    EXPECT_EQ(header(list, 1), "Size");
+    EXPECT_EQ(sum(sizes(list)), 3 * DiskUsageTree::kLinkedSize);
+    goAndWait(root());
+    showResultTab(ResultTabs::kTypesTab);
+    EXPECT_EQ(header(*window->typeList(), 1), "Total Size");
+    EXPECT_EQ(sum(sizes(*window->typeList())), apparentFiles());
+    showResultTab(ResultTabs::kChartTab);
+    EXPECT_FALSE(chart->title().endsWith(" (disk usage)"));
+}
+
+TEST_F(DiskUsageWindow, TheListCopiesAndTheReportsOfTheWindowShowDiskUsage) {
+    const DiskUsageTree usage(root());
+    goAndWait(root());
+    trigger("ShowDiskUsage");
+    showResultTab(ResultTabs::kFilesTab);
+    const std::string sparseOnDisk = formatSize(static_cast<double>(bytesOnDisk(root() + "sparse.img")));
+
+    window->cPLvw_Click(2);
+    const QStringList lines = QGuiApplication::clipboard()->text().split("\r\n");
+    EXPECT_EQ(lines.value(0), "Name,Disk Usage,Owner,Modified,Accessed");
+    EXPECT_TRUE(lines.filter(QRegularExpression("^sparse\\.img,\"?" + QRegularExpression::escape(
+                                                    QString::fromStdString(sparseOnDisk)) + "\"?,")).size() == 1)
+        << lines.join('|').toStdString();
+
+    QString workbook;
+    window->setWorkbookOpener([&](const QString& path) {
+        workbook = path;
+        return true;
+    });
+    window->cPLvw_Click(1);
+    ASSERT_FALSE(workbook.isEmpty());
+    const auto sheet = zipMember(workbook.toStdString(), "xl/worksheets/sheet1.xml");
+    ASSERT_TRUE(sheet.has_value());
+    EXPECT_EQ(sheetCells(*sheet)["B3"].text, "Disk Usage");
+    std::remove(workbook.toStdString().c_str());
+
+    const std::string report = files / "report.csv";
+    window->commandHooks().runDialog = [](QDialog& dialog) {
+        if (auto* options = dynamic_cast<frmExport*>(&dialog)) options->okButton()->click();
+    };
+    window->commandHooks().chooseSaveFile = [&](const SaveFileRequest& request) {
+        return SaveFileChoice{QString::fromStdString(report), request.filter};
+    };
+    window->commandHooks().openFile = [](const QString&) { return true; };
+    trigger("ExportText");
+    const std::string text = readFile(report);
+    EXPECT_EQ(text.rfind("\"Path\",\"Disk Usage (Bytes)\",\"Disk Usage\",", 0), 0u) << text;
+    EXPECT_NE(text.find("\r\n\"" + root() + "\",\"" + std::to_string(duBytes(root())) + "\","), std::string::npos)
+        << text;
+}
+
+TEST_F(DiskUsageWindow, ADatabaseWrittenBeforeDiskUsageShowsApparentSizesAndSaysItHoldsNone) {
+    const DiskUsageTree usage(root());
+    goAndWait(root());
+    const std::string withUsage = files / "with.db", before = files / "before.db";
+    window->commandHooks().chooseSaveFile = [&](const SaveFileRequest& request) {
+        return SaveFileChoice{QString::fromStdString(withUsage), request.filter};
+    };
+    trigger("ExportMDB");
+    copyFileReplacing(withUsage, before, 0600);
+    {
+        Database file;
+        file.open(before);
+        file.Execute("ALTER TABLE details DROP COLUMN allocatedSize");
+    }
+    std::deque<std::string> answers;
+    setDatabaseOpenChooser([&](QWidget*, const OpenFileRequest&) {
+        const QString answer = QString::fromStdString(answers.front());
+        answers.pop_front();
+        return answer;
+    });
+    trigger("ShowDiskUsage");
+    showResultTab(ResultTabs::kFilesTab);
+
+    answers.push_back(before);
+    trigger("LoadMDB");
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
+    EXPECT_EQ(window->sizeMeasure(), SizeMeasure::Apparent);
+    EXPECT_TRUE(window->sizePanel()->isVisible());
+    EXPECT_EQ(window->sizePanel()->text(), "This scan holds no disk usage: sizes are apparent");
+    EXPECT_EQ(header(*window->fileList(), 1), "Size");
+    EXPECT_EQ(sizes(*window->fileList())["sparse.img"], DiskUsageTree::kSparseSize);
+    trigger("ShowDiskUsage");
+    EXPECT_FALSE(window->sizePanel()->isVisible());
+    trigger("ShowDiskUsage");
+    EXPECT_EQ(window->sizePanel()->text(), "This scan holds no disk usage: sizes are apparent");
+
+    answers.push_back(withUsage);
+    trigger("LoadMDB");
+    EXPECT_EQ(window->sizeMeasure(), SizeMeasure::DiskUsage);
+    EXPECT_EQ(window->sizePanel()->text(), "Sizes: disk usage");
+    EXPECT_EQ(sizes(*window->fileList())["sparse.img"], bytesOnDisk(root() + "sparse.img"));
+}
+
+TEST_F(DiskUsageWindow, ScanOptionsTakeEffectOnTheNextScanAndAllThreeAreKeptAcrossRuns) {
+    writeFile(root() + "keep.txt", "k");
+    writeFile(root() + "skip.tmp", "t");
+    writeFile(root() + "cache/inside.dat", "c");
+    answerExcludeDialog(QString::fromStdString("*.tmp\n   \n " + root() + "cache \n"));
+    trigger("ExcludePatterns");
+    EXPECT_EQ(window->settings().excludePatterns, (std::vector<std::string>{"*.tmp", root() + "cache"}));
+    QAction* oneFileSystem = trigger("OneFileSystem");
+    EXPECT_TRUE(oneFileSystem->isChecked());
+    EXPECT_TRUE(window->settings().oneFileSystem);
+    trigger("ShowDiskUsage");
+
+    goAndWait(root());
+    showResultTab(ResultTabs::kFilesTab);
+    EXPECT_EQ(sizes(*window->fileList()).count("keep.txt"), 1u);
+    EXPECT_EQ(sizes(*window->fileList()).count("skip.tmp"), 0u);
+    EXPECT_EQ(sizes(*window->fileList()).count("cache"), 0u);
+
+    // A cancelled dialog changes nothing.
+    answerExcludeDialog(std::nullopt);
+    trigger("ExcludePatterns");
+    EXPECT_EQ(window->settings().excludePatterns.size(), 2u);
+
+    closeWindow();
+    const std::string ini = readFile(home / "settings.ini");
+    EXPECT_NE(ini.find("oneFileSystem=1\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("showDiskUsage=1\n"), std::string::npos) << ini;
+    openWindow();
+    EXPECT_TRUE(itemOf("OneFileSystem")->isChecked());
+    EXPECT_TRUE(itemOf("ShowDiskUsage")->isChecked());
+    EXPECT_EQ(window->sizeMeasure(), SizeMeasure::DiskUsage);
+    QString shown;
+    answerExcludeDialog(std::nullopt, &shown);
+    trigger("ExcludePatterns");
+    EXPECT_EQ(shown.toStdString(), "*.tmp\n" + root() + "cache");
+}
+
+TEST_F(DiskUsageWindow, OptionsChangedWhileAScanRunsApplyOnceItHasEnded) {
+    makeWideFolder(root() + "wide", 5);
+    writeFile(root() + "late.tmp", "t");
+    bool unchangedDuringScan = false, checkedDuringScan = false;
+    duringNextScan(*window, [&] {
+        answerExcludeDialog(QStringLiteral("*.tmp"));
+        trigger("ExcludePatterns");
+        checkedDuringScan = trigger("OneFileSystem")->isChecked();
+        unchangedDuringScan = window->settings().excludePatterns.empty() && !window->settings().oneFileSystem;
+    });
+    goAndWait(root());
+    EXPECT_TRUE(unchangedDuringScan) << "the running scan's settings stay as it read them";
+    EXPECT_TRUE(checkedDuringScan) << "the menu shows what the next scan gets";
+    EXPECT_EQ(window->settings().excludePatterns, (std::vector<std::string>{"*.tmp"}));
+    EXPECT_TRUE(window->settings().oneFileSystem);
+    EXPECT_EQ(detailsCount(), valueInt(window->database().db().scalar(
+                                  "SELECT count(*) FROM details WHERE fileName <> 'late.tmp'")) + 1)
+        << "the running scan still recorded what the new patterns leave out";
+}
+
+TEST_F(DiskUsageWindow, OptionsChangedWhileAScanRunsAreKeptWhenTheWindowClosesBeforeItEnds) {
+    makeWideFolder(root() + "wide", 5);
+    duringNextScan(*window, [&] {
+        answerExcludeDialog(QStringLiteral("*.later"));
+        trigger("ExcludePatterns");
+        trigger("OneFileSystem");
+        window->close();
+    });
+    goAndWait(root());
+    const std::string ini = readFile(home / "settings.ini");
+    EXPECT_NE(ini.find("oneFileSystem=1\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("excludePatterns=*.later\n"), std::string::npos) << ini;
+}
+
+}  // namespace
+}  // namespace quarrion::test
