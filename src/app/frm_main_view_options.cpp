@@ -7,6 +7,7 @@
 #include "app/exclude_patterns_dialog.h"
 #include "app/status_panels.h"
 #include "scan/search.h"
+#include "store/scan_comparison.h"
 #include "settings/error_log.h"
 #include "views/file_folder_list.h"
 #include "views/size_chart.h"
@@ -43,6 +44,8 @@ bool frmMain::updateSizeMeasure() {
         stb_->setSizePanelText(sizePanelText(wanted, measure));
         if (measure == measure_) return false;
         measure_ = measure;
+        // A comparison compares like with like: the saved scan first.
+        if (savedScan_) savedScan_->setSizeMeasure(measure);
         if (tc_) tc_->setSizeMeasure(measure);
         if (lvwF_) lvwF_->setSizeMeasure(measure);
         if (lvwT_) lvwT_->setSizeMeasure(measure);

@@ -50,6 +50,7 @@ void frmMain::initializeChart() {
 }
 
 void frmMain::setSavedScan(std::unique_ptr<SavedScan> saved) {
+    if (saved) saved->setSizeMeasure(measure_);
     // The views let go of the old one before it goes.
     if (lvwF_) lvwF_->setSavedScan(saved.get());
     if (tc_) tc_->setSavedScan(saved.get());

@@ -167,10 +167,18 @@ SavedScan::SavedScan(const std::string& path, const std::string& currentFolder) 
     if (folder_ != currentFolder) throw ComparisonError("it is a scan of " + folder_ + ", not of " + currentFolder);
 }
 
+void SavedScan::setSizeMeasure(SizeMeasure shown) {
+    if (shown == SizeMeasure::DiskUsage && !records_) records_ = diskUsageRecords(db_);
+    const SizeMeasure measure = shownSizeMeasure(shown == SizeMeasure::DiskUsage, records_.value_or(DiskUsageRecords::NoRows));
+    if (measure == measure_) return;
+    measure_ = measure;
+    cacheValid_ = false;
+}
+
 const std::vector<ScanEntry>& SavedScan::entriesIn(const std::string& folderKey) {
     if (!cacheValid_ || folderKey != cachedFolder_) {
         cacheValid_ = false;
-        cached_ = entriesDirectlyIn(db_, folderKey);
+        cached_ = entriesDirectlyIn(db_, folderKey, measure_);
         cachedFolder_ = folderKey;
         cacheValid_ = true;
     }
@@ -184,9 +192,9 @@ const ScanEntry* SavedScan::entryIn(const std::string& folderKey, const std::str
     return at != entries.end() && at->path == path ? &*at : nullptr;
 }
 
-std::vector<ScanEntry> entriesDirectlyIn(Database& db, const std::string& folderKey) {
-    Statement rows =
-        db.prepare("SELECT drive || fullPath, size, isFolder FROM details WHERE parentFolder = ? ORDER BY drive, fullPath");
+std::vector<ScanEntry> entriesDirectlyIn(Database& db, const std::string& folderKey, SizeMeasure measure) {
+    Statement rows = db.prepare(std::string("SELECT drive || fullPath, ") + sizeColumn(measure) +
+                                ", isFolder FROM details WHERE parentFolder = ? ORDER BY drive, fullPath");
     rows.bind(1, folderKey);
     std::vector<ScanEntry> entries;
     while (rows.step()) entries.push_back({rows.columnText(0), rows.columnInt(1), rows.columnInt(2) == 1});

@@ -8,6 +8,7 @@
 
 #include "platform/errors.h"
 #include "store/database.h"
+#include "store/size_measure.h"
 
 #include <cstdint>
 #include <functional>
@@ -64,8 +65,10 @@ struct ScanEntry {
 };
 
 // The entries whose parentFolder is folderKey in db's main scan, in the
-// byte order of their path. Raises DatabaseError.
-std::vector<ScanEntry> entriesDirectlyIn(Database& db, const std::string& folderKey);
+// byte order of their path, with their sizes of the measure. Raises
+// DatabaseError.
+std::vector<ScanEntry> entriesDirectlyIn(Database& db, const std::string& folderKey,
+                                         SizeMeasure measure = SizeMeasure::Apparent);
 
 // The columns of details that a comparison reads.
 extern const std::vector<std::string> kComparisonColumns;
@@ -83,6 +86,12 @@ public:
     const std::string& path() const { return path_; }
     const std::string& folder() const { return folder_; }
 
+    // The size its entries give: the views' measure, so that a change
+    // compares like with like, unless the saved scan holds no disk usage
+    // (then its apparent sizes). Raises DatabaseError.
+    void setSizeMeasure(SizeMeasure shown);
+    SizeMeasure sizeMeasure() const { return measure_; }
+
     // The saved scan's entries directly in folderKey (entriesDirectlyIn).
     // The last folder's are kept, so the views of one folder read them once.
     const std::vector<ScanEntry>& entriesIn(const std::string& folderKey);
@@ -96,6 +105,8 @@ private:
     std::string cachedFolder_;
     std::vector<ScanEntry> cached_;
     bool cacheValid_ = false;
+    SizeMeasure measure_ = SizeMeasure::Apparent;
+    std::optional<DiskUsageRecords> records_;  // looked up when disk usage is first asked for
 };
 
 }  // namespace quarrion

@@ -306,5 +306,35 @@ TEST_F(DiskUsageWindow, OptionsChangedWhileAScanRunsAreKeptWhenTheWindowClosesBe
     EXPECT_NE(ini.find("excludePatterns=*.later\n"), std::string::npos) << ini;
 }
 
+TEST_F(DiskUsageWindow, AComparisonWithASavedScanComparesDiskUsageWithDiskUsage) {
+    const DiskUsageTree usage(root());
+    goAndWait(root());
+    const std::string saved = files / "saved.db";
+    window->commandHooks().chooseSaveFile = [&](const SaveFileRequest& request) {
+        return SaveFileChoice{QString::fromStdString(saved), request.filter};
+    };
+    trigger("ExportMDB");
+    setDatabaseOpenChooser([&](QWidget*, const OpenFileRequest&) { return QString::fromStdString(saved); });
+    showResultTab(ResultTabs::kFilesTab);
+    trigger("CompareScan");
+    ASSERT_NE(window->savedScan(), nullptr);
+    const FileFolderList& list = *window->fileList();
+    const auto sparseRow = [&] {
+        for (std::int64_t r = 0; r < list.rowTotal(); ++r)
+            if (list.text(r, 0) == "sparse.img") return r;
+        return std::int64_t{-1};
+    };
+    for (bool diskUsage : {true, false}) {
+        SCOPED_TRACE(diskUsage);
+        trigger("ShowDiskUsage");
+        ASSERT_EQ(window->sizeMeasure(), diskUsage ? SizeMeasure::DiskUsage : SizeMeasure::Apparent);
+        const std::int64_t r = sparseRow();
+        ASSERT_GE(r, 0);
+        const std::int64_t expected = diskUsage ? bytesOnDisk(root() + "sparse.img") : DiskUsageTree::kSparseSize;
+        EXPECT_EQ(list.rows().row(r).cells[5].number.value_or(-1), static_cast<double>(expected)) << "before";
+        EXPECT_EQ(list.text(r, 6), "0 bytes") << "nothing changed on disk";
+    }
+}
+
 }  // namespace
 }  // namespace quarrion::test
