@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <optional>
 #include <random>
 #include <thread>
@@ -607,6 +608,64 @@ TEST_F(ScanWalk, TheRowsAndTheirOrderDoNotDependOnTheNumberOfReaders) {
     EXPECT_GT(results[0].size(), 150u);
     EXPECT_EQ(results[1], results[0]) << "one reader";
     EXPECT_EQ(results[2], results[0]) << "eight readers";
+}
+
+// The definitions of the indexes of `details` in a database file, by name.
+std::map<std::string, std::string> detailsIndexes(Database& db) {
+    std::map<std::string, std::string> result;
+    auto rs = db.OpenRecordset("SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND tbl_name = 'details'");
+    for (; !rs.eof(); rs.MoveNext()) result[valueText(rs.field("name"))] = valueText(rs.field("sql"));
+    return result;
+}
+
+// A walk that nothing reads meanwhile (the command line's, on a connection of
+// its own thread) builds the folder-children index at its end as well; a walk
+// the views read keeps it all along. Either way the rows are the same and the
+// file ends with the template's indexes.
+TEST_F(ScanWalk, AWalkNobodyReadsMeanwhileBuildsTheChildrenIndexAtItsEndWithTheSameRows) {
+    buildHostileTree(tree);
+    Database templateDb;
+    templateDb.openReadOnly(test::buildDir() + "001.dat");
+    const auto templateIndexes = detailsIndexes(templateDb);
+    ASSERT_EQ(templateIndexes.size(), 2u);
+    struct Case {
+        const char* name;
+        bool rowsReadDuringWalk;
+        bool oneThread;
+        size_t readers;
+    };
+    const Case cases[] = {
+        {"read during the walk", true, false, 8},
+        {"read after it, many readers", false, true, 8},
+        {"read after it, no reader", false, true, 0},
+    };
+    std::vector<std::vector<std::string>> results;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        database.recreate(test::buildDir() + "001.dat", home / "scan.db", c.oneThread);
+        std::set<bool> childIndexSeenDuringWalk;
+        ui.onEvents = [&] {
+            childIndexSeenDuringWalk.insert(detailsIndexes(database.db()).count("details_parentFolder") == 1);
+        };
+        WalkOptions options;
+        options.readers = c.readers;
+        options.rowsReadDuringWalk = c.rowsReadDuringWalk;
+        scan(tree.path(), options);
+        ui.onEvents = nullptr;
+        EXPECT_EQ(childIndexSeenDuringWalk, std::set<bool>{c.rowsReadDuringWalk});
+        EXPECT_EQ(detailsIndexes(database.db()), templateIndexes);
+        results.push_back(rowsInOrder(database.db()));
+        // A second walk of a folder below goes through both indexes.
+        search.resetScanCompleteTime(tree / "odd/");
+        scan(tree / "odd", options);
+        EXPECT_EQ(rowsInOrder(database.db()).size(), results.back().size());
+    }
+    if (geteuid() == 0) umount2((tree / "wide/w3/back").c_str(), MNT_DETACH);
+    chmod((tree / "locked").c_str(), 0755);
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
+    EXPECT_GT(results[0].size(), 150u);
+    EXPECT_EQ(results[1], results[0]);
+    EXPECT_EQ(results[2], results[0]);
 }
 
 TEST_F(ScanWalk, ACancelAtAnyMomentLeavesEveryFolderTheSumOfItsRowsAndNoThreadBehind) {

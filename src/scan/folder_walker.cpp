@@ -53,7 +53,8 @@ ReadingRules readingRules(const clsSettings& settings) {
 class FolderWalk {
 public:
     FolderWalk(clsSearch& search, ScanUi& ui, const WalkOptions& options)
-        : search_(search), ui_(ui), writer_(search, options.commitIntervalMs.value_or(kCommitIntervalMs)),
+        : search_(search), ui_(ui),
+          writer_(search, options.commitIntervalMs.value_or(kCommitIntervalMs), options.rowsReadDuringWalk),
           readers_(options.readers.value_or(FolderReaders::defaultReaderCount()),
                    options.descriptorBudget.value_or(DescriptorPool::defaultBudget()), options.hooks,
                    readingRules(search.settings())) {}

@@ -59,6 +59,10 @@ struct WalkOptions {
     // 0 commits at every folder.
     std::optional<std::int64_t> commitIntervalMs;
     std::optional<size_t> descriptorBudget;
+    // False when nothing reads the rows until the walk has ended (the command
+    // line): a walk into an empty table then builds the folder-children index
+    // at its end too, instead of keeping it up for the views.
+    bool rowsReadDuringWalk = true;
     ReaderHooks hooks;
 };
 

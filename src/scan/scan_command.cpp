@@ -230,7 +230,7 @@ int runScanCommand(const std::vector<std::string>& args, const ProgramFolder& fo
     std::string finished;
     try {
         ScanDatabase database;
-        database.recreate(templatePath, temporary);
+        database.recreate(templatePath, temporary, /*oneThread=*/true);
         // No view reads this file while it is written: no write-ahead log to
         // copy back, only a journal in memory for the batches.
         database.db().Execute("PRAGMA journal_mode=MEMORY");
@@ -240,7 +240,9 @@ int runScanCommand(const std::vector<std::string>& args, const ProgramFolder& fo
         clsSearch search(database, settings);
         {
             CommandLineScanUi ui(search, isatty(2) == 1);
-            processMain(scanPath, search, ui);
+            WalkOptions walk;
+            walk.rowsReadDuringWalk = false;
+            processMain(scanPath, search, ui, walk);
             finished = ui.pathPanel;
         }
         writeScannedFolderNodes(database.db(), scanPath);

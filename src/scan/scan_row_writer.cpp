@@ -17,31 +17,32 @@ constexpr std::int64_t kCommitRows = 50000;
 
 }  // namespace
 
-ScanRowWriter::PathIndexDuringWalk::PathIndexDuringWalk(clsSearch& search) : search_(search) {
+ScanRowWriter::RowIndexesDuringWalk::RowIndexesDuringWalk(clsSearch& search, bool rowsReadDuringWalk)
+    : search_(search) {
     ScanDatabase& database = search_.database();
     // No two rows of a walk into an empty table can share a path.
     if (!database.db().inTransaction() && database.detailsIsEmpty()) {
-        database.dropPathIndex();
+        database.dropRowIndexes(/*childIndexToo=*/!rowsReadDuringWalk);
         dropped_ = true;
     } else {
-        database.ensurePathIndex();
+        database.ensureRowIndexes();
     }
 }
 
-ScanRowWriter::PathIndexDuringWalk::~PathIndexDuringWalk() {
+ScanRowWriter::RowIndexesDuringWalk::~RowIndexesDuringWalk() {
     if (!dropped_ || search_.storageFailed()) return;  // tried again before the next walk
     try {
-        search_.database().ensurePathIndex();
+        search_.database().ensureRowIndexes();
     } catch (const std::exception& e) {
         // Tried again before the next walk; a full disk was said already.
         if (!search_.storageFailed()) logError(e, kModule, kProcedure);
     }
 }
 
-void ScanRowWriter::PathIndexDuringWalk::finish() {
+void ScanRowWriter::RowIndexesDuringWalk::finish() {
     if (!dropped_) return;
     dropped_ = false;
-    search_.database().ensurePathIndex();
+    search_.database().ensureRowIndexes();
 }
 
 ScanRowWriter::RowBatches::RowBatches(clsSearch& search, std::int64_t intervalMs)
@@ -86,8 +87,9 @@ void ScanRowWriter::RowBatches::finish() {
     db_.commit();
 }
 
-ScanRowWriter::ScanRowWriter(clsSearch& search, std::int64_t commitIntervalMs)
-    : search_(search), pathIndex_(search), batches_(search, commitIntervalMs), totals_(search.database().db()) {}
+ScanRowWriter::ScanRowWriter(clsSearch& search, std::int64_t commitIntervalMs, bool rowsReadDuringWalk)
+    : search_(search), rowIndexes_(search, rowsReadDuringWalk), batches_(search, commitIntervalMs),
+      totals_(search.database().db()) {}
 
 ScanRowWriter::~ScanRowWriter() = default;
 
@@ -177,7 +179,7 @@ void ScanRowWriter::pace(std::int64_t nowMs) { batches_.maybeCommit(nowMs); }
 
 void ScanRowWriter::finish() {
     batches_.finish();
-    pathIndex_.finish();
+    rowIndexes_.finish();
 }
 
 }  // namespace quarrion

@@ -17,7 +17,9 @@
 // folder's allocatedSize is its own blocks plus its entries'.
 //
 // While it lives, an empty `details` table goes without its unique path index
-// (built once when the writer goes), and the writer owns the transaction
+// and, when nothing reads the rows before the writer goes, without its
+// folder-children index as well (each built once when the writer goes), and
+// the writer owns the transaction
 // unless the caller has one open. Database failures are raised to the caller
 // except where a method says otherwise.
 
@@ -60,9 +62,11 @@ struct FileFacts {
 class ScanRowWriter {
 public:
     // Commits at least every commitIntervalMs (0: at every pace call).
-    ScanRowWriter(clsSearch& search, std::int64_t commitIntervalMs);
+    // rowsReadDuringWalk: the views read the rows as they are committed, so
+    // the folder-children index is kept up all along.
+    ScanRowWriter(clsSearch& search, std::int64_t commitIntervalMs, bool rowsReadDuringWalk = true);
     // Commits what is left (a failure is logged, never raised) and builds the
-    // path index if it was left out.
+    // indexes that were left out.
     ~ScanRowWriter();
     ScanRowWriter(const ScanRowWriter&) = delete;
     ScanRowWriter& operator=(const ScanRowWriter&) = delete;
@@ -90,16 +94,16 @@ public:
 
     // Commits when enough rows or time have gone by since the last commit.
     void pace(std::int64_t nowMs);
-    // Commits and builds the path index now, raising what fails (a
+    // Commits and builds the left-out indexes now, raising what fails (a
     // DuplicateKeyError when two rows share a path); the destructor then has
     // nothing left to do. Nothing is to be written after it.
     void finish();
 
 private:
-    class PathIndexDuringWalk {
+    class RowIndexesDuringWalk {
     public:
-        explicit PathIndexDuringWalk(clsSearch& search);
-        ~PathIndexDuringWalk();
+        RowIndexesDuringWalk(clsSearch& search, bool rowsReadDuringWalk);
+        ~RowIndexesDuringWalk();
         void finish();
 
     private:
@@ -136,7 +140,7 @@ private:
 
     clsSearch& search_;
     // Declared in this order: the batches commit before the index is built.
-    PathIndexDuringWalk pathIndex_;
+    RowIndexesDuringWalk rowIndexes_;
     RowBatches batches_;
     WalkTotals totals_;
     bool careful_ = false;

@@ -26,6 +26,16 @@ bool isBareName(const std::string& text) {
     return true;
 }
 
+// Before the engine's first use: no allocation statistics, which would take a
+// process-wide lock at every allocation the engine makes.
+void configureEngineOnce() {
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)configured;
+}
+
 }  // namespace
 
 bool isNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
@@ -250,12 +260,15 @@ void Appender::Update() {
 
 Database::~Database() { Close(); }
 
-void Database::open(const std::string& path) { openWithFlags(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE); }
+void Database::open(const std::string& path, bool oneThread) {
+    openWithFlags(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | (oneThread ? SQLITE_OPEN_NOMUTEX : 0));
+}
 
 void Database::openReadOnly(const std::string& path) { openWithFlags(path, SQLITE_OPEN_READONLY); }
 
 void Database::openWithFlags(const std::string& path, int flags) {
     Close();
+    configureEngineOnce();
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {

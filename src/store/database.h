@@ -149,8 +149,10 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // OpenDatabase: opens (creating if needed) the file at path.
-    void open(const std::string& path);
+    // OpenDatabase: opens (creating if needed) the file at path. A connection
+    // that only one thread ever uses may leave out the engine's per-call lock
+    // (oneThread); otherwise any thread may use it.
+    void open(const std::string& path, bool oneThread = false);
     // Opens an existing file for reading only: a missing file raises instead
     // of being created, and the file is never changed.
     void openReadOnly(const std::string& path);

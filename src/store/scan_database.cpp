@@ -12,6 +12,13 @@
 #include <cerrno>
 
 namespace quarrion {
+namespace {
+
+// Sorting for an index build spills to a temporary file beyond the cache.
+constexpr const char* kWritingSettings = "PRAGMA threads=0; PRAGMA cache_size=-32768";
+constexpr const char* kIndexBuildSettings = "PRAGMA threads=1; PRAGMA cache_size=-16384";
+
+}  // namespace
 
 Value vts(const std::optional<std::string>& value, int kind) {
     if (!value || value->empty()) return std::monostate{};
@@ -48,7 +55,7 @@ std::string addBackslash(const std::string& path) {
     return path + '/';
 }
 
-void ScanDatabase::recreate(const std::string& templatePath, const std::string& databasePath) {
+void ScanDatabase::recreate(const std::string& templatePath, const std::string& databasePath, bool oneThread) {
     close();
     // Without a readable template the old file stays, so that a caller can
     // still open it.
@@ -57,19 +64,19 @@ void ScanDatabase::recreate(const std::string& templatePath, const std::string& 
     ::close(templateFd);
     removeFileIfPresent(databasePath);
     copyFileReplacing(templatePath, databasePath, kPrivateFileMode);
-    openExisting(databasePath);
+    openExisting(databasePath, oneThread);
     db_.Execute("DELETE FROM details");
     clearStoredTotals(db_);
 }
 
-void ScanDatabase::openExisting(const std::string& databasePath) {
+void ScanDatabase::openExisting(const std::string& databasePath, bool oneThread) {
     close();
-    db_.open(databasePath);
+    db_.open(databasePath, oneThread);
     // A scratch file rebuilt at every start: trade durability for speed. The
     // write-ahead log lets the views read while a walk writes, and still lets
     // a failed load roll back.
-    // Sorting for an index build spills to a temporary file beyond the cache.
-    db_.Execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF; PRAGMA cache_size=-32768");
+    db_.Execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF");
+    db_.Execute(kWritingSettings);
     openDetailsCursor();
 }
 
@@ -152,10 +159,27 @@ ScanDatabase::ChildSums ScanDatabase::sumChildSizes(const std::string& folderPat
 
 bool ScanDatabase::detailsIsEmpty() { return isNull(db_.scalar("SELECT 1 FROM details LIMIT 1")); }
 
-void ScanDatabase::dropPathIndex() { db_.Execute("DROP INDEX IF EXISTS details_path"); }
+void ScanDatabase::dropRowIndexes(bool childIndexToo) {
+    db_.Execute("DROP INDEX IF EXISTS details_path");
+    if (childIndexToo) db_.Execute("DROP INDEX IF EXISTS details_parentFolder");
+}
 
-void ScanDatabase::ensurePathIndex() {
-    db_.Execute("CREATE UNIQUE INDEX IF NOT EXISTS details_path ON details (drive, fullPath)");
+void ScanDatabase::ensureRowIndexes() {
+    const bool bothThere = valueInt(db_.scalar("SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name IN "
+                                               "('details_path', 'details_parentFolder')")) == 2;
+    if (bothThere) return;
+    // A build sorts every row: in runs of a smaller cache's size, sorted on
+    // helper threads while the next run is read, so memory stays about where
+    // the walk had it.
+    db_.Execute(kIndexBuildSettings);
+    try {
+        db_.Execute("CREATE UNIQUE INDEX IF NOT EXISTS details_path ON details (fullPath, drive)");
+        db_.Execute("CREATE INDEX IF NOT EXISTS details_parentFolder ON details (parentFolder)");
+    } catch (...) {
+        db_.Execute(kWritingSettings, {}, 0);
+        throw;
+    }
+    db_.Execute(kWritingSettings);
 }
 
 bool ScanDatabase::holdsRowsAtOrBelow(const std::string& folderPath) {

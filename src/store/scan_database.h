@@ -65,11 +65,12 @@ public:
     // template there (a new file, readable by the user alone: it will hold
     // the names of every file scanned), open it, open the `details` cursor,
     // delete every row of `details`. Raises AppError on failure; a template
-    // that cannot be read raises before anything is deleted.
-    void recreate(const std::string& templatePath, const std::string& databasePath);
+    // that cannot be read raises before anything is deleted. oneThread: only
+    // the calling thread will use the writing connection (see Database::open).
+    void recreate(const std::string& templatePath, const std::string& databasePath, bool oneThread = false);
 
     // Opens an existing scan database file in place (no template copy).
-    void openExisting(const std::string& databasePath);
+    void openExisting(const std::string& databasePath, bool oneThread = false);
 
     void close();
     bool isOpen() const { return db_.isOpen(); }
@@ -96,12 +97,16 @@ public:
         std::int64_t allocatedSize = 0;
     };
     ChildSums sumChildSizes(const std::string& folderPath);
-    // The unique index of row identity: left out while a scan writes into an
-    // empty table, then built in one pass. ensurePathIndex builds it when it
-    // is missing (an earlier build failed); it raises when rows collide.
+    // The indexes of `details`: row identity (unique) and children of a
+    // folder. A scan into an empty table leaves the first out while it writes
+    // (no two of its rows can share a path) and, when nothing reads the rows
+    // before it ends, the second as well; each is then built in one pass,
+    // packed, instead of kept up row by row. ensureRowIndexes builds whichever
+    // is missing (also when an earlier build failed); it raises when rows
+    // collide.
     bool detailsIsEmpty();
-    void dropPathIndex();
-    void ensurePathIndex();
+    void dropRowIndexes(bool childIndexToo);
+    void ensureRowIndexes();
 
     // True when the folder has a row, or any row lies below it.
     bool holdsRowsAtOrBelow(const std::string& folderPath);
