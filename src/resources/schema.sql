@@ -34,10 +34,8 @@ CREATE TABLE details (
 
 -- Row identity. An index of its own rather than a table constraint, so that a
 -- scan into an empty table can leave it out while it writes and build it once
--- at its end (the rows of one walk cannot collide). fullPath first: it tells
--- rows apart at once where drive is nearly always the same, which makes the
--- build's sort cheaper; lookups give both.
-CREATE UNIQUE INDEX details_path ON details (fullPath, drive);
+-- at its end (the rows of one walk cannot collide).
+CREATE UNIQUE INDEX details_path ON details (drive, fullPath);
 
 -- Children of a folder: the walker's sums, the file list, the chart.
 CREATE INDEX details_parentFolder ON details (parentFolder);

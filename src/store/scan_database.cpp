@@ -173,7 +173,7 @@ void ScanDatabase::ensureRowIndexes() {
     // the walk had it.
     db_.Execute(kIndexBuildSettings);
     try {
-        db_.Execute("CREATE UNIQUE INDEX IF NOT EXISTS details_path ON details (fullPath, drive)");
+        db_.Execute("CREATE UNIQUE INDEX IF NOT EXISTS details_path ON details (drive, fullPath)");
         db_.Execute("CREATE INDEX IF NOT EXISTS details_parentFolder ON details (parentFolder)");
     } catch (...) {
         db_.Execute(kWritingSettings, {}, 0);
