@@ -177,6 +177,17 @@ int main(int argc, char** argv) {
                list.grab();
            }),
            300);
+    // The window: the list stays in sorted mode between folders, fills, then
+    // sorts by the saved column (size, largest first, by default) and paints.
+    list.sortBySavedColumn(false);
+    report("files list: fill 100,000 entries, sort as saved and paint (window)",
+           median(runs, [&] { list.resetRefreshState(); }, [&] {
+               list.updateFolder("/data/flat/");
+               list.sortBySavedColumn(true);
+               list.grab();
+           }),
+           300);
+    list.rows().setSorted(false);  // as during a scan: new rows come at the end
     report("files list: refresh with no new rows", median(runs, [] {}, [&] { list.updateFolder("/data/flat/"); }),
            50);
     {

@@ -113,6 +113,27 @@ TEST(FolderEntries, ComeInRecordingOrderFromAGivenPointOn) {
     EXPECT_EQ(later[0].path, "/f/a.txt");
 }
 
+TEST(FolderEntries, AreVisitedOneAtATimeInTheOrderReadGivesThem) {
+    ViewsDb v;
+    v.add({"/f/b.txt", 5, "host\\ann", 1136091600, 1136091601, {}});
+    v.folder("/f/sub/", 9);
+    v.add({"/f/a-name-longer-than-any-before-it.txt", std::nullopt, {}, {}, {}, {}});
+    v.file("/g/elsewhere", 1);
+    FolderEntryReader reader(v.database.db());
+    const auto read = reader.read("/f/", 0);
+    std::vector<FolderEntry> visited;
+    EXPECT_EQ(reader.visit("/f/", 0, [&](const FolderEntry& e) { visited.push_back(e); }), 3);
+    ASSERT_EQ(visited.size(), read.size());
+    for (std::size_t i = 0; i < read.size(); ++i) EXPECT_EQ(visited[i].path, read[i].path);
+    // Nothing is left over from the entry before.
+    EXPECT_EQ(visited[2].owner, "");
+    EXPECT_FALSE(visited[2].size.has_value());
+    EXPECT_FALSE(visited[2].dateModified.has_value());
+    EXPECT_FALSE(visited[2].isFolder);
+    EXPECT_TRUE(visited[1].isFolder);
+    EXPECT_EQ(reader.visit("/f/", read.back().idx, [](const FolderEntry&) {}), 0);
+}
+
 TEST(ChartItems, FilesAndSizedSubfoldersSortedAscending) {
     ViewsDb v;
     v.file("/c/one", 300);

@@ -157,10 +157,12 @@ Value Statement::column(int column) const {
 
 std::int64_t Statement::columnInt(int column) const { return sqlite3_column_int64(stmt_, column); }
 
-std::string Statement::columnText(int column) const {
+std::string Statement::columnText(int column) const { return std::string(columnView(column)); }
+
+std::string_view Statement::columnView(int column) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     if (!text) return {};
-    return std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, column)));
+    return std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, column)));
 }
 
 bool Statement::columnIsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
@@ -265,6 +267,10 @@ void Database::open(const std::string& path, bool oneThread) {
 }
 
 void Database::openReadOnly(const std::string& path) { openWithFlags(path, SQLITE_OPEN_READONLY); }
+
+void Database::openReadOnlyForOneThread(const std::string& path) {
+    openWithFlags(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+}
 
 void Database::openWithFlags(const std::string& path, int flags) {
     Close();

@@ -83,6 +83,9 @@ public:
     Value column(int column) const;
     std::int64_t columnInt(int column) const;
     std::string columnText(int column) const;
+    // The column's text without a copy: valid until the next step() or
+    // reset() (empty for null).
+    std::string_view columnView(int column) const;
     bool columnIsNull(int column) const;
 
     sqlite3_stmt* handle() const { return stmt_; }
@@ -156,6 +159,10 @@ public:
     // Opens an existing file for reading only: a missing file raises instead
     // of being created, and the file is never changed.
     void openReadOnly(const std::string& path);
+    // openReadOnly for a connection that only ever one thread uses: SQLite
+    // then takes no lock of its own around each call (sqlite3_interrupt
+    // from another thread still works).
+    void openReadOnlyForOneThread(const std::string& path);
     void Close();
     bool isOpen() const { return db_ != nullptr; }
     const std::string& path() const { return path_; }

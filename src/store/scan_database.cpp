@@ -82,7 +82,7 @@ void ScanDatabase::openExisting(const std::string& databasePath, bool oneThread)
 
 Database& ScanDatabase::views() {
     if (!views_.isOpen()) {
-        views_.openReadOnly(db_.path());
+        views_.openReadOnlyForOneThread(db_.path());
         views_.Execute("PRAGMA cache_size=-16384; PRAGMA busy_timeout=100");
     }
     return views_;

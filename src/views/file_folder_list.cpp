@@ -4,6 +4,7 @@
 #include "scan/path_parts.h"
 #include "settings/error_log.h"
 #include "settings/settings.h"
+#include "views/cell_formats.h"
 #include "views/display_formats.h"
 
 #include <QDesktopServices>
@@ -13,13 +14,14 @@ namespace quarrion {
 
 namespace {
 
+// The columns, in the order of their cells in rowOf.
 std::vector<ListColumn> fileFolderColumns() {
     return {{"Name", "", 3120},
-            {"Size", "SIZE", 2461},
+            {"Size", "SIZE", 2461, sizeCellText},
             {"Owner", "", 2699},
-            {"Modified", "DATETIME", 3544},
-            {"Accessed", "DATETIME", 3544},
-            {"Before", "SIZE", 2461},
+            {"Modified", "DATETIME", 3544, dateTimeCellText},
+            {"Accessed", "DATETIME", 3544, dateTimeCellText},
+            {"Before", "SIZE", 2461, sizeCellText},
             {"Change", "NUMBER", 2461}};
 }
 
@@ -29,9 +31,10 @@ constexpr int kChangeColumn = 6;
 
 const QString kRemovedTag = QStringLiteral("REMOVED");
 
-ListCell sizeCell(const std::optional<std::int64_t>& size) {
-    if (!size) return {};
-    return {QString::fromUtf8(formatSize(static_cast<double>(*size))), static_cast<double>(*size)};
+// A cell of a formatted column: its number only (none: an empty cell).
+ListCell numberCell(const std::optional<std::int64_t>& value) {
+    if (!value) return {};
+    return {QString(), static_cast<double>(*value)};
 }
 
 // The Before and Change cells of an entry with these sizes in the saved
@@ -39,14 +42,9 @@ ListCell sizeCell(const std::optional<std::int64_t>& size) {
 void addComparisonCells(ListRow& row, const std::optional<std::int64_t>& before,
                         const std::optional<std::int64_t>& now) {
     row.cells.resize(kBeforeColumn);
-    row.cells.push_back(sizeCell(before));
+    row.cells.push_back(numberCell(before));
     row.cells.push_back({QString::fromUtf8(formatEntryChange(before, now)),
                          static_cast<double>(now.value_or(0) - before.value_or(0))});
-}
-
-ListCell dateCell(const std::optional<std::int64_t>& seconds) {
-    if (!seconds) return {};
-    return {QString::fromUtf8(formatListDateTime(*seconds)), static_cast<double>(*seconds)};
 }
 
 QString displayName(const std::string& fileName) {
@@ -91,20 +89,18 @@ void FileFolderList::appendRemovedRows() {
     rows().append(std::move(removed));
 }
 
-ListRow FileFolderList::rowOf(const FolderEntry& entry) const {
+ListRow FileFolderList::rowOf(const FolderEntry& entry, OwnerTexts& owners) const {
     ListRow row;
     row.key = entry.path;
     row.tag = entry.isFolder ? QStringLiteral("FOLDER") : QStringLiteral("FILE");
-    row.cells.reserve(5);
-    row.cells.push_back({displayName(entry.fileName), std::nullopt});
-    if (entry.size)
-        row.cells.push_back({QString::fromUtf8(formatSize(static_cast<double>(*entry.size))),
-                             static_cast<double>(*entry.size)});
-    else
-        row.cells.push_back({});
-    row.cells.push_back({QString::fromUtf8(entry.owner), std::nullopt});
-    row.cells.push_back(dateCell(entry.dateModified));
-    row.cells.push_back(dateCell(entry.dateAccessed));
+    // Most rows share a handful of owners: one text each.
+    auto owner = owners.find(entry.owner);
+    if (owner == owners.end()) owner = owners.emplace(entry.owner, QString::fromUtf8(entry.owner)).first;
+    row.cells = {{displayName(entry.fileName), std::nullopt},
+                 numberCell(entry.size),
+                 {owner->second, std::nullopt},
+                 numberCell(entry.dateModified),
+                 numberCell(entry.dateAccessed)};
     if (saved_) {
         const ScanEntry* before = saved_->entryIn(state_.folderKey, entry.path);
         addComparisonCells(row, before ? std::optional(before->size) : std::nullopt, entry.size.value_or(0));
@@ -120,48 +116,47 @@ void FileFolderList::updateFolder(const std::string& folderKey) {
     }
     state_.folderKey = folderKey;
     if (state_.rowsShown < 0) state_.lastIdx = 0;
-    std::vector<FolderEntry> entries;
-    const FolderEntry* current = nullptr;
+    OwnerTexts owners;
+    std::string failedPath, failedName;  // the entry whose row could not be made
     try {
         FolderEntryReader reader(database_.views(), measure_);
-        entries = reader.read(folderKey, state_.lastIdx);
-        if (entries.empty()) {
-            if (state_.rowsShown < 0) {
-                state_.rowsShown = 0;
-                if (saved_) appendRemovedRows();
-            }
-            return;
-        }
         const bool mayRepeat = rows().size() > 0;
-        if (saved_ && mayRepeat) {
+        std::vector<ListRow> added;
+        std::int64_t lastIdx = state_.lastIdx;
+        bool removedRowRecorded = false;
+        const std::int64_t read = reader.visit(folderKey, state_.lastIdx, [&](const FolderEntry& entry) {
+            if (removedRowRecorded) return;
+            try {
+                // An entry recorded again (its folder was forgotten and
+                // rescanned) replaces its row instead of showing twice.
+                const std::int64_t existing = mayRepeat ? rows().find(entry.path) : -1;
+                if (existing >= 0 && saved_ && rows().row(existing).tag == kRemovedTag) {
+                    removedRowRecorded = true;
+                    return;
+                }
+                if (existing >= 0)
+                    rows().update(existing, rowOf(entry, owners).cells);
+                else
+                    added.push_back(rowOf(entry, owners));
+                lastIdx = entry.idx;
+            } catch (...) {
+                failedPath = entry.path;
+                failedName = displayName(entry.fileName).toStdString();
+                throw;
+            }
+        });
+        if (removedRowRecorded) {
             // An entry recorded where a removed one is listed: listed afresh,
             // so that its row is no longer marked removed.
-            for (const FolderEntry& entry : entries) {
-                const std::int64_t existing = rows().find(entry.path);
-                if (existing >= 0 && rows().row(existing).tag == kRemovedTag) {
-                    resetRefreshState();
-                    return updateFolder(folderKey);
-                }
-            }
-        }
-        std::vector<ListRow> added;
-        added.reserve(entries.size());
-        for (const FolderEntry& entry : entries) {
-            current = &entry;
-            // An entry recorded again (its folder was forgotten and rescanned)
-            // replaces its row instead of showing twice.
-            const std::int64_t existing = mayRepeat ? rows().find(entry.path) : -1;
-            if (existing >= 0)
-                rows().update(existing, rowOf(entry).cells);
-            else
-                added.push_back(rowOf(entry));
+            resetRefreshState();
+            return updateFolder(folderKey);
         }
         rows().append(std::move(added));
-        if (saved_) appendRemovedRows();
-        state_.rowsShown = std::max<std::int64_t>(state_.rowsShown, 0) + static_cast<std::int64_t>(entries.size());
-        state_.lastIdx = entries.back().idx;
+        if (saved_ && (read > 0 || state_.rowsShown < 0)) appendRemovedRows();
+        state_.rowsShown = std::max<std::int64_t>(state_.rowsShown, 0) + read;
+        state_.lastIdx = lastIdx;
     } catch (const std::exception& error) {
-        if (current != nullptr) showError(current->path + "     " + displayName(current->fileName).toStdString());
+        if (!failedPath.empty()) showError(failedPath + "     " + failedName);
         logError(error, "frmMain", "updateFileFolderListview");
     }
 }

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 
 namespace quarrion {
 
@@ -67,7 +68,9 @@ signals:
     void folderActivated(const QByteArray& folderKey);
 
 private:
-    ListRow rowOf(const FolderEntry& entry) const;
+    using OwnerTexts = std::unordered_map<std::string, QString>;
+    // The row of an entry; owners keeps one text per owner met.
+    ListRow rowOf(const FolderEntry& entry, OwnerTexts& owners) const;
     // Appends the rows of the saved scan's entries in the shown folder that
     // have no row.
     void appendRemovedRows();

@@ -35,22 +35,11 @@ double localDay(double seconds) {
 struct SortKey {
     bool hasNumber = false;
     double number = 0;
-    const QString* text = nullptr;
+    std::u32string text;  // Text columns: the shown text, case-folded
 };
 
-SortKey sortKeyOf(const ListCell& cell, ColumnKind kind) {
-    SortKey key;
-    key.text = &cell.text;
-    if (kind == ColumnKind::Text) return key;
-    if (cell.number) {
-        key.hasNumber = true;
-        key.number = kind == ColumnKind::Date ? localDay(*cell.number) : *cell.number;
-    }
-    return key;
-}
-
 bool keyLess(const SortKey& a, const SortKey& b, ColumnKind kind) {
-    if (kind == ColumnKind::Text) return a.text->compare(*b.text, Qt::CaseInsensitive) < 0;
+    if (kind == ColumnKind::Text) return a.text < b.text;
     if (a.hasNumber != b.hasNumber) return !a.hasNumber;
     return a.number < b.number;
 }
@@ -68,8 +57,23 @@ public:
 
 }  // namespace
 
+std::u32string caseFoldedSortKey(const QString& text) {
+    std::u32string key(static_cast<std::size_t>(text.size()), U'\0');
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    char32_t last = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t unit = units[i];
+        if (QChar::isLowSurrogate(unit) && QChar::isHighSurrogate(last)) unit = QChar::surrogateToUcs4(last, unit);
+        last = units[i];
+        key[static_cast<std::size_t>(i)] = QChar::toCaseFolded(unit);
+    }
+    return key;
+}
+
 ResultListModel::ResultListModel(std::vector<ListColumn> columns, QObject* parent)
-    : QAbstractTableModel(parent), columns_(std::move(columns)) {}
+    : QAbstractTableModel(parent), columns_(std::move(columns)) {
+    for (const ListColumn& column : columns_) kinds_.push_back(columnKindOfTag(column.tag));
+}
 
 int ResultListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
@@ -79,17 +83,23 @@ int ResultListModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(columns_.size());
 }
 
+QString ResultListModel::cellText(std::int64_t row, int column) const {
+    const ListCell& cell = rows_[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(column)];
+    const CellFormat format = columns_[static_cast<std::size_t>(column)].format;
+    return format != nullptr && cell.number ? format(*cell.number) : cell.text;
+}
+
 QVariant ResultListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
-    const ListRow& row = rows_[static_cast<std::size_t>(index.row())];
+    if (index.column() >= static_cast<int>(columns_.size())) return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-        if (index.column() >= static_cast<int>(row.cells.size())) return {};
-        const QString& text = row.cells[static_cast<std::size_t>(index.column())].text;
+        const QString text = cellText(index.row(), index.column());
         return role == Qt::ToolTipRole && !text.isEmpty() ? isolatedText(text) : text;
     }
+    const ListRow& row = rows_[static_cast<std::size_t>(index.row())];
     if (role == Qt::DecorationRole && index.column() == 0 && !row.icon.isNull()) return row.icon;
     if (role == Qt::TextAlignmentRole) {
-        const ColumnKind kind = columnKindOfTag(columns_[static_cast<std::size_t>(index.column())].tag);
+        const ColumnKind kind = kinds_[static_cast<std::size_t>(index.column())];
         if (kind == ColumnKind::Size || kind == ColumnKind::Number)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
@@ -103,7 +113,7 @@ QVariant ResultListModel::headerData(int section, Qt::Orientation orientation, i
     const ListColumn& column = columns_[static_cast<std::size_t>(section)];
     if (role == Qt::DisplayRole) return column.header;
     if (role == Qt::TextAlignmentRole) {
-        const ColumnKind kind = columnKindOfTag(column.tag);
+        const ColumnKind kind = kinds_[static_cast<std::size_t>(section)];
         const bool numeric = kind == ColumnKind::Size || kind == ColumnKind::Number;
         return QVariant::fromValue((numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     }
@@ -117,6 +127,7 @@ void ResultListModel::setHeader(int column, const QString& header) {
 }
 
 void ResultListModel::clear() {
+    inOrder_ = true;
     if (rows_.empty()) return;
     beginResetModel();
     rows_.clear();
@@ -125,45 +136,31 @@ void ResultListModel::clear() {
     endResetModel();
 }
 
-bool ResultListModel::rowLess(const ListRow& a, const ListRow& b) const {
-    const ColumnKind kind = columnKindOfTag(columns_[static_cast<std::size_t>(sortColumn_)].tag);
-    const std::size_t c = static_cast<std::size_t>(sortColumn_);
-    const SortKey ka = sortKeyOf(a.cells[c], kind), kb = sortKeyOf(b.cells[c], kind);
-    return sortOrder_ == Qt::AscendingOrder ? keyLess(ka, kb, kind) : keyLess(kb, ka, kind);
-}
-
 void ResultListModel::append(std::vector<ListRow> rows) {
     if (rows.empty()) return;
-    for (ListRow& row : rows) row.cells.resize(columns_.size());
-    if (sorted_ && sortColumn_ >= 0) {
-        // Merge the new rows into their sorted places.
-        std::vector<ListRow> merged;
-        merged.reserve(rows_.size() + rows.size());
-        std::stable_sort(rows.begin(), rows.end(),
-                         [this](const ListRow& a, const ListRow& b) { return rowLess(a, b); });
-        std::merge(std::make_move_iterator(rows_.begin()), std::make_move_iterator(rows_.end()),
-                   std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()),
-                   std::back_inserter(merged),
-                   [this](const ListRow& a, const ListRow& b) { return rowLess(a, b); });
-        beginResetModel();
-        rows_ = std::move(merged);
-        keyIndexValid_ = false;
-        endResetModel();
-        return;
-    }
     const int first = static_cast<int>(rows_.size());
     beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
-    for (ListRow& row : rows) {
-        if (keyIndexValid_) keyIndex_[row.key] = static_cast<std::int64_t>(rows_.size());
-        rows_.push_back(std::move(row));
+    for (ListRow& row : rows) row.cells.resize(columns_.size());
+    if (rows_.empty() && !keyIndexValid_) {
+        rows_ = std::move(rows);
+    } else {
+        rows_.reserve(rows_.size() + rows.size());
+        for (ListRow& row : rows) {
+            if (keyIndexValid_) keyIndex_[row.key] = static_cast<std::int64_t>(rows_.size());
+            rows_.push_back(std::move(row));
+        }
     }
     endInsertRows();
+    inOrder_ = false;
+    // A stable sort leaves the rows already there first among equals.
+    if (sorted_ && sortColumn_ >= 0) sortRows(sortColumn_, sortOrder_);
 }
 
 void ResultListModel::update(std::int64_t index, std::vector<ListCell> cells) {
     ListRow& row = rows_[static_cast<std::size_t>(index)];
     cells.resize(columns_.size());
     row.cells = std::move(cells);
+    inOrder_ = false;
     emit dataChanged(this->index(static_cast<int>(index), 0),
                      this->index(static_cast<int>(index), static_cast<int>(columns_.size()) - 1));
 }
@@ -195,13 +192,28 @@ void ResultListModel::setSorted(bool on) {
 
 void ResultListModel::sortRows(int column, Qt::SortOrder order) {
     if (column < 0 || column >= static_cast<int>(columns_.size())) return;
+    // Rows known to be in this order stay as they are (the sort is stable).
+    if (inOrder_ && sortColumn_ == column && sortOrder_ == order) {
+        sorted_ = true;
+        return;
+    }
     sortColumn_ = column;
     sortOrder_ = order;
     sorted_ = true;
-    const ColumnKind kind = columnKindOfTag(columns_[static_cast<std::size_t>(column)].tag);
-    std::vector<SortKey> keys;
-    keys.reserve(rows_.size());
-    for (const ListRow& row : rows_) keys.push_back(sortKeyOf(row.cells[static_cast<std::size_t>(column)], kind));
+    inOrder_ = true;
+    const ColumnKind kind = kinds_[static_cast<std::size_t>(column)];
+    std::vector<SortKey> keys(rows_.size());
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+        SortKey& key = keys[r];
+        if (kind == ColumnKind::Text) {
+            key.text = caseFoldedSortKey(cellText(static_cast<std::int64_t>(r), column));
+            continue;
+        }
+        const std::optional<double>& number = rows_[r].cells[static_cast<std::size_t>(column)].number;
+        if (!number) continue;
+        key.hasNumber = true;
+        key.number = kind == ColumnKind::Date ? localDay(*number) : *number;
+    }
     std::vector<std::int64_t> order_(rows_.size());
     std::iota(order_.begin(), order_.end(), 0);
     const bool ascending = order == Qt::AscendingOrder;
@@ -282,9 +294,7 @@ void ResultList::fitFirstColumn() {
     head->resizeSection(0, std::max(firstColumnMinimum_, viewport()->width() - others));
 }
 
-QString ResultList::text(std::int64_t row, int column) const {
-    return model_.row(row).cells[static_cast<std::size_t>(column)].text;
-}
+QString ResultList::text(std::int64_t row, int column) const { return model_.cellText(row, column); }
 
 void ResultList::sortBySavedColumn(bool selectFirstRow) {
     lvsort(*this, savedSortColumn_, savedSortOrder_, selectFirstRow);

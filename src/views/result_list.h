@@ -5,8 +5,16 @@
 // Each column declares how it sorts by its tag: "SIZE" and "NUMBER" by the
 // cell's number, "DATETIME" by its time and "DATE" by its local day (both
 // kept as Unix seconds), any other tag by the text without regard to case.
-// Cells keep their display text exactly; sorting reads the number, never the
-// text. Rows carry a key (bytes, unique within the list) and a tag.
+// Sorting reads the number, never the text. Rows carry a key (bytes, unique
+// within the list) and a tag.
+//
+// A column either keeps each cell's display text, or formats its cells'
+// numbers when they are shown (ListColumn::format): a list of 100,000s of
+// rows then formats only what is drawn, copied or read.
+//
+// Adding a column: one more ListColumn where the list is made (header, sort
+// tag, design width, and the format of its numbers if it has one), and one
+// more ListCell in each of its rows at the same place.
 
 #include <QAbstractTableModel>
 #include <QIcon>
@@ -26,10 +34,17 @@ enum class ColumnKind { Text, Size, Number, DateTime, Date };
 // "DATETIME", "DATE"; anything else is Text.
 ColumnKind columnKindOfTag(const QString& tag);
 
+// The display text of a cell's number.
+using CellFormat = QString (*)(double number);
+
 struct ListColumn {
     QString header;
     QString tag;      // sort kind, see columnKindOfTag
     int widthTwips;   // design width; 1440 twips = 1 inch
+    // Set: a cell with a number shows format(number) (its own text is not
+    // used); a cell without one shows its own text. Unset: every cell shows
+    // its own text.
+    CellFormat format = nullptr;
 };
 
 struct ListCell {
@@ -60,10 +75,13 @@ public:
     // Renames a column's header (0-based; outside the columns: nothing).
     void setHeader(int column, const QString& header);
     const ListRow& row(std::int64_t index) const { return rows_[static_cast<std::size_t>(index)]; }
+    // The display text of a cell (0-based row and column), as the list shows it.
+    QString cellText(std::int64_t row, int column) const;
     std::int64_t size() const { return static_cast<std::int64_t>(rows_.size()); }
 
     void clear();
-    // Appends rows (in sorted mode: merged into their sorted places).
+    // Appends rows (in sorted mode: put into their sorted places, after the
+    // rows already there that sort equal).
     void append(std::vector<ListRow> rows);
     // Replaces the cells of an existing row in place; its key, tag and icon stay.
     void update(std::int64_t index, std::vector<ListCell> cells);
@@ -82,15 +100,15 @@ public:
     void sortRows(int column, Qt::SortOrder order);
 
 private:
-    bool rowLess(const ListRow& a, const ListRow& b) const;
-    void reorder(std::vector<ListRow> ordered);
     void rebuildKeyIndex() const;
 
     std::vector<ListColumn> columns_;
+    std::vector<ColumnKind> kinds_;  // of each column's tag
     std::vector<ListRow> rows_;
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     bool sorted_ = false;
+    bool inOrder_ = true;  // the rows are known to be in the sort column's order
     mutable std::unordered_map<std::string, std::int64_t> keyIndex_;
     mutable bool keyIndexValid_ = false;
 };
@@ -148,6 +166,12 @@ void lvsort(ResultList& list, int column, int order, bool selectFirstRow);
 
 // The 1-based index of the row with this key, -1 when no row has it.
 std::int64_t getListItemIndex(const std::string& key, const ResultList& list);
+
+// The text as QString::compare(..., Qt::CaseInsensitive) sees it: each UTF-16
+// unit case-folded (a low surrogate after a high one as its whole folded
+// code point). Comparing two of these element by element, a shorter one
+// first when it is the start of the other, orders them as that compare does.
+std::u32string caseFoldedSortKey(const QString& text);
 
 // Pixels of a length in twips on this widget's screen.
 int twipsToPixels(const QWidget& widget, int twips);

@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 #include "settings/error_log.h"
 #include "settings/settings.h"
+#include "views/cell_formats.h"
 #include "views/display_formats.h"
 
 namespace quarrion {
@@ -50,10 +51,9 @@ void TotalsList::showTotals(const std::vector<GroupTotal>& totals) {
     std::vector<ListRow> added;
     for (const GroupTotal& total : totals) {
         const auto size = static_cast<double>(measuredSize(measure_, total.totalSize, total.totalAllocatedSize));
-        std::vector<ListCell> cells{
-            {QString::fromUtf8(total.groupKey), std::nullopt},
-            {QString::fromUtf8(formatSize(size)), size},
-            {QString::number(total.fileCount), static_cast<double>(total.fileCount)}};
+        std::vector<ListCell> cells{{QString::fromUtf8(total.groupKey), std::nullopt},
+                                    {QString(), size},
+                                    {QString(), static_cast<double>(total.fileCount)}};
         const std::string key = "KEY_" + total.groupKey;
         const std::int64_t index = getListItemIndex(key, *this);
         if (index > 0) {
@@ -84,12 +84,16 @@ void TotalsList::setSizeMeasure(SizeMeasure measure) {
 
 FileTypeList::FileTypeList(ScanDatabase& database, clsSettings& settings, QWidget* parent)
     : TotalsList(TotalsGroup::Extension,
-                 {{"Extension", "", 2293}, {"Total Size", "SIZE", 3351}, {"File Count", "NUMBER", 3528}},
+                 {{"Extension", "", 2293},
+                  {"Total Size", "SIZE", 3351, sizeCellText},
+                  {"File Count", "NUMBER", 3528, countCellText}},
                  database, settings.lvwTSortColumn, settings.lvwTSortOrder, "updateFileTypeListview", parent) {}
 
 UserList::UserList(ScanDatabase& database, clsSettings& settings, QWidget* parent)
     : TotalsList(TotalsGroup::Owner,
-                 {{"Owner", "", 3916}, {"Total Size", "SIZE", 2805}, {"File Count", "NUMBER", 3544}}, database,
-                 settings.lvwUSortColumn, settings.lvwUSortOrder, "updateUserListview", parent) {}
+                 {{"Owner", "", 3916},
+                  {"Total Size", "SIZE", 2805, sizeCellText},
+                  {"File Count", "NUMBER", 3544, countCellText}},
+                 database, settings.lvwUSortColumn, settings.lvwUSortOrder, "updateUserListview", parent) {}
 
 }  // namespace quarrion

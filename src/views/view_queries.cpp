@@ -18,24 +18,33 @@ std::optional<std::int64_t> optionalInt(const Statement& s, int column) {
 
 }  // namespace
 
-std::vector<FolderEntry> FolderEntryReader::read(const std::string& folderKey, std::int64_t afterIdx) {
-    std::vector<FolderEntry> entries;
+std::int64_t FolderEntryReader::visit(const std::string& folderKey, std::int64_t afterIdx,
+                                      const std::function<void(const FolderEntry&)>& visitor) {
+    std::int64_t visited = 0;
+    FolderEntry e;
     statement_.reset();
     statement_.bindView(1, folderKey);
     statement_.bindInt(2, afterIdx);
     while (statement_.step()) {
-        FolderEntry e;
         e.idx = statement_.columnInt(0);
-        e.path = statement_.columnText(1) + statement_.columnText(2);
-        e.fileName = statement_.columnText(3);
+        e.path = statement_.columnView(1);
+        e.path += statement_.columnView(2);
+        e.fileName = statement_.columnView(3);
         e.size = optionalInt(statement_, 4);
-        e.owner = statement_.columnText(5);
+        e.owner = statement_.columnView(5);
         e.dateModified = optionalInt(statement_, 6);
         e.dateAccessed = optionalInt(statement_, 7);
         e.isFolder = statement_.columnInt(8) == 1;
-        entries.push_back(std::move(e));
+        visitor(e);
+        ++visited;
     }
     statement_.reset();
+    return visited;
+}
+
+std::vector<FolderEntry> FolderEntryReader::read(const std::string& folderKey, std::int64_t afterIdx) {
+    std::vector<FolderEntry> entries;
+    visit(folderKey, afterIdx, [&](const FolderEntry& entry) { entries.push_back(entry); });
     return entries;
 }
 

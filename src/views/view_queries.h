@@ -13,6 +13,7 @@
 #include "views/quick_sort.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,11 @@ public:
     // Every entry whose parentFolder is folderKey and whose idx is greater
     // than afterIdx (0 = from the start), by idx. Raises DatabaseError.
     std::vector<FolderEntry> read(const std::string& folderKey, std::int64_t afterIdx);
+    // The same entries handed to visit one at a time, in one FolderEntry
+    // that each next entry overwrites (so that long folders are read without
+    // keeping a copy of every row). Returns how many were visited.
+    std::int64_t visit(const std::string& folderKey, std::int64_t afterIdx,
+                       const std::function<void(const FolderEntry&)>& visitor);
 
 private:
     Statement statement_;

@@ -209,7 +209,7 @@ protected:
             const ListRow& row = list->rows().row(r);
             const std::int64_t size = rowSize(db(), row.key);
             EXPECT_EQ(row.cells[1].number, static_cast<double>(size)) << row.key;
-            EXPECT_EQ(row.cells[1].text.toStdString(), formatSize(static_cast<double>(size))) << row.key;
+            EXPECT_EQ(list->text(r, 1).toStdString(), formatSize(static_cast<double>(size))) << row.key;
         }
         EXPECT_EQ(ratePanel(), QString::number(detailsCount()) + " items.");
         window->tabs()->setCurrentIndex(ResultTabs::kTypesTab);

@@ -205,6 +205,58 @@ TEST_F(FileListTest, GetListItemIndexFindsRowsByKey) {
     EXPECT_EQ(getListItemIndex("/d/missing", list), -1);
 }
 
+TEST_F(FileListTest, ARowUpdatedInPlaceIsSortedAgainByTheSameColumn) {
+    v.file("/d/a", 10);
+    v.file("/d/b", 30);
+    v.file("/e/x", 1);  // keeps the row numbers growing past the forgotten rows
+    list.updateFolder("/d/");
+    lvsort(list, 2, 0, false);
+    EXPECT_EQ(column(list, 0), (QStringList{"a", "b"}));
+    v.database.forgetFolder("/d/");
+    v.file("/d/a", 50);  // recorded again, now the larger
+    list.updateFolder("/d/");
+    lvsort(list, 2, 0, false);
+    EXPECT_EQ(column(list, 0), (QStringList{"b", "a"}));
+    EXPECT_EQ(column(list, 1), (QStringList{"30 bytes", "50 bytes"}));
+}
+
+QString formatAsHex(double number) { return QString::number(static_cast<int>(number), 16); }
+
+TEST(ResultListColumns, AFormattedColumnShowsItsNumbersAndTheTextOfCellsWithout) {
+    int sortColumn = 1, sortOrder = 0;
+    ResultList list({{"Name", "", 1000}, {"Value", "NUMBER", 1000, formatAsHex}}, sortColumn, sortOrder);
+    ListRow withNumber, without;
+    withNumber.key = "a";
+    withNumber.cells = {{"a", std::nullopt}, {"ignored", 255.0}};
+    without.key = "b";
+    without.cells = {{"b", std::nullopt}, {"n/a", std::nullopt}};
+    list.rows().append({withNumber, without});
+    EXPECT_EQ(list.text(0, 1), "ff");
+    EXPECT_EQ(list.model()->data(list.model()->index(0, 1), Qt::DisplayRole).toString(), "ff");
+    EXPECT_EQ(list.text(1, 1), "n/a");
+    EXPECT_EQ(list.text(0, 0), "a");  // an unformatted column shows its text
+}
+
+TEST(ResultListColumns, TextSortsAsTheCaseInsensitiveCompareOfQt) {
+    // Special foldings (sharp s, final sigma, the Kelvin sign, dotted I),
+    // letters beyond the first plane (a surrogate pair: Deseret), prefixes.
+    QStringList texts = {
+        "a", "A", "ab", "B", "", "\u00DF", "ss", "SS", "\u03A3", "\u03C3", "\u03C2", "\u212A", "k", "K",
+        "\u0130", "i", "I", "\u0131", "\U00010400", "\U00010428", "\uFFFD", "\uE000", "z\U00010400",
+        "z\uFFFF", "Z", "\u00E9", "\u00C9", "e\u0301"};
+    // Surrogates without their other half (names need not be valid text).
+    texts << QString(QChar(0xD801)) << QString(QChar(0xDC00)) << QString(QChar(0xDC00)) + QChar(0xD801)
+          << QStringLiteral("x") + QChar(0xD801);
+    for (const QString& a : texts) {
+        for (const QString& b : texts) {
+            const int qt = a.compare(b, Qt::CaseInsensitive);
+            const std::u32string ka = caseFoldedSortKey(a), kb = caseFoldedSortKey(b);
+            const int ours = ka < kb ? -1 : (kb < ka ? 1 : 0);
+            EXPECT_EQ(ours, qt < 0 ? -1 : (qt > 0 ? 1 : 0)) << a.toStdString() << " / " << b.toStdString();
+        }
+    }
+}
+
 class TotalsListTest : public ::testing::Test {
 protected:
     void SetUp() override { setCurrentNumberFormat(numberFormatOfLocale("C")); }

@@ -1,0 +1,17 @@
+#include "views/cell_formats.h"
+
+#include "views/display_formats.h"
+
+#include <cstdint>
+
+namespace quarrion {
+
+QString sizeCellText(double bytes) { return QString::fromStdString(formatSize(bytes)); }
+
+QString countCellText(double count) { return QString::number(static_cast<std::int64_t>(count)); }
+
+QString dateTimeCellText(double unixSeconds) {
+    return QString::fromStdString(formatListDateTime(static_cast<std::int64_t>(unixSeconds)));
+}
+
+}  // namespace quarrion
