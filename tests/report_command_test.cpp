@@ -83,7 +83,8 @@ TEST_F(ReportCommand, ADatabaseWrittenBeforeDiskUsageWasRecordedReportsTheSame) 
     {
         Database file;
         file.open(old);
-        file.Execute("ALTER TABLE details DROP COLUMN allocatedSize");
+        // Such a file had no index of subfolders either (it holds that column).
+        file.Execute("DROP INDEX details_subfolders; ALTER TABLE details DROP COLUMN allocatedSize");
     }
     for (const char* format : {"csv", "html", "xml"}) {
         std::string reports[2];

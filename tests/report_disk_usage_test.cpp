@@ -143,7 +143,8 @@ TEST_F(ReportDiskUsage, ADatabaseWithoutDiskUsageReportsApparentSizesAndSaysSo) 
         const char* what;
         const char* change;
     } olderFiles[] = {
-        {"written before the column", "ALTER TABLE details DROP COLUMN allocatedSize"},
+        // Such a file had no index of subfolders either (it holds the column).
+        {"written before the column", "DROP INDEX details_subfolders; ALTER TABLE details DROP COLUMN allocatedSize"},
         {"loaded from such a file", "UPDATE details SET allocatedSize = NULL"},
     };
     for (const auto& older : olderFiles) {

@@ -20,7 +20,8 @@ TEST(SizeMeasure, TheRecordsDecideWhetherDiskUsageCanBeShown) {
         {"a later scan records it for some rows", "UPDATE details SET allocatedSize = 0 WHERE idx = 2",
          DiskUsageRecords::Recorded},
         {"no row records it", "", DiskUsageRecords::Missing},
-        {"the column is missing", "ALTER TABLE details DROP COLUMN allocatedSize", DiskUsageRecords::Missing},
+        {"the column is missing (and so the index of subfolders that holds it)",
+         "DROP INDEX details_subfolders; ALTER TABLE details DROP COLUMN allocatedSize", DiskUsageRecords::Missing},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -207,7 +207,8 @@ TEST(DatabaseLoad, DiskUsageLoadsWithTheRowsAndAFileWrittenWithoutItLoadsWithItN
         ScanFile withUsage(dir / "with.db", 2);
         withUsage.db().Execute("UPDATE details SET allocatedSize = 4096 * (idx + 1)");
         ScanFile before(dir / "before.db", 2, "old/");
-        before.db().Execute("ALTER TABLE details DROP COLUMN allocatedSize");
+        // Such a file had no index of subfolders either (it holds that column).
+        before.db().Execute("DROP INDEX details_subfolders; ALTER TABLE details DROP COLUMN allocatedSize");
     }
     ScanFile current(dir / "main.dat", 5);
     loadScanDatabaseFile(current.db(), dir / "with.db");

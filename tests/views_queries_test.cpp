@@ -134,7 +134,7 @@ TEST(FolderEntries, AreVisitedOneAtATimeInTheOrderReadGivesThem) {
     EXPECT_EQ(reader.visit("/f/", read.back().idx, [](const FolderEntry&) {}), 0);
 }
 
-TEST(ChartItems, FilesAndSizedSubfoldersSortedAscending) {
+TEST(ChartItems, FilesAndSizedSubfoldersSortedAscendingWithOrWithoutTheIndexOfSubfolders) {
     ViewsDb v;
     v.file("/c/one", 300);
     v.file("/c/two", 200);
@@ -142,13 +142,17 @@ TEST(ChartItems, FilesAndSizedSubfoldersSortedAscending) {
     v.folder("/c/small/", 10);
     v.folder("/c/unsized/", std::nullopt);
     v.folder("/c/big/inner/", 5000);  // not a direct child
-    const auto items = readChartItems(v.database.db(), "/c/");
-    ASSERT_EQ(items.size(), 3u);
-    EXPECT_EQ(items[0].label, "small");
-    EXPECT_EQ(items[1].label, "|Files|");
-    EXPECT_EQ(items[1].fullPath, "/c/");
-    EXPECT_EQ(items[1].size, 500);
-    EXPECT_EQ(items[2].fullPath, "/c/big/");
+    // Files written before that index (read by `quarrion report`) lack it.
+    for (const bool withIndex : {true, false}) {
+        if (!withIndex) v.database.db().Execute("DROP INDEX details_subfolders");
+        const auto items = readChartItems(v.database.db(), "/c/");
+        ASSERT_EQ(items.size(), 3u) << withIndex;
+        EXPECT_EQ(items[0].label, "small");
+        EXPECT_EQ(items[1].label, "|Files|");
+        EXPECT_EQ(items[1].fullPath, "/c/");
+        EXPECT_EQ(items[1].size, 500);
+        EXPECT_EQ(items[2].fullPath, "/c/big/");
+    }
 }
 
 TEST(ChartItems, AnEmptyFolderGivesOneEmptyElement) {

@@ -85,8 +85,11 @@ std::vector<ChartItem> readChartItems(Database& db, const std::string& folderKey
     const std::string column = sizeColumn(measure);
     std::vector<ChartItem> items(1);
     {
-        Statement files =
-            db.prepare("SELECT SUM(" + column + ") FROM details WHERE parentFolder = ?1 AND isFolder = 0");
+        // The folder rows among the children are passed over by their idx
+        // (from the index of subfolders) before their table rows are read.
+        Statement files = db.prepare("SELECT SUM(" + column +
+                                     ") FROM details WHERE parentFolder = ?1 AND isFolder = 0 AND idx NOT IN "
+                                     "(SELECT idx FROM details WHERE parentFolder = ?1 AND isFolder = 1)");
         files.bindView(1, folderKey);
         if (files.step() && !files.columnIsNull(0))
             items.back() = ChartItem{folderKey, static_cast<double>(files.columnInt(0)), kFilesLabel};
