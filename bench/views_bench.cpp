@@ -222,6 +222,17 @@ int main(int argc, char** argv) {
            100);
     std::printf("%-58s %9.1f ms   (for information)\n", "type totals below the root grouped from every row",
                 millis([&] { readGroupTotalsOfRows(db.views(), "/", TotalsGroup::Extension); }));
+    {
+        // As while the root is still being walked: it and /data/ have no
+        // stored totals yet, the folders finished below them have.
+        StoredTotals stored(db.db());
+        for (const char* walking : {"/", "/data/"}) stored.remove(walking);
+        for (TotalsGroup group : {TotalsGroup::Extension, TotalsGroup::Owner})
+            report(group == TotalsGroup::Extension ? "type totals below the root while it is walked"
+                                                   : "owner totals below the root while it is walked",
+                   median(runs, [] {}, [&] { readGroupTotals(db.views(), "/", group); }), 100);
+        for (const char* walked : {"/data/", "/"}) stored.store(walked, stored.combined(walked));
+    }
 
     SizeChart chart(db);
     chart.resize(900, 600);

@@ -76,7 +76,7 @@ std::vector<GroupTotal> FolderTotals::folded(TotalsGroup group) const {
 struct StoredTotals::Statements {
     Statement readExtensions, readOwners, hasAny, insertExtension, insertOwner, removeExtensions, removeOwners;
     Statement removeExtensionsBelow, removeOwnersBelow;
-    Statement ownFiles, filesBelow, nextFolderBelow;
+    Statement ownFiles, filesBelow, nextFolderBelow, rowsBelowUpTo;
     Statement subtractExtension, subtractOwner, dropEmptyExtensions, dropEmptyOwners;
     explicit Statements(Database& db)
         : readExtensions(db.prepare("SELECT shown, groupKey, totalSize, totalAllocatedSize, fileCount "
@@ -97,6 +97,8 @@ struct StoredTotals::Statements {
                                 "WHERE parentFolder >= ?1 AND parentFolder < ?2 AND isFolder = 0")),
           nextFolderBelow(db.prepare("SELECT min(parentFolder) FROM details WHERE parentFolder >= ?1 "
                                      "AND parentFolder < ?2")),
+          rowsBelowUpTo(db.prepare("SELECT count(*) FROM (SELECT 1 FROM details WHERE parentFolder >= ?1 "
+                                   "AND parentFolder < ?2 LIMIT ?3)")),
           subtractExtension(db.prepare("UPDATE extensionTotals SET totalSize = totalSize - ?3, totalAllocatedSize "
                                        "= totalAllocatedSize - ?4, fileCount = fileCount - ?5 "
                                        "WHERE folder = ?1 AND groupKey = ?2")),
@@ -188,33 +190,43 @@ void StoredTotals::addOwnFiles(const std::string& folderKey, FolderTotals& total
 FolderTotals StoredTotals::combined(const std::string& folderKey) {
     FolderTotals totals;
     if (!available_) return totals;
-    addOwnFiles(folderKey, totals);
-
-    // Every parentFolder value below the folder starts with one folder
-    // directly below it; skip from one such folder's range to the next.
-    const std::string end = prefixUpperBound(folderKey);
-    std::string from = folderKey + '\x01';
-    for (;;) {
-        Statement& next = s_->nextFolderBelow;
-        next.reset();
-        next.bindView(1, from);
-        next.bindView(2, end);
-        std::string parent;
-        const bool found = next.step() && !next.columnIsNull(0);
-        if (found) parent = next.columnText(0);
-        next.reset();
-        if (!found) break;
-        const size_t slash = parent.find('/', folderKey.size());
-        const std::string child = parent.substr(0, slash + 1);
-        bool stored = false;
-        for (TotalsGroup group : {TotalsGroup::Extension, TotalsGroup::Owner}) {
-            if (auto childTotals = read(child, group)) {
-                stored = true;
-                for (const GroupTotal& t : *childTotals) totals.add(group, t);
+    // The files below a folder are its own and those below each folder
+    // directly inside it, so the folders still to add up need no order:
+    // a list rather than a recursion, however deep the tree.
+    std::vector<std::string> folders{folderKey};
+    while (!folders.empty()) {
+        const std::string folder = std::move(folders.back());
+        folders.pop_back();
+        addOwnFiles(folder, totals);
+        // Every parentFolder value below the folder starts with one folder
+        // directly below it; skip from one such folder's range to the next.
+        const std::string end = prefixUpperBound(folder);
+        std::string from = folder + '\x01';
+        for (;;) {
+            Statement& next = s_->nextFolderBelow;
+            next.reset();
+            next.bindView(1, from);
+            next.bindView(2, end);
+            std::string parent;
+            const bool found = next.step() && !next.columnIsNull(0);
+            if (found) parent = next.columnText(0);
+            next.reset();
+            if (!found) break;
+            const size_t slash = parent.find('/', folder.size());
+            std::string child = parent.substr(0, slash + 1);
+            bool stored = false;
+            for (TotalsGroup group : {TotalsGroup::Extension, TotalsGroup::Owner}) {
+                if (auto childTotals = read(child, group)) {
+                    stored = true;
+                    for (const GroupTotal& t : *childTotals) totals.add(group, t);
+                }
             }
-        }
-        from = prefixUpperBound(child);
-        if (!stored) {
+            from = prefixUpperBound(child);
+            if (stored) continue;
+            if (manyRowsBelow(child)) {
+                folders.push_back(std::move(child));
+                continue;
+            }
             s_->filesBelow.reset();
             s_->filesBelow.bindView(1, child);
             s_->filesBelow.bindView(2, from);
@@ -222,6 +234,18 @@ FolderTotals StoredTotals::combined(const std::string& folderKey) {
         }
     }
     return totals;
+}
+
+bool StoredTotals::manyRowsBelow(const std::string& folderKey) {
+    if (!available_) return false;
+    Statement& count = s_->rowsBelowUpTo;
+    count.reset();
+    count.bindView(1, folderKey);
+    count.bindView(2, prefixUpperBound(folderKey));
+    count.bindInt(3, kMinFilesForStoredTotals);
+    const bool many = count.step() && count.columnInt(0) >= kMinFilesForStoredTotals;
+    count.reset();
+    return many;
 }
 
 void StoredTotals::subtractOwnFiles(const std::string& folderKey) {

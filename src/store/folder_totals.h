@@ -90,8 +90,15 @@ public:
     // The folder's totals worked out from the database: its own files' rows
     // plus, per folder directly below it (found from the rows' parentFolder,
     // so rows whose folder row is gone count too), that folder's stored
-    // totals or else its rows.
+    // totals; without them its rows when few lie below it, else its totals
+    // worked out the same way. So a folder still being walked (nothing
+    // stored for it or the folders it is inside) is answered from the
+    // stored totals of the folders finished below it and the rows of the
+    // rest. Call inside a transaction when another connection may write.
     FolderTotals combined(const std::string& folderKey);
+    // True when at least kMinFilesForStoredTotals rows (files or folders)
+    // lie at any depth below the folder; counts no further than that.
+    bool manyRowsBelow(const std::string& folderKey);
 
     // Before the rows of folderKey's own files are deleted: takes their
     // totals off the stored totals of the folder and of every folder above.

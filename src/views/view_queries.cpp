@@ -49,8 +49,18 @@ std::vector<FolderEntry> FolderEntryReader::read(const std::string& folderKey, s
 }
 
 std::vector<GroupTotal> readGroupTotals(Database& db, const std::string& folderKey, TotalsGroup group) {
-    if (auto stored = StoredTotals(db).read(folderKey, group)) return std::move(*stored);
-    return readGroupTotalsOfRows(db, folderKey, group);
+    // One snapshot for every statement below: a walk may commit in between.
+    Transaction snapshot(db);
+    StoredTotals stored(db);
+    std::vector<GroupTotal> totals;
+    if (auto storedTotals = stored.read(folderKey, group))
+        totals = std::move(*storedTotals);
+    else if (stored.manyRowsBelow(folderKey))  // e.g. a folder still being walked
+        totals = stored.combined(folderKey).folded(group);
+    else
+        totals = readGroupTotalsOfRows(db, folderKey, group);
+    snapshot.commit();
+    return totals;
 }
 
 bool hasStoredGroupTotals(Database& db, const std::string& folderKey) { return StoredTotals(db).has(folderKey); }

@@ -57,7 +57,9 @@ private:
 // complete path begins with folderKey, at any depth, grouped by extension or
 // owner without regard to letter case (JPG and jpg are one group). A null
 // value forms its own group with empty text. Taken from the folder's stored
-// totals when it has any, else from its rows. Raises DatabaseError.
+// totals when it has any; else, with many rows below it (a folder still
+// being walked), from the stored totals of the folders finished below it and
+// the rows of the rest; else from its rows. Raises DatabaseError.
 std::vector<GroupTotal> readGroupTotals(Database& db, const std::string& folderKey, TotalsGroup group);
 // The same answer always worked out from the rows below the folder (the
 // reference that the stored totals equal).
