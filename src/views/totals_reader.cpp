@@ -71,7 +71,7 @@ void TotalsReader::run() {
             if (!db.isOpen() || db.path() != request.databasePath) {
                 db.Close();
                 db.openReadOnly(request.databasePath);
-                db.Execute("PRAGMA cache_size=-16384; PRAGMA busy_timeout=100");
+                db.Execute("PRAGMA cache_size=-4096; PRAGMA busy_timeout=100");
             }
             {
                 std::lock_guard lock(mutex_);
