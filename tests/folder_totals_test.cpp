@@ -147,7 +147,8 @@ TEST(FolderTotalsOfAFolderBeingWalked, ComeFromTheFinishedFoldersBelowAndTheRows
     }
     for (const std::string folder : {"/", "/w/", "/w/open/", "/w/open/few/", "/w/small/", "/w/done/"})
         for (TotalsGroup group : {TotalsGroup::Extension, TotalsGroup::Owner})
-            EXPECT_EQ(answerOf(readGroupTotals(db, folder, group)), answerOf(readGroupTotalsOfRows(db, folder, group)))
+            EXPECT_EQ(test::answerOf(readGroupTotals(db, folder, group)),
+                      test::answerOf(readGroupTotalsOfRows(db, folder, group)))
                 << (group == TotalsGroup::Extension ? "extensions" : "owners") << " of " << folder;
 }
 

@@ -204,7 +204,8 @@ TEST_F(DiskUsageWindow, ADatabaseWrittenBeforeDiskUsageShowsApparentSizesAndSays
     {
         Database file;
         file.open(before);
-        file.Execute("ALTER TABLE details DROP COLUMN allocatedSize");
+        // Such a file had no index of subfolders either (it holds the column).
+        file.Execute("DROP INDEX details_subfolders; ALTER TABLE details DROP COLUMN allocatedSize");
     }
     std::deque<std::string> answers;
     setDatabaseOpenChooser([&](QWidget*, const OpenFileRequest&) {
