@@ -627,7 +627,7 @@ TEST_F(ScanWalk, AWalkNobodyReadsMeanwhileBuildsTheChildrenIndexAtItsEndWithTheS
     Database templateDb;
     templateDb.openReadOnly(test::buildDir() + "001.dat");
     const auto templateIndexes = detailsIndexes(templateDb);
-    ASSERT_EQ(templateIndexes.size(), 2u);
+    ASSERT_EQ(templateIndexes.size(), 3u);
     struct Case {
         const char* name;
         bool rowsReadDuringWalk;

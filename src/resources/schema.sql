@@ -43,8 +43,7 @@ CREATE INDEX details_parentFolder ON details (parentFolder);
 -- The subfolders of a folder with both their sizes, without reading their
 -- table rows (a folder of 10,000 subfolders has them on as many pages): the
 -- chart. Folder rows only, so it costs a scan little.
-CREATE INDEX details_subfolders ON details (parentFolder, drive, fullPath, size, allocatedSize, isFolder)
-  WHERE isFolder = 1;
+CREATE INDEX details_subfolders ON details (parentFolder, drive, fullPath, size, allocatedSize, isFolder) WHERE isFolder = 1;
 
 CREATE TABLE nodes (
   nodeIndex   INTEGER,

@@ -161,13 +161,15 @@ bool ScanDatabase::detailsIsEmpty() { return isNull(db_.scalar("SELECT 1 FROM de
 
 void ScanDatabase::dropRowIndexes(bool childIndexToo) {
     db_.Execute("DROP INDEX IF EXISTS details_path");
-    if (childIndexToo) db_.Execute("DROP INDEX IF EXISTS details_parentFolder");
+    if (!childIndexToo) return;
+    db_.Execute("DROP INDEX IF EXISTS details_parentFolder");
+    db_.Execute("DROP INDEX IF EXISTS details_subfolders");
 }
 
 void ScanDatabase::ensureRowIndexes() {
-    const bool bothThere = valueInt(db_.scalar("SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name IN "
-                                               "('details_path', 'details_parentFolder')")) == 2;
-    if (bothThere) return;
+    const bool allThere = valueInt(db_.scalar("SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name IN "
+                                               "('details_path', 'details_parentFolder', 'details_subfolders')")) == 3;
+    if (allThere) return;
     // A build sorts every row: in runs of a smaller cache's size, sorted on
     // helper threads while the next run is read, so memory stays about where
     // the walk had it.
@@ -175,6 +177,8 @@ void ScanDatabase::ensureRowIndexes() {
     try {
         db_.Execute("CREATE UNIQUE INDEX IF NOT EXISTS details_path ON details (drive, fullPath)");
         db_.Execute("CREATE INDEX IF NOT EXISTS details_parentFolder ON details (parentFolder)");
+        db_.Execute("CREATE INDEX IF NOT EXISTS details_subfolders ON details "
+                    "(parentFolder, drive, fullPath, size, allocatedSize, isFolder) WHERE isFolder = 1");
     } catch (...) {
         db_.Execute(kWritingSettings, {}, 0);
         throw;

@@ -97,10 +97,11 @@ public:
         std::int64_t allocatedSize = 0;
     };
     ChildSums sumChildSizes(const std::string& folderPath);
-    // The indexes of `details`: row identity (unique) and children of a
-    // folder. A scan into an empty table leaves the first out while it writes
-    // (no two of its rows can share a path) and, when nothing reads the rows
-    // before it ends, the second as well; each is then built in one pass,
+    // The indexes of `details`: row identity (unique), children of a folder
+    // and subfolders of a folder. A scan into an empty table leaves the first
+    // out while it writes (no two of its rows can share a path) and, when
+    // nothing reads the rows before it ends, the other two as well; each is
+    // then built in one pass,
     // packed, instead of kept up row by row. ensureRowIndexes builds whichever
     // is missing (also when an earlier build failed); it raises when rows
     // collide.
