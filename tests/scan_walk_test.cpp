@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -922,6 +923,64 @@ TEST_F(ScanWalk, AWalkAfterACancelledOneCountsDiskUsageLikeDu) {
     scan(tree / "t");
     expectEveryFolderIsTheSumOfItsRows(database.db());
     EXPECT_EQ(rows().at(tree / "t/").allocatedSize, duBytes(tree / "t"));
+}
+
+// A file with two names in two folders, walked again after the first walk
+// left rows behind: the blocks still count at one of its names only.
+TEST_F(ScanWalk, AHardLinkedFileMetAgainInALaterWalkCountsItsBlocksOnce) {
+    struct Case {
+        const char* top;
+        bool cancelFirstWalk;
+        // Before the second walk; gives the folder it walks.
+        std::function<std::string(const std::string& holder)> betweenWalks;
+    };
+    const std::vector<Case> cases = {
+        // The walk stops as it enters the second folder (after the top, the
+        // first and its subfolder): the first is complete
+        // and skipped later, the other name is met only by the second walk.
+        {"cancelled", true, [&](const std::string&) { return std::string(tree / "cancelled"); }},
+        // The folder of the name holding the blocks is forgotten (its deeper
+        // rows stay), then walked again: its name holds the blocks again.
+        {"refreshed", false,
+         [&](const std::string& holder) {
+             search.resetScanCompleteTime(parentOf(holder));
+             return parentOf(holder);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.top);
+        const std::string top = tree / c.top;
+        const std::vector<std::string> names = {top + "/a/one.bin", top + "/b/two.bin"};
+        test::writeFile(names[0], std::string(100000, 'l'));
+        test::writeFile(top + "/a/sub/keep.txt", "a");
+        test::writeFile(top + "/b/sub/keep.txt", "b");
+        ASSERT_EQ(link(names[0].c_str(), names[1].c_str()), 0);
+        if (c.cancelFirstWalk) {
+            const size_t panels = ui.pathPanels.size();
+            ui.onEvents = [&, panels] {
+                if (ui.pathPanels.size() == panels + 4) search.CancelScan = true;
+            };
+        }
+        scan(top);
+        ui.onEvents = nullptr;
+        std::string holder;
+        for (const auto& [path, row] : rows())
+            if (std::find(names.begin(), names.end(), path) != names.end() && row.allocatedSize.value_or(0) != 0)
+                holder = path;
+        ASSERT_FALSE(holder.empty());
+        scan(c.betweenWalks(holder));
+        const auto recorded = rows();
+        std::int64_t counted = 0;
+        for (const std::string& name : names) {
+            EXPECT_EQ(recorded.at(name).size, 100000) << name;
+            counted += recorded.at(name).allocatedSize.value_or(0);
+        }
+        EXPECT_EQ(counted, bytesOnDisk(names[0]));
+        if (c.cancelFirstWalk) {
+            EXPECT_EQ(recorded.at(top + "/").allocatedSize, duBytes(top));
+        }
+        expectEveryFolderIsTheSumOfItsRows(database.db());
+    }
 }
 
 TEST(FolderChecks, ListingAndLastAccessFollowTheFileSystem) {

@@ -1,5 +1,5 @@
 -- The template scan database. The program copies it to the database path at
--- every start and never creates tables itself.
+-- every start; it creates a table itself only where an older file lacks one.
 --
 -- Paths are stored byte-exact (file names need not be valid UTF-8) and compare
 -- exactly: Linux file systems are case-sensitive. Times are Unix seconds
@@ -44,6 +44,18 @@ CREATE INDEX details_parentFolder ON details (parentFolder);
 -- table rows (a folder of 10,000 subfolders has them on as many pages): the
 -- chart. Folder rows only, so it costs a scan little.
 CREATE INDEX details_subfolders ON details (parentFolder, drive, fullPath, size, allocatedSize, isFolder) WHERE isFolder = 1;
+
+-- Files with several hard links: the row whose allocatedSize holds the file's
+-- blocks (its other paths store 0), by path, with the file's device and inode.
+-- A walk that keeps earlier rows starts from those still there. Created when
+-- missing in files from before it.
+CREATE TABLE linkHolders (
+  drive    TEXT NOT NULL,
+  fullPath TEXT NOT NULL,
+  device   INTEGER NOT NULL,
+  inode    INTEGER NOT NULL,
+  PRIMARY KEY (drive, fullPath)
+) WITHOUT ROWID;
 
 CREATE TABLE nodes (
   nodeIndex   INTEGER,

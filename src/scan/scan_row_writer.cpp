@@ -89,13 +89,16 @@ void ScanRowWriter::RowBatches::finish() {
 
 ScanRowWriter::ScanRowWriter(clsSearch& search, std::int64_t commitIntervalMs, bool rowsReadDuringWalk)
     : search_(search), rowIndexes_(search, rowsReadDuringWalk), batches_(search, commitIntervalMs),
-      totals_(search.database().db()) {}
+      totals_(search.database().db()), linkHolders_(search.database().db()) {}
 
 ScanRowWriter::~ScanRowWriter() = default;
 
 void ScanRowWriter::beginWalk(const std::string& folderKey) {
     careful_ = search_.database().holdsRowsAtOrBelow(folderKey);
     open_.clear();
+    if (careful_)
+        for (const LinkedFile& file : linkHoldersBelow(search_.database().db(), folderKey))
+            linkedFilesMet_.insert({static_cast<dev_t>(file.device), static_cast<ino_t>(file.inode)});
     totals_.beginWalk(folderKey, careful_);
 }
 
@@ -115,14 +118,23 @@ void ScanRowWriter::recordFile(std::string_view path, const FileFacts* facts) {
         owner = facts && facts->ownerUid ? std::string_view(ownerLookup().ownerOfUid(*facts->ownerUid)) : "unknown";
     std::optional<std::int64_t> accessed, modified;
     std::int64_t size = 0, allocated = 0;
+    bool holdsLinkedBlocks = false;
     if (facts) {
         accessed = facts->accessed;
         modified = facts->modified;
         size = facts->size;
-        if (facts->links <= 1 || linkedFilesMet_.insert({facts->device, facts->inode}).second)
-            allocated = facts->allocated;
+        holdsLinkedBlocks = facts->links > 1 && linkedFilesMet_.insert({facts->device, facts->inode}).second;
+        if (facts->links <= 1 || holdsLinkedBlocks) allocated = facts->allocated;
     }
     if (!search_.updateDetail(path, {}, size, accessed, modified, owner, std::nullopt, allocated)) return;
+    if (holdsLinkedBlocks && allocated > 0) {
+        try {
+            linkHolders_.record(path, {static_cast<std::uint64_t>(facts->device),
+                                       static_cast<std::uint64_t>(facts->inode)});
+        } catch (const DatabaseError& e) {
+            if (!search_.noteStorageFailure(e)) throw;
+        }
+    }
     if (open_.empty()) return;
     open_.back().size += size;
     open_.back().allocatedSize += allocated;

@@ -14,7 +14,10 @@
 //
 // Disk usage: a file with several hard links counts its blocks at the first
 // of its paths met (0 at the later ones); its size counts at every path. A
-// folder's allocatedSize is its own blocks plus its entries'.
+// folder's allocatedSize is its own blocks plus its entries'. The path that
+// holds the blocks is noted in linkHolders (see link_holders.h); a careful
+// walk starts from the holders kept below its folder, so that a path met now
+// of a file whose blocks a kept row holds stores 0.
 //
 // While it lives, an empty `details` table goes without its unique path index
 // and, when nothing reads the rows before the writer goes, without its
@@ -25,6 +28,7 @@
 
 #include "scan/search.h"
 #include "scan/walk_totals.h"
+#include "store/link_holders.h"
 
 #include <sys/types.h>
 
@@ -149,6 +153,7 @@ private:
     // Files with more than one link met so far: later paths of one of them
     // store no disk usage.
     std::unordered_set<Identity, IdentityHash> linkedFilesMet_;
+    LinkHolderWriter linkHolders_;
 };
 
 }  // namespace quarrion

@@ -3,6 +3,7 @@
 #include "platform/file_system.h"
 #include "platform/temporary_file.h"
 #include "store/folder_totals.h"
+#include "store/link_holders.h"
 #include "store/scan_file_check.h"
 
 #include <sqlite3.h>
@@ -26,6 +27,7 @@ const std::vector<std::string> kDetailsColumns = {
 const std::vector<std::string> kLaterDetailsColumns = {"allocatedSize"};
 const std::vector<std::string> kTotalsColumns = {"folder",    "groupKey",           "shown",
                                                  "totalSize", "totalAllocatedSize", "fileCount"};
+const std::vector<std::string> kLinkHoldersColumns = {"drive", "fullPath", "device", "inode"};
 const std::vector<std::string> kNodesColumns = {"nodeIndex", "nodeKey",  "expanded", "selected",
                                                 "parentIndex", "nodeText", "nodeTag", "parentKey"};
 
@@ -147,10 +149,17 @@ void replaceRows(Database& db, const LoadProgress& progress) {
     Transaction transaction(db);
     db.Execute("DELETE FROM main.details");
     db.Execute("DELETE FROM main.nodes");
+    ensureLinkHoldersTable(db);
+    db.Execute("DELETE FROM main.linkHolders");
     db.Execute("INSERT INTO main.details (" + joined(detailsColumns) + ") SELECT " + joined(detailsColumns) +
                " FROM src.details");
     db.Execute("INSERT INTO main.nodes (" + joined(kNodesColumns) + ") SELECT " + joined(kNodesColumns) +
                " FROM src.nodes");
+    // Files written before the table have no holders: a later walk of their
+    // rows counts as if it met every linked file for the first time.
+    if (!missingTableColumns(db, "src", "linkHolders", kLinkHoldersColumns))
+        db.Execute("INSERT INTO main.linkHolders (" + joined(kLinkHoldersColumns) + ") SELECT " +
+                   joined(kLinkHoldersColumns) + " FROM src.linkHolders");
     replaceStoredTotals(db, progress);
     transaction.commit();
 }

@@ -1,5 +1,7 @@
 #include "store/entry_removal.h"
 
+#include "store/link_holders.h"
+
 #include "scan/path_parts.h"
 #include "store/folder_totals.h"
 #include "store/scan_database.h"
@@ -54,6 +56,7 @@ ForgottenEntry forgetEntry(Database& db, const std::string& entryPath) {
                    {entryPath, prefixUpperBound(entryPath)});
         forgotten.rowsDeleted += db.changes();
     }
+    dropLinkHoldersWithoutRows(db);
 
     if (forgotten.hadRow) {
         std::vector<std::string> above = foldersAbove(parent);

@@ -5,6 +5,7 @@
 #include "platform/temporary_file.h"
 #include "scan/path_parts.h"
 #include "store/folder_totals.h"
+#include "store/link_holders.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -77,6 +78,7 @@ void ScanDatabase::openExisting(const std::string& databasePath, bool oneThread)
     // a failed load roll back.
     db_.Execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF");
     db_.Execute(kWritingSettings);
+    ensureLinkHoldersTable(db_);
     openDetailsCursor();
 }
 
@@ -206,6 +208,7 @@ void ScanDatabase::forgetFolder(const std::string& folderPath) {
     db_.Execute("DELETE FROM details WHERE fullPath = ? AND drive = ?",
                 {std::string(path.fullPathNoDrive()), std::string(path.drive())});
     db_.Execute("DELETE FROM details WHERE parentFolder = ?", {key});
+    dropLinkHoldersWithoutRows(db_);
     transaction.commit();
 }
 
