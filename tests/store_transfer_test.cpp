@@ -223,6 +223,34 @@ TEST(DatabaseLoad, DiskUsageLoadsWithTheRowsAndAFileWrittenWithoutItLoadsWithItN
     EXPECT_EQ(allocatedSizes(current.db()), "old/file-0.txt=<null> old/file-1.txt=<null> old/=<null> ");
 }
 
+TEST(DatabaseLoad, HardLinkHoldersLoadWithTheRowsAndAFileWithoutThemLoadsAndGetsTheTable) {
+    TempDir dir;
+    auto holders = [](Database& db) {
+        std::string text;
+        Statement rows = db.prepare("SELECT fullPath, device, inode FROM linkHolders ORDER BY fullPath");
+        while (rows.step())
+            text += rows.columnText(0) + "=" + rows.columnText(1) + ":" + rows.columnText(2) + " ";
+        return text;
+    };
+    {
+        ScanFile withHolders(dir / "with.db", 2);
+        withHolders.db().Execute("INSERT INTO linkHolders VALUES ('/', 'data/file-1.txt', 2049, 77)");
+        ScanFile before(dir / "before.db", 2, "old/");
+        before.db().Execute("DROP TABLE linkHolders");
+    }
+    ScanFile current(dir / "main.dat", 5);
+    current.db().Execute("INSERT INTO linkHolders VALUES ('/', 'data/file-3.txt', 2049, 12)");
+    loadScanDatabaseFile(current.db(), dir / "with.db");
+    EXPECT_EQ(holders(current.db()), "data/file-1.txt=2049:77 ");
+    loadScanDatabaseFile(current.db(), dir / "before.db");
+    EXPECT_EQ(holders(current.db()), "");
+
+    // Opened in place, a file from before the table gets it.
+    ScanDatabase opened;
+    opened.openExisting(dir / "before.db");
+    EXPECT_EQ(holders(opened.db()), "");
+}
+
 TEST(DatabaseLoad, ColumnsInAnotherOrderAndExtraColumnsLoad) {
     TempDir dir;
     {
