@@ -7,7 +7,7 @@
 // Runs headless (offscreen) with a scratch home folder; prints seconds for
 // the window's scan, entries recorded, and the longest gap between events.
 
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "scan/search.h"
 #include "store/database.h"
 
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // The template database sits in the build folder, one above this program.
     const quarrion::ProgramFolder folder{quarrion::executableDir() + "../", std::string(home) + "/"};
-    quarrion::frmMain window(folder, false);
+    quarrion::MainWindow window(folder, false);
     window.resize(1280, 800);
     window.show();
 

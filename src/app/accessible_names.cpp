@@ -1,6 +1,6 @@
 #include "app/accessible_names.h"
 
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "views/chart_text.h"
 #include "views/file_folder_list.h"
 #include "views/size_chart.h"
@@ -36,7 +36,7 @@ QAccessibleInterface* sizeChartInterface(const QString&, QObject* object) {
 
 }  // namespace
 
-void nameControlsForScreenReaders(frmMain& window) {
+void nameControlsForScreenReaders(MainWindow& window) {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(sizeChartInterface);
         return true;

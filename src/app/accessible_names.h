@@ -6,9 +6,9 @@
 
 namespace quarrion {
 
-class frmMain;
+class MainWindow;
 
 // Names the window's controls; call once its views exist.
-void nameControlsForScreenReaders(frmMain& window);
+void nameControlsForScreenReaders(MainWindow& window);
 
 }  // namespace quarrion

@@ -1,7 +1,7 @@
 #include "app/chart_export.h"
 
 #include "app/export_commands.h"
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "platform/errors.h"
 #include "platform/temporary_file.h"
 #include "views/display_formats.h"
@@ -86,7 +86,7 @@ QImage entireChartPicture(SizeChart& chart) {
     return view->grab().toImage();
 }
 
-void exportChartCommand(frmMain& window, bool entire) {
+void exportChartCommand(MainWindow& window, bool entire) {
     SizeChart* chart = window.sizeChart();
     if (!chart) return;
     SaveFileRequest request;

@@ -7,7 +7,7 @@
 
 namespace quarrion {
 
-class frmMain;
+class MainWindow;
 class SizeChart;
 
 // The chart view as shown on screen, at its size.
@@ -31,6 +31,6 @@ inline constexpr int kMaxChartPictureHeight = 32000;
 // "Overwrite existing file?" for a file that is there, ends the command
 // silently; a file that cannot be written throws AppError (the dispatcher
 // logs it). The entire picture in pie mode falls back to the visible one.
-void exportChartCommand(frmMain& window, bool entire);
+void exportChartCommand(MainWindow& window, bool entire);
 
 }  // namespace quarrion

@@ -2,7 +2,7 @@
 
 #include "app/command_hooks.h"
 #include "app/export_commands.h"
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "exchange/ncdu_import.h"
 #include "exchange/ncdu_reader.h"
 #include "platform/errors.h"
@@ -69,7 +69,7 @@ QString desktopOpenDialog(QWidget* parent, const OpenFileRequest& request) {
 
 // The export's target as bytes; empty when the dialog was cancelled or an
 // existing file is to stay.
-std::string chooseExportPath(frmMain& window) {
+std::string chooseExportPath(MainWindow& window) {
     SaveFileRequest request;
     request.caption = QStringLiteral("Export Scan Database");
     request.filter = QString::fromLatin1(kFilter);
@@ -82,7 +82,7 @@ std::string chooseExportPath(frmMain& window) {
 
 // The file to open as bytes; empty when the dialog was cancelled. previous
 // is where the dialog starts and gets the chosen file.
-std::string chooseOpenPath(frmMain& window, const QString& caption, const char* filter, QString& previous) {
+std::string chooseOpenPath(MainWindow& window, const QString& caption, const char* filter, QString& previous) {
     const OpenFileRequest request{caption, QString::fromLatin1(filter), previous};
     const OpenFileChooser& chooser = installedOpenChooser();
     const QString chosen = chooser ? chooser(&window, request) : desktopOpenDialog(&window, request);
@@ -93,7 +93,7 @@ std::string chooseOpenPath(frmMain& window, const QString& caption, const char* 
 
 // The scan database to load (or compare with) as bytes; empty when the
 // dialog was cancelled.
-std::string chooseLoadPath(frmMain& window, const QString& caption = QStringLiteral("Load Scan Database")) {
+std::string chooseLoadPath(MainWindow& window, const QString& caption = QStringLiteral("Load Scan Database")) {
     return chooseOpenPath(window, caption, kFilter, previousLoad());
 }
 
@@ -103,7 +103,7 @@ QString& previousImport() {
     return path;
 }
 
-void rebuildStartTree(frmMain& window) {
+void rebuildStartTree(MainWindow& window) {
     QTreeWidget* tree = window.tree();
     tree->clear();
     initializeTreeView(tree, window.regSettings());
@@ -114,7 +114,7 @@ void rebuildStartTree(frmMain& window) {
 
 void setDatabaseOpenChooser(OpenFileChooser chooser) { installedOpenChooser() = std::move(chooser); }
 
-void exportDatabaseCommand(frmMain& window) {
+void exportDatabaseCommand(MainWindow& window) {
     try {
         if (window.search().processing) {
             showMessage(kScanRunning);
@@ -141,7 +141,7 @@ void exportDatabaseCommand(frmMain& window) {
 // Replaces the window's records and tree with the scan database file at
 // path, as the load command does; shownPath names what the user chose. A file
 // that cannot be loaded shows why and changes nothing.
-void loadIntoWindow(frmMain& window, const std::string& path, const std::string& shownPath) {
+void loadIntoWindow(MainWindow& window, const std::string& path, const std::string& shownPath) {
     try {
         loadScanDatabaseFile(window.database().db(), path, [&window](std::int64_t done, std::int64_t total) {
             // An older file's folder totals are worked out once, here.
@@ -164,7 +164,7 @@ void loadIntoWindow(frmMain& window, const std::string& path, const std::string&
                                          displayText(shownPath)));
 }
 
-void loadDatabaseCommand(frmMain& window) {
+void loadDatabaseCommand(MainWindow& window) {
     try {
         if (window.search().processing) {
             showMessage(kScanRunning);
@@ -179,7 +179,7 @@ void loadDatabaseCommand(frmMain& window) {
     }
 }
 
-void importNcduCommand(frmMain& window) {
+void importNcduCommand(MainWindow& window) {
     try {
         if (window.search().processing) {
             showMessage(kScanRunning);
@@ -217,7 +217,7 @@ void importNcduCommand(frmMain& window) {
     }
 }
 
-void compareWithSavedScanCommand(frmMain& window) {
+void compareWithSavedScanCommand(MainWindow& window) {
     try {
         if (window.search().processing) {
             showMessage(kScanRunning);

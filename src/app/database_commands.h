@@ -14,7 +14,7 @@ class QWidget;
 
 namespace quarrion {
 
-class frmMain;
+class MainWindow;
 
 // What the load command's open dialog is asked for.
 struct OpenFileRequest {
@@ -41,7 +41,7 @@ void setDatabaseOpenChooser(OpenFileChooser chooser);
 // and leaves no partial file (a file that was at the path stays as it was).
 // The scan database stays open throughout. Refused with a message while a
 // scan runs.
-void exportDatabaseCommand(frmMain& window);
+void exportDatabaseCommand(MainWindow& window);
 
 // LOADMDB: open dialog (starting at the file loaded last); nothing more when
 // cancelled. Then, with the wait cursor, replaces `details` and `nodes` with
@@ -52,7 +52,7 @@ void exportDatabaseCommand(frmMain& window);
 // kept." and changes neither the records nor the tree. After a load the
 // lists are emptied and the chart is not rebuilt: they follow when a folder
 // is selected or a tab shown. Refused with a message while a scan runs.
-void loadDatabaseCommand(frmMain& window);
+void loadDatabaseCommand(MainWindow& window);
 
 // "Compare with Saved Scan...": open dialog (starting at the file loaded or
 // compared last); nothing more when cancelled. The chosen scan database must
@@ -63,7 +63,7 @@ void loadDatabaseCommand(frmMain& window);
 // another database is loaded. Current records of no single folder give
 // "Nothing to compare: the current records are no scan of one folder
 // (<reason>)." Refused with a message while a scan runs.
-void compareWithSavedScanCommand(frmMain& window);
+void compareWithSavedScanCommand(MainWindow& window);
 
 // IMPORTNCDU: open dialog for a file written by `ncdu -o` (filter "ncdu
 // Export (*.json)", starting at the file imported last); nothing more when
@@ -73,6 +73,6 @@ void compareWithSavedScanCommand(frmMain& window);
 // file that is not in ncdu's format shows "Could not import <path>: line L,
 // column C: <reason>.  The current scan records are kept." and changes
 // nothing. Refused with a message while a scan runs.
-void importNcduCommand(frmMain& window);
+void importNcduCommand(MainWindow& window);
 
 }  // namespace quarrion

@@ -2,7 +2,7 @@
 
 #include "app/desktop_trash.h"
 #include "platform/errors.h"
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "platform/user_messages.h"
 #include "scan/path_parts.h"
 #include "scan/search.h"
@@ -51,7 +51,7 @@ void openContainingFolderCommand(const std::string& entryPath) {
     }
 }
 
-void moveToTrashCommand(frmMain& window, std::string entryPath, std::optional<double> size) {
+void moveToTrashCommand(MainWindow& window, std::string entryPath, std::optional<double> size) {
     try {
         if (window.search().processing) {
             showMessage("A scan is running.  Nothing can be moved to the trash until it has ended.");

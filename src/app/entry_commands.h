@@ -8,7 +8,7 @@
 
 namespace quarrion {
 
-class frmMain;
+class MainWindow;
 
 // Asks the desktop to open the folder holding the entry (entryPath: its
 // complete path; a folder's ends in "/") as a file URL, which the desktop
@@ -24,6 +24,6 @@ void openContainingFolderCommand(const std::string& entryPath);
 // tree, the move is written to the error log as an event line, and every
 // view reads the database afresh (so entryPath is a copy: a list's row
 // would go with it).
-void moveToTrashCommand(frmMain& window, std::string entryPath, std::optional<double> size);
+void moveToTrashCommand(MainWindow& window, std::string entryPath, std::optional<double> size);
 
 }  // namespace quarrion

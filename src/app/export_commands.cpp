@@ -1,7 +1,7 @@
 #include "app/export_commands.h"
 
 #include "app/export_dialog.h"
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "export/csv_report.h"
 #include "export/excel_report.h"
 #include "export/html_report.h"
@@ -42,7 +42,7 @@ private:
 };
 
 // Shows the options dialog; false when it was closed without OK.
-bool askReportOptions(frmMain& window, clsExport& options) {
+bool askReportOptions(MainWindow& window, clsExport& options) {
     options.exportType = 0;
     frmExport dialog(options, &window);
     runModalDialog(window.commandHooks(), dialog);
@@ -51,7 +51,7 @@ bool askReportOptions(frmMain& window, clsExport& options) {
 
 // The chosen file for a file report, or empty text when the user cancelled
 // the dialog or declined to overwrite.
-std::string chooseReportFile(frmMain& window, ReportFormat format) {
+std::string chooseReportFile(MainWindow& window, ReportFormat format) {
     SaveFileRequest request;
     request.caption = QStringLiteral("Export");
     request.filter = reportFilter(format);
@@ -64,7 +64,7 @@ std::string chooseReportFile(frmMain& window, ReportFormat format) {
     return confirmOverwrite(path) ? path : std::string();
 }
 
-bool writeReport(frmMain& window, ReportFormat format, const std::string& sql, int detail,
+bool writeReport(MainWindow& window, ReportFormat format, const std::string& sql, int detail,
                  const std::string& path, ReportProgress& progress) {
     Database& db = window.database().views();
     const bool owners = window.settings().getOwnerInfo;
@@ -105,7 +105,7 @@ QString reportExtension(ReportFormat format) {
     return {};
 }
 
-void exportReportCommand(frmMain& window, ReportFormat format) {
+void exportReportCommand(MainWindow& window, ReportFormat format) {
     clsExport& options = window.exportOptions();
     if (format == ReportFormat::Xml) options.detail = clsExport::kSummary;
     else if (!askReportOptions(window, options)) return;

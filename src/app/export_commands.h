@@ -10,7 +10,7 @@
 
 namespace quarrion {
 
-class frmMain;
+class MainWindow;
 
 // True when no file is at path, or when the user answers Yes to "Overwrite
 // existing file?".
@@ -37,6 +37,6 @@ QString reportExtension(ReportFormat format);
 // The report's owner column follows the getOwnerInfo setting (Excel always
 // has it), its sizes the window's size measure. The window's progress bar
 // counts the records.
-void exportReportCommand(frmMain& window, ReportFormat format);
+void exportReportCommand(MainWindow& window, ReportFormat format);
 
 }  // namespace quarrion

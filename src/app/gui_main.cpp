@@ -1,7 +1,7 @@
 #include "app/gui_main.h"
 
 #include "app/command_line.h"
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "platform/errors.h"
 #include "platform/program_folder.h"
 
@@ -65,7 +65,7 @@ int runWindow(int& argc, char** argv) {
     }
     const std::optional<ProgramFolder> folder = programFolderOrReport(line);
     if (!folder) return kExitFailure;
-    frmMain window(*folder);
+    MainWindow window(*folder);
     window.show();
     if (!line.args.empty()) {
         const std::string path = line.args.front();  // bytes: the name need not be UTF-8

@@ -213,7 +213,7 @@ TEST_F(ReportCommands, AnEmptyDatabaseSaysNoDataAndWritesNothing) {
 }
 
 // Folder rows enough to make a report of exactly `count` summary records.
-void fillFolders(frmMain& window, std::int64_t count) {
+void fillFolders(MainWindow& window, std::int64_t count) {
     Database& db = window.database().db();
     db.Execute("DELETE FROM details");
     db.Execute("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "

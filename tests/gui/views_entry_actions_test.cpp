@@ -116,7 +116,7 @@ std::int64_t rowSize(Database& db, const std::string& path) {
 // Drives the window's files list and its context menu.
 class ListMenuDriver {
 public:
-    explicit ListMenuDriver(frmMain& window) : window_(window) {}
+    explicit ListMenuDriver(MainWindow& window) : window_(window) {}
 
     // Selects and scans (or shows) a folder, with the files list in front.
     void show(const std::string& folder) {
@@ -149,12 +149,12 @@ public:
     }
 
 private:
-    frmMain& window_;
+    MainWindow& window_;
 };
 
 // The checks of a move that failed: the reason shown, the entry where it
 // was, the database, the trash and the list as they were.
-void expectFailedMoveChangesNothing(frmMain& window, MessageRecorder& messages, const ScratchHome& home,
+void expectFailedMoveChangesNothing(MainWindow& window, MessageRecorder& messages, const ScratchHome& home,
                                     const std::string& folder, const std::string& entryPath,
                                     const std::string& reasonPart) {
     window.show();
@@ -164,7 +164,7 @@ void expectFailedMoveChangesNothing(frmMain& window, MessageRecorder& messages, 
     const std::string before = databaseSnapshot(window.database().db());
     const std::int64_t rowsShown = window.fileList()->rowTotal();
     messages.answers = {true};
-    driver.choose(entryPath, frmMain::kMoveToTrashItem);
+    driver.choose(entryPath, MainWindow::kMoveToTrashItem);
     ASSERT_EQ(messages.errors.size(), 1u) << "the failure is said once";
     const std::string& error = messages.errors.front();
     EXPECT_EQ(error.rfind("Could not move " + displayText(withoutSlash(entryPath)).toStdString() + " to the trash: ", 0),
@@ -232,13 +232,13 @@ protected:
 TEST_F(EntryActions, TheMenuOffersTheEntryCommandsOnAFileOrFolderRowOnly) {
     ListMenuDriver driver(*window);
     EXPECT_EQ(driver.choice(3)->isSeparator(), true);
-    EXPECT_EQ(driver.choice(frmMain::kOpenContainingFolderItem)->text(), "Open Containing &Folder");
-    EXPECT_EQ(driver.choice(frmMain::kMoveToTrashItem)->text(), "Move to &Trash...");
+    EXPECT_EQ(driver.choice(MainWindow::kOpenContainingFolderItem)->text(), "Open Containing &Folder");
+    EXPECT_EQ(driver.choice(MainWindow::kMoveToTrashItem)->text(), "Move to &Trash...");
     driver.show(top());
     for (const std::string& entry : {top() + "a.txt", top() + "sub/"}) {
         ASSERT_TRUE(driver.rightClickRow(entry));
-        EXPECT_TRUE(driver.choice(frmMain::kOpenContainingFolderItem)->isEnabled()) << entry;
-        EXPECT_TRUE(driver.choice(frmMain::kMoveToTrashItem)->isEnabled()) << entry;
+        EXPECT_TRUE(driver.choice(MainWindow::kOpenContainingFolderItem)->isEnabled()) << entry;
+        EXPECT_TRUE(driver.choice(MainWindow::kMoveToTrashItem)->isEnabled()) << entry;
         window->listMenu()->hide();
     }
     // A totals row is no entry; neither is an empty spot of the files list.
@@ -247,15 +247,15 @@ TEST_F(EntryActions, TheMenuOffersTheEntryCommandsOnAFileOrFolderRowOnly) {
     QWidget* typeRows = window->typeList()->viewport();
     QTest::mouseClick(typeRows, Qt::RightButton, {}, window->typeList()->visualRect(window->typeList()->model()->index(0, 0)).center());
     ASSERT_TRUE(window->listMenu()->isVisible());
-    EXPECT_FALSE(driver.choice(frmMain::kMoveToTrashItem)->isEnabled());
-    EXPECT_FALSE(driver.choice(frmMain::kOpenContainingFolderItem)->isEnabled());
+    EXPECT_FALSE(driver.choice(MainWindow::kMoveToTrashItem)->isEnabled());
+    EXPECT_FALSE(driver.choice(MainWindow::kOpenContainingFolderItem)->isEnabled());
     window->listMenu()->hide();
-    window->cPLvw_Click(frmMain::kMoveToTrashItem);
+    window->cPLvw_Click(MainWindow::kMoveToTrashItem);
     window->tabs()->setCurrentIndex(ResultTabs::kFilesTab);
     QApplication::processEvents();
     window->fileList()->clearSelection();
-    window->cPLvw_Click(frmMain::kMoveToTrashItem);
-    window->cPLvw_Click(frmMain::kOpenContainingFolderItem);
+    window->cPLvw_Click(MainWindow::kMoveToTrashItem);
+    window->cPLvw_Click(MainWindow::kOpenContainingFolderItem);
     EXPECT_TRUE(messages.questions.empty());
     EXPECT_TRUE(messages.messages.empty());
     EXPECT_TRUE(present(top() + "a.txt"));
@@ -276,7 +276,7 @@ TEST_F(EntryActions, OpenContainingFolderHandsTheEntrysFolderToTheDesktop) {
     for (const auto& c : cases) {
         driver.show(c.shown);
         desktop.opened.clear();
-        driver.choose(c.entry, frmMain::kOpenContainingFolderItem);
+        driver.choose(c.entry, MainWindow::kOpenContainingFolderItem);
         ASSERT_EQ(desktop.opened.size(), 1u) << c.entry;
         const QUrl& url = desktop.opened.front();
         EXPECT_EQ(url.scheme(), "file") << c.entry;
@@ -307,7 +307,7 @@ TEST_F(EntryActions, AMovedEntryGoesToTheTrashAndItsRowsAndSizeLeaveTheDatabaseA
         const std::int64_t topBefore = rowSize(db(), top());
         messages.questions.clear();
         messages.answers = {true};
-        driver.choose(move.entry, frmMain::kMoveToTrashItem);
+        driver.choose(move.entry, MainWindow::kMoveToTrashItem);
 
         ASSERT_EQ(messages.questions.size(), 1u);
         const std::string& question = messages.questions.front();
@@ -352,7 +352,7 @@ TEST_F(EntryActions, NoToTheQuestionMovesNothing) {
     driver.show(top());
     const std::string before = databaseSnapshot(db());
     messages.answers = {false};
-    driver.choose(top() + "sub/", frmMain::kMoveToTrashItem);
+    driver.choose(top() + "sub/", MainWindow::kMoveToTrashItem);
     EXPECT_EQ(messages.questions.size(), 1u);
     EXPECT_NE(messages.questions.front().find("the folder " + top() + "sub and everything in it"), std::string::npos)
         << messages.questions.front();
@@ -370,7 +370,7 @@ TEST_F(EntryActions, AMoveIsRefusedWhileAScanRuns) {
         ran = true;
         ASSERT_TRUE(driver.rightClickRow(top() + "sub/"));
         messages.answers = {true};
-        driver.choice(frmMain::kMoveToTrashItem)->trigger();
+        driver.choice(MainWindow::kMoveToTrashItem)->trigger();
         window->listMenu()->hide();
     });
     driver.show(top());
@@ -417,7 +417,7 @@ TEST(EntryActionsAsUser, AnEntryInAFolderTheUserMayNotChangeStaysAndChangesNothi
         ::setenv("QUARRION_HOME", quarrionHome.path().c_str(), 1);
         ScratchHome home;
         MessageRecorder messages;
-        frmMain window(ProgramFolder{buildDir(), quarrionHome.path()}, false);
+        MainWindow window(ProgramFolder{buildDir(), quarrionHome.path()}, false);
         expectFailedMoveChangesNothing(window, messages, home, tree / "locked/", tree / "locked/report.pdf",
                                        "Permission denied");
         return;
@@ -441,7 +441,7 @@ TEST(DISABLED_EntryActionsChild, RefusesTheMoveOutOfTheReadOnlyFolder) {
     ASSERT_EQ(geteuid(), unprivilegedUid());
     ScratchHome home;
     MessageRecorder messages;
-    frmMain window(ProgramFolder{buildDir(), std::getenv("QUARRION_HOME")}, false);
+    MainWindow window(ProgramFolder{buildDir(), std::getenv("QUARRION_HOME")}, false);
     expectFailedMoveChangesNothing(window, messages, home, std::string(tree) + "locked/",
                                    std::string(tree) + "locked/report.pdf", "Permission denied");
 }

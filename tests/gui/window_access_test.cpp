@@ -18,7 +18,7 @@ constexpr const char* kTreeVariable = "QUARRION_TEST_LOCKED_TREE";
 constexpr uid_t kNobody = 65534;
 
 // The checks themselves, on tree/locked/ which the running user cannot read.
-void expectLockedFolderMarkedOnce(frmMain& window, const std::string& tree) {
+void expectLockedFolderMarkedOnce(MainWindow& window, const std::string& tree) {
     const std::string locked = tree + "locked";
     window.goToPath(QString::fromStdString(locked));
     window.waitForScan();
@@ -48,7 +48,7 @@ TEST(AccessDenied, AnUnreadableFolderIsMarkedOnceInRed) {
     if (geteuid() != 0) {
         MessageRecorder messages;
         ProgramFolder folder{buildDir(), home.path()};
-        frmMain window(folder, false);
+        MainWindow window(folder, false);
         expectLockedFolderMarkedOnce(window, tree.path());
         return;
     }
@@ -70,7 +70,7 @@ TEST(DISABLED_AccessDeniedChild, MarksTheLockedFolder) {
     ASSERT_EQ(geteuid(), kNobody);
     MessageRecorder messages;
     ProgramFolder folder{buildDir(), std::getenv("QUARRION_HOME")};
-    frmMain window(folder, false);
+    MainWindow window(folder, false);
     expectLockedFolderMarkedOnce(window, tree);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
-// Shared by the main-window tests: a real frmMain over a scratch home folder,
+// Shared by the main-window tests: a real MainWindow over a scratch home folder,
 // with messages recorded instead of shown, and helpers that act while a scan
 // is running.
 
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "app/gui_main.h"
 #include "scan/search.h"
 #include "store/database.h"
@@ -40,7 +40,7 @@ protected:
         ProgramFolder folder;
         folder.resourceDir = buildDir();
         folder.homeDir = home.path();
-        window = std::make_unique<frmMain>(folder, false);
+        window = std::make_unique<MainWindow>(folder, false);
         window->show();
         QApplication::processEvents();
     }
@@ -76,7 +76,7 @@ protected:
     TempDir home;
     TempDir files;
     MessageRecorder messages;
-    std::unique_ptr<frmMain> window;
+    std::unique_ptr<MainWindow> window;
 };
 
 // Holds the next scan at its first folder until released, so that what the
@@ -111,7 +111,7 @@ private:
 
 // Runs action once on the window's thread while the next scan is held at its
 // first folder, then lets the scan go on.
-inline void duringNextScan(frmMain& window, std::function<void()> action) {
+inline void duringNextScan(MainWindow& window, std::function<void()> action) {
     auto gate = std::make_shared<ScanGate>();
     WalkOptions options;
     options.hooks.beforeOpen = [gate](const std::string&) { gate->holdOnce(); };

@@ -1,6 +1,6 @@
 #pragma once
-// frmMain: the main window. Creating it starts the program (Form_Load) and
-// closing it ends the program (Form_QueryUnload, Form_Unload).
+// MainWindow: the main window. Creating it starts the program (startUp) and
+// closing it ends the program (prepareToClose, saveSettingsOnClose).
 //
 // From top to bottom: room for the menu bar; a row with the path box and the
 // "Go" button above the folder tree on the left and the four result tabs
@@ -57,16 +57,16 @@ class WindowScanUi;
 class ScanThread;
 class SavedScan;
 
-class frmMain : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    // Runs Form_Load with the program folder's settings, template and
+    // Runs startUp with the program folder's settings, template and
     // animation. When start-up fails early (logged), the window still opens
     // but without its tree. Installs the message-box sink for user messages
     // unless installMessageBoxes is false (tests install a recorder instead).
-    explicit frmMain(const ProgramFolder& folder, bool installMessageBoxes = true,
+    explicit MainWindow(const ProgramFolder& folder, bool installMessageBoxes = true,
                      QWidget* parent = nullptr);
-    ~frmMain() override;
+    ~MainWindow() override;
 
     // The long-lived objects, owned by the window for the whole run.
     ScanDatabase& database() { return session_.database(); }
@@ -229,9 +229,9 @@ private:
     void buildWindow();
     // Gives the tree column this width (within what the window allows).
     void setTreeColumnWidth(int width);
-    void Form_Load(const ProgramFolder& folder);
-    void Form_QueryUnload();
-    void Form_Unload();
+    void startUp(const ProgramFolder& folder);
+    void prepareToClose();
+    void saveSettingsOnClose();
     void XTab_TabSwitch(int index);
     // Go for a typed path given as bytes.
     void goToTypedPath(const std::string& typedBytes);
@@ -274,7 +274,7 @@ private:
     void tc_OnClick(const std::string& folderKey);
     void openFolderRow(const std::string& folderKey);
 
-    // The menus (frm_main_menus.cpp).
+    // The menus (main_window_menus.cpp).
     void createMenus();
     void createMainMenu();
     void createListMenu();

@@ -1,8 +1,8 @@
-// frmMain's View menu options beyond the chart: which size the views show
+// MainWindow's View menu options beyond the chart: which size the views show
 // ("Show Disk Usage") and what the next scans leave out ("Stay on One File
 // System", "Exclude Patterns...").
 
-#include "app/frm_main.h"
+#include "app/main_window.h"
 
 #include "app/exclude_patterns_dialog.h"
 #include "app/status_panels.h"
@@ -29,9 +29,9 @@ QString sizePanelText(bool diskUsageWanted, SizeMeasure shown) {
 
 }  // namespace
 
-QLabel* frmMain::sizePanel() const { return stb_->sizePanel(); }
+QLabel* MainWindow::sizePanel() const { return stb_->sizePanel(); }
 
-bool frmMain::updateSizeMeasure() {
+bool MainWindow::updateSizeMeasure() {
     try {
         const bool wanted = settings().showDiskUsage;
         DiskUsageRecords records = DiskUsageRecords::NoRows;
@@ -57,24 +57,24 @@ bool frmMain::updateSizeMeasure() {
     }
 }
 
-void frmMain::showSizeMeasure() {
+void MainWindow::showSizeMeasure() {
     // The other views read afresh when their tab comes to the front.
     if (updateSizeMeasure()) showTabView(XTab_->currentIndex());
 }
 
-frmMain::ScanSettings frmMain::nextScanSettings() const {
+MainWindow::ScanSettings MainWindow::nextScanSettings() const {
     if (pendingScanSettings_) return *pendingScanSettings_;
     return {search_->settings().oneFileSystem, search_->settings().excludePatterns};
 }
 
-void frmMain::changeScanSettings(ScanSettings next) {
+void MainWindow::changeScanSettings(ScanSettings next) {
     // A running scan read them as it started, on its own thread: they change
     // once it has ended, before any scan that follows it starts.
     pendingScanSettings_ = std::move(next);
     if (!search_->processing) applyPendingScanSettings();
 }
 
-void frmMain::applyPendingScanSettings() {
+void MainWindow::applyPendingScanSettings() {
     if (!pendingScanSettings_) return;
     clsSettings& settings = session_.settings();
     settings.oneFileSystem = pendingScanSettings_->oneFileSystem;
@@ -82,7 +82,7 @@ void frmMain::applyPendingScanSettings() {
     pendingScanSettings_.reset();
 }
 
-void frmMain::editExcludePatterns() {
+void MainWindow::editExcludePatterns() {
     ScanSettings next = nextScanSettings();
     ExcludePatternsDialog dialog(next.excludePatterns, this);
     runModalDialog(hooks_, dialog);

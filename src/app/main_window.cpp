@@ -1,4 +1,4 @@
-#include "app/frm_main.h"
+#include "app/main_window.h"
 
 #include "app/accessible_names.h"
 #include "app/message_box_messages.h"
@@ -91,24 +91,24 @@ bool isNavigationKey(int key) {
 
 }  // namespace
 
-frmMain::frmMain(const ProgramFolder& folder, bool installMessageBoxes, QWidget* parent)
+MainWindow::MainWindow(const ProgramFolder& folder, bool installMessageBoxes, QWidget* parent)
     : QMainWindow(parent) {
     if (installMessageBoxes) {
         messageBoxes_ = std::make_unique<MessageBoxMessages>(this);
         setUserMessages(messageBoxes_.get());
     }
     buildWindow();
-    Form_Load(folder);
+    startUp(folder);
 }
 
-frmMain::~frmMain() {
+MainWindow::~MainWindow() {
     // The scan thread uses the session and the scan object: it ends first.
     if (search_) search_->CancelScan = true;
     if (scanThread_) scanThread_->wait();
     if (messageBoxes_) setUserMessages(nullptr);
 }
 
-void frmMain::buildWindow() {
+void MainWindow::buildWindow() {
     auto* central = new QWidget(this);
     auto* columns = new QHBoxLayout(central);
     columns->setContentsMargins(6, 6, 6, 4);
@@ -153,8 +153,8 @@ void frmMain::buildWindow() {
     stb_ = new StatusPanels(statusBar());
     resize(kDefaultWidth, kDefaultHeight);
 
-    connect(cmdGo_, &QPushButton::clicked, this, &frmMain::cmdGo_Click);
-    connect(txtPath_, &QLineEdit::returnPressed, this, &frmMain::cmdGo_Click);
+    connect(cmdGo_, &QPushButton::clicked, this, &MainWindow::cmdGo_Click);
+    connect(txtPath_, &QLineEdit::returnPressed, this, &MainWindow::cmdGo_Click);
     txtPath_->installEventFilter(this);
     tvw_->installEventFilter(this);
     connect(tvw_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { tvw_NodeClick(item); });
@@ -165,28 +165,28 @@ void frmMain::buildWindow() {
             logError(e, kModule, "tvw_Expand");
         }
     });
-    connect(XTab_, &QTabWidget::currentChanged, this, &frmMain::XTab_TabSwitch);
+    connect(XTab_, &QTabWidget::currentChanged, this, &MainWindow::XTab_TabSwitch);
     new KeyReleaseAction(this, Qt::Key_F5, [this] { refreshScreen(); });
     // The tree, not the path box with its hint, has the focus at the start.
     tvw_->setFocus();
 }
 
-int frmMain::treeColumnWidth() const { return splitter_->sizes().value(0); }
+int MainWindow::treeColumnWidth() const { return splitter_->sizes().value(0); }
 
-void frmMain::setTreeColumnWidth(int width) {
+void MainWindow::setTreeColumnWidth(int width) {
     const int total = splitter_->width() > 0 ? splitter_->width() : kDefaultWidth;
     width = std::max(width, kMinimumTreeColumnWidth);
     splitter_->setSizes({width, std::max(total - width, XTab_->minimumWidth())});
 }
 
-void frmMain::Form_Load(const ProgramFolder& folder) {
+void MainWindow::startUp(const ProgramFolder& folder) {
     // Settings, error log and the scan database, in that order.
     const bool started = session_.startUp(folder, kModule);
     search_ = std::make_unique<clsSearch>(session_.database(), session_.settings());
     scanUi_ = std::make_unique<WindowScanUi>(stb_->pathPanel(), stb_->ratePanel(),
                                              [this](const std::string& key) { clickNodeByKey(key); });
     scanThread_ = new ScanThread(this);
-    connect(scanThread_, &ScanThread::finished, this, &frmMain::scanFinished);
+    connect(scanThread_, &ScanThread::finished, this, &MainWindow::scanFinished);
     setTreeColumnWidth(session_.settings().treeColumnWidth);
     if (!started) return;
     try {
@@ -205,17 +205,17 @@ void frmMain::Form_Load(const ProgramFolder& folder) {
     }
 }
 
-void frmMain::closeEvent(QCloseEvent* event) {
-    Form_QueryUnload();
-    Form_Unload();
+void MainWindow::closeEvent(QCloseEvent* event) {
+    prepareToClose();
+    saveSettingsOnClose();
     // A scan still running stops at its next folder entry; the window's
     // destruction waits for its thread, so the program ends only after it.
     event->accept();
 }
 
-void frmMain::Form_QueryUnload() { unloading_ = true; }
+void MainWindow::prepareToClose() { unloading_ = true; }
 
-void frmMain::Form_Unload() {
+void MainWindow::saveSettingsOnClose() {
     try {
         session_.settings().treeColumnWidth = treeColumnWidth();
         if (search_) search_->CancelScan = true;
@@ -231,7 +231,7 @@ void frmMain::Form_Unload() {
     }
 }
 
-bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == txtPath_ && event->type() == QEvent::FocusIn) {
         // After the click that gave the focus, so typing replaces the whole text.
         QTimer::singleShot(0, txtPath_, &QLineEdit::selectAll);
@@ -250,9 +250,9 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-QTreeWidgetItem* frmMain::rootNode() const { return tvw_->topLevelItemCount() > 0 ? tvw_->topLevelItem(0) : nullptr; }
+QTreeWidgetItem* MainWindow::rootNode() const { return tvw_->topLevelItemCount() > 0 ? tvw_->topLevelItem(0) : nullptr; }
 
-void frmMain::tvw_NodeClick(QTreeWidgetItem* node) {
+void MainWindow::tvw_NodeClick(QTreeWidgetItem* node) {
     if (!node || unloading_) return;
     try {
         if (node == rootNode()) return;
@@ -290,7 +290,7 @@ void frmMain::tvw_NodeClick(QTreeWidgetItem* node) {
     }
 }
 
-void frmMain::startScan(const std::string& key) {
+void MainWindow::startScan(const std::string& key) {
     startScanCounters();
     scanUi_->setBusyPointer(true);
     search_->processing = true;
@@ -309,7 +309,7 @@ void frmMain::startScan(const std::string& key) {
     });
 }
 
-void frmMain::scanFinished(bool walked) {
+void MainWindow::scanFinished(bool walked) {
     const bool cancelled = search_->CancelScan;
     const double seconds = scanSeconds();
     search_->processing = false;
@@ -343,7 +343,7 @@ void frmMain::scanFinished(bool walked) {
     }
 }
 
-void frmMain::clickPendingNode(const std::string& key) {
+void MainWindow::clickPendingNode(const std::string& key) {
     if (key == pendingRefreshKey_) {
         // Pressed F5 while the scan ran: forget the folder now that no walk
         // writes, then scan it afresh.
@@ -354,7 +354,7 @@ void frmMain::clickPendingNode(const std::string& key) {
     clickNodeByKey(key);
 }
 
-bool frmMain::waitForScan(int timeoutMs) {
+bool MainWindow::waitForScan(int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
     while (search_ && search_->processing) {
@@ -366,25 +366,25 @@ bool frmMain::waitForScan(int timeoutMs) {
     return true;
 }
 
-void frmMain::markAccessDenied(QTreeWidgetItem* node) {
+void MainWindow::markAccessDenied(QTreeWidgetItem* node) {
     if (!endsWithAccessDenied(node->text(0))) node->setText(0, node->text(0) + QString::fromLatin1(kAccessDenied));
     node->setForeground(0, QBrush(Qt::red));
 }
 
-void frmMain::showItemCount() {
+void MainWindow::showItemCount() {
     showItemCount(valueInt(session_.database().views().scalar("select count(*) as total from details")));
 }
 
-void frmMain::showItemCount(std::int64_t items) {
+void MainWindow::showItemCount(std::int64_t items) {
     stb_->ratePanel()->setText(QString::number(items) + QStringLiteral(" items."));
 }
 
-void frmMain::clickNodeByKey(const std::string& key) {
+void MainWindow::clickNodeByKey(const std::string& key) {
     if (unloading_) return;  // a folder chosen during the scan is not scanned once closing
     if (QTreeWidgetItem* node = findNode(tvw_, key)) tvw_NodeClick(node);
 }
 
-void frmMain::refreshScreen() {
+void MainWindow::refreshScreen() {
     try {
         const QList<QTreeWidgetItem*> selected = tvw_->selectedItems();
         if (selected.isEmpty()) {
@@ -410,9 +410,9 @@ void frmMain::refreshScreen() {
     }
 }
 
-void frmMain::cmdGo_Click() { goToTypedPath(pathBytes(txtPath_->text())); }
+void MainWindow::cmdGo_Click() { goToTypedPath(pathBytes(txtPath_->text())); }
 
-void frmMain::goToTypedPath(const std::string& typedBytes) {
+void MainWindow::goToTypedPath(const std::string& typedBytes) {
     try {
         const std::string typed = absoluteTypedPath(typedBytes);
         if (typed.empty() || !folderExists(typed)) {
@@ -442,17 +442,17 @@ void frmMain::goToTypedPath(const std::string& typedBytes) {
     }
 }
 
-void frmMain::goToPath(const QString& path) {
+void MainWindow::goToPath(const QString& path) {
     txtPath_->setText(path);
     cmdGo_Click();
 }
 
-void frmMain::goToPath(const std::string& pathBytes) {
+void MainWindow::goToPath(const std::string& pathBytes) {
     txtPath_->setText(displayName(pathBytes));
     goToTypedPath(pathBytes);
 }
 
-void frmMain::XTab_TabSwitch(int index) {
+void MainWindow::XTab_TabSwitch(int index) {
     try {
         WaitCursor wait;
         showTabView(index);
@@ -461,7 +461,7 @@ void frmMain::XTab_TabSwitch(int index) {
     }
 }
 
-void frmMain::showTabView(int index) {
+void MainWindow::showTabView(int index) {
     switch (index) {
         case ResultTabs::kChartTab: updateGraph(); return;
         case ResultTabs::kFilesTab: updateFileFolderListview(); break;
@@ -472,18 +472,18 @@ void frmMain::showTabView(int index) {
     sortFrontList(index);
 }
 
-std::string frmMain::selectedFolderKey() const {
+std::string MainWindow::selectedFolderKey() const {
     const QList<QTreeWidgetItem*> selected = tvw_->selectedItems();
     return selected.isEmpty() ? std::string() : nodeKey(selected.front());
 }
 
-QLabel* frmMain::busyPanel() const { return stb_->busyPanel(); }
-QLabel* frmMain::ratePanel() const { return stb_->ratePanel(); }
-QLabel* frmMain::pathPanel() const { return stb_->pathPanel(); }
-QProgressBar* frmMain::progressBar() const { return stb_->progressBar(); }
-bool frmMain::busyAnimationRunning() const { return stb_->busyAnimationRunning(); }
+QLabel* MainWindow::busyPanel() const { return stb_->busyPanel(); }
+QLabel* MainWindow::ratePanel() const { return stb_->ratePanel(); }
+QLabel* MainWindow::pathPanel() const { return stb_->pathPanel(); }
+QProgressBar* MainWindow::progressBar() const { return stb_->progressBar(); }
+bool MainWindow::busyAnimationRunning() const { return stb_->busyAnimationRunning(); }
 
 // The hooks of the result views (initializeChart, updateGraph, the list
-// updates, sortFrontList, tmrChart) are in frm_main_views.cpp.
+// updates, sortFrontList, tmrChart) are in main_window_views.cpp.
 
 }  // namespace quarrion

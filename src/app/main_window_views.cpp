@@ -1,7 +1,7 @@
-// frmMain's result views: the chart and the three lists on their tab pages,
+// MainWindow's result views: the chart and the three lists on their tab pages,
 // the hooks that rebuild them for the selected folder, and tmrChart.
 
-#include "app/frm_main.h"
+#include "app/main_window.h"
 
 #include "scan/search.h"
 #include "settings/error_log.h"
@@ -25,7 +25,7 @@ constexpr int kChartTimerMs = 3000;
 
 }  // namespace
 
-void frmMain::initializeChart() {
+void MainWindow::initializeChart() {
     ScanDatabase& db = session_.database();
     clsSettings& settings = session_.settings();
     tc_ = new SizeChart(db);
@@ -45,11 +45,11 @@ void frmMain::initializeChart() {
 
     tmrChart_ = new QTimer(this);
     tmrChart_->setInterval(kChartTimerMs);
-    connect(tmrChart_, &QTimer::timeout, this, &frmMain::tmrChart_Timer);
+    connect(tmrChart_, &QTimer::timeout, this, &MainWindow::tmrChart_Timer);
     tmrChart_->start();
 }
 
-void frmMain::setSavedScan(std::unique_ptr<SavedScan> saved) {
+void MainWindow::setSavedScan(std::unique_ptr<SavedScan> saved) {
     if (saved) saved->setSizeMeasure(measure_);
     // The views let go of the old one before it goes.
     if (lvwF_) lvwF_->setSavedScan(saved.get());
@@ -58,38 +58,38 @@ void frmMain::setSavedScan(std::unique_ptr<SavedScan> saved) {
     showTabView(XTab_->currentIndex());
 }
 
-void frmMain::resetChartPager() {
+void MainWindow::resetChartPager() {
     if (tc_) tc_->resetPager();
 }
 
-void frmMain::updateGraph() {
+void MainWindow::updateGraph() {
     if (tc_) tc_->updateGraph(selectedFolderKey());
 }
 
-void frmMain::updateFileFolderListview() {
+void MainWindow::updateFileFolderListview() {
     if (lvwF_) lvwF_->updateFolder(selectedFolderKey());
 }
 
-void frmMain::updateFileTypeListview() {
+void MainWindow::updateFileTypeListview() {
     if (lvwT_) lvwT_->updateFolder(selectedFolderKey());
 }
 
-void frmMain::updateUserListview() {
+void MainWindow::updateUserListview() {
     if (lvwU_) lvwU_->updateFolder(selectedFolderKey());
 }
 
-void frmMain::resetResultLists() {
+void MainWindow::resetResultLists() {
     if (lvwF_) lvwF_->resetRefreshState();
     if (lvwT_) lvwT_->resetRefreshState();
     if (lvwU_) lvwU_->resetRefreshState();
 }
 
-void frmMain::setViewsReadInBackground(bool background) {
+void MainWindow::setViewsReadInBackground(bool background) {
     if (lvwT_) lvwT_->setReadsInBackground(background);
     if (lvwU_) lvwU_->setReadsInBackground(background);
 }
 
-void frmMain::showReplacedRecords() {
+void MainWindow::showReplacedRecords() {
     forgetDiskUsageRecords();
     updateSizeMeasure();
     resetResultLists();
@@ -103,7 +103,7 @@ void frmMain::showReplacedRecords() {
     showTabView(front);
 }
 
-ResultList* frmMain::listOfTab(int index) const {
+ResultList* MainWindow::listOfTab(int index) const {
     switch (index) {
         case ResultTabs::kFilesTab: return lvwF_;
         case ResultTabs::kTypesTab: return lvwT_;
@@ -112,11 +112,11 @@ ResultList* frmMain::listOfTab(int index) const {
     }
 }
 
-void frmMain::sortFrontList(int index) {
+void MainWindow::sortFrontList(int index) {
     if (ResultList* list = listOfTab(index)) list->sortBySavedColumn(true);
 }
 
-void frmMain::tmrChart_Timer() {
+void MainWindow::tmrChart_Timer() {
     if (!tc_ || unloading_) return;
     try {
         ResultList* lists[] = {lvwF_, lvwT_, lvwU_};
@@ -141,13 +141,13 @@ void frmMain::tmrChart_Timer() {
     }
 }
 
-void frmMain::setChartPie(bool pie) {
+void MainWindow::setChartPie(bool pie) {
     if (!tc_) return;
     tc_->setMode(pie ? ChartMode::Pie : ChartMode::Bar);
     updateGraph();
 }
 
-void frmMain::tc_OnClick(const std::string& folderKey) {
+void MainWindow::tc_OnClick(const std::string& folderKey) {
     try {
         const QList<QTreeWidgetItem*> selected = tvw_->selectedItems();
         // Expanding lists the subfolders as nodes, so the clicked one is there.
@@ -163,7 +163,7 @@ void frmMain::tc_OnClick(const std::string& folderKey) {
     }
 }
 
-void frmMain::openFolderRow(const std::string& folderKey) {
+void MainWindow::openFolderRow(const std::string& folderKey) {
     try {
         if (QTreeWidgetItem* node = tvwSelectNode(tvw_, folderKey)) tvw_NodeClick(node);
     } catch (const std::exception& e) {

@@ -1,8 +1,8 @@
-// frmMain's menus: the main menu cP on the menu bar with its dispatcher
+// MainWindow's menus: the main menu cP on the menu bar with its dispatcher
 // cp_Click, and the list context menu cPLvw, shown when the right button is
 // released over a result list, with its choices routed to the list copies.
 
-#include "app/frm_main.h"
+#include "app/main_window.h"
 
 #include "app/about_dialog.h"
 #include "app/chart_export.h"
@@ -138,7 +138,7 @@ std::optional<double> sizeOfRow(const ResultList& list, const ListRow& row) {
 
 }  // namespace
 
-void frmMain::createMenus() {
+void MainWindow::createMenus() {
     try {
         createMainMenu();
     } catch (const std::exception& e) {
@@ -147,7 +147,7 @@ void frmMain::createMenus() {
     createListMenu();
 }
 
-void frmMain::createMainMenu() {
+void MainWindow::createMainMenu() {
     cP_.clear();
     QMenuBar* bar = menuBar();
     bar->clear();
@@ -194,22 +194,22 @@ void frmMain::createMainMenu() {
     setScanRunning(search().processing);
 }
 
-void frmMain::setScanRunning(bool running) {
+void MainWindow::setScanRunning(bool running) {
     if (QAction* cancel = menuItemByKey("CancelScan")) cancel->setEnabled(running);
 }
 
-QAction* frmMain::menuItem(int itemNumber) const {
+QAction* MainWindow::menuItem(int itemNumber) const {
     if (itemNumber < 1 || itemNumber > menuItemCount()) return nullptr;
     return cP_[static_cast<std::size_t>(itemNumber - 1)];
 }
 
-QAction* frmMain::menuItemByKey(const char* key) const {
+QAction* MainWindow::menuItemByKey(const char* key) const {
     for (QAction* item : cP_)
         if (item->data().toString() == QLatin1String(key)) return item;
     return nullptr;
 }
 
-void frmMain::cp_Click(int itemNumber) {
+void MainWindow::cp_Click(int itemNumber) {
     try {
         QAction* item = menuItem(itemNumber);
         const QString itemKey = item ? item->data().toString() : QString();
@@ -279,7 +279,7 @@ void frmMain::cp_Click(int itemNumber) {
     }
 }
 
-void frmMain::createListMenu() {
+void MainWindow::createListMenu() {
     try {
         cPLvw_ = new QMenu(this);
         QAction* excel = cPLvw_->addAction(QIcon::fromTheme(QStringLiteral("x-office-spreadsheet")),
@@ -302,14 +302,14 @@ void frmMain::createListMenu() {
         for (ResultList* list : lists) {
             if (!list) continue;
             new RightReleaseMenu(list, [this](const QPoint& at) { showListMenu(at); });
-            connect(list, &ResultList::contextMenuRequested, this, &frmMain::showListMenu);
+            connect(list, &ResultList::contextMenuRequested, this, &MainWindow::showListMenu);
         }
     } catch (const std::exception& e) {
         logError(e, kModule, "createMenus");
     }
 }
 
-void frmMain::showListMenu(const QPoint& globalPosition) {
+void MainWindow::showListMenu(const QPoint& globalPosition) {
     if (!cPLvw_) return;
     // The entry commands need a file or folder row.
     const ResultList* list = listOfTab(XTab_->currentIndex());
@@ -319,11 +319,11 @@ void frmMain::showListMenu(const QPoint& globalPosition) {
     cPLvw_->popup(globalPosition);
 }
 
-void frmMain::setWorkbookOpener(std::function<bool(const QString& path)> opener) {
+void MainWindow::setWorkbookOpener(std::function<bool(const QString& path)> opener) {
     workbookOpener_ = std::move(opener);
 }
 
-void frmMain::cPLvw_Click(int itemNumber) {
+void MainWindow::cPLvw_Click(int itemNumber) {
     try {
         ResultList* list = nullptr;
         std::string title;
