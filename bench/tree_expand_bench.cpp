@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     tree.resize(300, 700);
     tree.show();
     QObject::connect(&tree, &QTreeWidget::itemExpanded,
-                     [&tree](QTreeWidgetItem* node) { quarrion::tvw_Expand(&tree, node); });
+                     [&tree](QTreeWidgetItem* node) { quarrion::expandFolderNode(&tree, node); });
     auto* root = new QTreeWidgetItem(QStringList{"My Computer"});
     root->setData(0, quarrion::kKeyRole, QByteArray(quarrion::kRootKey));
     tree.addTopLevelItem(root);

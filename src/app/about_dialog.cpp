@@ -35,7 +35,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("cmdOK"));
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
+    connect(ok, &QPushButton::clicked, this, &frmAbout::dismiss);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(frame);
@@ -46,7 +46,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
     setFixedSize(sizeHint().expandedTo(minimumSize()));
 }
 
-void frmAbout::cmdOK_Click() {
+void frmAbout::dismiss() {
     hide();
     QApplication::processEvents();
     accept();

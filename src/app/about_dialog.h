@@ -20,7 +20,7 @@ public:
 
 private:
     // Hides the dialog, lets pending events run once, then closes it.
-    void cmdOK_Click();
+    void dismiss();
 
     QLabel* lbl_ = nullptr;
 };

@@ -27,8 +27,8 @@ frmExport::frmExport(clsExport& options, QWidget* parent) : QDialog(parent), opt
     cmdOK_->setDefault(true);
     cmdCancel_ = new QPushButton(QStringLiteral("Cancel"), this);
     cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
-    connect(cmdOK_, &QPushButton::clicked, this, &frmExport::cmdOK_Click);
-    connect(cmdCancel_, &QPushButton::clicked, this, &frmExport::cmdCancel_Click);
+    connect(cmdOK_, &QPushButton::clicked, this, &frmExport::acceptOptions);
+    connect(cmdCancel_, &QPushButton::clicked, this, &frmExport::reject);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cmdOK_);
@@ -41,13 +41,11 @@ frmExport::frmExport(clsExport& options, QWidget* parent) : QDialog(parent), opt
     summary_->setFocus();
 }
 
-void frmExport::cmdOK_Click() {
+void frmExport::acceptOptions() {
     options_.detail = detailed_->isChecked() ? clsExport::kDetailed : clsExport::kSummary;
     options_.cancelExport = false;
     finish(true);
 }
-
-void frmExport::cmdCancel_Click() { reject(); }
 
 // Esc and the close box count as Cancel: a dialog closed without OK never
 // goes on with the options of an earlier export.

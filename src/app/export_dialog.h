@@ -27,8 +27,7 @@ public:
     void reject() override;
 
 private:
-    void cmdOK_Click();
-    void cmdCancel_Click();
+    void acceptOptions();
     void finish(bool accepted);
 
     clsExport& options_;

@@ -126,49 +126,49 @@ void MainWindow::buildWindow() {
     leftColumn->setSpacing(4);
     auto* pathRow = new QHBoxLayout;
     pathRow->setSpacing(4);
-    txtPath_ = new QLineEdit(QString::fromLatin1(kPathBoxText), left);
-    txtPath_->setToolTip(tr("A folder or network share to scan; Enter runs Go"));
+    pathBox_ = new QLineEdit(QString::fromLatin1(kPathBoxText), left);
+    pathBox_->setToolTip(tr("A folder or network share to scan; Enter runs Go"));
     cmdGo_ = new QPushButton(tr("Go"), left);
     cmdGo_->setFixedWidth(std::max(48, cmdGo_->fontMetrics().horizontalAdvance("Go") + 24));
-    pathRow->addWidget(txtPath_, 1);
+    pathRow->addWidget(pathBox_, 1);
     pathRow->addWidget(cmdGo_);
     leftColumn->addLayout(pathRow);
-    tvw_ = new QTreeWidget(left);
-    tvw_->setHeaderHidden(true);
-    tvw_->setColumnCount(1);
-    tvw_->setUniformRowHeights(true);
-    tvw_->setSelectionMode(QAbstractItemView::SingleSelection);
-    leftColumn->addWidget(tvw_, 1);
+    folderTree_ = new QTreeWidget(left);
+    folderTree_->setHeaderHidden(true);
+    folderTree_->setColumnCount(1);
+    folderTree_->setUniformRowHeights(true);
+    folderTree_->setSelectionMode(QAbstractItemView::SingleSelection);
+    leftColumn->addWidget(folderTree_, 1);
 
-    XTab_ = new ResultTabs(splitter_);
+    resultTabs_ = new ResultTabs(splitter_);
     // Below this the tabs keep their size instead of vanishing.
-    XTab_->setMinimumSize(240, 160);
+    resultTabs_->setMinimumSize(240, 160);
     splitter_->addWidget(left);
-    splitter_->addWidget(XTab_);
+    splitter_->addWidget(resultTabs_);
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
     columns->addWidget(splitter_);
     setCentralWidget(central);
 
-    stb_ = new StatusPanels(statusBar());
+    statusPanels_ = new StatusPanels(statusBar());
     resize(kDefaultWidth, kDefaultHeight);
 
-    connect(cmdGo_, &QPushButton::clicked, this, &MainWindow::cmdGo_Click);
-    connect(txtPath_, &QLineEdit::returnPressed, this, &MainWindow::cmdGo_Click);
-    txtPath_->installEventFilter(this);
-    tvw_->installEventFilter(this);
-    connect(tvw_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { tvw_NodeClick(item); });
-    connect(tvw_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+    connect(cmdGo_, &QPushButton::clicked, this, &MainWindow::goToPathInBox);
+    connect(pathBox_, &QLineEdit::returnPressed, this, &MainWindow::goToPathInBox);
+    pathBox_->installEventFilter(this);
+    folderTree_->installEventFilter(this);
+    connect(folderTree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { selectFolderNode(item); });
+    connect(folderTree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
         try {
-            tvw_Expand(tvw_, item);
+            expandFolderNode(folderTree_, item);
         } catch (const std::exception& e) {
             logError(e, kModule, "tvw_Expand");
         }
     });
-    connect(XTab_, &QTabWidget::currentChanged, this, &MainWindow::XTab_TabSwitch);
+    connect(resultTabs_, &QTabWidget::currentChanged, this, &MainWindow::XTab_TabSwitch);
     new KeyReleaseAction(this, Qt::Key_F5, [this] { refreshScreen(); });
     // The tree, not the path box with its hint, has the focus at the start.
-    tvw_->setFocus();
+    folderTree_->setFocus();
 }
 
 int MainWindow::treeColumnWidth() const { return splitter_->sizes().value(0); }
@@ -176,14 +176,14 @@ int MainWindow::treeColumnWidth() const { return splitter_->sizes().value(0); }
 void MainWindow::setTreeColumnWidth(int width) {
     const int total = splitter_->width() > 0 ? splitter_->width() : kDefaultWidth;
     width = std::max(width, kMinimumTreeColumnWidth);
-    splitter_->setSizes({width, std::max(total - width, XTab_->minimumWidth())});
+    splitter_->setSizes({width, std::max(total - width, resultTabs_->minimumWidth())});
 }
 
 void MainWindow::startUp(const ProgramFolder& folder) {
     // Settings, error log and the scan database, in that order.
     const bool started = session_.startUp(folder, kModule);
     search_ = std::make_unique<clsSearch>(session_.database(), session_.settings());
-    scanUi_ = std::make_unique<WindowScanUi>(stb_->pathPanel(), stb_->ratePanel(),
+    scanUi_ = std::make_unique<WindowScanUi>(statusPanels_->pathPanel(), statusPanels_->ratePanel(),
                                              [this](const std::string& key) { clickNodeByKey(key); });
     scanThread_ = new ScanThread(this);
     connect(scanThread_, &ScanThread::finished, this, &MainWindow::scanFinished);
@@ -194,12 +194,12 @@ void MainWindow::startUp(const ProgramFolder& folder) {
         nameControlsForScreenReaders(*this);
         createMenus();
         updateSizeMeasure();
-        stb_->openBusyAnimation(folder.resource("busy.gif"));
-        initializeTreeView(tvw_, session_.regSettings());
-        if (QTreeWidgetItem* root = rootNode()) getDummyFolders(tvw_, root, false);
+        statusPanels_->openBusyAnimation(folder.resource("busy.gif"));
+        initializeTreeView(folderTree_, session_.regSettings());
+        if (QTreeWidgetItem* root = rootNode()) getDummyFolders(folderTree_, root, false);
         setWindowTitle(QStringLiteral("Quarrion "));
         setWindowIcon(QIcon(QFile::decodeName(QByteArray::fromStdString(folder.resource(kIconFile)))));
-        XTab_->setCurrentIndex(ResultTabs::kChartTab);
+        resultTabs_->setCurrentIndex(ResultTabs::kChartTab);
     } catch (const std::exception& e) {
         logError(e, kModule, "form_load");
     }
@@ -232,27 +232,27 @@ void MainWindow::saveSettingsOnClose() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == txtPath_ && event->type() == QEvent::FocusIn) {
+    if (watched == pathBox_ && event->type() == QEvent::FocusIn) {
         // After the click that gave the focus, so typing replaces the whole text.
-        QTimer::singleShot(0, txtPath_, &QLineEdit::selectAll);
-    } else if (watched == txtPath_ && event->type() == QEvent::MouseButtonRelease &&
-               txtPath_->text() == QLatin1String(kPathBoxText)) {
+        QTimer::singleShot(0, pathBox_, &QLineEdit::selectAll);
+    } else if (watched == pathBox_ && event->type() == QEvent::MouseButtonRelease &&
+               pathBox_->text() == QLatin1String(kPathBoxText)) {
         // A click into the hint, focused already or not, selects all of it
         // (after the box's own handling of the release, which may deselect).
-        QTimer::singleShot(0, txtPath_, &QLineEdit::selectAll);
-    } else if (watched == tvw_ && event->type() == QEvent::KeyRelease) {
+        QTimer::singleShot(0, pathBox_, &QLineEdit::selectAll);
+    } else if (watched == folderTree_ && event->type() == QEvent::KeyRelease) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        QTreeWidgetItem* current = tvw_->currentItem();
+        QTreeWidgetItem* current = folderTree_->currentItem();
         if (!key->isAutoRepeat() && isNavigationKey(key->key()) && current &&
             nodeKey(current) != lastClickedKey_)
-            tvw_NodeClick(current);
+            selectFolderNode(current);
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-QTreeWidgetItem* MainWindow::rootNode() const { return tvw_->topLevelItemCount() > 0 ? tvw_->topLevelItem(0) : nullptr; }
+QTreeWidgetItem* MainWindow::rootNode() const { return folderTree_->topLevelItemCount() > 0 ? folderTree_->topLevelItem(0) : nullptr; }
 
-void MainWindow::tvw_NodeClick(QTreeWidgetItem* node) {
+void MainWindow::selectFolderNode(QTreeWidgetItem* node) {
     if (!node || unloading_) return;
     try {
         if (node == rootNode()) return;
@@ -265,16 +265,16 @@ void MainWindow::tvw_NodeClick(QTreeWidgetItem* node) {
             return;
         }
         if (canListFiles(key)) {
-            getChildFoldersAPI(tvw_, node);
+            getChildFoldersAPI(folderTree_, node);
             // Listing lets events run. They may have rebuilt the tree, or
             // clicked another folder, which has then taken over from this one.
             if (lastClickedKey_ != key) return;
-            node = findNode(tvw_, key);
-            if (node) getDummyFolders(tvw_, node, false);
+            node = findNode(folderTree_, key);
+            if (node) getDummyFolders(folderTree_, node, false);
         } else {
             markAccessDenied(node);
         }
-        stb_->startBusyAnimation();
+        statusPanels_->startBusyAnimation();
         if (search_->processing) {
             // The running walk stops and this node is clicked when it has.
             search_->CancelScan = true;
@@ -284,7 +284,7 @@ void MainWindow::tvw_NodeClick(QTreeWidgetItem* node) {
             startScan(key);
         }
         WaitCursor wait;
-        showTabView(XTab_->currentIndex());
+        showTabView(resultTabs_->currentIndex());
     } catch (const std::exception& e) {
         logError(e, kModule, "tvw_NodeClick");
     }
@@ -334,10 +334,10 @@ void MainWindow::scanFinished(bool walked) {
             showItemCount(itemsAfterScan_);
         else
             showItemCount();
-        if (!search_->processing) stb_->stopBusyAnimation();
+        if (!search_->processing) statusPanels_->stopBusyAnimation();
         WaitCursor wait;
         updateSizeMeasure();
-        showTabView(XTab_->currentIndex());
+        showTabView(resultTabs_->currentIndex());
     } catch (const std::exception& e) {
         logError(e, kModule, "tvw_NodeClick");
     }
@@ -376,17 +376,17 @@ void MainWindow::showItemCount() {
 }
 
 void MainWindow::showItemCount(std::int64_t items) {
-    stb_->ratePanel()->setText(QString::number(items) + QStringLiteral(" items."));
+    statusPanels_->ratePanel()->setText(QString::number(items) + QStringLiteral(" items."));
 }
 
 void MainWindow::clickNodeByKey(const std::string& key) {
     if (unloading_) return;  // a folder chosen during the scan is not scanned once closing
-    if (QTreeWidgetItem* node = findNode(tvw_, key)) tvw_NodeClick(node);
+    if (QTreeWidgetItem* node = findNode(folderTree_, key)) selectFolderNode(node);
 }
 
 void MainWindow::refreshScreen() {
     try {
-        const QList<QTreeWidgetItem*> selected = tvw_->selectedItems();
+        const QList<QTreeWidgetItem*> selected = folderTree_->selectedItems();
         if (selected.isEmpty()) {
             showMessage("You must first select a folder.");
             return;
@@ -404,13 +404,13 @@ void MainWindow::refreshScreen() {
         // All three lists read the folder afresh: kept rows would show file
         // types or owners that are gone from it.
         resetResultLists();
-        tvw_NodeClick(node);
+        selectFolderNode(node);
     } catch (const std::exception& e) {
         logError(e, kModule, "refreshScreen");
     }
 }
 
-void MainWindow::cmdGo_Click() { goToTypedPath(pathBytes(txtPath_->text())); }
+void MainWindow::goToPathInBox() { goToTypedPath(pathBytes(pathBox_->text())); }
 
 void MainWindow::goToTypedPath(const std::string& typedBytes) {
     try {
@@ -421,34 +421,34 @@ void MainWindow::goToTypedPath(const std::string& typedBytes) {
             return;
         }
         const std::string key = addBackslash(typed);
-        QTreeWidgetItem* node = findNode(tvw_, key);
+        QTreeWidgetItem* node = findNode(folderTree_, key);
         const bool found = node != nullptr;
         // A folder below a drive or share is shown in its place there; only
         // one below none of them gets a node of its own under the root.
-        if (!found) node = revealFolderNode(tvw_, key);
+        if (!found) node = revealFolderNode(folderTree_, key);
         if (!node) {
-            node = addNode(tvw_, rootNode(), key, QString());
+            node = addNode(folderTree_, rootNode(), key, QString());
             if (!node) return;
             node->setText(0, displayName(typed));
         }
         // Selecting may expand ancestors and let events rebuild the tree.
-        node = tvwSelectNode(tvw_, node);
+        node = tvwSelectNode(folderTree_, node);
         if (!node) return;
-        tvw_->setFocus();
-        getDummyFolders(tvw_, node, !found);
-        tvw_NodeClick(node);
+        folderTree_->setFocus();
+        getDummyFolders(folderTree_, node, !found);
+        selectFolderNode(node);
     } catch (const std::exception& e) {
         logError(e, kModule, "cmdGo_Click");
     }
 }
 
 void MainWindow::goToPath(const QString& path) {
-    txtPath_->setText(path);
-    cmdGo_Click();
+    pathBox_->setText(path);
+    goToPathInBox();
 }
 
 void MainWindow::goToPath(const std::string& pathBytes) {
-    txtPath_->setText(displayName(pathBytes));
+    pathBox_->setText(displayName(pathBytes));
     goToTypedPath(pathBytes);
 }
 
@@ -473,17 +473,17 @@ void MainWindow::showTabView(int index) {
 }
 
 std::string MainWindow::selectedFolderKey() const {
-    const QList<QTreeWidgetItem*> selected = tvw_->selectedItems();
+    const QList<QTreeWidgetItem*> selected = folderTree_->selectedItems();
     return selected.isEmpty() ? std::string() : nodeKey(selected.front());
 }
 
-QLabel* MainWindow::busyPanel() const { return stb_->busyPanel(); }
-QLabel* MainWindow::ratePanel() const { return stb_->ratePanel(); }
-QLabel* MainWindow::pathPanel() const { return stb_->pathPanel(); }
-QProgressBar* MainWindow::progressBar() const { return stb_->progressBar(); }
-bool MainWindow::busyAnimationRunning() const { return stb_->busyAnimationRunning(); }
+QLabel* MainWindow::busyPanel() const { return statusPanels_->busyPanel(); }
+QLabel* MainWindow::ratePanel() const { return statusPanels_->ratePanel(); }
+QLabel* MainWindow::pathPanel() const { return statusPanels_->pathPanel(); }
+QProgressBar* MainWindow::progressBar() const { return statusPanels_->progressBar(); }
+bool MainWindow::busyAnimationRunning() const { return statusPanels_->busyAnimationRunning(); }
 
 // The hooks of the result views (initializeChart, updateGraph, the list
-// updates, sortFrontList, tmrChart) are in main_window_views.cpp.
+// updates, sortFrontList, the chart timer) are in main_window_views.cpp.
 
 }  // namespace quarrion

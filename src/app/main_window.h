@@ -76,19 +76,19 @@ public:
     const ProgramFolder& programFolder() const { return session_.folder(); }
 
     // The widgets, owned by the window.
-    QTreeWidget* tree() const { return tvw_; }
-    QLineEdit* pathBox() const { return txtPath_; }
+    QTreeWidget* tree() const { return folderTree_; }
+    QLineEdit* pathBox() const { return pathBox_; }
     QPushButton* goButton() const { return cmdGo_; }
-    ResultTabs* tabs() const { return XTab_; }
+    ResultTabs* tabs() const { return resultTabs_; }
     // Holds the tree column (path box, Go, tree) and the tabs side by side.
     QSplitter* splitter() const { return splitter_; }
     // The tree column's width in pixels now.
     int treeColumnWidth() const;
     // The tab pages, each with an empty margin-free QVBoxLayout for its view.
-    QWidget* chartPage() const { return XTab_->page(ResultTabs::kChartTab); }
-    QWidget* filesPage() const { return XTab_->page(ResultTabs::kFilesTab); }
-    QWidget* typesPage() const { return XTab_->page(ResultTabs::kTypesTab); }
-    QWidget* ownersPage() const { return XTab_->page(ResultTabs::kOwnersTab); }
+    QWidget* chartPage() const { return resultTabs_->page(ResultTabs::kChartTab); }
+    QWidget* filesPage() const { return resultTabs_->page(ResultTabs::kFilesTab); }
+    QWidget* typesPage() const { return resultTabs_->page(ResultTabs::kTypesTab); }
+    QWidget* ownersPage() const { return resultTabs_->page(ResultTabs::kOwnersTab); }
     // Status-bar panels: busy animation, rate/item count, path/message.
     QLabel* busyPanel() const;
     QLabel* ratePanel() const;
@@ -114,21 +114,21 @@ public:
     // How the next scans read (reader threads, hooks); tests set it.
     void setWalkOptions(const WalkOptions& options) { walkOptions_ = options; }
 
-    // The result views (owned by their tab pages): the chart tc with its
-    // pager, the lists lvwF, lvwT and lvwU; null when start-up failed.
-    SizeChart* sizeChart() const { return tc_; }
-    FileFolderList* fileList() const { return lvwF_; }
-    FileTypeList* typeList() const { return lvwT_; }
-    UserList* userList() const { return lvwU_; }
+    // The result views (owned by their tab pages): the chart with its
+    // pager, the files, types and owners lists; null when start-up failed.
+    SizeChart* sizeChart() const { return sizeChart_; }
+    FileFolderList* fileList() const { return filesList_; }
+    FileTypeList* typeList() const { return typesList_; }
+    UserList* userList() const { return ownersList_; }
     // File > "Compare with Saved Scan...": the earlier scan that the files
     // list and the chart's tip compare with; null for none. Setting it (or
     // none) refills the front view.
     void setSavedScan(std::unique_ptr<SavedScan> saved);
     SavedScan* savedScan() const { return savedScan_.get(); }
-    // tmrChart: every 3 s refreshes the front tab while a scan runs and
+    // The chart timer: every 3 s refreshes the front tab while a scan runs and
     // afterwards puts each list back into its saved sort order.
-    QTimer* chartTimer() const { return tmrChart_; }
-    void tmrChart_Timer();
+    QTimer* chartTimer() const { return chartTimer_; }
+    void refreshViewsOnTimer();
     // The chart mode commands: bars (false) or pie (true), then a rebuild.
     void setChartPie(bool pie);
     // The size every view, list copy and report of the window shows now:
@@ -160,36 +160,36 @@ public:
     // tab; the other lists follow when their tab comes to the front.
     void showReplacedRecords();
 
-    // cPLvw, the context menu of the three lists, shown at the pointer when
+    // The context menu of the three lists, shown at the pointer when
     // the right button is released over a list: 1 "&Export Entire List to
     // Excel", 2 "&Copy Entire List to Clipboard", 3 a separator, 4 "Open
     // Containing &Folder", 5 "Move to &Trash..."; 4 and 5 are enabled when
     // the menu opens over a selected file or folder row. Null when start-up
     // failed.
-    QMenu* listMenu() const { return cPLvw_; }
+    QMenu* listMenu() const { return listMenu_; }
     static constexpr int kOpenContainingFolderItem = 4;
     static constexpr int kMoveToTrashItem = 5;
-    // A choice of cPLvw: copies the front tab's list, titled "Details - ",
+    // A choice of the list menu: copies the front tab's list, titled "Details - ",
     // "File Types - " or "Owners - " followed by the selected node's key;
     // 1 to a workbook (its path shown in the path panel), 2 to the clipboard.
     // 4 and 5 act on the front list's selected file or folder row
     // (entry_commands.h); without one they do nothing. Other numbers, and
     // the chart tab, do nothing.
-    void cPLvw_Click(int itemNumber);
+    void runListMenuItem(int itemNumber);
     // What opens a written workbook; by default the desktop's spreadsheet
     // program (tests put their own).
     void setWorkbookOpener(std::function<bool(const QString& path)> opener);
 
-    // cP, the main menu on the menu bar (&File, &View, &Help): its items
+    // The main menu on the menu bar (&File, &View, &Help): its items
     // numbered 1 to menuItemCount() in order of addition, the top-level
     // menus and separators included; each carries its key as data. Null for
     // a number out of range (or when start-up failed).
     QAction* menuItem(int itemNumber) const;
-    int menuItemCount() const { return static_cast<int>(cP_.size()); }
-    // The dispatcher of cP: runs the command of the item's key, upper-cased.
+    int menuItemCount() const { return static_cast<int>(menuItems_.size()); }
+    // The dispatcher of the main menu: runs the command of the item's key, upper-cased.
     // A key it does not know shows "Unassigned item click [cp_Click(N)] key"
     // and then "N Clicked.". Failures are logged ("cp_Click").
-    void cp_Click(int itemNumber);
+    void runMenuItem(int itemNumber);
     // The export options, kept from one export to the next.
     clsExport& exportOptions() { return export_; }
     // The dialogs and the desktop as the menu commands reach them; tests
@@ -205,7 +205,7 @@ public slots:
     // the message "Path not found.". Another folder clicked while this one's
     // child folders are still being listed takes over: this one is then
     // neither scanned nor shown.
-    void tvw_NodeClick(QTreeWidgetItem* node);
+    void selectFolderNode(QTreeWidgetItem* node);
     // The refresh command (F5): forgets the selected folder's rows and clicks
     // it again; with no selected node says "You must first select a folder.".
     void refreshScreen();
@@ -213,7 +213,7 @@ public slots:
     // the typed folder and clicks it; a typed path that is no folder gives the
     // "Directory not found." message. A relative path counts from the
     // program's current folder.
-    void cmdGo_Click();
+    void goToPathInBox();
     // Types path into the path box and runs Go.
     void goToPath(const QString& path);
     // The same for a path given as bytes (the command line's PATH): the box
@@ -296,20 +296,20 @@ private:
     std::optional<DiskUsageRecords> diskUsageRecords_;  // of the records now; none = not looked up
     std::optional<ScanSettings> pendingScanSettings_;  // changed while a scan ran
 
-    QLineEdit* txtPath_ = nullptr;
+    QLineEdit* pathBox_ = nullptr;
     QPushButton* cmdGo_ = nullptr;
-    QTreeWidget* tvw_ = nullptr;
+    QTreeWidget* folderTree_ = nullptr;
     QSplitter* splitter_ = nullptr;
-    ResultTabs* XTab_ = nullptr;
-    StatusPanels* stb_ = nullptr;
-    SizeChart* tc_ = nullptr;
-    FileFolderList* lvwF_ = nullptr;
-    FileTypeList* lvwT_ = nullptr;
-    UserList* lvwU_ = nullptr;
-    QTimer* tmrChart_ = nullptr;
-    QMenu* cPLvw_ = nullptr;
+    ResultTabs* resultTabs_ = nullptr;
+    StatusPanels* statusPanels_ = nullptr;
+    SizeChart* sizeChart_ = nullptr;
+    FileFolderList* filesList_ = nullptr;
+    FileTypeList* typesList_ = nullptr;
+    UserList* ownersList_ = nullptr;
+    QTimer* chartTimer_ = nullptr;
+    QMenu* listMenu_ = nullptr;
     std::function<bool(const QString& path)> workbookOpener_;
-    std::vector<QAction*> cP_;  // item N at N - 1
+    std::vector<QAction*> menuItems_;  // item N at N - 1
     clsExport export_;
     CommandHooks hooks_;
 };

@@ -1,5 +1,5 @@
-// MainWindow's menus: the main menu cP on the menu bar with its dispatcher
-// cp_Click, and the list context menu cPLvw, shown when the right button is
+// MainWindow's menus: the main menu on the menu bar with its dispatcher
+// runMenuItem, and the list context menu, shown when the right button is
 // released over a result list, with its choices routed to the list copies.
 
 #include "app/main_window.h"
@@ -148,7 +148,7 @@ void MainWindow::createMenus() {
 }
 
 void MainWindow::createMainMenu() {
-    cP_.clear();
+    menuItems_.clear();
     QMenuBar* bar = menuBar();
     bar->clear();
     // An entry that other entries hang under opens a submenu.
@@ -162,7 +162,7 @@ void MainWindow::createMainMenu() {
         QMenu* parent = entry.parent > 0 ? menus[static_cast<std::size_t>(entry.parent - 1)] : nullptr;
         QAction* action = nullptr;
         QMenu* submenu = nullptr;
-        const int itemNumber = static_cast<int>(cP_.size()) + 1;
+        const int itemNumber = static_cast<int>(menuItems_.size()) + 1;
         if (opensMenu[static_cast<std::size_t>(itemNumber)]) {
             submenu = parent ? parent->addMenu(caption) : bar->addMenu(caption);
             action = submenu->menuAction();
@@ -170,12 +170,12 @@ void MainWindow::createMainMenu() {
             action = parent->addSeparator();
         } else {
             action = parent->addAction(caption);
-            connect(action, &QAction::triggered, this, [this, itemNumber] { cp_Click(itemNumber); });
+            connect(action, &QAction::triggered, this, [this, itemNumber] { runMenuItem(itemNumber); });
         }
         action->setData(key);
         action->setIcon(themeIcon(entry.icons));
         menus.push_back(submenu);
-        cP_.push_back(action);
+        menuItems_.push_back(action);
     }
     for (const char* checkable : {"ViewBarChart", "ViewPieChart", "ShowOwners", "ShowDiskUsage", "OneFileSystem"}) {
         QAction* item = menuItemByKey(checkable);
@@ -200,16 +200,16 @@ void MainWindow::setScanRunning(bool running) {
 
 QAction* MainWindow::menuItem(int itemNumber) const {
     if (itemNumber < 1 || itemNumber > menuItemCount()) return nullptr;
-    return cP_[static_cast<std::size_t>(itemNumber - 1)];
+    return menuItems_[static_cast<std::size_t>(itemNumber - 1)];
 }
 
 QAction* MainWindow::menuItemByKey(const char* key) const {
-    for (QAction* item : cP_)
+    for (QAction* item : menuItems_)
         if (item->data().toString() == QLatin1String(key)) return item;
     return nullptr;
 }
 
-void MainWindow::cp_Click(int itemNumber) {
+void MainWindow::runMenuItem(int itemNumber) {
     try {
         QAction* item = menuItem(itemNumber);
         const QString itemKey = item ? item->data().toString() : QString();
@@ -281,24 +281,24 @@ void MainWindow::cp_Click(int itemNumber) {
 
 void MainWindow::createListMenu() {
     try {
-        cPLvw_ = new QMenu(this);
-        QAction* excel = cPLvw_->addAction(QIcon::fromTheme(QStringLiteral("x-office-spreadsheet")),
+        listMenu_ = new QMenu(this);
+        QAction* excel = listMenu_->addAction(QIcon::fromTheme(QStringLiteral("x-office-spreadsheet")),
                                            QStringLiteral("&Export Entire List to Excel"));
         excel->setData(QStringLiteral("ExportExcel"));
-        QAction* clipboard = cPLvw_->addAction(QIcon::fromTheme(QStringLiteral("edit-copy")),
+        QAction* clipboard = listMenu_->addAction(QIcon::fromTheme(QStringLiteral("edit-copy")),
                                                QStringLiteral("&Copy Entire List to Clipboard"));
         clipboard->setData(QStringLiteral("ExportText"));
-        cPLvw_->addSeparator();
-        QAction* containing = cPLvw_->addAction(QIcon::fromTheme(QStringLiteral("folder-open")),
+        listMenu_->addSeparator();
+        QAction* containing = listMenu_->addAction(QIcon::fromTheme(QStringLiteral("folder-open")),
                                                 QStringLiteral("Open Containing &Folder"));
         containing->setData(QStringLiteral("OpenContainingFolder"));
-        QAction* trash = cPLvw_->addAction(QIcon::fromTheme(QStringLiteral("user-trash")),
+        QAction* trash = listMenu_->addAction(QIcon::fromTheme(QStringLiteral("user-trash")),
                                            QStringLiteral("Move to &Trash..."));
         trash->setData(QStringLiteral("MoveToTrash"));
         // The choice is routed by its position in the menu (1-based), not by its key.
-        connect(cPLvw_, &QMenu::triggered, this,
-                [this](QAction* action) { cPLvw_Click(static_cast<int>(cPLvw_->actions().indexOf(action)) + 1); });
-        ResultList* lists[] = {lvwF_, lvwT_, lvwU_};
+        connect(listMenu_, &QMenu::triggered, this,
+                [this](QAction* action) { runListMenuItem(static_cast<int>(listMenu_->actions().indexOf(action)) + 1); });
+        ResultList* lists[] = {filesList_, typesList_, ownersList_};
         for (ResultList* list : lists) {
             if (!list) continue;
             new RightReleaseMenu(list, [this](const QPoint& at) { showListMenu(at); });
@@ -310,34 +310,34 @@ void MainWindow::createListMenu() {
 }
 
 void MainWindow::showListMenu(const QPoint& globalPosition) {
-    if (!cPLvw_) return;
+    if (!listMenu_) return;
     // The entry commands need a file or folder row.
-    const ResultList* list = listOfTab(XTab_->currentIndex());
+    const ResultList* list = listOfTab(resultTabs_->currentIndex());
     const bool onEntry = list && entryRow(*list);
     for (int itemNumber : {kOpenContainingFolderItem, kMoveToTrashItem})
-        cPLvw_->actions().at(itemNumber - 1)->setEnabled(onEntry);
-    cPLvw_->popup(globalPosition);
+        listMenu_->actions().at(itemNumber - 1)->setEnabled(onEntry);
+    listMenu_->popup(globalPosition);
 }
 
 void MainWindow::setWorkbookOpener(std::function<bool(const QString& path)> opener) {
     workbookOpener_ = std::move(opener);
 }
 
-void MainWindow::cPLvw_Click(int itemNumber) {
+void MainWindow::runListMenuItem(int itemNumber) {
     try {
         ResultList* list = nullptr;
         std::string title;
-        switch (XTab_->currentIndex()) {
+        switch (resultTabs_->currentIndex()) {
             case ResultTabs::kFilesTab:
-                list = lvwF_;
+                list = filesList_;
                 title = "Details - ";
                 break;
             case ResultTabs::kTypesTab:
-                list = lvwT_;
+                list = typesList_;
                 title = "File Types - ";
                 break;
             case ResultTabs::kOwnersTab:
-                list = lvwU_;
+                list = ownersList_;
                 title = "Owners - ";
                 break;
             default: return;

@@ -29,7 +29,7 @@ QString sizePanelText(bool diskUsageWanted, SizeMeasure shown) {
 
 }  // namespace
 
-QLabel* MainWindow::sizePanel() const { return stb_->sizePanel(); }
+QLabel* MainWindow::sizePanel() const { return statusPanels_->sizePanel(); }
 
 bool MainWindow::updateSizeMeasure() {
     try {
@@ -41,15 +41,15 @@ bool MainWindow::updateSizeMeasure() {
             records = *diskUsageRecords_;
         }
         const SizeMeasure measure = shownSizeMeasure(wanted, records);
-        stb_->setSizePanelText(sizePanelText(wanted, measure));
+        statusPanels_->setSizePanelText(sizePanelText(wanted, measure));
         if (measure == measure_) return false;
         measure_ = measure;
         // A comparison compares like with like: the saved scan first.
         if (savedScan_) savedScan_->setSizeMeasure(measure);
-        if (tc_) tc_->setSizeMeasure(measure);
-        if (lvwF_) lvwF_->setSizeMeasure(measure);
-        if (lvwT_) lvwT_->setSizeMeasure(measure);
-        if (lvwU_) lvwU_->setSizeMeasure(measure);
+        if (sizeChart_) sizeChart_->setSizeMeasure(measure);
+        if (filesList_) filesList_->setSizeMeasure(measure);
+        if (typesList_) typesList_->setSizeMeasure(measure);
+        if (ownersList_) ownersList_->setSizeMeasure(measure);
         return true;
     } catch (const std::exception& e) {
         logError(e, kModule, "showSizeMeasure");
@@ -59,7 +59,7 @@ bool MainWindow::updateSizeMeasure() {
 
 void MainWindow::showSizeMeasure() {
     // The other views read afresh when their tab comes to the front.
-    if (updateSizeMeasure()) showTabView(XTab_->currentIndex());
+    if (updateSizeMeasure()) showTabView(resultTabs_->currentIndex());
 }
 
 MainWindow::ScanSettings MainWindow::nextScanSettings() const {

@@ -1,5 +1,5 @@
 // MainWindow's result views: the chart and the three lists on their tab pages,
-// the hooks that rebuild them for the selected folder, and tmrChart.
+// the hooks that rebuild them for the selected folder, and the chart timer.
 
 #include "app/main_window.h"
 
@@ -28,86 +28,86 @@ constexpr int kChartTimerMs = 3000;
 void MainWindow::initializeChart() {
     ScanDatabase& db = session_.database();
     clsSettings& settings = session_.settings();
-    tc_ = new SizeChart(db);
-    lvwF_ = new FileFolderList(db, settings);
-    lvwT_ = new FileTypeList(db, settings);
-    lvwU_ = new UserList(db, settings);
-    XTab_->pageLayout(ResultTabs::kChartTab)->addWidget(tc_);
-    XTab_->pageLayout(ResultTabs::kFilesTab)->addWidget(lvwF_);
-    XTab_->pageLayout(ResultTabs::kTypesTab)->addWidget(lvwT_);
-    XTab_->pageLayout(ResultTabs::kOwnersTab)->addWidget(lvwU_);
-    new ResultListIconTimer(lvwF_);
+    sizeChart_ = new SizeChart(db);
+    filesList_ = new FileFolderList(db, settings);
+    typesList_ = new FileTypeList(db, settings);
+    ownersList_ = new UserList(db, settings);
+    resultTabs_->pageLayout(ResultTabs::kChartTab)->addWidget(sizeChart_);
+    resultTabs_->pageLayout(ResultTabs::kFilesTab)->addWidget(filesList_);
+    resultTabs_->pageLayout(ResultTabs::kTypesTab)->addWidget(typesList_);
+    resultTabs_->pageLayout(ResultTabs::kOwnersTab)->addWidget(ownersList_);
+    new ResultListIconTimer(filesList_);
 
-    connect(tc_, &SizeChart::folderClicked, this,
+    connect(sizeChart_, &SizeChart::folderClicked, this,
             [this](const QByteArray& key) { tc_OnClick(key.toStdString()); });
-    connect(lvwF_, &FileFolderList::folderActivated, this,
+    connect(filesList_, &FileFolderList::folderActivated, this,
             [this](const QByteArray& key) { openFolderRow(key.toStdString()); });
 
-    tmrChart_ = new QTimer(this);
-    tmrChart_->setInterval(kChartTimerMs);
-    connect(tmrChart_, &QTimer::timeout, this, &MainWindow::tmrChart_Timer);
-    tmrChart_->start();
+    chartTimer_ = new QTimer(this);
+    chartTimer_->setInterval(kChartTimerMs);
+    connect(chartTimer_, &QTimer::timeout, this, &MainWindow::refreshViewsOnTimer);
+    chartTimer_->start();
 }
 
 void MainWindow::setSavedScan(std::unique_ptr<SavedScan> saved) {
     if (saved) saved->setSizeMeasure(measure_);
     // The views let go of the old one before it goes.
-    if (lvwF_) lvwF_->setSavedScan(saved.get());
-    if (tc_) tc_->setSavedScan(saved.get());
+    if (filesList_) filesList_->setSavedScan(saved.get());
+    if (sizeChart_) sizeChart_->setSavedScan(saved.get());
     savedScan_ = std::move(saved);
-    showTabView(XTab_->currentIndex());
+    showTabView(resultTabs_->currentIndex());
 }
 
 void MainWindow::resetChartPager() {
-    if (tc_) tc_->resetPager();
+    if (sizeChart_) sizeChart_->resetPager();
 }
 
 void MainWindow::updateGraph() {
-    if (tc_) tc_->updateGraph(selectedFolderKey());
+    if (sizeChart_) sizeChart_->updateGraph(selectedFolderKey());
 }
 
 void MainWindow::updateFileFolderListview() {
-    if (lvwF_) lvwF_->updateFolder(selectedFolderKey());
+    if (filesList_) filesList_->updateFolder(selectedFolderKey());
 }
 
 void MainWindow::updateFileTypeListview() {
-    if (lvwT_) lvwT_->updateFolder(selectedFolderKey());
+    if (typesList_) typesList_->updateFolder(selectedFolderKey());
 }
 
 void MainWindow::updateUserListview() {
-    if (lvwU_) lvwU_->updateFolder(selectedFolderKey());
+    if (ownersList_) ownersList_->updateFolder(selectedFolderKey());
 }
 
 void MainWindow::resetResultLists() {
-    if (lvwF_) lvwF_->resetRefreshState();
-    if (lvwT_) lvwT_->resetRefreshState();
-    if (lvwU_) lvwU_->resetRefreshState();
+    if (filesList_) filesList_->resetRefreshState();
+    if (typesList_) typesList_->resetRefreshState();
+    if (ownersList_) ownersList_->resetRefreshState();
 }
 
 void MainWindow::setViewsReadInBackground(bool background) {
-    if (lvwT_) lvwT_->setReadsInBackground(background);
-    if (lvwU_) lvwU_->setReadsInBackground(background);
+    if (typesList_) typesList_->setReadsInBackground(background);
+    if (ownersList_) ownersList_->setReadsInBackground(background);
 }
 
 void MainWindow::showReplacedRecords() {
     forgetDiskUsageRecords();
     updateSizeMeasure();
     resetResultLists();
-    if (tc_) {
-        tc_->showEmptyState();
-        tc_->resetPager();
+    if (sizeChart_) {
+        sizeChart_->showEmptyState();
+        sizeChart_->resetPager();
     }
     showItemCount();
-    const int front = XTab_->currentIndex();
+    const int front = resultTabs_->currentIndex();
     if (front != ResultTabs::kChartTab) updateGraph();
     showTabView(front);
 }
 
 ResultList* MainWindow::listOfTab(int index) const {
     switch (index) {
-        case ResultTabs::kFilesTab: return lvwF_;
-        case ResultTabs::kTypesTab: return lvwT_;
-        case ResultTabs::kOwnersTab: return lvwU_;
+        case ResultTabs::kFilesTab: return filesList_;
+        case ResultTabs::kTypesTab: return typesList_;
+        case ResultTabs::kOwnersTab: return ownersList_;
         default: return nullptr;
     }
 }
@@ -116,10 +116,10 @@ void MainWindow::sortFrontList(int index) {
     if (ResultList* list = listOfTab(index)) list->sortBySavedColumn(true);
 }
 
-void MainWindow::tmrChart_Timer() {
-    if (!tc_ || unloading_) return;
+void MainWindow::refreshViewsOnTimer() {
+    if (!sizeChart_ || unloading_) return;
     try {
-        ResultList* lists[] = {lvwF_, lvwT_, lvwU_};
+        ResultList* lists[] = {filesList_, typesList_, ownersList_};
         if (!search_->processing) {
             // The scan has ended: put each list back into its saved order.
             for (ResultList* list : lists)
@@ -129,7 +129,7 @@ void MainWindow::tmrChart_Timer() {
         // While the scan fills the views their rows stay in arrival order.
         for (ResultList* list : lists)
             if (list->rows().sorted()) list->rows().setSorted(false);
-        switch (XTab_->currentIndex()) {
+        switch (resultTabs_->currentIndex()) {
             case ResultTabs::kChartTab: updateGraph(); break;
             case ResultTabs::kFilesTab: updateFileFolderListview(); break;
             case ResultTabs::kTypesTab: updateFileTypeListview(); break;
@@ -142,22 +142,22 @@ void MainWindow::tmrChart_Timer() {
 }
 
 void MainWindow::setChartPie(bool pie) {
-    if (!tc_) return;
-    tc_->setMode(pie ? ChartMode::Pie : ChartMode::Bar);
+    if (!sizeChart_) return;
+    sizeChart_->setMode(pie ? ChartMode::Pie : ChartMode::Bar);
     updateGraph();
 }
 
 void MainWindow::tc_OnClick(const std::string& folderKey) {
     try {
-        const QList<QTreeWidgetItem*> selected = tvw_->selectedItems();
+        const QList<QTreeWidgetItem*> selected = folderTree_->selectedItems();
         // Expanding lists the subfolders as nodes, so the clicked one is there.
         if (!selected.isEmpty() && !selected.front()->isExpanded()) selected.front()->setExpanded(true);
-        QTreeWidgetItem* node = findNode(tvw_, folderKey);
+        QTreeWidgetItem* node = findNode(folderTree_, folderKey);
         if (!node) return;
-        tvwSelectNode(tvw_, node);
+        tvwSelectNode(folderTree_, node);
         QApplication::processEvents();
-        node = findNode(tvw_, folderKey);  // events may have rebuilt the tree
-        if (node) tvw_NodeClick(node);
+        node = findNode(folderTree_, folderKey);  // events may have rebuilt the tree
+        if (node) selectFolderNode(node);
     } catch (const std::exception& e) {
         logError(e, kModule, "tc_OnClick");
     }
@@ -165,7 +165,7 @@ void MainWindow::tc_OnClick(const std::string& folderKey) {
 
 void MainWindow::openFolderRow(const std::string& folderKey) {
     try {
-        if (QTreeWidgetItem* node = tvwSelectNode(tvw_, folderKey)) tvw_NodeClick(node);
+        if (QTreeWidgetItem* node = tvwSelectNode(folderTree_, folderKey)) selectFolderNode(node);
     } catch (const std::exception& e) {
         logError(e, kModule, "lvwF_Click");
     }

@@ -152,7 +152,7 @@ void getChildFoldersAPI(QTreeWidget* tree, QTreeWidgetItem* node);
 // gives each existing child folder a placeholder and sets the tag to
 // "FOLDERS_PROCESSED". Later expansions only remove a placeholder if one is
 // there. Failures: frmMain.tvw_Expand.
-void tvw_Expand(QTreeWidget* tree, QTreeWidgetItem* node);
+void expandFolderNode(QTreeWidget* tree, QTreeWidgetItem* node);
 
 // The folder enumerator shared by the tree, letting window events run.
 clsFileSearch& sharedFileSearch();

@@ -108,7 +108,7 @@ void getChildFoldersAPI(QTreeWidget* tree, QTreeWidgetItem* node) {
     }
 }
 
-void tvw_Expand(QTreeWidget* tree, QTreeWidgetItem* node) {
+void expandFolderNode(QTreeWidget* tree, QTreeWidgetItem* node) {
     if (!node) return;
     try {
         const std::string key = nodeKey(node);

@@ -147,7 +147,7 @@ QTreeWidgetItem* revealFolderNode(QTreeWidget* tree, const std::string& folderKe
         for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
             QTreeWidgetItem* parent = findNode(tree, holder);
             if (!parent) return nullptr;
-            if (nodeTag(parent).isEmpty()) tvw_Expand(tree, parent);
+            if (nodeTag(parent).isEmpty()) expandFolderNode(tree, parent);
             if (!findNode(tree, *level)) {
                 // The node may have gone while the folders were listed.
                 parent = findNode(tree, holder);

@@ -158,32 +158,32 @@ SizeChart::SizeChart(ScanDatabase& database, QWidget* parent) : QWidget(parent),
     pie_ = new QPieSeries;
     pie_->setPieSize(0.75);
 
-    tc_ = new QChartView(chart);
-    tc_->setRenderHint(QPainter::Antialiasing);
-    tc_->setRubberBand(QChartView::NoRubberBand);
-    tc_->setFrameShape(QFrame::NoFrame);
+    chartView_ = new QChartView(chart);
+    chartView_->setRenderHint(QPainter::Antialiasing);
+    chartView_->setRubberBand(QChartView::NoRubberBand);
+    chartView_->setFrameShape(QFrame::NoFrame);
     fsb_ = new QScrollBar(Qt::Vertical);
     fsb_->setRange(1, 1);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(tc_, 1);
+    layout->addWidget(chartView_, 1);
     layout->addWidget(fsb_);
 
     tipTimer_ = new QTimer(this);
     tipTimer_->setSingleShot(true);
     tipTimer_->setInterval(kTipDelayMs);
     connect(tipTimer_, &QTimer::timeout, this, [this] {
-        if (tipPoint_ >= 0) QToolTip::showText(QCursor::pos(), tipText(tipPoint_), tc_);
+        if (tipPoint_ >= 0) QToolTip::showText(QCursor::pos(), tipText(tipPoint_), chartView_);
     });
 
     connect(chart, &QChart::plotAreaChanged, this, [this](const QRectF& plot) {
         placeWalls(plot);
         if (mode_ == ChartMode::Bar) fitValueAxis();
     });
-    tc_->installEventFilter(this);
-    tc_->viewport()->installEventFilter(this);
+    chartView_->installEventFilter(this);
+    chartView_->viewport()->installEventFilter(this);
 
     connect(fsb_, &QScrollBar::valueChanged, this, [this] {
         try {
@@ -216,7 +216,7 @@ SizeChart::~SizeChart() {
     else delete bars_;
 }
 
-QChart* SizeChart::chart() const { return tc_->chart(); }
+QChart* SizeChart::chart() const { return chartView_->chart(); }
 
 void SizeChart::setTitle(const QString& text) {
     title_ = text;
@@ -313,7 +313,7 @@ void SizeChart::fitValueAxis() {
     // with its right margin does not depend on the labels chosen here, so a
     // new layout finds the same scale again.
     const QFontMetrics metrics(valueAxis_->labelsFont());
-    const int side = qRound(tc_->width() * kMarginFraction);
+    const int side = qRound(chartView_->width() * kMarginFraction);
     const qreal plotAndRight = chart()->plotArea().width() + chart()->margins().right();
     // The axis gives each label its width divided by one more than the
     // number of labels, less padding, and shortens a longer label to "...".
@@ -334,7 +334,7 @@ void SizeChart::fitValueAxis() {
 }
 
 void SizeChart::fitMargins() {
-    const QSize size = tc_->size();
+    const QSize size = chartView_->size();
     const int side = qRound(size.width() * kMarginFraction);
     const int lastLabel = valueAxis_->isVisible()
                               ? lastValueLabelRoom(QFontMetrics(valueAxis_->labelsFont()), valueAxis_->categoriesLabels())
@@ -470,11 +470,11 @@ void SizeChart::showTipLater(std::int64_t point) {
 }
 
 bool SizeChart::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == tc_ && event->type() == QEvent::Resize) fitMargins();
+    if (watched == chartView_ && event->type() == QEvent::Resize) fitMargins();
     // The application's own tip request, once the mouse has rested: the
     // scene would answer it with the hovered item's empty tip, hiding ours.
-    if (watched == tc_->viewport() && event->type() == QEvent::ToolTip && tipPoint_ >= 0) {
-        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), tipText(tipPoint_), tc_);
+    if (watched == chartView_->viewport() && event->type() == QEvent::ToolTip && tipPoint_ >= 0) {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), tipText(tipPoint_), chartView_);
         return true;
     }
     return QWidget::eventFilter(watched, event);

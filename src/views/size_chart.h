@@ -1,5 +1,5 @@
 #pragma once
-// SizeChart: the Chart tab. The chart (tc) shows how the selected folder's
+// SizeChart: the Chart tab. The chart shows how the selected folder's
 // size divides among its subfolders and its own files ("|Files|"), one bar
 // or pie slice each; the pager (fsb) beside it pages through the bars 15
 // axis units at a time, biggest first.
@@ -93,7 +93,7 @@ public:
     void clickPoint(std::int64_t point);
 
     QScrollBar* pager() const { return fsb_; }
-    QChartView* chartView() const { return tc_; }
+    QChartView* chartView() const { return chartView_; }
     QChart* chart() const;
 
 protected:
@@ -137,7 +137,7 @@ private:
     double valueAxisTop_ = 1;  // megabytes the value axis reaches at least
     std::vector<std::int64_t> slotPoints_;  // point position of each bar slot, -1 = empty
 
-    QChartView* tc_ = nullptr;
+    QChartView* chartView_ = nullptr;
     QScrollBar* fsb_ = nullptr;
     QHorizontalBarSeries* bars_ = nullptr;
     QBarSet* barSet_ = nullptr;

@@ -48,7 +48,7 @@ protected:
     }
     void chooseMenuItem(const QString& key) {
         for (int n = 1; n <= window->menuItemCount(); ++n)
-            if (window->menuItem(n)->data().toString() == key) return window->cp_Click(n);
+            if (window->menuItem(n)->data().toString() == key) return window->runMenuItem(n);
         ADD_FAILURE() << "no menu item " << key.toStdString();
     }
     void scan(const std::string& folder) {

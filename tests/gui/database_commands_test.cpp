@@ -104,7 +104,7 @@ protected:
     // Chooses the main menu's item of that key, as a click would.
     void chooseMenuItem(const QString& key) {
         for (int n = 1; n <= window->menuItemCount(); ++n)
-            if (window->menuItem(n)->data().toString() == key) return window->cp_Click(n);
+            if (window->menuItem(n)->data().toString() == key) return window->runMenuItem(n);
         ADD_FAILURE() << "no menu item " << key.toStdString();
     }
 
@@ -318,7 +318,7 @@ TEST_F(DatabaseCommandsTest, AQuarrionScanFileOpensWithItsFolderSelectedUnderMyC
 
     // Clicking it shows the loaded scan: the folder is recorded complete, so nothing is walked again.
     const std::string records = detailsText(db());
-    window->tvw_NodeClick(folder);
+    window->selectFolderNode(folder);
     window->waitForScan();
     EXPECT_EQ(detailsText(db()), records);
 }
@@ -425,7 +425,7 @@ TEST_F(DatabaseCommandsTest, AnNcduScanImportedFromTheFileMenuOpensAsTheSameScan
 
     // Its folders are recorded complete: clicking the folder walks nothing.
     const std::string records = detailsText(db());
-    window->tvw_NodeClick(findNode(window->tree(), folderKey));
+    window->selectFolderNode(findNode(window->tree(), folderKey));
     window->waitForScan();
     EXPECT_EQ(detailsText(db()), records);
     // The next import dialog starts at the file imported last.

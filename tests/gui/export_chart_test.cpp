@@ -85,7 +85,7 @@ protected:
 TEST_F(ChartExport, TheVisibleChartIsSavedAsAPngOfTheViewsSize) {
     showFolderWith(5);
     answer.path = QString::fromStdString(files / "chart.png");
-    window->cp_Click(kVisibleChart);
+    window->runMenuItem(kVisibleChart);
 
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d-\\d\\d-\\d{4}-\\d\\d-\\d\\d-\\d\\d\\.png$"))
@@ -121,7 +121,7 @@ TEST_F(ChartExport, TheFormatFollowsTheExtensionElseTheChosenFilter) {
         SCOPED_TRACE(c.name);
         answer.path = QString::fromStdString(files / c.name);
         answer.selectedFilter = QString::fromLatin1(c.filter);
-        window->cp_Click(kVisibleChart);
+        window->runMenuItem(kVisibleChart);
         EXPECT_EQ(QImageReader(answer.path).format(), QByteArray(c.format)) << "written as typed";
     }
 }
@@ -135,7 +135,7 @@ TEST_F(ChartExport, TheEntireChartGivesEachOfFortyBars315TwipsAndPutsTheChartBac
     const std::vector<std::int64_t> barsBefore = chart().drawnBarPositions();
 
     answer.path = QString::fromStdString(files / "entire.png");
-    window->cp_Click(kEntireChart);
+    window->runMenuItem(kEntireChart);
 
     const QImage picture(answer.path);
     ASSERT_FALSE(picture.isNull());
@@ -153,7 +153,7 @@ TEST_F(ChartExport, TheEntireChartGivesEachOfFortyBars315TwipsAndPutsTheChartBac
 TEST_F(ChartExport, TheEntireChartWithoutBarsIsOneBarHighOrTheLeastTheChartDraws) {
     const QSize sizeBefore = chart().chartView()->size();
     answer.path = QString::fromStdString(files / "empty.png");
-    window->cp_Click(kEntireChart);
+    window->runMenuItem(kEntireChart);
     const QImage picture(answer.path);
     ASSERT_FALSE(picture.isNull());
     const int least = std::max(barPixels(315), chart().chartView()->minimumHeight());
@@ -171,7 +171,7 @@ TEST_F(ChartExport, TheEntirePictureDrawsEveryBarWhereTheScreenShowsAPage) {
 
 TEST_F(ChartExport, InPieModeOnlyTheVisiblePortionIsOffered) {
     showFolderWith(3);
-    window->cp_Click(kPieChart);
+    window->runMenuItem(kPieChart);
     EXPECT_FALSE(window->menuItem(kEntireChart)->isEnabled());
     EXPECT_TRUE(window->menuItem(kVisibleChart)->isEnabled());
     EXPECT_EQ(entireChartPicture(chart()).size(), visibleChartPicture(chart()).size());
@@ -180,8 +180,8 @@ TEST_F(ChartExport, InPieModeOnlyTheVisiblePortionIsOffered) {
 TEST_F(ChartExport, ACancelledDialogWritesNothing) {
     showFolderWith(2);
     answer.path.clear();
-    window->cp_Click(kVisibleChart);
-    window->cp_Click(kEntireChart);
+    window->runMenuItem(kVisibleChart);
+    window->runMenuItem(kEntireChart);
     EXPECT_EQ(requests.size(), 2u);
     EXPECT_TRUE(messages.messages.empty());
     EXPECT_FALSE(std::filesystem::exists(files / "chart.png"));
@@ -195,19 +195,19 @@ TEST_F(ChartExport, AnExistingPictureIsReplacedOnlyAfterYesToOverwrite) {
         writeFile(files / "chart.png", "earlier picture");
         messages.questions.clear();
         messages.answers = {false};
-        window->cp_Click(command);
+        window->runMenuItem(command);
         EXPECT_EQ(messages.questions, std::vector<std::string>{"Overwrite existing file?"});
         EXPECT_EQ(readFile(files / "chart.png"), "earlier picture");
 
         messages.answers = {true};
-        window->cp_Click(command);
+        window->runMenuItem(command);
         EXPECT_EQ(messages.questions.size(), 2u);
         EXPECT_EQ(QImageReader(answer.path).format(), QByteArray("png"));
     }
     // A new file is written without a question.
     messages.questions.clear();
     answer.path = QString::fromStdString(files / "new.png");
-    window->cp_Click(kVisibleChart);
+    window->runMenuItem(kVisibleChart);
     EXPECT_TRUE(messages.questions.empty());
     EXPECT_FALSE(QImage(answer.path).isNull());
     EXPECT_TRUE(messages.messages.empty());
@@ -219,7 +219,7 @@ TEST_F(ChartExport, APictureReplacesALinkAtItsNameAndNeverWritesThroughIt) {
     ASSERT_EQ(::symlink((files / "victim").c_str(), (files / "chart.png").c_str()), 0);
     answer.path = QString::fromStdString(files / "chart.png");
     messages.answers = {true};
-    window->cp_Click(kVisibleChart);
+    window->runMenuItem(kVisibleChart);
     EXPECT_EQ(readFile(files / "victim"), "someone else's file");
     struct stat written {};
     ASSERT_EQ(::lstat((files / "chart.png").c_str(), &written), 0);
@@ -231,7 +231,7 @@ TEST_F(ChartExport, APictureReplacesALinkAtItsNameAndNeverWritesThroughIt) {
 TEST_F(ChartExport, AFileThatCannotBeWrittenIsReported) {
     showFolderWith(2);
     answer.path = QString::fromStdString(files / "missing-folder/chart.png");
-    window->cp_Click(kVisibleChart);
+    window->runMenuItem(kVisibleChart);
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_NE(messages.messages.front().find("cp_Click"), std::string::npos) << messages.messages.front();
 }

@@ -146,7 +146,7 @@ TEST_F(Menus, KeysAreMatchedAfterUpperCasing) {
             optionsShown = dynamic_cast<frmExport*>(&dialog) != nullptr;
             dialog.reject();
         };
-        window->cp_Click(kExportHtml);
+        window->runMenuItem(kExportHtml);
         EXPECT_TRUE(optionsShown);
     }
     EXPECT_TRUE(messages.messages.empty());
@@ -164,7 +164,7 @@ TEST_F(Menus, AnItemWithoutACommandSaysSoWithItsNumberAndKey) {
     };
     for (const Case& c : cases) {
         messages.messages.clear();
-        window->cp_Click(c.number);
+        window->runMenuItem(c.number);
         EXPECT_EQ(messages.messages, (std::vector<std::string>{c.first, c.second}));
     }
 }
@@ -173,7 +173,7 @@ TEST_F(Menus, OwnersClickedTwiceLeavesTheSettingAsItWasAndTheCheckFollowsTheSett
     const bool before = window->settings().getOwnerInfo;
     // A check mark out of step with the setting is corrected, not flipped.
     item(kOwners)->setChecked(before);
-    window->cp_Click(kOwners);
+    window->runMenuItem(kOwners);
     EXPECT_EQ(window->settings().getOwnerInfo, !before);
     EXPECT_EQ(item(kOwners)->isChecked(), !before);
 
@@ -185,7 +185,7 @@ TEST_F(Menus, OwnersClickedTwiceLeavesTheSettingAsItWasAndTheCheckFollowsTheSett
 
 TEST_F(Menus, TheOwnersChoiceIsKeptForTheNextStartAndItsCheckShowsIt) {
     ASSERT_TRUE(window->settings().getOwnerInfo) << "on by default";
-    window->cp_Click(kOwners);
+    window->runMenuItem(kOwners);
     closeWindow();
     openWindow();
     EXPECT_FALSE(window->settings().getOwnerInfo);
@@ -196,7 +196,7 @@ TEST_F(Menus, EntireChartIsDisabledExactlyWhileThePieIsShown) {
     const int steps[] = {kPieChart, kPieChart, kBarChart, kBarChart, kPieChart, kBarChart};
     for (int step : steps) {
         SCOPED_TRACE(step);
-        window->cp_Click(step);
+        window->runMenuItem(step);
         const bool pie = step == kPieChart;
         EXPECT_EQ(window->sizeChart()->mode(), pie ? ChartMode::Pie : ChartMode::Bar);
         EXPECT_EQ(item(kEntireChart)->isEnabled(), !pie);
@@ -221,7 +221,7 @@ TEST_F(Menus, BarChartChosenWhileCheckedReappliesBarModeAndRedraws) {
 
 TEST_F(Menus, CancelScanDuringAScanStopsIt) {
     makeWideFolder(files / "big", 50);
-    duringNextScan(*window, [this] { window->cp_Click(kCancelScan); });
+    duringNextScan(*window, [this] { window->runMenuItem(kCancelScan); });
     go(files / "big");
     EXPECT_FALSE(folderMarked(files / "big/")) << "the walk was cancelled";
     EXPECT_FALSE(window->search().processing);
@@ -231,7 +231,7 @@ TEST_F(Menus, CancelScanDuringAScanStopsIt) {
 
 TEST_F(Menus, CancelScanWhileNoScanRunsDoesNotStopTheNextScan) {
     makeWideFolder(files / "big", 5);
-    window->cp_Click(kCancelScan);
+    window->runMenuItem(kCancelScan);
     go(files / "big");
     EXPECT_TRUE(folderMarked(files / "big/"));
     EXPECT_EQ(detailsCount(), 11) << "five folders of one file each, and the folder itself";
@@ -242,19 +242,19 @@ TEST_F(Menus, RefreshFromTheMenuReadsTheSelectedFolderAgain) {
     go(files / "a");
     const std::int64_t before = detailsCount();
     writeFile(files / "a/two.txt", "22");
-    window->cp_Click(kRefresh);
+    window->runMenuItem(kRefresh);
     window->waitForScan();
     EXPECT_EQ(detailsCount(), before + 1);
 }
 
 TEST_F(Menus, RefreshWithoutASelectedFolderAsksForOne) {
     window->tree()->clearSelection();
-    window->cp_Click(kRefresh);
+    window->runMenuItem(kRefresh);
     EXPECT_EQ(messages.messages, std::vector<std::string>{"You must first select a folder."});
 }
 
 TEST_F(Menus, ExitClosesTheWindow) {
-    window->cp_Click(kExit);
+    window->runMenuItem(kExit);
     EXPECT_TRUE(window->unloading());
     EXPECT_FALSE(window->isVisible());
 }
@@ -271,7 +271,7 @@ TEST_F(Menus, AboutShowsTheProgramAndItsVersionAndOkReturnsWithNothingChanged) {
         result = about->result();
     };
     const std::string selectedBefore = window->selectedFolderKey();
-    window->cp_Click(kAbout);
+    window->runMenuItem(kAbout);
     EXPECT_EQ(title, QStringLiteral("About Quarrion"));
     EXPECT_EQ(line, QStringLiteral("Quarrion Version 1.2.1"));
     EXPECT_EQ(result, QDialog::Accepted);
@@ -285,7 +285,7 @@ TEST_F(Menus, HelpContentsOpensTheHelpPageBesideTheProgram) {
         opened.push_back(path);
         return false;  // no browser: the program says nothing of its own
     };
-    window->cp_Click(kHelpContents);
+    window->runMenuItem(kHelpContents);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened.front().endsWith(QStringLiteral("/quarrion.html")));
     EXPECT_TRUE(std::filesystem::exists(opened.front().toStdString()));

@@ -46,7 +46,7 @@ int nodeCount(QTreeWidget& tree) {
 class ExpansionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QObject::connect(&tree, &QTreeWidget::itemExpanded, [this](QTreeWidgetItem* node) { tvw_Expand(&tree, node); });
+        QObject::connect(&tree, &QTreeWidget::itemExpanded, [this](QTreeWidgetItem* node) { expandFolderNode(&tree, node); });
         auto* root = new QTreeWidgetItem;
         root->setData(0, kKeyRole, QByteArray(kRootKey));
         root->setText(0, "My Computer");

@@ -158,7 +158,7 @@ TEST_F(DiskUsageWindow, TheListCopiesAndTheReportsOfTheWindowShowDiskUsage) {
     showResultTab(ResultTabs::kFilesTab);
     const std::string sparseOnDisk = formatSize(static_cast<double>(bytesOnDisk(root() + "sparse.img")));
 
-    window->cPLvw_Click(2);
+    window->runListMenuItem(2);
     const QStringList lines = QGuiApplication::clipboard()->text().split("\r\n");
     EXPECT_EQ(lines.value(0), "Name,Disk Usage,Owner,Modified,Accessed");
     EXPECT_TRUE(lines.filter(QRegularExpression("^sparse\\.img,\"?" + QRegularExpression::escape(
@@ -170,7 +170,7 @@ TEST_F(DiskUsageWindow, TheListCopiesAndTheReportsOfTheWindowShowDiskUsage) {
         workbook = path;
         return true;
     });
-    window->cPLvw_Click(1);
+    window->runListMenuItem(1);
     ASSERT_FALSE(workbook.isEmpty());
     const auto sheet = zipMember(workbook.toStdString(), "xl/worksheets/sheet1.xml");
     ASSERT_TRUE(sheet.has_value());

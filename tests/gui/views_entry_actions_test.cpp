@@ -250,12 +250,12 @@ TEST_F(EntryActions, TheMenuOffersTheEntryCommandsOnAFileOrFolderRowOnly) {
     EXPECT_FALSE(driver.choice(MainWindow::kMoveToTrashItem)->isEnabled());
     EXPECT_FALSE(driver.choice(MainWindow::kOpenContainingFolderItem)->isEnabled());
     window->listMenu()->hide();
-    window->cPLvw_Click(MainWindow::kMoveToTrashItem);
+    window->runListMenuItem(MainWindow::kMoveToTrashItem);
     window->tabs()->setCurrentIndex(ResultTabs::kFilesTab);
     QApplication::processEvents();
     window->fileList()->clearSelection();
-    window->cPLvw_Click(MainWindow::kMoveToTrashItem);
-    window->cPLvw_Click(MainWindow::kOpenContainingFolderItem);
+    window->runListMenuItem(MainWindow::kMoveToTrashItem);
+    window->runListMenuItem(MainWindow::kOpenContainingFolderItem);
     EXPECT_TRUE(messages.questions.empty());
     EXPECT_TRUE(messages.messages.empty());
     EXPECT_TRUE(present(top() + "a.txt"));

@@ -400,7 +400,7 @@ TEST_F(ListMenuWindow, WithNoSelectedFolderTheTitleIsTheBarePrefix) {
     showTab(ResultTabs::kFilesTab);
     window->tree()->clearSelection();
     ASSERT_EQ(window->selectedFolderKey(), "");
-    window->cPLvw_Click(1);
+    window->runListMenuItem(1);
     ASSERT_EQ(opener.opened.size(), 1);
     EXPECT_EQ(readWorkbook(opener.opened.front()).cells.at("A1").text, "Details - ");
 }
@@ -408,15 +408,15 @@ TEST_F(ListMenuWindow, WithNoSelectedFolderTheTitleIsTheBarePrefix) {
 TEST_F(ListMenuWindow, AnEmptyListOrAnUnknownChoiceChangesNothing) {
     showTab(ResultTabs::kFilesTab);
     ASSERT_EQ(window->fileList()->rowTotal(), 0);
-    window->cPLvw_Click(2);
-    window->cPLvw_Click(1);
+    window->runListMenuItem(2);
+    window->runListMenuItem(1);
     EXPECT_EQ(messages.messages, (std::vector<std::string>{"The list is empty.", "The list is empty."}));
     scanRoot();
     showTab(ResultTabs::kFilesTab);
     messages.messages.clear();
-    window->cPLvw_Click(3);
+    window->runListMenuItem(3);
     showTab(ResultTabs::kChartTab);
-    window->cPLvw_Click(2);
+    window->runListMenuItem(2);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
     EXPECT_TRUE(temp.workbooks().isEmpty());
     EXPECT_TRUE(messages.messages.empty());

@@ -197,7 +197,7 @@ TEST_F(ViewsWindow, TheTypeAndOwnerTabsTotalEveryFileBelowTheFolder) {
     QTreeWidgetItem* node = findNode(window->tree(), root + "small/");
     ASSERT_NE(node, nullptr);
     window->tree()->setCurrentItem(node);
-    window->tvw_NodeClick(node);
+    window->selectFolderNode(node);
     window->waitForScan();
     showTab(ResultTabs::kTypesTab);
     EXPECT_EQ(column(*window->typeList(), 0).size(), 2);
@@ -329,7 +329,7 @@ TEST_F(ViewsWindow, AScanFinishedBehindAnotherTabShowsInFullWhenTheChartTabIsPre
     probe->setInterval(0);
     QObject::connect(probe, &QTimer::timeout, window.get(), [&] {
         if (drawnMidScan || !window->search().processing || !gate->holding()) return;
-        window->tmrChart_Timer();
+        window->refreshViewsOnTimer();
         drawnMidScan = !window->sizeChart()->points().empty();
         window->tabs()->setCurrentIndex(ResultTabs::kFilesTab);
         gate->release();
@@ -388,7 +388,7 @@ TEST_F(ViewsWindow, DuringAScanTheTimerRefreshesTheFrontTabUnsortedAndSortsItAft
     probe->setInterval(0);
     QObject::connect(probe, &QTimer::timeout, window.get(), [&] {
         if (!window->search().processing || !gate->holding()) return;
-        window->tmrChart_Timer();
+        window->refreshViewsOnTimer();
         rowsSeen.push_back(list->rowTotal());
         sortedDuringScan = sortedDuringScan && list->rows().sorted();
         if (rowsSeen.size() == 2) gate->release();
@@ -404,7 +404,7 @@ TEST_F(ViewsWindow, DuringAScanTheTimerRefreshesTheFrontTabUnsortedAndSortsItAft
     EXPECT_EQ(list->rowTotal(), 170);
     EXPECT_TRUE(list->rows().sorted());  // the click's rebuild sorted it
     list->rows().setSorted(false);
-    window->tmrChart_Timer();           // no scan: back to the saved order
+    window->refreshViewsOnTimer();           // no scan: back to the saved order
     EXPECT_TRUE(list->rows().sorted());
     EXPECT_EQ(window->chartTimer()->interval(), 3000);
     EXPECT_TRUE(window->chartTimer()->isActive());
@@ -425,7 +425,7 @@ TEST_F(ViewsWindow, DuringAScanTheTypeTotalsAreReadOffTheWindowsThreadAndArriveL
     QObject::connect(probe, &QTimer::timeout, window.get(), [&] {
         if (askedMidScan || !window->search().processing || !gate->holding()) return;
         askedMidScan = true;
-        window->tmrChart_Timer();
+        window->refreshViewsOnTimer();
         pendingAfterTimer = types.readPending();
         // What the rows committed so far give; the walk is held, so they stay.
         committed = readGroupTotalsOfRows(window->database().views(), wide, TotalsGroup::Extension);

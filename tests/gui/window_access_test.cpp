@@ -24,7 +24,7 @@ void expectLockedFolderMarkedOnce(MainWindow& window, const std::string& tree) {
     window.waitForScan();
     QTreeWidgetItem* node = findNode(window.tree(), locked + "/");
     ASSERT_NE(node, nullptr);
-    window.tvw_NodeClick(node);
+    window.selectFolderNode(node);
     window.waitForScan();
     // Shown in its place below its parent folder, or on its own when no
     // drive holds it: either way with the mark once.

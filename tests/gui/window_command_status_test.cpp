@@ -52,7 +52,7 @@ protected:
 
     void choose(const char* key) {
         for (int n = 1; n <= window->menuItemCount(); ++n)
-            if (window->menuItem(n)->data().toString() == QLatin1String(key)) return window->cp_Click(n);
+            if (window->menuItem(n)->data().toString() == QLatin1String(key)) return window->runMenuItem(n);
         ADD_FAILURE() << "no menu item " << key;
     }
     QString status() const { return window->pathPanel()->text(); }

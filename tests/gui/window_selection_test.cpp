@@ -53,7 +53,7 @@ protected:
 };
 
 TEST_F(Selection, ClickingMyComputerDoesNothing) {
-    window->tvw_NodeClick(rootNode());
+    window->selectFolderNode(rootNode());
     EXPECT_EQ(ratePanel(), "");
     EXPECT_EQ(window->pathPanel()->text(), "");
     EXPECT_EQ(detailsCount(), 0);
@@ -178,7 +178,7 @@ TEST_F(Selection, ClickingAFolderGoneFromDiskSaysPathNotFound) {
     std::remove((files / "a/sub/three.txt").c_str());
     std::remove((files / "a/sub").c_str());
     const QString statusBefore = ratePanel();
-    window->tvw_NodeClick(sub);
+    window->selectFolderNode(sub);
     window->waitForScan();
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0], "Path not found.");
@@ -208,7 +208,7 @@ TEST_F(Selection, RefreshReReadsAFolderWhoseContentChanged) {
     go(files / "a");
     ASSERT_EQ(ratePanel(), "5 items.");
     writeFile(files / "a/new.txt", "new");
-    window->tvw_NodeClick(findNode(window->tree(), files / "a/"));
+    window->selectFolderNode(findNode(window->tree(), files / "a/"));
     window->waitForScan();
     EXPECT_EQ(ratePanel(), "5 items.") << "a second click shows the recorded scan";
 
@@ -256,10 +256,10 @@ TEST_F(Selection, AFolderClickedWhileTheFirstIsStillBeingListedTakesOverFromIt) 
     QTimer::singleShot(0, [this] {
         QTreeWidgetItem* a = findNode(window->tree(), files / "a/");
         window->tree()->setCurrentItem(a);
-        window->tvw_NodeClick(a);
+        window->selectFolderNode(a);
     });
     window->tree()->setCurrentItem(big);
-    window->tvw_NodeClick(big);
+    window->selectFolderNode(big);
     window->waitForScan();
 
     EXPECT_FALSE(folderMarked(files / "big/")) << "the click that was taken over scanned nothing";
