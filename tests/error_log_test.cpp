@@ -1,7 +1,7 @@
 // Trapped failures: the message shown and the line appended to the log.
 #include "platform/errors.h"
 #include "settings/error_log.h"
-#include "settings/reg_settings.h"
+#include "settings/ini_file.h"
 #include "test_support.h"
 
 #include <sys/stat.h>
@@ -28,7 +28,7 @@ std::vector<std::string> splitTabs(const std::string& line) {
 
 TEST(ErrorLog, TheFirstErrorCreatesTheLogWithOneLineOfFiveFields) {
     TempDir dir;
-    clsRegSettings store;
+    IniFile store;
     store.setINIPath(dir / "settings.ini");
     configureErrorLog(&store, dir.path());
     MessageRecorder messages;
@@ -78,7 +78,7 @@ TEST(ErrorLog, AMissingConfiguredFileSendsEachLineToTheSecondPathWhichIsAppended
     TempDir dir;
     test::writeFile(dir / "settings.ini", "[application_settings]\nerrorLogFile=" + dir.path() + "nowhere/x.txt\n");
     test::writeFile(dir / "errorLog.txt", "earlier line\r\n");
-    clsRegSettings store;
+    IniFile store;
     store.setINIPath(dir / "settings.ini");
     configureErrorLog(&store, dir.path());
     MessageRecorder messages;
@@ -113,7 +113,7 @@ TEST_P(ErrorLogUnopenable, LeavesTheSecondLogAsItWas) {
     test::writeFile(dir / "settings.ini", "[application_settings]\nerrorLogFile=" + configured +
                                               "\n[startup]\nerrorLogTextFile=" + second + "\n");
     const int status = test::runUnprivileged([&] {
-        clsRegSettings store;
+        IniFile store;
         store.setINIPath(dir / "settings.ini");
         configureErrorLog(&store, dir.path());
         logError(7, "out of memory", "m", "p", true);
@@ -159,7 +159,7 @@ TEST(ErrorLog, TabsAndLineBreaksInsideAFieldBecomeSpaces) {
 }
 
 TEST(ErrorLog, NeverRaisesWhenNothingCanBeWritten) {
-    clsRegSettings store;
+    IniFile store;
     store.setINIPath("/nonexistent-folder/settings.ini");
     configureErrorLog(&store, "/nonexistent-folder/");
     MessageRecorder messages;

@@ -1,7 +1,7 @@
 // The settings file and the typed settings read from it.
 #include "app/app_session.h"
 #include "platform/errors.h"
-#include "settings/reg_settings.h"
+#include "settings/ini_file.h"
 #include "settings/settings.h"
 #include "test_support.h"
 
@@ -18,7 +18,7 @@ using test::writeFile;
 
 TEST(SettingsStore, MissingFileSectionOrKeyGivesTheDefault) {
     TempDir dir;
-    clsRegSettings store;
+    IniFile store;
     store.setINIPath(dir / "settings.ini");
     EXPECT_EQ(store.GetSetting("APPLICATION_SETTINGS", "databasePath", "fallback"), "fallback");
     writeFile(dir / "settings.ini", "[other]\ndatabasePath=x\n");
@@ -28,7 +28,7 @@ TEST(SettingsStore, MissingFileSectionOrKeyGivesTheDefault) {
 
 TEST(SettingsStore, SectionsAndKeysIgnoreLetterCase) {
     TempDir dir;
-    clsRegSettings store;
+    IniFile store;
     store.setINIPath(dir / "settings.ini");
     store.SaveSetting("Application_Settings", "getOwnerInfo", "0");
     EXPECT_EQ(store.GetSetting("APPLICATION_SETTINGS", "GETOWNERINFO", "1"), "0");
@@ -42,7 +42,7 @@ TEST(SettingsStore, ReadsLongValuesWhole) {
     TempDir dir;
     const std::string value(300, 'v');
     writeFile(dir / "settings.ini", "[s]\nk=" + value + "\n");
-    clsRegSettings store;
+    IniFile store;
     store.setINIPath(dir / "settings.ini");
     EXPECT_EQ(store.GetSetting("s", "k", ""), value);
 }
@@ -52,7 +52,7 @@ TEST(SettingsStore, AValueNamingASetEnvironmentVariableReadsAsItsValue) {
     writeFile(dir / "settings.ini", "[s]\nset=QUARRION_TEST_VAR\nempty=QUARRION_TEST_EMPTY\nplain=value\n");
     setenv("QUARRION_TEST_VAR", "/from/env", 1);
     setenv("QUARRION_TEST_EMPTY", "", 1);
-    clsRegSettings store;
+    IniFile store;
     store.setINIPath(dir / "settings.ini");
     EXPECT_EQ(store.GetSetting("s", "set", ""), "/from/env");
     EXPECT_EQ(store.GetSetting("s", "empty", ""), "QUARRION_TEST_EMPTY");
@@ -66,7 +66,7 @@ TEST(SettingsStore, AValueNamingASetEnvironmentVariableReadsAsItsValue) {
 TEST(SettingsStore, AWriteKeepsOtherSectionsAndComments) {
     TempDir dir;
     writeFile(dir / "settings.ini", "; my notes\n[startup]\ndontUseNetwork=1\n\n[User_Settings]\nA=1\n");
-    clsRegSettings store;
+    IniFile store;
     store.setINIPath(dir / "settings.ini");
     store.SaveSetting("user_settings", "B", "2");
     store.SaveSetting("startup", "dontUseNetwork", "0");
@@ -91,7 +91,7 @@ TEST(SettingsStore, AWriteToAFileThatCannotBeReadChangesNothingAndRaises) {
     const std::string before = "[startup]\ndontUseNetwork=1\n\n[User_Settings]\nA=1\n";
     const std::string path = writeUnreadableSettings(dir, before);
     const int outcome = test::runUnprivileged([&] {
-        clsRegSettings store;
+        IniFile store;
         store.setINIPath(path);
         try {
             store.SaveSetting("User_Settings", "B", "2");
@@ -127,7 +127,7 @@ TEST(TypedSettings, AWriteBackThatCannotReadTheFileIsLoggedSilentlyAndChangesNot
 
 TEST(TypedSettings, NoFileGivesEveryDefault) {
     TempDir dir;
-    clsRegSettings store;
+    IniFile store;
     store.setINIPath(dir / "settings.ini");
     clsSettings settings;
     settings.load(store, dir.path());
@@ -151,7 +151,7 @@ TEST(TypedSettings, ScanRulesLoadFromTheApplicationSection) {
     writeFile(dir / "settings.ini",
               "[Application_Settings]\noneFileSystem=1\n"
               "excludePatterns=*.tmp\\n/home/*/.cache\\n\\nname with \\\\n and \\* star\n");
-    clsRegSettings store;
+    IniFile store;
     store.setINIPath(dir / "settings.ini");
     clsSettings settings;
     settings.load(store, dir.path());
@@ -181,7 +181,7 @@ TEST(TypedSettings, UnconvertibleValuesFallBackToTheirDefaults) {
     writeFile(dir / "settings.ini",
               "[application_settings]\ngetOwnerInfo=maybe\ncaseSensitiveExtensions=True\n"
               "[user_settings]\nDetailListSortColumn=abc\nDetailListSortOrder=0\nUserListSortColumn=99999\n");
-    clsRegSettings store;
+    IniFile store;
     store.setINIPath(dir / "settings.ini");
     clsSettings settings;
     settings.load(store, dir.path());
@@ -207,7 +207,7 @@ TEST(TypedSettings, ConversionRules) {
 
 TEST(TypedSettings, WriteBackThenReloadKeepsTheChangedValues) {
     TempDir dir;
-    clsRegSettings store;
+    IniFile store;
     store.setINIPath(dir / "settings.ini");
     clsSettings settings;
     settings.load(store, dir.path());

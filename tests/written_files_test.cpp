@@ -5,7 +5,7 @@
 #include "export/report_file.h"
 #include "platform/file_system.h"
 #include "platform/temporary_file.h"
-#include "settings/reg_settings.h"
+#include "settings/ini_file.h"
 #include "store/database_transfer.h"
 #include "store/scan_database.h"
 #include "test_support.h"
@@ -39,7 +39,7 @@ std::vector<Writer> writers() {
          [](const std::string& target) { copyFileReplacing(templatePath(), target, kUmaskFileMode); }, 0644},
         {"SettingsStore",
          [](const std::string& target) {
-             clsRegSettings store;
+             IniFile store;
              store.setINIPath(target);
              store.SaveSetting("User_Settings", "DetailListSortColumn", "3");
          },

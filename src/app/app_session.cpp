@@ -18,9 +18,9 @@ bool AppSession::startUp(const ProgramFolder& folder, const std::string& module)
         // What a killed run left beside settings.ini and the log; the
         // database's folder is swept when the database is recreated.
         removeLeftoverTemporaries(folder_.homeDir);
-        regSettings_.setINIPath(folder_.home("settings.ini"));
-        configureErrorLog(&regSettings_, folder_.homeDir);
-        settings_.load(regSettings_, folder_.homeDir);
+        iniFile_.setINIPath(folder_.home("settings.ini"));
+        configureErrorLog(&iniFile_, folder_.homeDir);
+        settings_.load(iniFile_, folder_.homeDir);
         try {
             database_.recreate(folder_.resource("001.dat"), settings_.databasePath);
         } catch (const AppError& e) {
@@ -41,7 +41,7 @@ void AppSession::writeBackSettings(const std::string& module) { writeBackSetting
 
 void AppSession::writeBackSettings(const clsSettings& values, const std::string& module) {
     try {
-        values.saveOnExit(regSettings_);
+        values.saveOnExit(iniFile_);
     } catch (const std::exception& e) {
         logError(e, module, "form_unload", true);
     }

@@ -3,7 +3,7 @@
 // tests: the settings, the error log and the scan database, owned for the run.
 
 #include "platform/program_folder.h"
-#include "settings/reg_settings.h"
+#include "settings/ini_file.h"
 #include "settings/settings.h"
 #include "store/scan_database.h"
 
@@ -31,13 +31,13 @@ public:
     void writeBackSettings(const clsSettings& values, const std::string& module = "frmMain");
 
     const ProgramFolder& folder() const { return folder_; }
-    clsRegSettings& regSettings() { return regSettings_; }
+    IniFile& iniFile() { return iniFile_; }
     clsSettings& settings() { return settings_; }
     ScanDatabase& database() { return database_; }
 
 private:
     ProgramFolder folder_;
-    clsRegSettings regSettings_;
+    IniFile iniFile_;
     clsSettings settings_;
     ScanDatabase database_;
 };

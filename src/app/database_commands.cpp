@@ -106,7 +106,7 @@ QString& previousImport() {
 void rebuildStartTree(MainWindow& window) {
     QTreeWidget* tree = window.tree();
     tree->clear();
-    initializeTreeView(tree, window.regSettings());
+    initializeTreeView(tree, window.iniFile());
     if (tree->topLevelItemCount() > 0) getDummyFolders(tree, tree->topLevelItem(0), false);
 }
 

@@ -195,7 +195,7 @@ void MainWindow::startUp(const ProgramFolder& folder) {
         createMenus();
         updateSizeMeasure();
         statusPanels_->openBusyAnimation(folder.resource("busy.gif"));
-        initializeTreeView(folderTree_, session_.regSettings());
+        initializeTreeView(folderTree_, session_.iniFile());
         if (QTreeWidgetItem* root = rootNode()) getDummyFolders(folderTree_, root, false);
         setWindowTitle(QStringLiteral("Quarrion "));
         setWindowIcon(QIcon(QFile::decodeName(QByteArray::fromStdString(folder.resource(kIconFile)))));

@@ -71,7 +71,7 @@ public:
     // The long-lived objects, owned by the window for the whole run.
     ScanDatabase& database() { return session_.database(); }
     clsSettings& settings() { return session_.settings(); }
-    clsRegSettings& regSettings() { return session_.regSettings(); }
+    IniFile& iniFile() { return session_.iniFile(); }
     clsSearch& search() { return *search_; }
     const ProgramFolder& programFolder() const { return session_.folder(); }
 

@@ -9,7 +9,7 @@
 #include "platform/file_system.h"
 #include "platform/user_messages.h"
 #include "settings/error_log.h"
-#include "settings/reg_settings.h"
+#include "settings/ini_file.h"
 #include "settings/settings.h"
 #include "store/database.h"
 #include "store/scan_file_check.h"
@@ -86,7 +86,7 @@ std::optional<std::string> parseReportOptions(const std::vector<std::string>& ar
 // of settings.ini in the home folder, read as the window reads it.
 bool reportShowsOwners(const ReportOptions& options, const ProgramFolder& folder) {
     if (options.owners) return *options.owners;
-    clsRegSettings store;
+    IniFile store;
     store.setINIPath(folder.home("settings.ini"));
     clsSettings settings;
     settings.load(store, folder.homeDir);

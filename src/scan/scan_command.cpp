@@ -174,7 +174,7 @@ std::optional<std::string> parseScanOptions(const std::vector<std::string>& args
 
 // What the scan leaves out: the settings' rules with the options' added.
 void applyScanRules(const ScanOptions& options, const ProgramFolder& folder, clsSettings& settings) {
-    clsRegSettings store;
+    IniFile store;
     store.setINIPath(folder.home("settings.ini"));
     clsSettings saved;
     saved.load(store, folder.homeDir);

@@ -4,7 +4,7 @@
 #include "platform/file_system.h"
 #include "platform/local_time.h"
 #include "platform/user_messages.h"
-#include "settings/reg_settings.h"
+#include "settings/ini_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,7 +16,7 @@ namespace quarrion {
 namespace {
 
 // A copy, so the log never reads settings that have gone away.
-clsRegSettings logSettings;
+IniFile logSettings;
 bool logHasSettings = false;
 std::string logFolder = "./";
 
@@ -55,9 +55,9 @@ std::string logField(std::string text) {
 
 }  // namespace
 
-void configureErrorLog(const clsRegSettings* settings, const std::string& programFolder) {
+void configureErrorLog(const IniFile* settings, const std::string& programFolder) {
     logHasSettings = settings != nullptr;
-    logSettings = settings ? *settings : clsRegSettings{};
+    logSettings = settings ? *settings : IniFile{};
     logFolder = programFolder.empty() ? "./" : programFolder;
     if (logFolder.back() != '/') logFolder += '/';
 }

@@ -13,13 +13,13 @@
 
 namespace quarrion {
 
-class clsRegSettings;
+class IniFile;
 
 // Points the log at the settings (for errorLogFile and errorLogTextFile; the
 // log keeps a copy of the store, not the pointer) and the program folder
 // (ending in "/") that give its default location.
 // Until configured, lines go to the current folder's errorLog.txt.
-void configureErrorLog(const clsRegSettings* settings, const std::string& programFolder);
+void configureErrorLog(const IniFile* settings, const std::string& programFolder);
 
 void logError(int number, const std::string& description, const std::string& module,
               const std::string& procedure, bool silent = false) noexcept;

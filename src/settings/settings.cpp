@@ -72,7 +72,7 @@ int settingToInt16(const std::string& text, int fallback) {
     return value;
 }
 
-void clsSettings::load(const clsRegSettings& store, const std::string& programFolder) {
+void clsSettings::load(const IniFile& store, const std::string& programFolder) {
     std::string folder = programFolder;
     if (folder.empty() || folder.back() != '/') folder += '/';
     const clsSettings defaults;
@@ -100,7 +100,7 @@ void clsSettings::load(const clsRegSettings& store, const std::string& programFo
     showDiskUsage = settingToBool(store.GetSetting(kAppSection, "showDiskUsage", "0"), defaults.showDiskUsage);
 }
 
-void clsSettings::saveOnExit(const clsRegSettings& store) const {
+void clsSettings::saveOnExit(const IniFile& store) const {
     store.SaveSetting(kUserSection, "DetailListSortColumn", std::to_string(lvwFSortColumn));
     store.SaveSetting(kUserSection, "DetailListSortOrder", std::to_string(lvwFSortOrder));
     store.SaveSetting(kUserSection, "FileTypeListSortColumn", std::to_string(lvwTSortColumn));

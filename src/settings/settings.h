@@ -5,7 +5,7 @@
 // writes the changeable ones back when the window closes. A stored value that
 // cannot be converted to its type gives the property's default.
 
-#include "settings/reg_settings.h"
+#include "settings/ini_file.h"
 
 #include <string>
 #include <vector>
@@ -35,12 +35,12 @@ public:
     // the six sort values, the tree column's width, oneFileSystem,
     // excludePatterns and showDiskUsage, in that order.
     // programFolder ends in "/".
-    void load(const clsRegSettings& store, const std::string& programFolder);
+    void load(const IniFile& store, const std::string& programFolder);
 
     // Writes the six sort values and the tree column's width to
     // User_Settings, then getOwnerInfo, oneFileSystem and showDiskUsage as
     // "1" or "0" and excludePatterns (linesToSetting) to Application_Settings.
-    void saveOnExit(const clsRegSettings& store) const;
+    void saveOnExit(const IniFile& store) const;
 };
 
 // Text to boolean: "0" false, any other number true, the words True and False

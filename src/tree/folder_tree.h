@@ -18,7 +18,7 @@
 // (module "modGlobal", "modDriveEnum" or "frmMain" and its own name) and
 // leaves what it added so far in place.
 
-#include "settings/reg_settings.h"
+#include "settings/ini_file.h"
 #include "tree/drives.h"
 #include "tree/folder_search.h"
 
@@ -68,7 +68,7 @@ IconStore& treeIconStore(QTreeWidget* tree);
 // ("/mnt/nas/ (//nas/share)"), and their icons. The caller then adds the
 // placeholders with getDummyFolders(tree, tree->topLevelItem(0), false).
 // Failures are logged as frmMain.initializeTreeView.
-void initializeTreeView(QTreeWidget* tree, const clsRegSettings& settings,
+void initializeTreeView(QTreeWidget* tree, const IniFile& settings,
                         const MountSources& sources = {});
 
 // Adds one child of root per drive of sources, skipping any whose

@@ -44,7 +44,7 @@ void clsNet::getNetUseListTvw(QTreeWidget* tree, QTreeWidgetItem* root) {
     QCoreApplication::processEvents();
 }
 
-void initializeTreeView(QTreeWidget* tree, const clsRegSettings& settings, const MountSources& sources) {
+void initializeTreeView(QTreeWidget* tree, const IniFile& settings, const MountSources& sources) {
     try {
         QTreeWidgetItem* root = makeNode(kRootKey, QStringLiteral("My Computer"));
         QFont bold = root->font(0);

@@ -1,6 +1,6 @@
 // The folder tree on a real QTreeWidget: its top, lazy expansion, lookup and selection.
 
-#include "settings/reg_settings.h"
+#include "settings/ini_file.h"
 #include "../test_support.h"
 #include "tree/folder_tree.h"
 #include "views/icons.h"
@@ -301,7 +301,7 @@ protected:
 
     TempDir dir;
     MountSources sources;
-    clsRegSettings settings;
+    IniFile settings;
 };
 
 TEST_F(TreeTopTest, MyComputerHoldsDrivesThenSortedNetworkShares) {
@@ -346,7 +346,7 @@ TEST_F(TreeTopTest, StartUpPlaceholdersMarkOnlyDrivesThatExist) {
 }
 
 TEST(TreeOfThisMachine, ShowsTheRootFolderAsAHardDrive) {
-    clsRegSettings settings;
+    IniFile settings;
     settings.setINIPath("/nonexistent/settings.ini");
     QTreeWidget tree;
     initializeTreeView(&tree, settings);

@@ -53,7 +53,7 @@ TEST_F(Layout, TheTreeColumnStartsAt300PixelsAndItsDraggedWidthIsKeptForTheNextS
     EXPECT_EQ(window->tree()->width(), 220);
     closeWindow();
 
-    clsRegSettings ini;
+    IniFile ini;
     ini.setINIPath(home / "settings.ini");
     EXPECT_EQ(ini.GetSetting("User_Settings", "TreeColumnWidth", ""), "220");
     openWindow();

@@ -2,7 +2,7 @@
 #include "window_test_fixture.h"
 
 #include "platform/file_system.h"
-#include "settings/reg_settings.h"
+#include "settings/ini_file.h"
 
 #include <QLineEdit>
 #include <QProgressBar>
@@ -31,7 +31,7 @@ TEST_F(StartUp, WithoutSettingsFileUsesTheDefaultsAndWritesTheFileOnClose) {
 
     closeWindow();
     ASSERT_TRUE(fileExists(home / "settings.ini"));
-    clsRegSettings ini;
+    IniFile ini;
     ini.setINIPath(home / "settings.ini");
     EXPECT_EQ(ini.GetSetting("User_Settings", "DetailListSortColumn", ""), "2");
     EXPECT_EQ(ini.GetSetting("User_Settings", "FileTypeListSortColumn", ""), "3");
@@ -42,7 +42,7 @@ TEST_F(StartUp, ChangedSortAndOwnerSettingsAreWrittenBackOnClose) {
     window->settings().lvwUSortColumn = 0;
     window->settings().getOwnerInfo = false;
     closeWindow();
-    clsRegSettings ini;
+    IniFile ini;
     ini.setINIPath(home / "settings.ini");
     EXPECT_EQ(ini.GetSetting("User_Settings", "UserListSortColumn", ""), "0");
     EXPECT_EQ(ini.GetSetting("Application_Settings", "getOwnerInfo", ""), "0");
@@ -112,7 +112,7 @@ TEST_F(StartUp, ClosingDuringAScanStopsTheWalkAndSavesTheSettings) {
     EXPECT_TRUE(window->unloading());
     EXPECT_FALSE(window->search().processing);
     EXPECT_FALSE(folderMarked(files / "big/"));
-    clsRegSettings ini;
+    IniFile ini;
     ini.setINIPath(home / "settings.ini");
     EXPECT_EQ(ini.GetSetting("User_Settings", "FileTypeListSortOrder", ""), "0");
 }

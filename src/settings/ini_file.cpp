@@ -1,4 +1,4 @@
-#include "settings/reg_settings.h"
+#include "settings/ini_file.h"
 
 #include "platform/errors.h"
 #include "platform/file_system.h"
@@ -67,7 +67,7 @@ std::vector<std::string> readLines(const std::string& path, int& error) {
 
 }  // namespace
 
-std::string clsRegSettings::GetSetting(const std::string& section, const std::string& key,
+std::string IniFile::GetSetting(const std::string& section, const std::string& key,
                                        const std::string& defaultValue) const {
     int unreadable = 0;
     const auto lines = readLines(iniPath_, unreadable);
@@ -92,7 +92,7 @@ std::string clsRegSettings::GetSetting(const std::string& section, const std::st
     return *found;
 }
 
-void clsRegSettings::SaveSetting(const std::string& section, const std::string& key,
+void IniFile::SaveSetting(const std::string& section, const std::string& key,
                                  const std::string& value) const {
     if (iniPath_.empty()) return;
     int unreadable = 0;

@@ -1,5 +1,5 @@
 #pragma once
-// clsRegSettings: named text values in an INI file ("settings.ini").
+// IniFile: named text values in an INI file ("settings.ini").
 //
 // Sections and keys compare without regard to letter case. Values are read
 // whole, however long. A stored value that names a set, non-empty environment
@@ -14,7 +14,7 @@
 
 namespace quarrion {
 
-class clsRegSettings {
+class IniFile {
 public:
     // The full path of the settings file.
     void setINIPath(const std::string& path) { iniPath_ = path; }
