@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     std::string dir;
     bool made = false;
     if (argc > 2 && std::string(argv[1]) == "--dir") {
-        dir = quarrion::addSlash(argv[2]);
+        dir = quarrion::withTrailingSlash(argv[2]);
     } else {
         int count = argc > 1 ? std::atoi(argv[1]) : 100000;
         std::fprintf(stderr, "making %d folders...\n", count);

@@ -161,9 +161,9 @@ TEST(StatementValues, VtsAndVtsSqlFollowTheValueRule) {
 }
 
 TEST(PathHelpers, AddBackslashAndExistenceTests) {
-    EXPECT_EQ(addBackslash(""), "");
-    EXPECT_EQ(addBackslash("/tmp"), "/tmp/");
-    EXPECT_EQ(addBackslash("/"), "/");
+    EXPECT_EQ(withTrailingSlash(""), "");
+    EXPECT_EQ(withTrailingSlash("/tmp"), "/tmp/");
+    EXPECT_EQ(withTrailingSlash("/"), "/");
     TempDir dir;
     test::writeFile(dir / "f", "x");
     EXPECT_TRUE(fileExists(dir / "f"));

@@ -87,11 +87,11 @@ TEST_F(RecordWriter, AnyOtherFailureIsShownWithItsNumberAndNotLogged) {
 
 TEST_F(RecordWriter, CompletionIsReadAndForgottenByFolderKey) {
     search.updateDetail(std::string("/d/"), std::string("File Folder"), 0, std::nullopt, std::nullopt, {});
-    EXPECT_FALSE(search.getLastScanStopTimeByLocationKey("/d/").has_value());
+    EXPECT_FALSE(database.folderCompletion("/d/").has_value());
     database.markFolderComplete("/d/");
-    EXPECT_TRUE(search.getLastScanStopTimeByLocationKey("/d/").has_value());
+    EXPECT_TRUE(database.folderCompletion("/d/").has_value());
     search.resetScanCompleteTime("/d/");
-    EXPECT_FALSE(search.getLastScanStopTimeByLocationKey("/d/").has_value());
+    EXPECT_FALSE(database.folderCompletion("/d/").has_value());
 }
 
 struct FinishedCase {

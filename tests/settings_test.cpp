@@ -135,12 +135,12 @@ TEST(TypedSettings, NoFileGivesEveryDefault) {
     EXPECT_TRUE(settings.getOwnerInfo);
     EXPECT_TRUE(settings.getExtensionInfo);
     EXPECT_FALSE(settings.caseSensitiveExt);
-    EXPECT_EQ(settings.lvwFSortColumn, 2);
-    EXPECT_EQ(settings.lvwFSortOrder, 1);
-    EXPECT_EQ(settings.lvwTSortColumn, 3);
-    EXPECT_EQ(settings.lvwTSortOrder, 1);
-    EXPECT_EQ(settings.lvwUSortColumn, 2);
-    EXPECT_EQ(settings.lvwUSortOrder, 1);
+    EXPECT_EQ(settings.filesListSortColumn, 2);
+    EXPECT_EQ(settings.filesListSortOrder, 1);
+    EXPECT_EQ(settings.typesListSortColumn, 3);
+    EXPECT_EQ(settings.typesListSortOrder, 1);
+    EXPECT_EQ(settings.ownersListSortColumn, 2);
+    EXPECT_EQ(settings.ownersListSortOrder, 1);
     EXPECT_FALSE(settings.oneFileSystem);
     EXPECT_TRUE(settings.excludePatterns.empty());
     EXPECT_FALSE(settings.showDiskUsage);
@@ -187,9 +187,9 @@ TEST(TypedSettings, UnconvertibleValuesFallBackToTheirDefaults) {
     settings.load(store, dir.path());
     EXPECT_TRUE(settings.getOwnerInfo);
     EXPECT_TRUE(settings.caseSensitiveExt);
-    EXPECT_EQ(settings.lvwFSortColumn, 2);
-    EXPECT_EQ(settings.lvwFSortOrder, 0);
-    EXPECT_EQ(settings.lvwUSortColumn, 2);
+    EXPECT_EQ(settings.filesListSortColumn, 2);
+    EXPECT_EQ(settings.filesListSortOrder, 0);
+    EXPECT_EQ(settings.ownersListSortColumn, 2);
 }
 
 TEST(TypedSettings, ConversionRules) {
@@ -212,10 +212,10 @@ TEST(TypedSettings, WriteBackThenReloadKeepsTheChangedValues) {
     clsSettings settings;
     settings.load(store, dir.path());
     settings.getOwnerInfo = false;
-    settings.lvwFSortColumn = 4;
-    settings.lvwFSortOrder = 0;
-    settings.lvwTSortColumn = 1;
-    settings.lvwUSortOrder = 0;
+    settings.filesListSortColumn = 4;
+    settings.filesListSortOrder = 0;
+    settings.typesListSortColumn = 1;
+    settings.ownersListSortOrder = 0;
     settings.treeColumnWidth = 420;
     settings.caseSensitiveExt = true;  // not written back
     settings.oneFileSystem = true;
@@ -237,10 +237,10 @@ TEST(TypedSettings, WriteBackThenReloadKeepsTheChangedValues) {
     clsSettings reloaded;
     reloaded.load(store, dir.path());
     EXPECT_FALSE(reloaded.getOwnerInfo);
-    EXPECT_EQ(reloaded.lvwFSortColumn, 4);
-    EXPECT_EQ(reloaded.lvwFSortOrder, 0);
-    EXPECT_EQ(reloaded.lvwTSortColumn, 1);
-    EXPECT_EQ(reloaded.lvwUSortOrder, 0);
+    EXPECT_EQ(reloaded.filesListSortColumn, 4);
+    EXPECT_EQ(reloaded.filesListSortOrder, 0);
+    EXPECT_EQ(reloaded.typesListSortColumn, 1);
+    EXPECT_EQ(reloaded.ownersListSortOrder, 0);
     EXPECT_EQ(reloaded.treeColumnWidth, 420);
     EXPECT_FALSE(reloaded.caseSensitiveExt);
     EXPECT_TRUE(reloaded.oneFileSystem);

@@ -420,7 +420,7 @@ void MainWindow::goToTypedPath(const std::string& typedBytes) {
                         "hand side of the screen, or try again.");
             return;
         }
-        const std::string key = addBackslash(typed);
+        const std::string key = withTrailingSlash(typed);
         QTreeWidgetItem* node = findNode(folderTree_, key);
         const bool found = node != nullptr;
         // A folder below a drive or share is shown in its place there; only

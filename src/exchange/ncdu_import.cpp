@@ -40,7 +40,7 @@ public:
         if (depth == 0) {
             top_ = folder.name;
             while (top_.size() > 1 && top_.back() == '/') top_.pop_back();
-            path_ = addBackslash(folder.name);
+            path_ = withTrailingSlash(folder.name);
             // The top folder's info comes first: it tells whether the file
             // records owners at all.
             settings_.getOwnerInfo = folder.uid.has_value();

@@ -119,7 +119,7 @@ int runCompareCommand(const std::vector<std::string>& args, const ProgramFolder&
         if (*oldFolder != *newFolder)
             return failWithMessage("cannot compare scans of different folders: " + oldFile + " holds " +
                                    shown(*oldFolder) + ", " + newFile + " holds " + shown(*newFolder));
-        folder = options.folder.empty() ? *newFolder : addBackslash(options.folder);
+        folder = options.folder.empty() ? *newFolder : withTrailingSlash(options.folder);
         if (folder.rfind(*newFolder, 0) != 0)
             return failWithMessage("--folder " + shown(options.folder) + " is not inside the scanned folder " +
                                    shown(*newFolder));

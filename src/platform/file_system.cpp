@@ -95,4 +95,9 @@ bool namesSameFile(const std::string& a, const std::string& b) noexcept {
            first.st_ino == second.st_ino;
 }
 
+std::string withTrailingSlash(const std::string& path) {
+    if (path.empty() || path.back() == '/') return path;
+    return path + '/';
+}
+
 }  // namespace quarrion

@@ -37,6 +37,9 @@ int writeAll(int fd, std::string_view bytes) noexcept;
 // True when both paths name one existing file (the same device and inode).
 bool namesSameFile(const std::string& a, const std::string& b) noexcept;
 
+// The path with "/" appended unless it ends in one; empty text stays empty.
+std::string withTrailingSlash(const std::string& path);
+
 // Deletes the file; a missing file is not an error. Throws AppError otherwise.
 void removeFileIfPresent(const std::string& path);
 

@@ -60,7 +60,7 @@ public:
                    readingRules(search.settings())) {}
 
     void run(const std::string& folderPath, const FolderAttributes& attributes) {
-        path_ = addBackslash(folderPath);
+        path_ = withTrailingSlash(folderPath);
         writer_.beginWalk(path_);
         std::string top = path_;
         if (top.size() > 1) top.pop_back();
@@ -161,7 +161,7 @@ private:
             readers_.stopReadingAhead();
             return false;
         }
-        return !writer_.careful() || !search_.getLastScanStopTimeByLocationKey(path_).has_value();
+        return !writer_.careful() || !search_.database().folderCompletion(path_).has_value();
     }
 
     void pulse(std::int64_t now) {

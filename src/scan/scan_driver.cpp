@@ -55,7 +55,7 @@ bool runScan(const std::string& path, clsSearch& search, ScanUi& ui, const WalkO
         attributes.ownerUid = folder.uid;
         attributes.allocatedSize = folder.allocated;
         // A root (a drive or share) has no row, so its times are not kept.
-        if (!PathView(addBackslash(path)).fullPathNoDrive().empty()) {
+        if (!PathView(withTrailingSlash(path)).fullPathNoDrive().empty()) {
             attributes.dateModified = folder.modified;
             attributes.dateAccessed = folder.accessed;  // stat gave it, so it can be read
         }

@@ -111,10 +111,6 @@ bool clsSearch::noteStorageFailure(const DatabaseError& error) {
     return true;
 }
 
-std::optional<std::int64_t> clsSearch::getLastScanStopTimeByLocationKey(const std::string& key) {
-    return database_.folderCompletion(key);
-}
-
 void clsSearch::resetScanCompleteTime(const std::string& key) { database_.forgetFolder(key); }
 
 }  // namespace quarrion

@@ -51,10 +51,6 @@ public:
                       std::string_view owner, std::optional<std::int64_t> completeTime = std::nullopt,
                       std::optional<std::int64_t> allocatedSize = std::nullopt);
 
-    // The folder's completion mark (Unix seconds); nothing when the folder
-    // has no row or no mark. key is a folder path ending in "/". Database
-    // failures are raised to the caller.
-    std::optional<std::int64_t> getLastScanStopTimeByLocationKey(const std::string& key);
 
     // Forgets a folder before it is walked again: deletes its own row and the
     // rows whose parentFolder is key (its files and direct subfolders).

@@ -88,12 +88,12 @@ void clsSettings::load(const IniFile& store, const std::string& programFolder) {
     auto sortValue = [&](const char* key, int fallback) {
         return settingToInt16(store.GetSetting(kUserSection, key, std::to_string(fallback)), fallback);
     };
-    lvwFSortColumn = sortValue("DetailListSortColumn", defaults.lvwFSortColumn);
-    lvwFSortOrder = sortValue("DetailListSortOrder", defaults.lvwFSortOrder);
-    lvwTSortColumn = sortValue("FileTypeListSortColumn", defaults.lvwTSortColumn);
-    lvwTSortOrder = sortValue("FileTypeListSortOrder", defaults.lvwTSortOrder);
-    lvwUSortColumn = sortValue("UserListSortColumn", defaults.lvwUSortColumn);
-    lvwUSortOrder = sortValue("UserListSortOrder", defaults.lvwUSortOrder);
+    filesListSortColumn = sortValue("DetailListSortColumn", defaults.filesListSortColumn);
+    filesListSortOrder = sortValue("DetailListSortOrder", defaults.filesListSortOrder);
+    typesListSortColumn = sortValue("FileTypeListSortColumn", defaults.typesListSortColumn);
+    typesListSortOrder = sortValue("FileTypeListSortOrder", defaults.typesListSortOrder);
+    ownersListSortColumn = sortValue("UserListSortColumn", defaults.ownersListSortColumn);
+    ownersListSortOrder = sortValue("UserListSortOrder", defaults.ownersListSortOrder);
     treeColumnWidth = sortValue("TreeColumnWidth", defaults.treeColumnWidth);
     oneFileSystem = settingToBool(store.GetSetting(kAppSection, "oneFileSystem", "0"), defaults.oneFileSystem);
     excludePatterns = settingToLines(store.GetSetting(kAppSection, "excludePatterns", ""));
@@ -101,12 +101,12 @@ void clsSettings::load(const IniFile& store, const std::string& programFolder) {
 }
 
 void clsSettings::saveOnExit(const IniFile& store) const {
-    store.SaveSetting(kUserSection, "DetailListSortColumn", std::to_string(lvwFSortColumn));
-    store.SaveSetting(kUserSection, "DetailListSortOrder", std::to_string(lvwFSortOrder));
-    store.SaveSetting(kUserSection, "FileTypeListSortColumn", std::to_string(lvwTSortColumn));
-    store.SaveSetting(kUserSection, "FileTypeListSortOrder", std::to_string(lvwTSortOrder));
-    store.SaveSetting(kUserSection, "UserListSortColumn", std::to_string(lvwUSortColumn));
-    store.SaveSetting(kUserSection, "UserListSortOrder", std::to_string(lvwUSortOrder));
+    store.SaveSetting(kUserSection, "DetailListSortColumn", std::to_string(filesListSortColumn));
+    store.SaveSetting(kUserSection, "DetailListSortOrder", std::to_string(filesListSortOrder));
+    store.SaveSetting(kUserSection, "FileTypeListSortColumn", std::to_string(typesListSortColumn));
+    store.SaveSetting(kUserSection, "FileTypeListSortOrder", std::to_string(typesListSortOrder));
+    store.SaveSetting(kUserSection, "UserListSortColumn", std::to_string(ownersListSortColumn));
+    store.SaveSetting(kUserSection, "UserListSortOrder", std::to_string(ownersListSortOrder));
     store.SaveSetting(kUserSection, "TreeColumnWidth", std::to_string(treeColumnWidth));
     store.SaveSetting("Application_Settings", "getOwnerInfo", getOwnerInfo ? "1" : "0");
     store.SaveSetting("Application_Settings", "oneFileSystem", oneFileSystem ? "1" : "0");

@@ -15,12 +15,12 @@ namespace quarrion {
 class clsSettings {
 public:
     std::string databasePath;    // the scan database file
-    int lvwUSortColumn = 2;      // owners list: sort column and order (0 asc, 1 desc)
-    int lvwUSortOrder = 1;
-    int lvwFSortColumn = 2;      // files and folders list
-    int lvwFSortOrder = 1;
-    int lvwTSortColumn = 3;      // file types list
-    int lvwTSortOrder = 1;
+    int ownersListSortColumn = 2;      // owners list: sort column and order (0 asc, 1 desc)
+    int ownersListSortOrder = 1;
+    int filesListSortColumn = 2;      // files and folders list
+    int filesListSortOrder = 1;
+    int typesListSortColumn = 3;      // file types list
+    int typesListSortOrder = 1;
     int treeColumnWidth = 300;   // the folder tree's column in the window, in pixels
     bool getExtensionInfo = true;  // kept; nothing depends on it
     bool getOwnerInfo = true;      // the walker looks up owners while on

@@ -5,7 +5,7 @@
 namespace quarrion {
 
 void writeScannedFolderNodes(Database& db, const std::string& folder) {
-    const std::string key = addBackslash(folder);
+    const std::string key = withTrailingSlash(folder);
     writeSavedNodes(db, {
         {1, "ROOT", true, false, kTopLevelParentIndex, "My Computer", "", ""},
         {2, key, false, true, 1, folder, "", "ROOT"},

@@ -51,11 +51,6 @@ std::string prefixUpperBound(const std::string& prefix) {
     return bound;
 }
 
-std::string addBackslash(const std::string& path) {
-    if (path.empty() || path.back() == '/') return path;
-    return path + '/';
-}
-
 void ScanDatabase::recreate(const std::string& templatePath, const std::string& databasePath, bool oneThread) {
     close();
     // Without a readable template the old file stays, so that a caller can
@@ -108,7 +103,7 @@ void ScanDatabase::close() {
 }
 
 void ScanDatabase::markFolderComplete(const std::string& folderPath) {
-    const clsFile path(addBackslash(folderPath));
+    const clsFile path(withTrailingSlash(folderPath));
     if (!markComplete_)
         markComplete_ = std::make_unique<Statement>(
             db_.prepare("UPDATE details SET scanCompleteTime = ? WHERE fullPath = ? AND drive = ?"));
@@ -120,7 +115,7 @@ void ScanDatabase::markFolderComplete(const std::string& folderPath) {
 }
 
 void ScanDatabase::setFolderSize(const std::string& folderPath, std::int64_t size, std::int64_t allocatedSize) {
-    const clsFile path(addBackslash(folderPath));
+    const clsFile path(withTrailingSlash(folderPath));
     if (!setSize_)
         setSize_ = std::make_unique<Statement>(
             db_.prepare("UPDATE details SET size = ?, allocatedSize = ? WHERE fullPath = ? AND drive = ?"));
@@ -133,7 +128,7 @@ void ScanDatabase::setFolderSize(const std::string& folderPath, std::int64_t siz
 }
 
 std::optional<std::int64_t> ScanDatabase::folderCompletion(const std::string& folderPath) {
-    const clsFile path(addBackslash(folderPath));
+    const clsFile path(withTrailingSlash(folderPath));
     if (!readCompletion_)
         readCompletion_ = std::make_unique<Statement>(
             db_.prepare("SELECT scanCompleteTime FROM details WHERE fullPath = ? AND drive = ?"));
@@ -189,7 +184,7 @@ void ScanDatabase::ensureRowIndexes() {
 }
 
 bool ScanDatabase::holdsRowsAtOrBelow(const std::string& folderPath) {
-    const std::string key = addBackslash(folderPath);
+    const std::string key = withTrailingSlash(folderPath);
     const clsFile path(key);
     if (!isNull(db_.scalar("SELECT 1 FROM details WHERE fullPath = ? AND drive = ?",
                            {std::string(path.fullPathNoDrive()), std::string(path.drive())})))
@@ -199,7 +194,7 @@ bool ScanDatabase::holdsRowsAtOrBelow(const std::string& folderPath) {
 }
 
 void ScanDatabase::forgetFolder(const std::string& folderPath) {
-    const std::string key = addBackslash(folderPath);
+    const std::string key = withTrailingSlash(folderPath);
     const clsFile path(key);
     Transaction transaction(db_);
     // The folder's files leave the totals of the folder and of those above

@@ -7,6 +7,7 @@
 // folder's complete path ends in "/" and is its children's parentFolder.
 // Roots ("/", "//server/share/") never get a row of their own.
 
+#include "platform/file_system.h"
 #include "store/database.h"
 
 #include <cstdint>
@@ -54,8 +55,6 @@ std::string vtsSQL(const std::optional<std::string>& value, int kind);
 // folder key K are those with K <= parentFolder < prefixUpperBound(K).
 std::string prefixUpperBound(const std::string& prefix);
 
-// Empty gives empty; otherwise path with "/" appended when it lacks one.
-std::string addBackslash(const std::string& path);
 
 class ScanDatabase {
 public:

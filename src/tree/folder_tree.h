@@ -18,6 +18,7 @@
 // (module "modGlobal", "modDriveEnum" or "frmMain" and its own name) and
 // leaves what it added so far in place.
 
+#include "platform/file_system.h"
 #include "settings/ini_file.h"
 #include "tree/drives.h"
 #include "tree/folder_search.h"
@@ -53,8 +54,6 @@ void setNodeTag(QTreeWidgetItem* node, const QString& tag);
 int nodeIndex(QTreeWidget* tree, const QTreeWidgetItem* node);
 // Path bytes as display text; invalid UTF-8 becomes U+FFFD.
 QString displayName(const std::string& bytes);
-// The path with "/" appended unless it ends in one; empty text stays empty.
-std::string addSlash(const std::string& path);
 
 // The images of the tree's nodes; made on first use, owned by the tree.
 IconStore& treeIconStore(QTreeWidget* tree);

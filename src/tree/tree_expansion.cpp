@@ -81,7 +81,7 @@ void getChildFoldersAPI(QTreeWidget* tree, QTreeWidgetItem* node) {
         std::int64_t nextEvents = tickCountMs() + kEventIntervalMs;
         for (const std::string& folder : folders) {
             try {
-                std::string childKey = addSlash(folder);
+                std::string childKey = withTrailingSlash(folder);
                 if (index.find(QByteArray::fromStdString(childKey))) continue;
                 QTreeWidgetItem* child = makeNode(childKey, displayName(std::string(clsFile(childKey).lastFolder())));
                 setItemImages(child, store, getIcon(childKey, store, 0), getIcon(childKey, store, kOpenIconFlag));

@@ -64,11 +64,6 @@ int nodeIndex(QTreeWidget* tree, const QTreeWidgetItem* node) {
 
 QString displayName(const std::string& bytes) { return displayText(bytes); }
 
-std::string addSlash(const std::string& path) {
-    if (path.empty() || path.back() == '/') return path;
-    return path + '/';
-}
-
 IconStore& treeIconStore(QTreeWidget* tree) {
     if (QObject* existing = tree->findChild<QObject*>(kTreeIconsName, Qt::FindDirectChildrenOnly)) {
         return *static_cast<IconStore*>(existing);
@@ -89,7 +84,7 @@ QTreeWidgetItem* findNode(QTreeWidget* tree, const std::string& key) {
 
 QTreeWidgetItem* addNode(QTreeWidget* tree, QTreeWidgetItem* parent, const std::string& path, const QString& text) {
     try {
-        std::string key = addSlash(path);
+        std::string key = withTrailingSlash(path);
         if (!parent || findNode(tree, key)) return nullptr;
         QString shown = text.isEmpty() ? displayName(std::string(clsFile(key).lastFolder())) : text;
         QTreeWidgetItem* node = makeNode(key, shown);
@@ -163,7 +158,7 @@ QTreeWidgetItem* revealFolderNode(QTreeWidget* tree, const std::string& folderKe
 }
 
 QTreeWidgetItem* tvwSelectNode(QTreeWidget* tree, const std::string& path) {
-    QTreeWidgetItem* node = path.empty() ? nullptr : findNode(tree, addSlash(path));
+    QTreeWidgetItem* node = path.empty() ? nullptr : findNode(tree, withTrailingSlash(path));
     return tvwSelectNode(tree, node);
 }
 

@@ -62,7 +62,7 @@ void openWithDesktop(const std::string& path) {
 }
 
 FileFolderList::FileFolderList(ScanDatabase& database, clsSettings& settings, QWidget* parent)
-    : ResultList(fileFolderColumns(), settings.lvwFSortColumn, settings.lvwFSortOrder, parent),
+    : ResultList(fileFolderColumns(), settings.filesListSortColumn, settings.filesListSortOrder, parent),
       database_(database), fileOpener_(openWithDesktop) {
     connect(this, &QAbstractItemView::doubleClicked, this, [this] { openCurrentRow(); });
     setSavedScan(nullptr);

@@ -34,7 +34,7 @@ struct ListRefreshState {
 class FileFolderList : public ResultList {
     Q_OBJECT
 public:
-    // Reads from database; header clicks store lvwFSortColumn/lvwFSortOrder
+    // Reads from database; header clicks store filesListSortColumn/filesListSortOrder
     // of settings. Both must outlive the list.
     FileFolderList(ScanDatabase& database, clsSettings& settings, QWidget* parent = nullptr);
 

@@ -87,13 +87,13 @@ FileTypeList::FileTypeList(ScanDatabase& database, clsSettings& settings, QWidge
                  {{"Extension", "", 2293},
                   {"Total Size", "SIZE", 3351, sizeCellText},
                   {"File Count", "NUMBER", 3528, countCellText}},
-                 database, settings.lvwTSortColumn, settings.lvwTSortOrder, "updateFileTypeListview", parent) {}
+                 database, settings.typesListSortColumn, settings.typesListSortOrder, "updateFileTypeListview", parent) {}
 
 UserList::UserList(ScanDatabase& database, clsSettings& settings, QWidget* parent)
     : TotalsList(TotalsGroup::Owner,
                  {{"Owner", "", 3916},
                   {"Total Size", "SIZE", 2805, sizeCellText},
                   {"File Count", "NUMBER", 3544, countCellText}},
-                 database, settings.lvwUSortColumn, settings.lvwUSortOrder, "updateUserListview", parent) {}
+                 database, settings.ownersListSortColumn, settings.ownersListSortOrder, "updateUserListview", parent) {}
 
 }  // namespace quarrion

@@ -64,14 +64,14 @@ private:
     TotalsReader* reader_ = nullptr;
 };
 
-// Extension, Total Size, File Count; sorts saved as lvwTSortColumn/lvwTSortOrder.
+// Extension, Total Size, File Count; sorts saved as typesListSortColumn/typesListSortOrder.
 class FileTypeList : public TotalsList {
     Q_OBJECT
 public:
     FileTypeList(ScanDatabase& database, clsSettings& settings, QWidget* parent = nullptr);
 };
 
-// Owner, Total Size, File Count; sorts saved as lvwUSortColumn/lvwUSortOrder.
+// Owner, Total Size, File Count; sorts saved as ownersListSortColumn/ownersListSortOrder.
 class UserList : public TotalsList {
     Q_OBJECT
 public:

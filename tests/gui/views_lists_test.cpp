@@ -116,18 +116,18 @@ TEST_F(FileListTest, SizesSortByTheirNumberAndKeepTheirTexts) {
     list.updateFolder("/d/");
     list.clickHeader(2);
     EXPECT_EQ(column(list, 1), (QStringList{"999 bytes", "1,000 bytes", "1.0 Mb"}));
-    EXPECT_EQ(settings.lvwFSortColumn, 2);
-    EXPECT_EQ(settings.lvwFSortOrder, 0);
+    EXPECT_EQ(settings.filesListSortColumn, 2);
+    EXPECT_EQ(settings.filesListSortOrder, 0);
     EXPECT_EQ(list.header()->sortIndicatorSection(), 1);
     EXPECT_EQ(list.header()->sortIndicatorOrder(), Qt::AscendingOrder);
     list.clickHeader(2);
     EXPECT_EQ(column(list, 1), (QStringList{"1.0 Mb", "1,000 bytes", "999 bytes"}));
-    EXPECT_EQ(settings.lvwFSortOrder, 1);
+    EXPECT_EQ(settings.filesListSortOrder, 1);
     EXPECT_EQ(list.header()->sortIndicatorOrder(), Qt::DescendingOrder);
     list.clickHeader(1);  // another header starts ascending
     EXPECT_EQ(column(list, 0), (QStringList{"big", "mid", "small"}));
-    EXPECT_EQ(settings.lvwFSortColumn, 1);
-    EXPECT_EQ(settings.lvwFSortOrder, 0);
+    EXPECT_EQ(settings.filesListSortColumn, 1);
+    EXPECT_EQ(settings.filesListSortOrder, 0);
 }
 
 TEST_F(FileListTest, DatesSortByTimeAcrossTheYearEnd) {
@@ -148,8 +148,8 @@ TEST_F(FileListTest, TheSavedSortSelectsTheFirstRow) {
     v.file("/d/a", 10);
     v.file("/d/b", 20);
     list.updateFolder("/d/");
-    settings.lvwFSortColumn = 2;
-    settings.lvwFSortOrder = 1;
+    settings.filesListSortColumn = 2;
+    settings.filesListSortOrder = 1;
     list.sortBySavedColumn(true);
     EXPECT_EQ(column(list, 0), (QStringList{"b", "a"}));
     EXPECT_EQ(list.currentIndex().row(), 0);
@@ -158,8 +158,8 @@ TEST_F(FileListTest, TheSavedSortSelectsTheFirstRow) {
 
 TEST_F(FileListTest, SortingAnEmptyListSelectsNothing) {
     list.clickHeader(3);
-    EXPECT_EQ(settings.lvwFSortColumn, 3);
-    EXPECT_EQ(settings.lvwFSortOrder, 0);
+    EXPECT_EQ(settings.filesListSortColumn, 3);
+    EXPECT_EQ(settings.filesListSortOrder, 0);
     list.sortBySavedColumn(true);
     EXPECT_FALSE(list.currentIndex().isValid());
 }
@@ -314,7 +314,7 @@ TEST_F(TotalsListTest, CountsSortAsNumbers) {
     types.updateFolder("/p/");
     types.clickHeader(3);
     EXPECT_EQ(column(types, 2), (QStringList{"9", "10"}));
-    EXPECT_EQ(settings.lvwTSortColumn, 3);
+    EXPECT_EQ(settings.typesListSortColumn, 3);
 }
 
 }  // namespace

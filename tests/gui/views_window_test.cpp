@@ -163,7 +163,7 @@ TEST_F(ViewsWindow, TheFilesTabListsTheFolderSortedBySavedColumnWithTheFirstRowS
     shoot("files");
 
     list->clickHeader(1);
-    EXPECT_EQ(window->settings().lvwFSortColumn, 1);
+    EXPECT_EQ(window->settings().filesListSortColumn, 1);
     list->setCurrentIndex(list->model()->index(3, 0));
     showTab(ResultTabs::kChartTab);
     showTab(ResultTabs::kFilesTab);  // the switch rebuilds, re-sorts and selects the first row again

@@ -24,9 +24,9 @@ TEST_F(StartUp, WithoutSettingsFileUsesTheDefaultsAndWritesTheFileOnClose) {
     const clsSettings& s = window->settings();
     EXPECT_EQ(s.databasePath, home / "main.dat");
     EXPECT_TRUE(s.getOwnerInfo);
-    EXPECT_EQ(s.lvwFSortColumn, 2);
-    EXPECT_EQ(s.lvwTSortColumn, 3);
-    EXPECT_EQ(s.lvwUSortOrder, 1);
+    EXPECT_EQ(s.filesListSortColumn, 2);
+    EXPECT_EQ(s.typesListSortColumn, 3);
+    EXPECT_EQ(s.ownersListSortOrder, 1);
     EXPECT_TRUE(fileExists(home / "main.dat"));
 
     closeWindow();
@@ -39,7 +39,7 @@ TEST_F(StartUp, WithoutSettingsFileUsesTheDefaultsAndWritesTheFileOnClose) {
 }
 
 TEST_F(StartUp, ChangedSortAndOwnerSettingsAreWrittenBackOnClose) {
-    window->settings().lvwUSortColumn = 0;
+    window->settings().ownersListSortColumn = 0;
     window->settings().getOwnerInfo = false;
     closeWindow();
     IniFile ini;
@@ -104,7 +104,7 @@ TEST_F(StartUp, ResizingKeepsTheTreeWidthAndGivesTheTabsTheRest) {
 
 TEST_F(StartUp, ClosingDuringAScanStopsTheWalkAndSavesTheSettings) {
     makeWideFolder(files / "big", 50);
-    window->settings().lvwTSortOrder = 0;
+    window->settings().typesListSortOrder = 0;
     duringNextScan(*window, [this] { window->close(); });
     window->goToPath(QString::fromStdString(files / "big"));
     window->waitForScan();
