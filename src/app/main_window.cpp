@@ -165,7 +165,7 @@ void MainWindow::buildWindow() {
             logError(e, kModule, "tvw_Expand");
         }
     });
-    connect(resultTabs_, &QTabWidget::currentChanged, this, &MainWindow::XTab_TabSwitch);
+    connect(resultTabs_, &QTabWidget::currentChanged, this, &MainWindow::showSwitchedTab);
     new KeyReleaseAction(this, Qt::Key_F5, [this] { refreshScreen(); });
     // The tree, not the path box with its hint, has the focus at the start.
     folderTree_->setFocus();
@@ -452,7 +452,7 @@ void MainWindow::goToPath(const std::string& pathBytes) {
     goToTypedPath(pathBytes);
 }
 
-void MainWindow::XTab_TabSwitch(int index) {
+void MainWindow::showSwitchedTab(int index) {
     try {
         WaitCursor wait;
         showTabView(index);

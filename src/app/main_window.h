@@ -232,7 +232,7 @@ private:
     void startUp(const ProgramFolder& folder);
     void prepareToClose();
     void saveSettingsOnClose();
-    void XTab_TabSwitch(int index);
+    void showSwitchedTab(int index);
     // Go for a typed path given as bytes.
     void goToTypedPath(const std::string& typedBytes);
 
@@ -271,7 +271,7 @@ private:
     void forgetDiskUsageRecords() { diskUsageRecords_.reset(); }
     void applyPendingScanSettings();
     void editExcludePatterns();
-    void tc_OnClick(const std::string& folderKey);
+    void openChartFolder(const std::string& folderKey);
     void openFolderRow(const std::string& folderKey);
 
     // The menus (main_window_menus.cpp).

@@ -39,7 +39,7 @@ void MainWindow::initializeChart() {
     new ResultListIconTimer(filesList_);
 
     connect(sizeChart_, &SizeChart::folderClicked, this,
-            [this](const QByteArray& key) { tc_OnClick(key.toStdString()); });
+            [this](const QByteArray& key) { openChartFolder(key.toStdString()); });
     connect(filesList_, &FileFolderList::folderActivated, this,
             [this](const QByteArray& key) { openFolderRow(key.toStdString()); });
 
@@ -147,7 +147,7 @@ void MainWindow::setChartPie(bool pie) {
     updateGraph();
 }
 
-void MainWindow::tc_OnClick(const std::string& folderKey) {
+void MainWindow::openChartFolder(const std::string& folderKey) {
     try {
         const QList<QTreeWidgetItem*> selected = folderTree_->selectedItems();
         // Expanding lists the subfolders as nodes, so the clicked one is there.
