@@ -1,6 +1,6 @@
 #pragma once
-// Moving a file or folder to the user's trash, as the freedesktop.org trash
-// specification lays out and Qt's QFile::moveToTrash implements: an entry on
+// Moving a file or folder to the user's trash, in the freedesktop.org trash
+// layout that Qt's QFile::moveToTrash writes: an entry on
 // the home folder's device goes to $XDG_DATA_HOME/Trash (files/ and info/),
 // one on another device to that device's own trash folder. Nothing is ever
 // deleted outright.
