@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
     std::printf("database: %lld bytes of rows, %lld with stored totals (+%.1f %%), %lld folders with totals\n",
                 rowsOnly, withTotals, 100.0 * static_cast<double>(withTotals - rowsOnly) / static_cast<double>(rowsOnly),
                 static_cast<long long>(valueInt(db.db().scalar("SELECT count(DISTINCT folder) FROM extensionTotals"))));
-    clsSettings settings;
+    Settings settings;
     constexpr int runs = 5;
 
     FileFolderList list(db, settings);

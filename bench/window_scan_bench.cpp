@@ -8,7 +8,7 @@
 // the window's scan, entries recorded, and the longest gap between events.
 
 #include "app/main_window.h"
-#include "scan/search.h"
+#include "scan/scan_recorder.h"
 #include "store/database.h"
 
 #include <QApplication>

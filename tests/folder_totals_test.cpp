@@ -3,7 +3,7 @@
 // again, a load), the totals read for any folder (sizes, disk usage and
 // counts) equal the grouping of the rows below it.
 #include "scan/scan_driver.h"
-#include "scan/search.h"
+#include "scan/scan_recorder.h"
 #include "store/database_transfer.h"
 #include "store/entry_removal.h"
 #include "store/folder_totals.h"
@@ -79,8 +79,8 @@ protected:
 
     TempDir home, tree;
     ScanDatabase database;
-    clsSettings settings;
-    clsSearch search{database, settings};
+    Settings settings;
+    ScanRecorder search{database, settings};
     QuietUi ui;
     test::MessageRecorder messages;
 };

@@ -15,7 +15,7 @@ class PathSplitting : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(PathSplitting, GivesEveryPart) {
     const SplitCase& c = GetParam();
-    const clsFile file(c.path);
+    const PathParts file(c.path);
     EXPECT_EQ(file.drive(), c.drive);
     EXPECT_EQ(file.fullPathNoDrive(), c.noDrive);
     EXPECT_EQ(file.folder(), c.folder);
@@ -50,14 +50,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "/home/ann/"}));
 
 TEST(PathSplitting, LastFolderOfAGivenPath) {
-    const clsFile file("/x/y.txt");
+    const PathParts file("/x/y.txt");
     EXPECT_EQ(file.lastFolder("/data/music/"), "music");
     EXPECT_EQ(file.lastFolder("music"), "");
 }
 
 TEST(PathSplitting, KeepsNonUtf8BytesAndQuotes) {
     const std::string name = "caf\xe9 \"it's\"\n.t\xffx";
-    const clsFile file("/data/" + name);
+    const PathParts file("/data/" + name);
     EXPECT_EQ(file.FileName(), name);
     EXPECT_EQ(file.fileExtension(), "t\xffx");
     EXPECT_EQ(file.parentFolder(), "/data/");

@@ -149,15 +149,10 @@ TEST_F(ScanDatabaseRows, ForgettingAFolderRemovesItsRowAndItsDirectChildrenOnly)
     EXPECT_EQ(paths, (std::vector<std::string>{"data/sub/deep.txt", "data2/"}));
 }
 
-TEST(StatementValues, VtsAndVtsSqlFollowTheValueRule) {
-    EXPECT_TRUE(isNull(vts(std::nullopt, kKindText)));
-    EXPECT_TRUE(isNull(vts(std::string(), kKindText)));
-    EXPECT_TRUE(isNull(vts(std::string(), kKindNumber)));
-    EXPECT_EQ(valueText(vts(std::string("12"), kKindNumber)), "12");
-    EXPECT_EQ(valueText(vts(std::string("a'b"), kKindText)), "a'b");
-    EXPECT_EQ(vtsSQL(std::nullopt, kKindText), "NULL");
-    EXPECT_EQ(vtsSQL(std::string(), kKindText), "NULL");
-    EXPECT_EQ(vtsSQL(std::string("it's"), kKindText), "'it''s'");
+TEST(StatementValues, AMissingOrEmptyTextIsBoundAsNull) {
+    EXPECT_TRUE(isNull(textOrNull(std::nullopt)));
+    EXPECT_TRUE(isNull(textOrNull(std::string())));
+    EXPECT_EQ(valueText(textOrNull(std::string("a'b"))), "a'b");
 }
 
 TEST(PathHelpers, AddBackslashAndExistenceTests) {

@@ -3,7 +3,7 @@
 #include "scan/folder_walker.h"
 #include "scan/scan_counters.h"
 #include "scan/scan_driver.h"
-#include "scan/search.h"
+#include "scan/scan_recorder.h"
 #include "settings/error_log.h"
 #include "test_support.h"
 
@@ -22,8 +22,8 @@ protected:
 
     TempDir home;
     ScanDatabase database;
-    clsSettings settings;
-    clsSearch search{database, settings};
+    Settings settings;
+    ScanRecorder search{database, settings};
     test::MessageRecorder messages;
 };
 

@@ -3,7 +3,7 @@
 #include "scan/folder_walker.h"
 #include "scan/owner_lookup.h"
 #include "scan/scan_driver.h"
-#include "scan/search.h"
+#include "scan/scan_recorder.h"
 #include "scan_invariants.h"
 #include "test_support.h"
 
@@ -194,8 +194,8 @@ protected:
 
     TempDir home, tree;
     ScanDatabase database;
-    clsSettings settings;
-    clsSearch search{database, settings};
+    Settings settings;
+    ScanRecorder search{database, settings};
     RecordingUi ui;
     test::MessageRecorder messages;
 };
@@ -468,12 +468,12 @@ TEST_F(ScanWalk, AFolderThatCannotBeListedIsEmptyAndMarkedComplete) {
         if (child == 0) {
             if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
             ScanDatabase nobodysDb;
-            clsSettings nobodysSettings;
+            Settings nobodysSettings;
             nobodysSettings.getOwnerInfo = false;
             test::MessageRecorder nobodysMessages;
             try {
                 nobodysDb.recreate(test::buildDir() + "001.dat", home / "nobody.db");
-                clsSearch nobodysSearch(nobodysDb, nobodysSettings);
+                ScanRecorder nobodysSearch(nobodysDb, nobodysSettings);
                 RecordingUi nobodysUi;
                 processMain(tree.path(), nobodysSearch, nobodysUi);
             } catch (...) {

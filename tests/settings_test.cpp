@@ -129,7 +129,7 @@ TEST(TypedSettings, NoFileGivesEveryDefault) {
     TempDir dir;
     IniFile store;
     store.setINIPath(dir / "settings.ini");
-    clsSettings settings;
+    Settings settings;
     settings.load(store, dir.path());
     EXPECT_EQ(settings.databasePath, dir / "main.dat");
     EXPECT_TRUE(settings.getOwnerInfo);
@@ -153,7 +153,7 @@ TEST(TypedSettings, ScanRulesLoadFromTheApplicationSection) {
               "excludePatterns=*.tmp\\n/home/*/.cache\\n\\nname with \\\\n and \\* star\n");
     IniFile store;
     store.setINIPath(dir / "settings.ini");
-    clsSettings settings;
+    Settings settings;
     settings.load(store, dir.path());
     EXPECT_TRUE(settings.oneFileSystem);
     EXPECT_EQ(settings.excludePatterns,
@@ -183,7 +183,7 @@ TEST(TypedSettings, UnconvertibleValuesFallBackToTheirDefaults) {
               "[user_settings]\nDetailListSortColumn=abc\nDetailListSortOrder=0\nUserListSortColumn=99999\n");
     IniFile store;
     store.setINIPath(dir / "settings.ini");
-    clsSettings settings;
+    Settings settings;
     settings.load(store, dir.path());
     EXPECT_TRUE(settings.getOwnerInfo);
     EXPECT_TRUE(settings.caseSensitiveExt);
@@ -209,7 +209,7 @@ TEST(TypedSettings, WriteBackThenReloadKeepsTheChangedValues) {
     TempDir dir;
     IniFile store;
     store.setINIPath(dir / "settings.ini");
-    clsSettings settings;
+    Settings settings;
     settings.load(store, dir.path());
     settings.getOwnerInfo = false;
     settings.filesListSortColumn = 4;
@@ -234,7 +234,7 @@ TEST(TypedSettings, WriteBackThenReloadKeepsTheChangedValues) {
               std::string::npos)
         << text;
 
-    clsSettings reloaded;
+    Settings reloaded;
     reloaded.load(store, dir.path());
     EXPECT_FALSE(reloaded.getOwnerInfo);
     EXPECT_EQ(reloaded.filesListSortColumn, 4);

@@ -1,7 +1,7 @@
 // Child-folder listing for the lazy tree, and the token cutter.
 
 #include "test_support.h"
-#include "tree/folder_search.h"
+#include "tree/child_folder_lister.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,7 +17,7 @@ using test::makeDir;
 using test::writeFile;
 
 TEST(FolderSearch, RootPathGetsExactlyOneTrailingSlash) {
-    clsFileSearch search;
+    ChildFolderLister search;
     EXPECT_EQ(search.rootPath(), "");
     search.setRootPath("/home/ann");
     EXPECT_EQ(search.rootPath(), "/home/ann/");
@@ -37,7 +37,7 @@ TEST(FolderSearch, ListsChildFoldersOnlyOneLevelDeepInNameOrder) {
     writeFile(dir / "file.txt", "x");
     ASSERT_EQ(::symlink((dir / "beta").c_str(), (dir / "link-to-folder").c_str()), 0);
 
-    clsFileSearch search;
+    ChildFolderLister search;
     search.setRootPath(dir.path().substr(0, dir.path().size() - 1));  // without its "/"
     search.getFolders();
     std::vector<std::string> expected = {dir / ".hidden", dir / "Alpha", dir / std::string("bad\xff" "bytes"),
@@ -49,7 +49,7 @@ TEST(FolderSearch, FoldersDifferingOnlyInCaseAreBothListed) {
     TempDir dir;
     makeDir(dir / "a");
     makeDir(dir / "A");
-    clsFileSearch search;
+    ChildFolderLister search;
     search.setRootPath(dir.path());
     search.getFolders();
     EXPECT_EQ(search.folders(), (std::vector<std::string>{dir / "A", dir / "a"}));
@@ -61,7 +61,7 @@ TEST(FolderSearch, NothingToListGivesAnEmptyList) {
     makeDir(dir / "files-only");
     writeFile(dir / "files-only/a.txt", "a");
     writeFile(dir / "plain-file", "x");
-    clsFileSearch search;
+    ChildFolderLister search;
     for (const std::string& root : {dir / "empty", dir / "files-only", dir / "missing", dir / "plain-file"}) {
         search.setRootPath(dir / "beta");
         search.setRootPath(root);
@@ -74,10 +74,10 @@ TEST(FolderSearch, ANestedListingDuringEventsDoesNotMixIntoTheOuterList) {
     TempDir dir;
     makeDir(dir / "outer/x");
     makeDir(dir / "inner/y");
-    clsFileSearch* self = nullptr;
+    ChildFolderLister* self = nullptr;
     int hookCalls = 0;
     std::vector<std::string> innerResult;
-    clsFileSearch search([&] {
+    ChildFolderLister search([&] {
         if (++hookCalls == 1) {  // a second expansion handled while the first one waits
             self->setRootPath(dir / "inner");
             self->getFolders();
@@ -95,7 +95,7 @@ TEST(FolderSearch, LetsEventsRunDuringALongListing) {
     TempDir dir;
     for (int i = 0; i < 3000; ++i) makeDir(dir / ("d" + std::to_string(i)));
     int hookCalls = 0;
-    clsFileSearch search([&] { ++hookCalls; });
+    ChildFolderLister search([&] { ++hookCalls; });
     search.setEventIntervalMs(0);  // every entry counts as long
     search.setRootPath(dir.path());
     search.getFolders();
@@ -104,9 +104,9 @@ TEST(FolderSearch, LetsEventsRunDuringALongListing) {
 }
 
 TEST(FolderSearch, TrimNullCutsAtTheFirstNul) {
-    EXPECT_EQ(clsFileSearch::TrimNull("abc"), "abc");
-    EXPECT_EQ(clsFileSearch::TrimNull(std::string("\0abc", 4)), "");
-    EXPECT_EQ(clsFileSearch::TrimNull(std::string("ab\0c\0", 5)), "ab");
+    EXPECT_EQ(ChildFolderLister::TrimNull("abc"), "abc");
+    EXPECT_EQ(ChildFolderLister::TrimNull(std::string("\0abc", 4)), "");
+    EXPECT_EQ(ChildFolderLister::TrimNull(std::string("ab\0c\0", 5)), "ab");
 }
 
 TEST(NextToken, CutsTheTextBeforeTheSeparator) {

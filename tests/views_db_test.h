@@ -27,7 +27,7 @@ struct ViewsDb {
 
     // Appends one details row for the entry, as the record writer does.
     void add(const Entry& e) {
-        const clsFile file(e.path);
+        const PathParts file(e.path);
         const bool isFolder = e.path.back() == '/';
         Appender& a = database.details();
         a.AddNew();

@@ -26,7 +26,7 @@ TEST(GetCol, NamesSpreadsheetColumnsAndNothingOutsideTheFirst256) {
 }
 
 TEST(ClsConcat, BuildsTheTextOfAllPiecesInOrder) {
-    clsConcat text;
+    TextBuilder text;
     EXPECT_EQ(text.GetString(), "");
     text.SConcat("");
     EXPECT_EQ(text.GetString(), "");
@@ -43,7 +43,7 @@ TEST(ClsConcat, BuildsTheTextOfAllPiecesInOrder) {
 }
 
 TEST(ClsConcat, KeepsBytesThatAreNoText) {
-    clsConcat text;
+    TextBuilder text;
     text.SConcat(std::string_view("a\0b", 3));
     text.SConcat("\xff");
     EXPECT_EQ(text.GetString(), std::string("a\0b\xff", 4));
@@ -52,7 +52,7 @@ TEST(ClsConcat, KeepsBytesThatAreNoText) {
 TEST(ClsConcat, GrowsGeometricallySoManySmallPiecesStayCheap) {
     // A million appends of a short piece reallocate a few dozen times, not
     // once per 15000 characters.
-    clsConcat text;
+    TextBuilder text;
     int reallocations = 0;
     const char* storage = text.GetString().data();
     for (int i = 0; i < 1000000; ++i) {
@@ -83,7 +83,7 @@ TEST(CsvField, QuotesOnlyValuesHoldingACommaAQuoteOrALineBreak) {
         {"tab\there", "tab\there"},
     };
     for (const auto& c : cases) {
-        clsConcat text;
+        TextBuilder text;
         appendCsvField(text, c.value);
         EXPECT_EQ(text.GetString(), c.field) << c.value;
         EXPECT_EQ(csvNeedsQuotes(c.value), std::string(c.value) != c.field) << c.value;

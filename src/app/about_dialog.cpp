@@ -20,7 +20,7 @@ int pixels(int twips, int dpi) { return twips * dpi / kTwipsPerInch; }
 
 QString aboutVersionLine() { return QStringLiteral("Quarrion Version ") + QStringLiteral(QUARRION_VERSION); }
 
-frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
+AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("About Quarrion"));
     auto* frame = new QGroupBox(this);
     frame->setObjectName(QStringLiteral("Frame1"));
@@ -35,7 +35,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("cmdOK"));
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &frmAbout::dismiss);
+    connect(ok, &QPushButton::clicked, this, &AboutDialog::dismiss);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(frame);
@@ -46,7 +46,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
     setFixedSize(sizeHint().expandedTo(minimumSize()));
 }
 
-void frmAbout::dismiss() {
+void AboutDialog::dismiss() {
     hide();
     QApplication::processEvents();
     accept();

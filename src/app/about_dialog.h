@@ -1,5 +1,5 @@
 #pragma once
-// frmAbout: the fixed "About Quarrion" dialog with the version line and an
+// AboutDialog: the fixed "About Quarrion" dialog with the version line and an
 // OK button.
 
 #include <QDialog>
@@ -11,10 +11,10 @@ namespace quarrion {
 // "Quarrion Version " + the running program's major.minor.revision.
 QString aboutVersionLine();
 
-class frmAbout : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit frmAbout(QWidget* parent = nullptr);
+    explicit AboutDialog(QWidget* parent = nullptr);
 
     QLabel* versionLabel() const { return lbl_; }
 

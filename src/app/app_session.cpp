@@ -39,7 +39,7 @@ bool AppSession::startUp(const ProgramFolder& folder, const std::string& module)
 
 void AppSession::writeBackSettings(const std::string& module) { writeBackSettings(settings_, module); }
 
-void AppSession::writeBackSettings(const clsSettings& values, const std::string& module) {
+void AppSession::writeBackSettings(const Settings& values, const std::string& module) {
     try {
         values.saveOnExit(iniFile_);
     } catch (const std::exception& e) {

@@ -28,17 +28,17 @@ public:
     void writeBackSettings(const std::string& module = "frmMain");
     // The same for values other than the session's own (the window's
     // settings with changes that wait for a running scan to end).
-    void writeBackSettings(const clsSettings& values, const std::string& module = "frmMain");
+    void writeBackSettings(const Settings& values, const std::string& module = "frmMain");
 
     const ProgramFolder& folder() const { return folder_; }
     IniFile& iniFile() { return iniFile_; }
-    clsSettings& settings() { return settings_; }
+    Settings& settings() { return settings_; }
     ScanDatabase& database() { return database_; }
 
 private:
     ProgramFolder folder_;
     IniFile iniFile_;
-    clsSettings settings_;
+    Settings settings_;
     ScanDatabase database_;
 };
 

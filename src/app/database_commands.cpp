@@ -9,7 +9,7 @@
 #include "platform/local_time.h"
 #include "platform/user_messages.h"
 #include "scan/scan_command.h"
-#include "scan/search.h"
+#include "scan/scan_recorder.h"
 #include "settings/error_log.h"
 #include "store/database_transfer.h"
 #include "store/scan_comparison.h"
@@ -124,7 +124,7 @@ void exportDatabaseCommand(MainWindow& window) {
         if (path.empty()) return;
         WaitCursor wait;
         // The copy carries the tree as it is shown now.
-        if (!tvwSaveNodes(window.tree(), window.database().db())) return;
+        if (!saveTreeNodes(window.tree(), window.database().db())) return;
         try {
             copyDatabaseTo(window.database().db(), path);
         } catch (const AppError& error) {
@@ -154,7 +154,7 @@ void loadIntoWindow(MainWindow& window, const std::string& path, const std::stri
         showError("Could not load " + shownPath + ": " + error.what() + ".  The current scan records are kept.");
         return;
     }
-    if (!tvwLoadNodes(window.tree(), window.database().db())) rebuildStartTree(window);
+    if (!loadTreeNodes(window.tree(), window.database().db())) rebuildStartTree(window);
     window.setSavedScan(nullptr);
     window.showReplacedRecords();
     const std::int64_t records = valueInt(window.database().db().scalar("SELECT count(*) FROM details"));

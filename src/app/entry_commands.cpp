@@ -5,7 +5,7 @@
 #include "app/main_window.h"
 #include "platform/user_messages.h"
 #include "scan/path_parts.h"
-#include "scan/search.h"
+#include "scan/scan_recorder.h"
 #include "settings/error_log.h"
 #include "store/entry_removal.h"
 #include "tree/folder_tree.h"
@@ -45,7 +45,7 @@ std::string question(const std::string& entryPath, std::optional<double> size) {
 
 void openContainingFolderCommand(const std::string& entryPath) {
     try {
-        openWithDesktop(clsFile(entryPath).parentFolder());
+        openWithDesktop(PathParts(entryPath).parentFolder());
     } catch (const std::exception& error) {
         logError(error, kModule, "openContainingFolder");
     }

@@ -42,9 +42,9 @@ private:
 };
 
 // Shows the options dialog; false when it was closed without OK.
-bool askReportOptions(MainWindow& window, clsExport& options) {
+bool askReportOptions(MainWindow& window, ExportOptions& options) {
     options.exportType = 0;
-    frmExport dialog(options, &window);
+    ExportDialog dialog(options, &window);
     runModalDialog(window.commandHooks(), dialog);
     return !options.cancelExport;
 }
@@ -106,8 +106,8 @@ QString reportExtension(ReportFormat format) {
 }
 
 void exportReportCommand(MainWindow& window, ReportFormat format) {
-    clsExport& options = window.exportOptions();
-    if (format == ReportFormat::Xml) options.detail = clsExport::kSummary;
+    ExportOptions& options = window.exportOptions();
+    if (format == ReportFormat::Xml) options.detail = ExportOptions::kSummary;
     else if (!askReportOptions(window, options)) return;
 
     const bool excel = format == ReportFormat::Excel;

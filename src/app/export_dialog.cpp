@@ -9,7 +9,7 @@
 
 namespace quarrion {
 
-frmExport::frmExport(clsExport& options, QWidget* parent) : QDialog(parent), options_(options) {
+ExportDialog::ExportDialog(ExportOptions& options, QWidget* parent) : QDialog(parent), options_(options) {
     setWindowTitle(QStringLiteral("Export"));
     auto* frame = new QGroupBox(QStringLiteral("Output Options"), this);
     frame->setObjectName(QStringLiteral("Frame1"));
@@ -22,17 +22,17 @@ frmExport::frmExport(clsExport& options, QWidget* parent) : QDialog(parent), opt
     frameLayout->addWidget(summary_);
     frameLayout->addWidget(detailed_);
 
-    cmdOK_ = new QPushButton(QStringLiteral("OK"), this);
-    cmdOK_->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK_->setDefault(true);
-    cmdCancel_ = new QPushButton(QStringLiteral("Cancel"), this);
-    cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
-    connect(cmdOK_, &QPushButton::clicked, this, &frmExport::acceptOptions);
-    connect(cmdCancel_, &QPushButton::clicked, this, &frmExport::reject);
+    okButton_ = new QPushButton(QStringLiteral("OK"), this);
+    okButton_->setObjectName(QStringLiteral("cmdOK"));
+    okButton_->setDefault(true);
+    cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton_->setObjectName(QStringLiteral("cmdCancel"));
+    connect(okButton_, &QPushButton::clicked, this, &ExportDialog::acceptOptions);
+    connect(cancelButton_, &QPushButton::clicked, this, &ExportDialog::reject);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(cmdOK_);
-    buttons->addWidget(cmdCancel_);
+    buttons->addWidget(okButton_);
+    buttons->addWidget(cancelButton_);
     buttons->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(frame);
@@ -41,20 +41,20 @@ frmExport::frmExport(clsExport& options, QWidget* parent) : QDialog(parent), opt
     summary_->setFocus();
 }
 
-void frmExport::acceptOptions() {
-    options_.detail = detailed_->isChecked() ? clsExport::kDetailed : clsExport::kSummary;
+void ExportDialog::acceptOptions() {
+    options_.detail = detailed_->isChecked() ? ExportOptions::kDetailed : ExportOptions::kSummary;
     options_.cancelExport = false;
     finish(true);
 }
 
 // Esc and the close box count as Cancel: a dialog closed without OK never
 // goes on with the options of an earlier export.
-void frmExport::reject() {
+void ExportDialog::reject() {
     options_.cancelExport = true;
     finish(false);
 }
 
-void frmExport::finish(bool accepted) {
+void ExportDialog::finish(bool accepted) {
     hide();
     QApplication::processEvents();
     if (accepted) QDialog::accept();

@@ -1,5 +1,5 @@
 #pragma once
-// frmExport: the modal "Export" options dialog of the HTML, text and Excel
+// ExportDialog: the modal "Export" options dialog of the HTML, text and Excel
 // reports: a summary (folders only, preselected) or a detailed report.
 
 #include "app/export_options.h"
@@ -11,18 +11,18 @@ class QRadioButton;
 
 namespace quarrion {
 
-class frmExport : public QDialog {
+class ExportDialog : public QDialog {
     Q_OBJECT
 public:
     // Writes the choice into options, which must outlive the dialog: OK sets
     // detail (1 detailed, 2 summary) and clears cancelExport; Cancel, Esc and
     // the title bar's close box set cancelExport and leave detail alone.
-    explicit frmExport(clsExport& options, QWidget* parent = nullptr);
+    explicit ExportDialog(ExportOptions& options, QWidget* parent = nullptr);
 
     // optDetail(0) "Detailed (shows all files)", optDetail(1) "Summary (by folder)".
     QRadioButton* optDetail(int index) const { return index == 0 ? detailed_ : summary_; }
-    QPushButton* okButton() const { return cmdOK_; }
-    QPushButton* cancelButton() const { return cmdCancel_; }
+    QPushButton* okButton() const { return okButton_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
 
     void reject() override;
 
@@ -30,11 +30,11 @@ private:
     void acceptOptions();
     void finish(bool accepted);
 
-    clsExport& options_;
+    ExportOptions& options_;
     QRadioButton* summary_ = nullptr;
     QRadioButton* detailed_ = nullptr;
-    QPushButton* cmdOK_ = nullptr;
-    QPushButton* cmdCancel_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
 };
 
 }  // namespace quarrion

@@ -1,12 +1,12 @@
 #pragma once
-// clsExport: the export options, kept by the main window for the whole run so
+// ExportOptions: the export options, kept by the main window for the whole run so
 // that they carry over from one export to the next.
 
 #include <cstdint>
 
 namespace quarrion {
 
-struct clsExport {
+struct ExportOptions {
     static constexpr int kDetailed = 1;  // every file and folder
     static constexpr int kSummary = 2;   // folders only
 

@@ -8,7 +8,7 @@
 #include "platform/file_system.h"
 #include "scan/folder_walker.h"
 #include "scan/scan_driver.h"
-#include "scan/search.h"
+#include "scan/scan_recorder.h"
 #include "settings/error_log.h"
 #include "store/scan_comparison.h"
 #include "tree/folder_tree.h"
@@ -128,10 +128,10 @@ void MainWindow::buildWindow() {
     pathRow->setSpacing(4);
     pathBox_ = new QLineEdit(QString::fromLatin1(kPathBoxText), left);
     pathBox_->setToolTip(tr("A folder or network share to scan; Enter runs Go"));
-    cmdGo_ = new QPushButton(tr("Go"), left);
-    cmdGo_->setFixedWidth(std::max(48, cmdGo_->fontMetrics().horizontalAdvance("Go") + 24));
+    goButton_ = new QPushButton(tr("Go"), left);
+    goButton_->setFixedWidth(std::max(48, goButton_->fontMetrics().horizontalAdvance("Go") + 24));
     pathRow->addWidget(pathBox_, 1);
-    pathRow->addWidget(cmdGo_);
+    pathRow->addWidget(goButton_);
     leftColumn->addLayout(pathRow);
     folderTree_ = new QTreeWidget(left);
     folderTree_->setHeaderHidden(true);
@@ -153,7 +153,7 @@ void MainWindow::buildWindow() {
     statusPanels_ = new StatusPanels(statusBar());
     resize(kDefaultWidth, kDefaultHeight);
 
-    connect(cmdGo_, &QPushButton::clicked, this, &MainWindow::goToPathInBox);
+    connect(goButton_, &QPushButton::clicked, this, &MainWindow::goToPathInBox);
     connect(pathBox_, &QLineEdit::returnPressed, this, &MainWindow::goToPathInBox);
     pathBox_->installEventFilter(this);
     folderTree_->installEventFilter(this);
@@ -182,7 +182,7 @@ void MainWindow::setTreeColumnWidth(int width) {
 void MainWindow::startUp(const ProgramFolder& folder) {
     // Settings, error log and the scan database, in that order.
     const bool started = session_.startUp(folder, kModule);
-    search_ = std::make_unique<clsSearch>(session_.database(), session_.settings());
+    search_ = std::make_unique<ScanRecorder>(session_.database(), session_.settings());
     scanUi_ = std::make_unique<WindowScanUi>(statusPanels_->pathPanel(), statusPanels_->ratePanel(),
                                              [this](const std::string& key) { clickNodeByKey(key); });
     scanThread_ = new ScanThread(this);
@@ -220,7 +220,7 @@ void MainWindow::saveSettingsOnClose() {
         session_.settings().treeColumnWidth = treeColumnWidth();
         if (search_) search_->CancelScan = true;
         // Changes waiting for a running scan to end are kept all the same.
-        clsSettings saved = session_.settings();
+        Settings saved = session_.settings();
         if (pendingScanSettings_) {
             saved.oneFileSystem = pendingScanSettings_->oneFileSystem;
             saved.excludePatterns = pendingScanSettings_->excludePatterns;
@@ -432,7 +432,7 @@ void MainWindow::goToTypedPath(const std::string& typedBytes) {
             node->setText(0, displayName(typed));
         }
         // Selecting may expand ancestors and let events rebuild the tree.
-        node = tvwSelectNode(folderTree_, node);
+        node = selectTreeNode(folderTree_, node);
         if (!node) return;
         folderTree_->setFocus();
         getDummyFolders(folderTree_, node, !found);

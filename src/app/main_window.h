@@ -9,7 +9,7 @@
 // three panels.
 //
 // The window owns everything long-lived: the session (settings, error log,
-// scan database), the scan object clsSearch, and the window's widgets. Every
+// scan database), the scan object ScanRecorder, and the window's widgets. Every
 // handler runs on the window's thread; a scan runs on a thread of its own and
 // the window only starts it, steers it (cancel, the folder to scan next) and
 // shows what it reports, so a click, a refresh, Go or closing the window can
@@ -45,7 +45,7 @@ class QTreeWidgetItem;
 
 namespace quarrion {
 
-class clsSearch;
+class ScanRecorder;
 class ResultList;
 class FileFolderList;
 class FileTypeList;
@@ -70,15 +70,15 @@ public:
 
     // The long-lived objects, owned by the window for the whole run.
     ScanDatabase& database() { return session_.database(); }
-    clsSettings& settings() { return session_.settings(); }
+    Settings& settings() { return session_.settings(); }
     IniFile& iniFile() { return session_.iniFile(); }
-    clsSearch& search() { return *search_; }
+    ScanRecorder& search() { return *search_; }
     const ProgramFolder& programFolder() const { return session_.folder(); }
 
     // The widgets, owned by the window.
     QTreeWidget* tree() const { return folderTree_; }
     QLineEdit* pathBox() const { return pathBox_; }
-    QPushButton* goButton() const { return cmdGo_; }
+    QPushButton* goButton() const { return goButton_; }
     ResultTabs* tabs() const { return resultTabs_; }
     // Holds the tree column (path box, Go, tree) and the tabs side by side.
     QSplitter* splitter() const { return splitter_; }
@@ -191,7 +191,7 @@ public:
     // and then "N Clicked.". Failures are logged ("cp_Click").
     void runMenuItem(int itemNumber);
     // The export options, kept from one export to the next.
-    clsExport& exportOptions() { return export_; }
+    ExportOptions& exportOptions() { return export_; }
     // The dialogs and the desktop as the menu commands reach them; tests
     // answer them through these hooks.
     CommandHooks& commandHooks() { return hooks_; }
@@ -282,7 +282,7 @@ private:
     void showListMenu(const QPoint& globalPosition);
 
     AppSession session_;
-    std::unique_ptr<clsSearch> search_;
+    std::unique_ptr<ScanRecorder> search_;
     std::unique_ptr<MessageBoxMessages> messageBoxes_;
     std::unique_ptr<WindowScanUi> scanUi_;
     std::unique_ptr<SavedScan> savedScan_;
@@ -297,7 +297,7 @@ private:
     std::optional<ScanSettings> pendingScanSettings_;  // changed while a scan ran
 
     QLineEdit* pathBox_ = nullptr;
-    QPushButton* cmdGo_ = nullptr;
+    QPushButton* goButton_ = nullptr;
     QTreeWidget* folderTree_ = nullptr;
     QSplitter* splitter_ = nullptr;
     ResultTabs* resultTabs_ = nullptr;
@@ -310,7 +310,7 @@ private:
     QMenu* listMenu_ = nullptr;
     std::function<bool(const QString& path)> workbookOpener_;
     std::vector<QAction*> menuItems_;  // item N at N - 1
-    clsExport export_;
+    ExportOptions export_;
     CommandHooks hooks_;
 };
 

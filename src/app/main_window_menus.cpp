@@ -10,7 +10,7 @@
 #include "app/entry_commands.h"
 #include "app/export_commands.h"
 #include "platform/user_messages.h"
-#include "scan/search.h"
+#include "scan/scan_recorder.h"
 #include "settings/error_log.h"
 #include "views/file_folder_list.h"
 #include "views/list_copy.h"
@@ -264,7 +264,7 @@ void MainWindow::runMenuItem(int itemNumber) {
             if (QAction* entire = menuItemByKey("ExportChartEntire")) entire->setEnabled(!pie);
             setChartPie(pie);
         } else if (key == QLatin1String("HELPABOUT")) {
-            frmAbout about(this);
+            AboutDialog about(this);
             runModalDialog(hooks_, about);
         } else if (key == QLatin1String("HELPCONTENTS")) {
             // A missing page is the browser's to report, not ours.

@@ -6,7 +6,7 @@
 
 #include "app/exclude_patterns_dialog.h"
 #include "app/status_panels.h"
-#include "scan/search.h"
+#include "scan/scan_recorder.h"
 #include "store/scan_comparison.h"
 #include "settings/error_log.h"
 #include "views/file_folder_list.h"
@@ -76,7 +76,7 @@ void MainWindow::changeScanSettings(ScanSettings next) {
 
 void MainWindow::applyPendingScanSettings() {
     if (!pendingScanSettings_) return;
-    clsSettings& settings = session_.settings();
+    Settings& settings = session_.settings();
     settings.oneFileSystem = pendingScanSettings_->oneFileSystem;
     settings.excludePatterns = std::move(pendingScanSettings_->excludePatterns);
     pendingScanSettings_.reset();

@@ -3,7 +3,7 @@
 
 #include "app/main_window.h"
 
-#include "scan/search.h"
+#include "scan/scan_recorder.h"
 #include "settings/error_log.h"
 #include "tree/folder_tree.h"
 #include "store/scan_comparison.h"
@@ -27,7 +27,7 @@ constexpr int kChartTimerMs = 3000;
 
 void MainWindow::initializeChart() {
     ScanDatabase& db = session_.database();
-    clsSettings& settings = session_.settings();
+    Settings& settings = session_.settings();
     sizeChart_ = new SizeChart(db);
     filesList_ = new FileFolderList(db, settings);
     typesList_ = new FileTypeList(db, settings);
@@ -154,7 +154,7 @@ void MainWindow::openChartFolder(const std::string& folderKey) {
         if (!selected.isEmpty() && !selected.front()->isExpanded()) selected.front()->setExpanded(true);
         QTreeWidgetItem* node = findNode(folderTree_, folderKey);
         if (!node) return;
-        tvwSelectNode(folderTree_, node);
+        selectTreeNode(folderTree_, node);
         QApplication::processEvents();
         node = findNode(folderTree_, folderKey);  // events may have rebuilt the tree
         if (node) selectFolderNode(node);
@@ -165,7 +165,7 @@ void MainWindow::openChartFolder(const std::string& folderKey) {
 
 void MainWindow::openFolderRow(const std::string& folderKey) {
     try {
-        if (QTreeWidgetItem* node = tvwSelectNode(folderTree_, folderKey)) selectFolderNode(node);
+        if (QTreeWidgetItem* node = selectTreeNode(folderTree_, folderKey)) selectFolderNode(node);
     } catch (const std::exception& e) {
         logError(e, kModule, "lvwF_Click");
     }

@@ -5,7 +5,7 @@
 #include "platform/temporary_file.h"
 #include "scan/path_parts.h"
 #include "scan/scan_row_writer.h"
-#include "scan/search.h"
+#include "scan/scan_recorder.h"
 #include "settings/settings.h"
 #include "store/saved_nodes.h"
 
@@ -142,8 +142,8 @@ private:
         writer_.pace(tickCountMs());
     }
 
-    clsSettings settings_;
-    clsSearch search_;
+    Settings settings_;
+    ScanRecorder search_;
     ScanRowWriter writer_;
     std::string top_;
     std::string path_;

@@ -18,7 +18,7 @@ bool csvNeedsQuotes(std::string_view value) {
     return value.find_first_of(",\"\r\n") != std::string_view::npos;
 }
 
-void appendCsvField(clsConcat& text, std::string_view value) {
+void appendCsvField(TextBuilder& text, std::string_view value) {
     if (!csvNeedsQuotes(value)) {
         text.SConcat(value);
         return;

@@ -1,6 +1,6 @@
 #pragma once
 // The text pieces of the whole-list copies: spreadsheet column letters, the
-// text builder clsConcat, and the comma-separated lines of the clipboard copy.
+// text builder TextBuilder, and the comma-separated lines of the clipboard copy.
 // Window-free: the window hands in the texts of its lists.
 
 #include <cstdint>
@@ -17,7 +17,7 @@ std::string getCol(int n);
 
 // A text builder that appends in place. Growth is geometric, so building a
 // text of n characters copies O(n) characters in all however it is split.
-class clsConcat {
+class TextBuilder {
 public:
     // Empties the builder (its storage is kept for reuse).
     void ReInit() { text_.clear(); }
@@ -39,7 +39,7 @@ bool csvNeedsQuotes(std::string_view value);
 // Appends value as one comma-separated field: unchanged, or, when
 // csvNeedsQuotes, inside double quotes with each double quote doubled
 // (a"b,c gives "a""b,c").
-void appendCsvField(clsConcat& text, std::string_view value);
+void appendCsvField(TextBuilder& text, std::string_view value);
 
 // True when a spreadsheet would read a pasted value as a formula rather than
 // as text: it begins with "=", "+", "-", "@", a tab or a carriage return.
@@ -65,7 +65,7 @@ public:
     void reserve(std::size_t characters) { text_.reserve(characters); }
 
 private:
-    clsConcat text_;
+    TextBuilder text_;
     std::int64_t lines_ = 0;
     bool atLineStart_ = true;  // no field yet on the current line
 };

@@ -88,7 +88,7 @@ bool reportShowsOwners(const ReportOptions& options, const ProgramFolder& folder
     if (options.owners) return *options.owners;
     IniFile store;
     store.setINIPath(folder.home("settings.ini"));
-    clsSettings settings;
+    Settings settings;
     settings.load(store, folder.homeDir);
     return settings.getOwnerInfo;
 }

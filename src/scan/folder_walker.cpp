@@ -38,7 +38,7 @@ struct Frame {
 };
 
 // What the settings leave out of a walk.
-ReadingRules readingRules(const clsSettings& settings) {
+ReadingRules readingRules(const Settings& settings) {
     ReadingRules rules;
     rules.oneFileSystem = settings.oneFileSystem;
     rules.excludes = ExcludePatterns(settings.excludePatterns);
@@ -52,7 +52,7 @@ ReadingRules readingRules(const clsSettings& settings) {
 // checks every folder for a completion mark.
 class FolderWalk {
 public:
-    FolderWalk(clsSearch& search, ScanUi& ui, const WalkOptions& options)
+    FolderWalk(ScanRecorder& search, ScanUi& ui, const WalkOptions& options)
         : search_(search), ui_(ui),
           writer_(search, options.commitIntervalMs.value_or(kCommitIntervalMs), options.rowsReadDuringWalk),
           readers_(options.readers.value_or(FolderReaders::defaultReaderCount()),
@@ -263,7 +263,7 @@ private:
         logError(e, kModule, kProcedure);
     }
 
-    clsSearch& search_;
+    ScanRecorder& search_;
     ScanUi& ui_;
     ScanRowWriter writer_;
     FolderReaders readers_;
@@ -275,7 +275,7 @@ private:
 
 }  // namespace
 
-void getSubFolderInformation(const std::string& folderPath, clsSearch& search, ScanUi& ui,
+void getSubFolderInformation(const std::string& folderPath, ScanRecorder& search, ScanUi& ui,
                              const FolderAttributes& attributes, const WalkOptions& options) {
     try {
         FolderWalk walk(search, ui, options);

@@ -1,6 +1,6 @@
 #pragma once
 // getSubFolderInformation: walks one folder and everything below it, depth
-// first, and records every file and folder in `details` through clsSearch.
+// first, and records every file and folder in `details` through ScanRecorder.
 //
 // Reader threads open, list and examine folders ahead of the walk (see
 // folder_readers.h); the calling thread writes every row, in the order a
@@ -40,7 +40,7 @@
 #include "scan/folder_readers.h"
 #include "scan/scan_row_writer.h"
 #include "scan/scan_ui.h"
-#include "scan/search.h"
+#include "scan/scan_recorder.h"
 
 #include <sys/types.h>
 
@@ -70,7 +70,7 @@ struct WalkOptions {
 // batched transactions, committed at least every second and at the end, so
 // other connections to the file see the data as the walk goes. Never throws;
 // no thread it started outlives it.
-void getSubFolderInformation(const std::string& folderPath, clsSearch& search, ScanUi& ui,
+void getSubFolderInformation(const std::string& folderPath, ScanRecorder& search, ScanUi& ui,
                              const FolderAttributes& attributes = {}, const WalkOptions& options = {});
 
 // "mm/dd/yyyy hh:nn:ss AMPM" in local time for a Unix time; empty text when it

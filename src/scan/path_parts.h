@@ -1,5 +1,5 @@
 #pragma once
-// clsFile: the one place where a path is split into the parts that the scan
+// PathParts: the one place where a path is split into the parts that the scan
 // database stores and the tree and chart show. "/" separates; a folder path
 // ends in "/".
 //
@@ -28,7 +28,7 @@ public:
     // The parent as a slice: for a path ending in "/" its first
     // (length - lastFolder - 1) characters, otherwise its first
     // (length - lastFolder) ones, which end in the "/" before the name.
-    // For a path without any "/" the result is empty (clsFile appends "/").
+    // For a path without any "/" the result is empty (PathParts appends "/").
     std::string_view parentFolder() const;
     std::string_view drive() const;
     std::string_view fullPathNoDrive() const;
@@ -38,10 +38,10 @@ private:
     std::string_view path_;
 };
 
-class clsFile {
+class PathParts {
 public:
-    clsFile() = default;
-    explicit clsFile(std::string path) : fullPath_(std::move(path)) {}
+    PathParts() = default;
+    explicit PathParts(std::string path) : fullPath_(std::move(path)) {}
 
     const std::string& fullPath() const { return fullPath_; }
     void setFullPath(std::string path) { fullPath_ = std::move(path); }

@@ -7,7 +7,7 @@
 #include "platform/user_messages.h"
 #include "scan/scan_counters.h"
 #include "scan/scan_driver.h"
-#include "scan/search.h"
+#include "scan/scan_recorder.h"
 #include "settings/error_log.h"
 #include "settings/settings.h"
 #include "store/saved_nodes.h"
@@ -75,7 +75,7 @@ public:
 // interrupt as the cancel command.
 class CommandLineScanUi final : public ScanUi {
 public:
-    CommandLineScanUi(clsSearch& search, bool showProgress) : search_(search), showProgress_(showProgress) {}
+    CommandLineScanUi(ScanRecorder& search, bool showProgress) : search_(search), showProgress_(showProgress) {}
     ~CommandLineScanUi() override { clearProgress(); }
 
     void setPathPanel(const std::string& text) override { pathPanel = text; }
@@ -116,7 +116,7 @@ private:
         drawn_ = true;
     }
 
-    clsSearch& search_;
+    ScanRecorder& search_;
     bool showProgress_;
     std::string ratePanel_;
     std::int64_t lastDrawn_ = 0;
@@ -173,10 +173,10 @@ std::optional<std::string> parseScanOptions(const std::vector<std::string>& args
 }
 
 // What the scan leaves out: the settings' rules with the options' added.
-void applyScanRules(const ScanOptions& options, const ProgramFolder& folder, clsSettings& settings) {
+void applyScanRules(const ScanOptions& options, const ProgramFolder& folder, Settings& settings) {
     IniFile store;
     store.setINIPath(folder.home("settings.ini"));
-    clsSettings saved;
+    Settings saved;
     saved.load(store, folder.homeDir);
     settings.oneFileSystem = saved.oneFileSystem || options.oneFileSystem;
     settings.excludePatterns = saved.excludePatterns;
@@ -234,10 +234,10 @@ int runScanCommand(const std::vector<std::string>& args, const ProgramFolder& fo
         // No view reads this file while it is written: no write-ahead log to
         // copy back, only a journal in memory for the batches.
         database.db().Execute("PRAGMA journal_mode=MEMORY");
-        clsSettings settings;
+        Settings settings;
         settings.getOwnerInfo = options.owners;
         applyScanRules(options, folder, settings);
-        clsSearch search(database, settings);
+        ScanRecorder search(database, settings);
         {
             CommandLineScanUi ui(search, isatty(2) == 1);
             WalkOptions walk;

@@ -45,7 +45,7 @@ void startScanCounters() {
 
 double scanSeconds() { return static_cast<double>(tickCountMs() - scanCounters().scanStartTick) / 1000.0; }
 
-bool runScan(const std::string& path, clsSearch& search, ScanUi& ui, const WalkOptions& options) {
+bool runScan(const std::string& path, ScanRecorder& search, ScanUi& ui, const WalkOptions& options) {
     search.clearStorageFailure();
     try {
         EntryStatus folder;
@@ -68,7 +68,7 @@ bool runScan(const std::string& path, clsSearch& search, ScanUi& ui, const WalkO
     }
 }
 
-void processMain(const std::string& path, clsSearch& search, ScanUi& ui, const WalkOptions& options) {
+void processMain(const std::string& path, ScanRecorder& search, ScanUi& ui, const WalkOptions& options) {
     startScanCounters();
     ui.setBusyPointer(true);
     search.processing = true;

@@ -4,7 +4,7 @@
 
 #include "scan/folder_walker.h"
 #include "scan/scan_ui.h"
-#include "scan/search.h"
+#include "scan/scan_recorder.h"
 
 #include <string>
 
@@ -18,7 +18,7 @@ namespace quarrion {
 // were reset. A failure ends the scan the same way without the text. Never
 // throws. The window runs the same steps around runScan on a thread of its
 // own.
-void processMain(const std::string& path, clsSearch& search, ScanUi& ui, const WalkOptions& options = {});
+void processMain(const std::string& path, ScanRecorder& search, ScanUi& ui, const WalkOptions& options = {});
 
 // The counters' reset at the start of a scan.
 void startScanCounters();
@@ -27,7 +27,7 @@ void startScanCounters();
 // row gets its times; a root gets no row). True when it was walked, even if
 // cancelled part way; a failure (a folder that is missing or no folder) is
 // shown and logged under modProcessFiles/processMain. Never throws.
-bool runScan(const std::string& path, clsSearch& search, ScanUi& ui, const WalkOptions& options = {});
+bool runScan(const std::string& path, ScanRecorder& search, ScanUi& ui, const WalkOptions& options = {});
 
 // "S seconds" below a minute, else "M minutes", with one decimal rounded
 // half to even and no trailing zero, and the singular for exactly one: 75

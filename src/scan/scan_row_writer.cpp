@@ -17,7 +17,7 @@ constexpr std::int64_t kCommitRows = 50000;
 
 }  // namespace
 
-ScanRowWriter::RowIndexesDuringWalk::RowIndexesDuringWalk(clsSearch& search, bool rowsReadDuringWalk)
+ScanRowWriter::RowIndexesDuringWalk::RowIndexesDuringWalk(ScanRecorder& search, bool rowsReadDuringWalk)
     : search_(search) {
     ScanDatabase& database = search_.database();
     // No two rows of a walk into an empty table can share a path.
@@ -45,7 +45,7 @@ void ScanRowWriter::RowIndexesDuringWalk::finish() {
     search_.database().ensureRowIndexes();
 }
 
-ScanRowWriter::RowBatches::RowBatches(clsSearch& search, std::int64_t intervalMs)
+ScanRowWriter::RowBatches::RowBatches(ScanRecorder& search, std::int64_t intervalMs)
     : search_(search), db_(search.database().db()), intervalMs_(intervalMs) {
     if (!db_.inTransaction()) {
         db_.begin();
@@ -87,7 +87,7 @@ void ScanRowWriter::RowBatches::finish() {
     db_.commit();
 }
 
-ScanRowWriter::ScanRowWriter(clsSearch& search, std::int64_t commitIntervalMs, bool rowsReadDuringWalk)
+ScanRowWriter::ScanRowWriter(ScanRecorder& search, std::int64_t commitIntervalMs, bool rowsReadDuringWalk)
     : search_(search), rowIndexes_(search, rowsReadDuringWalk), batches_(search, commitIntervalMs),
       totals_(search.database().db()), linkHolders_(search.database().db()) {}
 

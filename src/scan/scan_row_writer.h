@@ -26,7 +26,7 @@
 // unless the caller has one open. Database failures are raised to the caller
 // except where a method says otherwise.
 
-#include "scan/search.h"
+#include "scan/scan_recorder.h"
 #include "scan/walk_totals.h"
 #include "store/link_holders.h"
 
@@ -68,7 +68,7 @@ public:
     // Commits at least every commitIntervalMs (0: at every pace call).
     // rowsReadDuringWalk: the views read the rows as they are committed, so
     // the folder-children index is kept up all along.
-    ScanRowWriter(clsSearch& search, std::int64_t commitIntervalMs, bool rowsReadDuringWalk = true);
+    ScanRowWriter(ScanRecorder& search, std::int64_t commitIntervalMs, bool rowsReadDuringWalk = true);
     // Commits what is left (a failure is logged, never raised) and builds the
     // indexes that were left out.
     ~ScanRowWriter();
@@ -106,23 +106,23 @@ public:
 private:
     class RowIndexesDuringWalk {
     public:
-        RowIndexesDuringWalk(clsSearch& search, bool rowsReadDuringWalk);
+        RowIndexesDuringWalk(ScanRecorder& search, bool rowsReadDuringWalk);
         ~RowIndexesDuringWalk();
         void finish();
 
     private:
-        clsSearch& search_;
+        ScanRecorder& search_;
         bool dropped_ = false;
     };
     class RowBatches {
     public:
-        RowBatches(clsSearch& search, std::int64_t intervalMs);
+        RowBatches(ScanRecorder& search, std::int64_t intervalMs);
         ~RowBatches();
         void maybeCommit(std::int64_t now);
         void finish();
 
     private:
-        clsSearch& search_;
+        ScanRecorder& search_;
         Database& db_;
         std::int64_t intervalMs_;
         bool owns_ = false;
@@ -142,7 +142,7 @@ private:
         }
     };
 
-    clsSearch& search_;
+    ScanRecorder& search_;
     // Declared in this order: the batches commit before the index is built.
     RowIndexesDuringWalk rowIndexes_;
     RowBatches batches_;

@@ -72,10 +72,10 @@ int settingToInt16(const std::string& text, int fallback) {
     return value;
 }
 
-void clsSettings::load(const IniFile& store, const std::string& programFolder) {
+void Settings::load(const IniFile& store, const std::string& programFolder) {
     std::string folder = programFolder;
     if (folder.empty() || folder.back() != '/') folder += '/';
-    const clsSettings defaults;
+    const Settings defaults;
 
     caseSensitiveExt = settingToBool(store.GetSetting(kAppSection, "caseSensitiveExtensions", "0"),
                                      defaults.caseSensitiveExt);
@@ -100,7 +100,7 @@ void clsSettings::load(const IniFile& store, const std::string& programFolder) {
     showDiskUsage = settingToBool(store.GetSetting(kAppSection, "showDiskUsage", "0"), defaults.showDiskUsage);
 }
 
-void clsSettings::saveOnExit(const IniFile& store) const {
+void Settings::saveOnExit(const IniFile& store) const {
     store.SaveSetting(kUserSection, "DetailListSortColumn", std::to_string(filesListSortColumn));
     store.SaveSetting(kUserSection, "DetailListSortOrder", std::to_string(filesListSortOrder));
     store.SaveSetting(kUserSection, "FileTypeListSortColumn", std::to_string(typesListSortColumn));

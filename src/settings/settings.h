@@ -1,5 +1,5 @@
 #pragma once
-// clsSettings: the typed settings the program consults while it runs.
+// Settings: the typed settings the program consults while it runs.
 //
 // load() fills them from the settings file in a fixed order; saveOnExit()
 // writes the changeable ones back when the window closes. A stored value that
@@ -12,7 +12,7 @@
 
 namespace quarrion {
 
-class clsSettings {
+class Settings {
 public:
     std::string databasePath;    // the scan database file
     int ownersListSortColumn = 2;      // owners list: sort column and order (0 asc, 1 desc)

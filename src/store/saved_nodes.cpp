@@ -22,13 +22,13 @@ void writeSavedNodes(Database& db, const std::vector<SavedNode>& rows) {
     for (const SavedNode& row : rows) {
         const bool topLevel = row.parentIndex == kTopLevelParentIndex;
         insert.bindInt(1, row.nodeIndex);
-        insert.bind(2, vts(row.nodeKey, kKindText));
+        insert.bind(2, textOrNull(row.nodeKey));
         insert.bindInt(3, row.expanded ? 1 : 0);
         insert.bindInt(4, row.selected ? 1 : 0);
         insert.bindInt(5, row.parentIndex);
-        insert.bind(6, vts(row.nodeText, kKindText));
-        insert.bind(7, vts(row.nodeTag, kKindText));
-        insert.bind(8, topLevel ? Value{} : vts(row.parentKey, kKindText));
+        insert.bind(6, textOrNull(row.nodeText));
+        insert.bind(7, textOrNull(row.nodeTag));
+        insert.bind(8, topLevel ? Value{} : textOrNull(row.parentKey));
         insert.run();
         insert.reset();
     }

@@ -21,21 +21,9 @@ constexpr const char* kIndexBuildSettings = "PRAGMA threads=1; PRAGMA cache_size
 
 }  // namespace
 
-Value vts(const std::optional<std::string>& value, int kind) {
+Value textOrNull(const std::optional<std::string>& value) {
     if (!value || value->empty()) return std::monostate{};
-    if (kind == kKindNumber) return *value;  // text form; the column's affinity converts it
     return *value;
-}
-
-std::string vtsSQL(const std::optional<std::string>& value, int kind) {
-    if (!value) return "NULL";
-    if (kind == kKindText && value->empty()) return "NULL";
-    std::string literal = "'";
-    for (char c : *value) {
-        literal += c;
-        if (c == '\'') literal += '\'';
-    }
-    return literal + "'";
 }
 
 std::string prefixUpperBound(const std::string& prefix) {
@@ -103,7 +91,7 @@ void ScanDatabase::close() {
 }
 
 void ScanDatabase::markFolderComplete(const std::string& folderPath) {
-    const clsFile path(withTrailingSlash(folderPath));
+    const PathParts path(withTrailingSlash(folderPath));
     if (!markComplete_)
         markComplete_ = std::make_unique<Statement>(
             db_.prepare("UPDATE details SET scanCompleteTime = ? WHERE fullPath = ? AND drive = ?"));
@@ -115,7 +103,7 @@ void ScanDatabase::markFolderComplete(const std::string& folderPath) {
 }
 
 void ScanDatabase::setFolderSize(const std::string& folderPath, std::int64_t size, std::int64_t allocatedSize) {
-    const clsFile path(withTrailingSlash(folderPath));
+    const PathParts path(withTrailingSlash(folderPath));
     if (!setSize_)
         setSize_ = std::make_unique<Statement>(
             db_.prepare("UPDATE details SET size = ?, allocatedSize = ? WHERE fullPath = ? AND drive = ?"));
@@ -128,7 +116,7 @@ void ScanDatabase::setFolderSize(const std::string& folderPath, std::int64_t siz
 }
 
 std::optional<std::int64_t> ScanDatabase::folderCompletion(const std::string& folderPath) {
-    const clsFile path(withTrailingSlash(folderPath));
+    const PathParts path(withTrailingSlash(folderPath));
     if (!readCompletion_)
         readCompletion_ = std::make_unique<Statement>(
             db_.prepare("SELECT scanCompleteTime FROM details WHERE fullPath = ? AND drive = ?"));
@@ -185,7 +173,7 @@ void ScanDatabase::ensureRowIndexes() {
 
 bool ScanDatabase::holdsRowsAtOrBelow(const std::string& folderPath) {
     const std::string key = withTrailingSlash(folderPath);
-    const clsFile path(key);
+    const PathParts path(key);
     if (!isNull(db_.scalar("SELECT 1 FROM details WHERE fullPath = ? AND drive = ?",
                            {std::string(path.fullPathNoDrive()), std::string(path.drive())})))
         return true;
@@ -195,7 +183,7 @@ bool ScanDatabase::holdsRowsAtOrBelow(const std::string& folderPath) {
 
 void ScanDatabase::forgetFolder(const std::string& folderPath) {
     const std::string key = withTrailingSlash(folderPath);
-    const clsFile path(key);
+    const PathParts path(key);
     Transaction transaction(db_);
     // The folder's files leave the totals of the folder and of those above
     // it; its subfolders' totals stay true (their files stay).

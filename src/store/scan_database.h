@@ -37,17 +37,9 @@ enum DetailsField : int {
     kDetailsFieldCount
 };
 
-// Value kinds of vts and vtsSQL.
-enum ValueKind : int { kKindNumber = 3, kKindText = 6 };
-
-// A field value for a cursor write: a missing or empty value gives null;
-// kind 3 gives the value's text form (the engine converts it), kind 6 the
+// A text value to bind: a missing or empty text gives null, any other the
 // text unchanged.
-Value vts(const std::optional<std::string>& value, int kind);
-
-// Statement text: a missing value gives NULL; kind 6 gives NULL for empty
-// text and otherwise a single-quoted literal with each quote doubled.
-std::string vtsSQL(const std::optional<std::string>& value, int kind);
+Value textOrNull(const std::optional<std::string>& value);
 
 // The smallest text greater than every text that starts with prefix: the
 // prefix with its last byte below 0xFF incremented (and what follows it

@@ -21,7 +21,7 @@
 #include "platform/file_system.h"
 #include "settings/ini_file.h"
 #include "tree/drives.h"
-#include "tree/folder_search.h"
+#include "tree/child_folder_lister.h"
 
 #include <QString>
 
@@ -74,10 +74,10 @@ void initializeTreeView(QTreeWidget* tree, const IniFile& settings,
 // description is "Network". Failures: modDriveEnum.enumerateLocalDrives.
 void enumerateLocalDrives(QTreeWidgetItem* root, QTreeWidget* tree, const MountSources& sources = {});
 
-// clsNet: the network shares for the tree.
-class clsNet {
+// NetworkShares: the network shares for the tree.
+class NetworkShares {
 public:
-    explicit clsNet(MountSources sources = {}) : sources_(std::move(sources)) {}
+    explicit NetworkShares(MountSources sources = {}) : sources_(std::move(sources)) {}
     // Adds one child of root per network share, ordered by local name without
     // regard to letter case, with key = local name (ending in "/") and text =
     // local name, a blank and the remote name in parentheses. Lets pending
@@ -111,10 +111,10 @@ QTreeWidgetItem* addNode(QTreeWidget* tree, QTreeWidgetItem* parent, const std::
 // selected node, which callers use instead of node from then on; nullptr
 // (selection unchanged) when node is nullptr or its key left the tree
 // meanwhile, or on failure (modGlobal.tvwSelectNode).
-QTreeWidgetItem* tvwSelectNode(QTreeWidget* tree, QTreeWidgetItem* node);
-// tvwSelectNode for the node of a folder path ("/" appended unless present);
+QTreeWidgetItem* selectTreeNode(QTreeWidget* tree, QTreeWidgetItem* node);
+// selectTreeNode for the node of a folder path ("/" appended unless present);
 // returns it, or nullptr (selection unchanged) when it is not in the tree.
-QTreeWidgetItem* tvwSelectNode(QTreeWidget* tree, const std::string& path);
+QTreeWidgetItem* selectTreeNode(QTreeWidget* tree, const std::string& path);
 
 // The node of a folder below a folder-like node already in the tree (a
 // drive, a share, a loaded folder): from the deepest such node whose key
@@ -154,6 +154,6 @@ void getChildFoldersAPI(QTreeWidget* tree, QTreeWidgetItem* node);
 void expandFolderNode(QTreeWidget* tree, QTreeWidgetItem* node);
 
 // The folder enumerator shared by the tree, letting window events run.
-clsFileSearch& sharedFileSearch();
+ChildFolderLister& sharedFileSearch();
 
 }  // namespace quarrion

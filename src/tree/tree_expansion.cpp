@@ -31,8 +31,8 @@ std::string placeholderKey(const std::string& key) { return key + kDummySuffix; 
 
 }  // namespace
 
-clsFileSearch& sharedFileSearch() {
-    static clsFileSearch search([] { QCoreApplication::processEvents(); });
+ChildFolderLister& sharedFileSearch() {
+    static ChildFolderLister search([] { QCoreApplication::processEvents(); });
     return search;
 }
 
@@ -67,7 +67,7 @@ void getChildFoldersAPI(QTreeWidget* tree, QTreeWidgetItem* node) {
         WaitCursor wait;
         const std::string key = nodeKey(node);
         if (!isFolderKey(key)) return;
-        clsFileSearch& search = sharedFileSearch();
+        ChildFolderLister& search = sharedFileSearch();
         search.setRootPath(key);
         search.getFolders();
         const std::vector<std::string> folders = search.folders();  // events may reuse the search
@@ -83,7 +83,7 @@ void getChildFoldersAPI(QTreeWidget* tree, QTreeWidgetItem* node) {
             try {
                 std::string childKey = withTrailingSlash(folder);
                 if (index.find(QByteArray::fromStdString(childKey))) continue;
-                QTreeWidgetItem* child = makeNode(childKey, displayName(std::string(clsFile(childKey).lastFolder())));
+                QTreeWidgetItem* child = makeNode(childKey, displayName(std::string(PathParts(childKey).lastFolder())));
                 setItemImages(child, store, getIcon(childKey, store, 0), getIcon(childKey, store, kOpenIconFlag));
                 // It was just listed as a folder: give it the placeholder that
                 // getDummyFolders would, before it enters the view (one insertion

@@ -29,7 +29,7 @@ void enumerateLocalDrives(QTreeWidgetItem* root, QTreeWidget* tree, const MountS
     try {
         for (const LocalDrive& drive : getDriveList(sources)) {
             std::string description = getDriveDescription(drive);
-            if (description == "Network") continue;  // shares come from clsNet
+            if (description == "Network") continue;  // shares come from NetworkShares
             addTopNode(tree, root, drive.root, driveNodeText(drive.root, description));
         }
     } catch (const std::exception& error) {
@@ -37,7 +37,7 @@ void enumerateLocalDrives(QTreeWidgetItem* root, QTreeWidget* tree, const MountS
     }
 }
 
-void clsNet::getNetUseListTvw(QTreeWidget* tree, QTreeWidgetItem* root) {
+void NetworkShares::getNetUseListTvw(QTreeWidget* tree, QTreeWidgetItem* root) {
     for (const NetworkMount& share : getNetworkConnections(sources_)) {
         addTopNode(tree, root, share.localName, driveNodeText(share.localName, share.remoteName));
     }
@@ -54,7 +54,7 @@ void initializeTreeView(QTreeWidget* tree, const IniFile& settings, const MountS
 
         enumerateLocalDrives(root, tree, sources);
         if (settings.GetSetting("startup", "dontUseNetwork", "0") == "0") {
-            clsNet(sources).getNetUseListTvw(tree, root);
+            NetworkShares(sources).getNetUseListTvw(tree, root);
         }
 
         IconStore& store = treeIconStore(tree);

@@ -86,7 +86,7 @@ QTreeWidgetItem* addNode(QTreeWidget* tree, QTreeWidgetItem* parent, const std::
     try {
         std::string key = withTrailingSlash(path);
         if (!parent || findNode(tree, key)) return nullptr;
-        QString shown = text.isEmpty() ? displayName(std::string(clsFile(key).lastFolder())) : text;
+        QString shown = text.isEmpty() ? displayName(std::string(PathParts(key).lastFolder())) : text;
         QTreeWidgetItem* node = makeNode(key, shown);
         IconStore& store = treeIconStore(tree);
         setItemImages(node, store, getIcon(key, store, 0), getIcon(key, store, kOpenIconFlag));
@@ -98,7 +98,7 @@ QTreeWidgetItem* addNode(QTreeWidget* tree, QTreeWidgetItem* parent, const std::
     return nullptr;
 }
 
-QTreeWidgetItem* tvwSelectNode(QTreeWidget* tree, QTreeWidgetItem* node) {
+QTreeWidgetItem* selectTreeNode(QTreeWidget* tree, QTreeWidgetItem* node) {
     if (!node) return nullptr;
     try {
         // The expansion handler may delete and rebuild nodes while events run,
@@ -157,9 +157,9 @@ QTreeWidgetItem* revealFolderNode(QTreeWidget* tree, const std::string& folderKe
     return nullptr;
 }
 
-QTreeWidgetItem* tvwSelectNode(QTreeWidget* tree, const std::string& path) {
+QTreeWidgetItem* selectTreeNode(QTreeWidget* tree, const std::string& path) {
     QTreeWidgetItem* node = path.empty() ? nullptr : findNode(tree, withTrailingSlash(path));
-    return tvwSelectNode(tree, node);
+    return selectTreeNode(tree, node);
 }
 
 }  // namespace quarrion

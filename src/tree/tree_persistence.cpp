@@ -39,7 +39,7 @@ void giveIcons(QTreeWidget* tree, QTreeWidgetItem* root) {
 
 }  // namespace
 
-bool tvwSaveNodes(QTreeWidget* tree, Database& db) {
+bool saveTreeNodes(QTreeWidget* tree, Database& db) {
     try {
         std::vector<SavedNode> rows;
         QHash<const QTreeWidgetItem*, std::int64_t> indexes;
@@ -68,7 +68,7 @@ bool tvwSaveNodes(QTreeWidget* tree, Database& db) {
     return false;
 }
 
-bool tvwLoadNodes(QTreeWidget* tree, Database& db) {
+bool loadTreeNodes(QTreeWidget* tree, Database& db) {
     try {
         const std::vector<SavedNode> rows = readSavedNodes(db);
         if (rows.empty() || rows.front().parentIndex != kTopLevelParentIndex) return false;
@@ -108,7 +108,7 @@ bool tvwLoadNodes(QTreeWidget* tree, Database& db) {
             for (QTreeWidgetItem* node : expanded) node->setExpanded(true);
         }
         giveIcons(tree, root);
-        if (selected) tvwSelectNode(tree, selected);
+        if (selected) selectTreeNode(tree, selected);
         return true;
     } catch (const std::exception& error) {
         logError(error, kModule, "tvwLoadNodes");

@@ -10,14 +10,14 @@ namespace quarrion {
 
 class Database;
 
-// tvwSaveNodes: replaces the rows of `nodes` in db with the tree's nodes:
+// saveTreeNodes: replaces the rows of `nodes` in db with the tree's nodes:
 // key, text and tag (null when empty), expanded and selected (1 or 0), the
 // parent's index and key (-1 and null for a top-level node). All or
 // nothing: true when saved; on failure `nodes` keeps its former rows, the
 // error is logged (modGlobal.tvwSaveNodes) and the result is false.
-bool tvwSaveNodes(QTreeWidget* tree, Database& db);
+bool saveTreeNodes(QTreeWidget* tree, Database& db);
 
-// tvwLoadNodes: empties the tree and rebuilds it from the rows of `nodes`:
+// loadTreeNodes: empties the tree and rebuilds it from the rows of `nodes`:
 // the first top-level row becomes the root (bold, expanded); every other row,
 // in ascending nodeIndex, becomes a child of the node with its parentKey,
 // with its key, text and tag, expanded as saved. The saved selected node is
@@ -31,6 +31,6 @@ bool tvwSaveNodes(QTreeWidget* tree, Database& db);
 // Returns true when a tree was rebuilt; false, with the tree unchanged, when
 // `nodes` holds no top-level row or cannot be read (then logged as
 // modGlobal.tvwLoadNodes).
-bool tvwLoadNodes(QTreeWidget* tree, Database& db);
+bool loadTreeNodes(QTreeWidget* tree, Database& db);
 
 }  // namespace quarrion

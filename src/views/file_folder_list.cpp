@@ -61,7 +61,7 @@ void openWithDesktop(const std::string& path) {
     QDesktopServices::openUrl(QUrl::fromEncoded("file://" + encoded));
 }
 
-FileFolderList::FileFolderList(ScanDatabase& database, clsSettings& settings, QWidget* parent)
+FileFolderList::FileFolderList(ScanDatabase& database, Settings& settings, QWidget* parent)
     : ResultList(fileFolderColumns(), settings.filesListSortColumn, settings.filesListSortOrder, parent),
       database_(database), fileOpener_(openWithDesktop) {
     connect(this, &QAbstractItemView::doubleClicked, this, [this] { openCurrentRow(); });
@@ -82,7 +82,7 @@ void FileFolderList::appendRemovedRows() {
         ListRow row;
         row.key = entry.path;
         row.tag = kRemovedTag;
-        row.cells.push_back({displayName(std::string(clsFile(entry.path).lastFolder())), std::nullopt});
+        row.cells.push_back({displayName(std::string(PathParts(entry.path).lastFolder())), std::nullopt});
         addComparisonCells(row, entry.size, std::nullopt);
         removed.push_back(std::move(row));
     }

@@ -22,7 +22,7 @@
 
 namespace quarrion {
 
-class clsSettings;
+class Settings;
 
 // Which folder a list shows and how far it has read it.
 struct ListRefreshState {
@@ -36,7 +36,7 @@ class FileFolderList : public ResultList {
 public:
     // Reads from database; header clicks store filesListSortColumn/filesListSortOrder
     // of settings. Both must outlive the list.
-    FileFolderList(ScanDatabase& database, clsSettings& settings, QWidget* parent = nullptr);
+    FileFolderList(ScanDatabase& database, Settings& settings, QWidget* parent = nullptr);
 
     // Brings the list up to date for the folder key (a folder path ending in
     // "/"); an empty key or "ROOT" leaves it unchanged. Failures are shown

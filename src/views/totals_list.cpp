@@ -82,14 +82,14 @@ void TotalsList::setSizeMeasure(SizeMeasure measure) {
     resetRefreshState();
 }
 
-FileTypeList::FileTypeList(ScanDatabase& database, clsSettings& settings, QWidget* parent)
+FileTypeList::FileTypeList(ScanDatabase& database, Settings& settings, QWidget* parent)
     : TotalsList(TotalsGroup::Extension,
                  {{"Extension", "", 2293},
                   {"Total Size", "SIZE", 3351, sizeCellText},
                   {"File Count", "NUMBER", 3528, countCellText}},
                  database, settings.typesListSortColumn, settings.typesListSortOrder, "updateFileTypeListview", parent) {}
 
-UserList::UserList(ScanDatabase& database, clsSettings& settings, QWidget* parent)
+UserList::UserList(ScanDatabase& database, Settings& settings, QWidget* parent)
     : TotalsList(TotalsGroup::Owner,
                  {{"Owner", "", 3916},
                   {"Total Size", "SIZE", 2805, sizeCellText},

@@ -17,7 +17,7 @@
 
 namespace quarrion {
 
-class clsSettings;
+class Settings;
 
 class TotalsList : public ResultList {
     Q_OBJECT
@@ -68,14 +68,14 @@ private:
 class FileTypeList : public TotalsList {
     Q_OBJECT
 public:
-    FileTypeList(ScanDatabase& database, clsSettings& settings, QWidget* parent = nullptr);
+    FileTypeList(ScanDatabase& database, Settings& settings, QWidget* parent = nullptr);
 };
 
 // Owner, Total Size, File Count; sorts saved as ownersListSortColumn/ownersListSortOrder.
 class UserList : public TotalsList {
     Q_OBJECT
 public:
-    UserList(ScanDatabase& database, clsSettings& settings, QWidget* parent = nullptr);
+    UserList(ScanDatabase& database, Settings& settings, QWidget* parent = nullptr);
 };
 
 }  // namespace quarrion

@@ -220,7 +220,7 @@ TEST(ComparedFilesList, AnEntryRecordedWhereARemovedOneIsListedReplacesItsRow) {
     current.folder("/s/", 5);
     current.file("/s/a", 5);
     SavedScan savedScan(saved.dir / "main.dat", "/s/");
-    clsSettings settings;
+    Settings settings;
     FileFolderList list(current.database, settings);
     list.setSavedScan(&savedScan);
     list.updateFolder("/s/");

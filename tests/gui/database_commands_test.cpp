@@ -85,7 +85,7 @@ protected:
         window->goToPath(QString::fromStdString(files.path()));
         window->waitForScan();
         findNode(window->tree(), files.path())->setExpanded(true);
-        tvwSelectNode(window->tree(), files / "a/");
+        selectTreeNode(window->tree(), files / "a/");
         ASSERT_EQ(window->selectedFolderKey(), files / "a/");
     }
 

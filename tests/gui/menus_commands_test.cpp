@@ -143,7 +143,7 @@ TEST_F(Menus, KeysAreMatchedAfterUpperCasing) {
         item(kExportHtml)->setData(QString::fromLatin1(key));
         bool optionsShown = false;
         window->commandHooks().runDialog = [&](QDialog& dialog) {
-            optionsShown = dynamic_cast<frmExport*>(&dialog) != nullptr;
+            optionsShown = dynamic_cast<ExportDialog*>(&dialog) != nullptr;
             dialog.reject();
         };
         window->runMenuItem(kExportHtml);
@@ -263,7 +263,7 @@ TEST_F(Menus, AboutShowsTheProgramAndItsVersionAndOkReturnsWithNothingChanged) {
     QString title, line;
     int result = -1;
     window->commandHooks().runDialog = [&](QDialog& dialog) {
-        auto* about = dynamic_cast<frmAbout*>(&dialog);
+        auto* about = dynamic_cast<AboutDialog*>(&dialog);
         ASSERT_NE(about, nullptr);
         title = about->windowTitle();
         line = about->versionLabel()->text();

@@ -173,16 +173,16 @@ TEST_F(ExpansionTest, SelectingANodeByPathExpandsItsAncestors) {
     getChildFoldersAPI(&tree, top);
     getChildFoldersAPI(&tree, findNode(&tree, dir / "a/"));
     top->setExpanded(false);
-    QTreeWidgetItem* selected = tvwSelectNode(&tree, dir / "a/b");
+    QTreeWidgetItem* selected = selectTreeNode(&tree, dir / "a/b");
     ASSERT_NE(selected, nullptr);
     EXPECT_EQ(nodeKey(selected), dir / "a/b/");
     EXPECT_EQ(tree.currentItem(), selected);
     EXPECT_EQ(tree.selectedItems(), QList<QTreeWidgetItem*>{selected});
     EXPECT_TRUE(top->isExpanded());
 
-    EXPECT_EQ(tvwSelectNode(&tree, dir / "not-loaded"), nullptr);
+    EXPECT_EQ(selectTreeNode(&tree, dir / "not-loaded"), nullptr);
     EXPECT_EQ(tree.selectedItems(), QList<QTreeWidgetItem*>{selected});
-    EXPECT_EQ(tvwSelectNode(&tree, ""), nullptr);
+    EXPECT_EQ(selectTreeNode(&tree, ""), nullptr);
 }
 
 TEST_F(ExpansionTest, SelectingANodeRebuiltWhileAnAncestorExpandsSelectsTheNewNode) {
@@ -201,11 +201,11 @@ TEST_F(ExpansionTest, SelectingANodeRebuiltWhileAnAncestorExpandsSelectsTheNewNo
         delete old;
         parent->addChild(fresh);
     });
-    QTreeWidgetItem* selected = tvwSelectNode(&tree, old);
+    QTreeWidgetItem* selected = selectTreeNode(&tree, old);
     EXPECT_EQ(selected, fresh);
     EXPECT_EQ(tree.currentItem(), fresh);
     EXPECT_EQ(tree.selectedItems(), QList<QTreeWidgetItem*>{fresh});
-    EXPECT_EQ(tvwSelectNode(&tree, dir / "a/b"), fresh);
+    EXPECT_EQ(selectTreeNode(&tree, dir / "a/b"), fresh);
 }
 
 TEST_F(ExpansionTest, SelectingANodeDeletedWhileAnAncestorExpandsSelectsNothing) {
@@ -217,7 +217,7 @@ TEST_F(ExpansionTest, SelectingANodeDeletedWhileAnAncestorExpandsSelectsNothing)
     ASSERT_NE(b, nullptr);
     tree.setCurrentItem(top);
     QTimer::singleShot(0, [&] { delete a; });  // b goes with it
-    EXPECT_EQ(tvwSelectNode(&tree, b), nullptr);
+    EXPECT_EQ(selectTreeNode(&tree, b), nullptr);
     EXPECT_EQ(tree.currentItem(), top);
 }
 

@@ -36,7 +36,7 @@ protected:
         ASSERT_EQ(window->selectedFolderKey(), files.path());
         findNode(tree(), files.path())->setExpanded(true);
         findNode(tree(), files / "a/")->setExpanded(true);
-        tvwSelectNode(tree(), files / "a/b/");
+        selectTreeNode(tree(), files / "a/b/");
         ASSERT_EQ(nodeTag(findNode(tree(), files / "a/")), kFoldersProcessed);
     }
 };
@@ -49,7 +49,7 @@ TEST_F(TreePersistenceTest, ATreeOfMyComputerAndItsDrivesSavesOneTopRowAndOneRow
                                      dir / "ram" + " rw - tmpfs tmpfs rw\n");
     QTreeWidget drives;
     initializeTreeView(&drives, window->iniFile(), {dir / "mountinfo", dir / "no-sysfs"});
-    ASSERT_TRUE(tvwSaveNodes(&drives, db()));
+    ASSERT_TRUE(saveTreeNodes(&drives, db()));
 
     const std::vector<SavedNode> rows = readSavedNodes(db());
     ASSERT_EQ(rows.size(), 3u);
@@ -73,14 +73,14 @@ TEST_F(TreePersistenceTest, ATreeOfMyComputerAndItsDrivesSavesOneTopRowAndOneRow
 TEST_F(TreePersistenceTest, SavingThenLoadingRestoresSelectionExpansionTagsAndPlaceholders) {
     openScannedFolder();
     const std::vector<std::string> saved = treeState(tree());
-    ASSERT_TRUE(tvwSaveNodes(tree(), db()));
+    ASSERT_TRUE(saveTreeNodes(tree(), db()));
 
     // Another state meanwhile, and the disk changes: the load shows what was saved.
     findNode(tree(), files / "a/")->setExpanded(false);
-    tvwSelectNode(tree(), files / "c/");
+    selectTreeNode(tree(), files / "c/");
     makeDir(files / "a/new");
     std::filesystem::remove_all(files / "c");
-    ASSERT_TRUE(tvwLoadNodes(tree(), db()));
+    ASSERT_TRUE(loadTreeNodes(tree(), db()));
 
     EXPECT_EQ(treeState(tree()), saved);
     EXPECT_EQ(window->selectedFolderKey(), files / "a/b/");
@@ -99,7 +99,7 @@ TEST_F(TreePersistenceTest, OpeningTheSavedNodesReadsNoFoldersFromDisk) {
     writeSavedNodes(db(), {{1, "ROOT", true, false, -1, "My Computer", "", ""},
                            {2, files.path(), true, false, 1, "files", "", "ROOT"},
                            {3, files / "a/", false, true, 2, "a", "", files.path()}});
-    ASSERT_TRUE(tvwLoadNodes(tree(), db()));
+    ASSERT_TRUE(loadTreeNodes(tree(), db()));
     EXPECT_EQ(treeState(tree()),
               (std::vector<std::string>{"ROOT | My Computer |  | open | ",
                                         files.path() + " | files |  | open | ROOT",
@@ -110,8 +110,8 @@ TEST_F(TreePersistenceTest, ANodeTextWithQuotesComesBackUnchanged) {
     openScannedFolder();
     const QString text = QStringLiteral("Ann's \"best\" folder; DROP TABLE nodes; --");
     findNode(tree(), files / "c/")->setText(0, text);
-    ASSERT_TRUE(tvwSaveNodes(tree(), db()));
-    ASSERT_TRUE(tvwLoadNodes(tree(), db()));
+    ASSERT_TRUE(saveTreeNodes(tree(), db()));
+    ASSERT_TRUE(loadTreeNodes(tree(), db()));
     EXPECT_EQ(findNode(tree(), files / "c/")->text(0), text);
 }
 
@@ -121,7 +121,7 @@ TEST_F(TreePersistenceTest, RowsWithoutAParentInTheTreeOrWithARepeatedKeyAreLeft
                            {3, "/x/y/", false, true, 9, "orphan", "", "/x/"},
                            {4, "/a/", false, false, 1, "a again", "", "ROOT"},
                            {5, "OTHER", false, false, -1, "second top", "", ""}});
-    ASSERT_TRUE(tvwLoadNodes(tree(), db()));
+    ASSERT_TRUE(loadTreeNodes(tree(), db()));
     EXPECT_EQ(treeState(tree()), (std::vector<std::string>{"ROOT | My Computer |  | open | ", "/a/ | a |  | closed | ROOT"}));
     EXPECT_TRUE(tree()->selectedItems().isEmpty());
 }
@@ -129,20 +129,20 @@ TEST_F(TreePersistenceTest, RowsWithoutAParentInTheTreeOrWithARepeatedKeyAreLeft
 TEST_F(TreePersistenceTest, WithoutATopRowTheTreeStaysAsItIs) {
     const std::vector<std::string> before = treeState(tree());
     db().Execute("DELETE FROM nodes");
-    EXPECT_FALSE(tvwLoadNodes(tree(), db()));
+    EXPECT_FALSE(loadTreeNodes(tree(), db()));
     writeSavedNodes(db(), {{2, "/a/", false, false, 1, "a", "", "ROOT"}});
-    EXPECT_FALSE(tvwLoadNodes(tree(), db()));
+    EXPECT_FALSE(loadTreeNodes(tree(), db()));
     EXPECT_EQ(treeState(tree()), before);
 }
 
 TEST_F(TreePersistenceTest, AFailedSaveIsLoggedAndKeepsTheFormerRows) {
     openScannedFolder();
-    ASSERT_TRUE(tvwSaveNodes(tree(), db()));
+    ASSERT_TRUE(saveTreeNodes(tree(), db()));
     const std::int64_t rows = valueInt(db().scalar("SELECT count(*) FROM nodes"));
     db().Execute("CREATE TEMP TRIGGER refuse BEFORE INSERT ON main.nodes WHEN NEW.nodeIndex = 3 "
                  "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    tvwSelectNode(tree(), files / "c/");
-    EXPECT_FALSE(tvwSaveNodes(tree(), db()));
+    selectTreeNode(tree(), files / "c/");
+    EXPECT_FALSE(saveTreeNodes(tree(), db()));
     EXPECT_EQ(valueInt(db().scalar("SELECT count(*) FROM nodes")), rows);
     EXPECT_EQ(valueText(db().scalar("SELECT nodeKey FROM nodes WHERE selected = 1")), files / "a/b/");
     ASSERT_EQ(messages.messages.size(), 1u);

@@ -179,7 +179,7 @@ TEST_F(DiskUsageWindow, TheListCopiesAndTheReportsOfTheWindowShowDiskUsage) {
 
     const std::string report = files / "report.csv";
     window->commandHooks().runDialog = [](QDialog& dialog) {
-        if (auto* options = dynamic_cast<frmExport*>(&dialog)) options->okButton()->click();
+        if (auto* options = dynamic_cast<ExportDialog*>(&dialog)) options->okButton()->click();
     };
     window->commandHooks().chooseSaveFile = [&](const SaveFileRequest& request) {
         return SaveFileChoice{QString::fromStdString(report), request.filter};

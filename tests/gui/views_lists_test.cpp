@@ -39,7 +39,7 @@ class FileListTest : public ::testing::Test {
 protected:
     void SetUp() override { setCurrentNumberFormat(numberFormatOfLocale("C")); }
     ViewsDb v;
-    clsSettings settings;
+    Settings settings;
     FileFolderList list{v.database, settings};
 };
 
@@ -261,7 +261,7 @@ class TotalsListTest : public ::testing::Test {
 protected:
     void SetUp() override { setCurrentNumberFormat(numberFormatOfLocale("C")); }
     ViewsDb v;
-    clsSettings settings;
+    Settings settings;
     FileTypeList types{v.database, settings};
     UserList owners{v.database, settings};
 };

@@ -31,7 +31,7 @@ protected:
         ASSERT_TRUE(window->waitForScan());
         CommandHooks& hooks = window->commandHooks();
         hooks.runDialog = [](QDialog& dialog) {
-            if (auto* options = dynamic_cast<frmExport*>(&dialog)) options->okButton()->click();
+            if (auto* options = dynamic_cast<ExportDialog*>(&dialog)) options->okButton()->click();
         };
         hooks.chooseSaveFile = [this](const SaveFileRequest& request) {
             if (saveAnswers.empty()) return SaveFileChoice{};

@@ -21,7 +21,7 @@ using StartUp = WindowTest;
 
 TEST_F(StartUp, WithoutSettingsFileUsesTheDefaultsAndWritesTheFileOnClose) {
     ASSERT_FALSE(fileExists(home / "settings.ini"));
-    const clsSettings& s = window->settings();
+    const Settings& s = window->settings();
     EXPECT_EQ(s.databasePath, home / "main.dat");
     EXPECT_TRUE(s.getOwnerInfo);
     EXPECT_EQ(s.filesListSortColumn, 2);

@@ -5,7 +5,7 @@
 
 #include "app/main_window.h"
 #include "app/gui_main.h"
-#include "scan/search.h"
+#include "scan/scan_recorder.h"
 #include "store/database.h"
 #include "../test_support.h"
 

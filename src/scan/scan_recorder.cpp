@@ -1,4 +1,4 @@
-#include "scan/search.h"
+#include "scan/scan_recorder.h"
 
 #include "platform/local_time.h"
 #include "platform/user_messages.h"
@@ -31,16 +31,16 @@ void setIntOrNull(Appender& row, int field, const std::optional<std::int64_t>& v
 
 }  // namespace
 
-clsSearch::clsSearch(ScanDatabase& database, clsSettings& settings) : database_(database), settings_(settings) {}
+ScanRecorder::ScanRecorder(ScanDatabase& database, Settings& settings) : database_(database), settings_(settings) {}
 
-void clsSearch::updateDetail(const std::string& path, const std::string& description, std::int64_t size,
+void ScanRecorder::updateDetail(const std::string& path, const std::string& description, std::int64_t size,
                              std::optional<std::int64_t> dateAccessed, std::optional<std::int64_t> dateModified,
                              const std::string& owner) {
     updateDetail(std::string_view(path), std::string_view(description), size, dateAccessed, dateModified,
                  std::string_view(owner));
 }
 
-bool clsSearch::updateDetail(std::string_view path, std::string_view description, std::int64_t size,
+bool ScanRecorder::updateDetail(std::string_view path, std::string_view description, std::int64_t size,
                              std::optional<std::int64_t> dateAccessed, std::optional<std::int64_t> dateModified,
                              std::string_view owner, std::optional<std::int64_t> completeTime,
                              std::optional<std::int64_t> allocatedSize) {
@@ -100,7 +100,7 @@ bool clsSearch::updateDetail(std::string_view path, std::string_view description
     return false;
 }
 
-bool clsSearch::noteStorageFailure(const DatabaseError& error) {
+bool ScanRecorder::noteStorageFailure(const DatabaseError& error) {
     if (!isStorageFailure(error.engineCode())) return false;
     if (!storageFailed_) {
         // A full disk fails every row after it: said once, and the walk stops.
@@ -111,6 +111,6 @@ bool clsSearch::noteStorageFailure(const DatabaseError& error) {
     return true;
 }
 
-void clsSearch::resetScanCompleteTime(const std::string& key) { database_.forgetFolder(key); }
+void ScanRecorder::resetScanCompleteTime(const std::string& key) { database_.forgetFolder(key); }
 
 }  // namespace quarrion

@@ -1,5 +1,5 @@
 #pragma once
-// clsFileSearch: lists the child folders of one folder, one level deep, for
+// ChildFolderLister: lists the child folders of one folder, one level deep, for
 // the lazy expansion of the folder tree. Window-free; the window gives it a
 // hook that lets pending window events run.
 
@@ -11,14 +11,14 @@
 
 namespace quarrion {
 
-class clsFileSearch {
+class ChildFolderLister {
 public:
     // Called once before each enumeration and then about every
     // eventIntervalMs while a long enumeration runs. May be empty.
     using EventHook = std::function<void()>;
 
-    clsFileSearch() { initialize(); }
-    explicit clsFileSearch(EventHook processEvents) : processEvents_(std::move(processEvents)) { initialize(); }
+    ChildFolderLister() { initialize(); }
+    explicit ChildFolderLister(EventHook processEvents) : processEvents_(std::move(processEvents)) { initialize(); }
 
     // Empties rootPath.
     void initialize() { rootPath_.clear(); }

@@ -1,4 +1,4 @@
-#include "tree/folder_search.h"
+#include "tree/child_folder_lister.h"
 
 #include "platform/local_time.h"
 
@@ -36,12 +36,12 @@ bool nameLess(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-void clsFileSearch::setRootPath(const std::string& path) {
+void ChildFolderLister::setRootPath(const std::string& path) {
     rootPath_ = path;
     if (!rootPath_.empty() && rootPath_.back() != '/') rootPath_ += '/';
 }
 
-void clsFileSearch::getFolders() {
+void ChildFolderLister::getFolders() {
     folders_.clear();
     std::string path = rootPath_;
     if (path.empty() || path.back() != '/') path += '/';
@@ -68,7 +68,7 @@ void clsFileSearch::getFolders() {
     folders_ = std::move(list);
 }
 
-std::string clsFileSearch::TrimNull(std::string_view text) {
+std::string ChildFolderLister::TrimNull(std::string_view text) {
     return std::string(text.substr(0, text.find('\0')));
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// clsSearch: the one object through which a scan writes to `details` and
+// ScanRecorder: the one object through which a scan writes to `details` and
 // through which the window talks to a running scan (its three flags).
 //
 // One instance lives for the whole run. It keeps references to the scan
@@ -16,9 +16,9 @@
 
 namespace quarrion {
 
-class clsSearch {
+class ScanRecorder {
 public:
-    clsSearch(ScanDatabase& database, clsSettings& settings);
+    ScanRecorder(ScanDatabase& database, Settings& settings);
 
     // The folder node (its tree key, a folder path ending in "/") clicked
     // while a scan ran; the driver clicks it when the running scan ends.
@@ -74,11 +74,11 @@ public:
     void clearStorageFailure() { storageFailed_ = false; }
 
     ScanDatabase& database() { return database_; }
-    clsSettings& settings() { return settings_; }
+    Settings& settings() { return settings_; }
 
 private:
     ScanDatabase& database_;
-    clsSettings& settings_;
+    Settings& settings_;
     std::string lowerExtension_;  // reused buffer: no allocation per row
     std::string_view lastExtension_;
     std::int64_t rowsStored_ = 0;
