@@ -57,7 +57,7 @@ public:
 private:
     void write(const std::string& path, const std::string& parent, const std::string& name, const char* ext,
                std::int64_t size, bool isFolder, std::int64_t n) {
-        details_.AddNew();
+        details_.startRow();
         details_.set(kFieldFullPath, path.substr(1));
         details_.set(kFieldDrive, std::string("/"));
         details_.set(kFieldFileName, name);
@@ -70,7 +70,7 @@ private:
         details_.setInt(kFieldDateInserted, 1136091600);
         details_.set(kFieldParentFolder, parent);
         details_.setInt(kFieldIsFolder, isFolder ? 1 : 0);
-        details_.Update();
+        details_.insertRow();
         ++rows;
     }
     Appender& details_;
@@ -136,7 +136,7 @@ void report(const char* what, double ms, double target) {
 
 // The database file's size with its write-ahead log folded in.
 long long fileBytes(ScanDatabase& db) {
-    db.db().Execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    db.db().execute("PRAGMA wal_checkpoint(TRUNCATE)");
     struct stat st {};
     stat(db.db().path().c_str(), &st);
     return static_cast<long long>(st.st_size);

@@ -11,13 +11,13 @@ class Engine : public ::testing::Test {
 protected:
     void SetUp() override {
         db.open(dir / "engine.db");
-        db.Execute("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT UNIQUE, size INTEGER)");
+        db.execute("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT UNIQUE, size INTEGER)");
         auto append = db.openAppender("t", {"name", "size"});
         for (const auto& [name, size] : std::vector<std::pair<std::string, std::int64_t>>{{"a", 1}, {"b", 2}, {"c", 3}}) {
-            append->AddNew();
+            append->startRow();
             append->set(0, name);
             append->set(1, std::string(std::to_string(size)));  // text converted by the column
-            append->Update();
+            append->insertRow();
         }
     }
     test::TempDir dir;
@@ -25,52 +25,52 @@ protected:
 };
 
 TEST_F(Engine, ATableCursorWalksEveryRowAndCountsThem) {
-    Recordset rows = db.OpenRecordset("t");
-    EXPECT_EQ(rows.RecordCount(), 3);
+    RowCursor rows = db.query("t");
+    EXPECT_EQ(rows.rowCount(), 3);
     std::vector<std::string> names;
-    for (; !rows.eof(); rows.MoveNext()) names.push_back(valueText(rows.field("NAME")));
+    for (; !rows.eof(); rows.next()) names.push_back(valueText(rows.field("NAME")));
     EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c"}));
-    rows.MoveFirst();
+    rows.rewind();
     EXPECT_EQ(valueText(rows.field("name")), "a");
-    rows.MoveLast();
+    rows.skipToLast();
     EXPECT_EQ(valueText(rows.field("name")), "c");
     EXPECT_EQ(rows.fieldCount(), 3);
     EXPECT_THROW(rows.field("nope"), DatabaseError);
 }
 
 TEST_F(Engine, ValuesAreBoundAndTextAssignedToANumberColumnIsConverted) {
-    Recordset rows = db.OpenRecordset("SELECT size FROM t WHERE name = ?", {std::string("b'; DROP TABLE t; --")});
+    RowCursor rows = db.query("SELECT size FROM t WHERE name = ?", {std::string("b'; DROP TABLE t; --")});
     EXPECT_TRUE(rows.eof());
     EXPECT_EQ(db.scalar("SELECT size FROM t WHERE name = ?", {std::string("b")}), Value(std::int64_t{2}));
     EXPECT_TRUE(isNull(db.scalar("SELECT size FROM t WHERE name = 'zzz'")));
 }
 
 TEST_F(Engine, FailOnErrorRaisesAndWithoutItAFailureIsPassedOver) {
-    EXPECT_THROW(db.Execute("INSERT INTO t (name) VALUES (?)", {std::string("a")}), DuplicateKeyError);
-    EXPECT_NO_THROW(db.Execute("INSERT INTO t (name) VALUES (?)", {std::string("a")}, 0));
-    EXPECT_THROW(db.Execute("DELETE FROM missing_table"), DatabaseError);
+    EXPECT_THROW(db.execute("INSERT INTO t (name) VALUES (?)", {std::string("a")}), DuplicateKeyError);
+    EXPECT_NO_THROW(db.execute("INSERT INTO t (name) VALUES (?)", {std::string("a")}, 0));
+    EXPECT_THROW(db.execute("DELETE FROM missing_table"), DatabaseError);
     EXPECT_EQ(valueInt(db.scalar("SELECT count(*) FROM t")), 3);
 }
 
 TEST_F(Engine, ATransactionLeftWithoutCommitRollsBack) {
     {
         Transaction transaction(db);
-        db.Execute("DELETE FROM t");
+        db.execute("DELETE FROM t");
     }
     EXPECT_EQ(valueInt(db.scalar("SELECT count(*) FROM t")), 3);
 }
 
 TEST_F(Engine, AnInnerTransactionLeftWithoutCommitUndoesOnlyItsOwnChanges) {
     db.begin();
-    db.Execute("DELETE FROM t WHERE name = ?", {std::string("a")});
+    db.execute("DELETE FROM t WHERE name = ?", {std::string("a")});
     {
         Transaction inner(db);
-        db.Execute("DELETE FROM t");
+        db.execute("DELETE FROM t");
     }
     EXPECT_TRUE(db.inTransaction());
     {
         Transaction inner(db);
-        db.Execute("DELETE FROM t WHERE name = ?", {std::string("b")});
+        db.execute("DELETE FROM t WHERE name = ?", {std::string("b")});
         inner.commit();
     }
     db.commit();
@@ -81,12 +81,12 @@ TEST_F(Engine, AnInnerTransactionLeftWithoutCommitUndoesOnlyItsOwnChanges) {
 
 TEST_F(Engine, ACommitTheEngineRefusesRollsBackAndLeavesNoTransactionOpen) {
     // A deferred foreign key is checked at COMMIT, which the engine then refuses.
-    db.Execute("PRAGMA foreign_keys=ON");
-    db.Execute("CREATE TABLE child (parent INTEGER REFERENCES t(id) DEFERRABLE INITIALLY DEFERRED)");
+    db.execute("PRAGMA foreign_keys=ON");
+    db.execute("CREATE TABLE child (parent INTEGER REFERENCES t(id) DEFERRABLE INITIALLY DEFERRED)");
     {
         Transaction transaction(db);
-        db.Execute("DELETE FROM t");
-        db.Execute("INSERT INTO child (parent) VALUES (99)");
+        db.execute("DELETE FROM t");
+        db.execute("INSERT INTO child (parent) VALUES (99)");
         EXPECT_THROW(transaction.commit(), DatabaseError);
     }
     EXPECT_FALSE(db.inTransaction());
@@ -94,16 +94,16 @@ TEST_F(Engine, ACommitTheEngineRefusesRollsBackAndLeavesNoTransactionOpen) {
     EXPECT_EQ(valueInt(db.scalar("SELECT count(*) FROM t")), 3);
     // The next transaction starts and commits normally.
     Transaction next(db);
-    db.Execute("DELETE FROM t WHERE name = ?", {std::string("a")});
+    db.execute("DELETE FROM t WHERE name = ?", {std::string("a")});
     next.commit();
     EXPECT_EQ(valueInt(db.scalar("SELECT count(*) FROM t")), 2);
 }
 
 TEST_F(Engine, ABeginTheEngineRefusesCountsNoTransaction) {
-    db.Execute("BEGIN");  // the engine is already inside a transaction
+    db.execute("BEGIN");  // the engine is already inside a transaction
     EXPECT_THROW(db.begin(), DatabaseError);
     EXPECT_FALSE(db.inTransaction());
-    db.Execute("ROLLBACK");
+    db.execute("ROLLBACK");
 }
 
 }  // namespace

@@ -154,7 +154,7 @@ TEST(FolderTotalsOfAFolderBeingWalked, ComeFromTheFinishedFoldersBelowAndTheRows
 
 TEST_P(FolderTotalsWalk, ACancelledWalkAndTheWalkAgainKeepTheTotalsEqualToTheRows) {
     for (int cancelAt : {2, 3, 4, 6}) {
-        database.db().Execute("DELETE FROM details");
+        database.db().execute("DELETE FROM details");
         clearStoredTotals(database.db());
         ui.events = 0;
         ui.onEvents = [&] {
@@ -172,7 +172,7 @@ TEST_P(FolderTotalsWalk, ACancelledWalkAndTheWalkAgainKeepTheTotalsEqualToTheRow
 
 TEST_P(FolderTotalsWalk, ARefreshedFolderKeepsItsTotalsAndThoseAboveItEqualToTheRows) {
     for (const char* refreshed : {"big/", "big/deep/", "small/", ""}) {
-        database.db().Execute("DELETE FROM details");
+        database.db().execute("DELETE FROM details");
         clearStoredTotals(database.db());
         scan(tree / "top");
         const std::string key = top() + refreshed;
@@ -216,7 +216,7 @@ TEST_P(FolderTotalsWalk, ALoadedFileWithoutStoredTotalsGetsThemWorkedOut) {
         {
             Database olderDb;
             olderDb.open(file);
-            olderDb.Execute(older.change);
+            olderDb.execute(older.change);
         }
         ScanDatabase current;
         current.recreate(test::buildDir() + "001.dat", home / "current.db");

@@ -65,8 +65,8 @@ protected:
         Database db;
         db.openReadOnly(dbPath);
         std::vector<std::string> lines;
-        Recordset rs = db.OpenRecordset(sql, params);
-        for (; !rs.eof(); rs.MoveNext()) {
+        RowCursor rs = db.query(sql, params);
+        for (; !rs.eof(); rs.next()) {
             std::string line;
             for (int i = 0; i < rs.fieldCount(); ++i)
                 line += (isNull(rs.field(i)) ? std::string("<null>") : valueText(rs.field(i))) + "|";
@@ -240,12 +240,12 @@ TEST_F(NcduExchange, AnExportReadBackByNcduGivesTheSameEntriesAndSizes) {
 void mergeScans(const std::string& into, const std::string& from) {
     Database db;
     db.open(into);
-    db.Execute("ATTACH DATABASE ? AS other", {from});
+    db.execute("ATTACH DATABASE ? AS other", {from});
     const std::string columns =
         "drive, fullPath, fileName, extension, description, size, dateAccessed, dateModified, owner, dateInserted,"
         " parentFolder, isFolder, scanCompleteTime, allocatedSize";
-    db.Execute("INSERT INTO details (" + columns + ") SELECT " + columns + " FROM other.details");
-    db.Execute("DETACH DATABASE other");
+    db.execute("INSERT INTO details (" + columns + ") SELECT " + columns + " FROM other.details");
+    db.execute("DETACH DATABASE other");
 }
 
 TEST_F(NcduExchange, ScansOfFoldersSideBySideExportUnderTheirFolderAndAnUnfinishedFolderIsMarkedUnread) {
@@ -259,7 +259,7 @@ TEST_F(NcduExchange, ScansOfFoldersSideBySideExportUnderTheirFolderAndAnUnfinish
     {
         Database db;
         db.open(first);
-        db.Execute("UPDATE details SET scanCompleteTime = NULL WHERE fileName = 'deeper/'");
+        db.execute("UPDATE details SET scanCompleteTime = NULL WHERE fileName = 'deeper/'");
     }
     const auto result = quarrion({"export-ncdu", "--db", first, "-o", exported});
     ASSERT_EQ(result.status, kExitOk) << result.err;
@@ -296,7 +296,7 @@ TEST_F(NcduExchange, ExportingNothingAMissingDatabaseOrOverItselfFailsWithOneLin
     {
         Database db;
         db.open(scanned);
-        db.Execute("DELETE FROM details");
+        db.execute("DELETE FROM details");
     }
     struct Case {
         std::string database;

@@ -19,7 +19,7 @@ TEST_P(PathSplitting, GivesEveryPart) {
     EXPECT_EQ(file.drive(), c.drive);
     EXPECT_EQ(file.fullPathNoDrive(), c.noDrive);
     EXPECT_EQ(file.folder(), c.folder);
-    EXPECT_EQ(file.FileName(), c.fileName);
+    EXPECT_EQ(file.fileName(), c.fileName);
     EXPECT_EQ(file.lastFolder(), c.lastFolder);
     EXPECT_EQ(file.fileExtension(), c.extension);
     EXPECT_EQ(file.parentFolder(), c.parent);
@@ -58,7 +58,7 @@ TEST(PathSplitting, LastFolderOfAGivenPath) {
 TEST(PathSplitting, KeepsNonUtf8BytesAndQuotes) {
     const std::string name = "caf\xe9 \"it's\"\n.t\xffx";
     const PathParts file("/data/" + name);
-    EXPECT_EQ(file.FileName(), name);
+    EXPECT_EQ(file.fileName(), name);
     EXPECT_EQ(file.fileExtension(), "t\xffx");
     EXPECT_EQ(file.parentFolder(), "/data/");
 }

@@ -84,7 +84,7 @@ TEST_F(ReportCommand, ADatabaseWrittenBeforeDiskUsageWasRecordedReportsTheSame) 
         Database file;
         file.open(old);
         // Such a file had no index of subfolders either (it holds that column).
-        file.Execute("DROP INDEX details_subfolders; ALTER TABLE details DROP COLUMN allocatedSize");
+        file.execute("DROP INDEX details_subfolders; ALTER TABLE details DROP COLUMN allocatedSize");
     }
     for (const char* format : {"csv", "html", "xml"}) {
         std::string reports[2];
@@ -214,13 +214,13 @@ TEST_F(ReportCommand, ABadDatabaseIsAOneLineFailureThatSaysWhatIsWrongAndWritesN
     {
         Database other;
         other.open(otherDb);
-        other.Execute("CREATE TABLE things (x)");
+        other.execute("CREATE TABLE things (x)");
     }
     const std::string noOwnerDb = work / "no-owner.db";
     {
         Database other;
         other.open(noOwnerDb);
-        other.Execute("CREATE TABLE details (drive, fullPath, size, dateAccessed, dateModified, isFolder, "
+        other.execute("CREATE TABLE details (drive, fullPath, size, dateAccessed, dateModified, isFolder, "
                       "parentFolder)");
     }
     const std::string folder = work / "folder.db";
@@ -299,7 +299,7 @@ void makeFolderChain(const std::string& path, int depth) {
     copyFileReplacing(test::buildDir() + "001.dat", path, kPrivateFileMode);
     Database db;
     db.open(path);
-    db.Execute("WITH RECURSIVE chain(k, p) AS (SELECT 0, 'chain/' UNION ALL SELECT k + 1, p || 'd/' FROM chain "
+    db.execute("WITH RECURSIVE chain(k, p) AS (SELECT 0, 'chain/' UNION ALL SELECT k + 1, p || 'd/' FROM chain "
                "WHERE k < ?) "
                "INSERT INTO details (drive, fullPath, fileName, size, dateAccessed, dateModified, owner, parentFolder, "
                "isFolder) SELECT '/', p, 'd/', k, 1166384107, 1166384107, 'host\\ann', "

@@ -154,7 +154,7 @@ TEST_F(ReportDiskUsage, ADatabaseWithoutDiskUsageReportsApparentSizesAndSaysSo) 
         {
             Database file;
             file.open(oldDb);
-            file.Execute(older.change);
+            file.execute(older.change);
         }
         for (const FormatCase& c : kFormats) {
             SCOPED_TRACE(c.format);

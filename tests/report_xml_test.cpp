@@ -205,7 +205,7 @@ TEST_F(XmlReportTest, ARecordWhoseParentComesLaterOrIsItselfHangsUnderRoot) {
     db.folder("/b/", 6);
     for (const auto& [path, parentFolder] : std::vector<std::pair<std::string, std::string>>{
              {"p/", "/zzz/"}, {"self/", "/self/"}, {"a/", "/b/"}, {"b/", "/a/"}})
-        db.database.db().Execute("UPDATE details SET parentFolder = ? WHERE fullPath = ?", {parentFolder, path});
+        db.database.db().execute("UPDATE details SET parentFolder = ? WHERE fullPath = ?", {parentFolder, path});
     ASSERT_TRUE(exportReport());
 
     const pugi::xml_node root = parsedRoot();

@@ -66,10 +66,10 @@ class FolderChanges : public ::testing::Test {
 protected:
     std::vector<FolderChange> changes(const std::string& folderKey) {
         Database& db = newer.database.db();
-        db.Execute("ATTACH DATABASE ? AS old", {older.dir / "main.dat"});
+        db.execute("ATTACH DATABASE ? AS old", {older.dir / "main.dat"});
         std::vector<FolderChange> all;
         forEachFolderChange(db, "old", folderKey, [&](const FolderChange& c) { all.push_back(c); });
-        db.Execute("DETACH DATABASE old");
+        db.execute("DETACH DATABASE old");
         return all;
     }
     static std::string describe(const std::vector<FolderChange>& changes) {

@@ -16,14 +16,14 @@ ProgramFolder folderFor(const TempDir& home) { return {test::buildDir(), home.pa
 void appendRow(ScanDatabase& db, const std::string& drive, const std::string& fullPath, const std::string& parent,
                std::int64_t size, bool isFolder, std::optional<std::int64_t> allocatedSize = std::nullopt) {
     Appender& details = db.details();
-    details.AddNew();
+    details.startRow();
     details.set(kFieldDrive, drive);
     details.set(kFieldFullPath, fullPath);
     details.set(kFieldParentFolder, parent);
     details.setInt(kFieldSize, size);
     details.setInt(kFieldIsFolder, isFolder ? 1 : 0);
     if (allocatedSize) details.setInt(kFieldAllocatedSize, *allocatedSize);
-    details.Update();
+    details.insertRow();
 }
 
 std::int64_t rowCount(ScanDatabase& db) { return valueInt(db.db().scalar("SELECT count(*) FROM details")); }
@@ -143,9 +143,9 @@ TEST_F(ScanDatabaseRows, ForgettingAFolderRemovesItsRowAndItsDirectChildrenOnly)
     appendRow(db, "/", "data/sub/deep.txt", "/data/sub/", 1, false);
     appendRow(db, "/", "data2/", "/", 0, true);
     db.forgetFolder("/data/");
-    auto remaining = db.db().OpenRecordset("SELECT fullPath FROM details ORDER BY fullPath");
+    auto remaining = db.db().query("SELECT fullPath FROM details ORDER BY fullPath");
     std::vector<std::string> paths;
-    for (; !remaining.eof(); remaining.MoveNext()) paths.push_back(valueText(remaining.field("fullPath")));
+    for (; !remaining.eof(); remaining.next()) paths.push_back(valueText(remaining.field("fullPath")));
     EXPECT_EQ(paths, (std::vector<std::string>{"data/sub/deep.txt", "data2/"}));
 }
 

@@ -22,12 +22,12 @@ namespace quarrion::test {
 
 // Sizes: the sum of the folder's rows; disk usage: its own blocks and its rows'.
 inline void expectEveryFolderIsTheSumOfItsRows(Database& db) {
-    auto rs = db.OpenRecordset(
+    auto rs = db.query(
         "SELECT f.drive || f.fullPath AS path, f.size AS size, f.allocatedSize AS allocated, "
         "(SELECT coalesce(sum(c.size), 0) FROM details c WHERE c.parentFolder = f.drive || f.fullPath) AS sum, "
         "(SELECT coalesce(sum(c.allocatedSize), 0) FROM details c WHERE c.parentFolder = f.drive || f.fullPath) "
         "AS allocatedSum FROM details f WHERE f.isFolder = 1");
-    for (; !rs.eof(); rs.MoveNext()) {
+    for (; !rs.eof(); rs.next()) {
         const std::string path = valueText(rs.field("path"));
         EXPECT_EQ(valueInt(rs.field("size")), valueInt(rs.field("sum"))) << path;
         EXPECT_EQ(valueInt(rs.field("allocated")), bytesOnDisk(path) + valueInt(rs.field("allocatedSum"))) << path;
@@ -50,8 +50,8 @@ inline Answer answerOf(const std::vector<GroupTotal>& totals) {
 // Every folder with a row, and every folder above the walked one.
 inline std::set<std::string> foldersToCompare(Database& db, const std::string& top) {
     std::set<std::string> folders;
-    auto rs = db.OpenRecordset("SELECT drive || fullPath FROM details WHERE isFolder = 1");
-    for (; !rs.eof(); rs.MoveNext()) folders.insert(valueText(rs.field(0)));
+    auto rs = db.query("SELECT drive || fullPath FROM details WHERE isFolder = 1");
+    for (; !rs.eof(); rs.next()) folders.insert(valueText(rs.field(0)));
     for (const std::string& above : foldersAbove(top)) folders.insert(above);
     folders.insert(top);
     return folders;

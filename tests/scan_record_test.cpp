@@ -75,7 +75,7 @@ TEST_F(RecordWriter, ASecondRowForAPathIsPassedOverQuietly) {
 
 TEST_F(RecordWriter, AnyOtherFailureIsShownWithItsNumberAndNotLogged) {
     configureErrorLog(nullptr, home.path());
-    database.db().Execute(
+    database.db().execute(
         "CREATE TRIGGER refuse BEFORE INSERT ON details BEGIN SELECT RAISE(ABORT, 'disk trouble'); END");
     search.updateDetail(std::string("/d/a.txt"), {}, 5, std::nullopt, std::nullopt, {});
     ASSERT_EQ(messages.messages.size(), 1u);

@@ -137,8 +137,8 @@ protected:
     // Every row, keyed by its complete path (drive + fullPath).
     std::map<std::string, Row> rows() {
         std::map<std::string, Row> result;
-        auto rs = database.db().OpenRecordset("SELECT * FROM details");
-        for (; !rs.eof(); rs.MoveNext()) {
+        auto rs = database.db().query("SELECT * FROM details");
+        for (; !rs.eof(); rs.next()) {
             Row row;
             row.idx = valueInt(rs.field("idx"));
             row.folder = valueText(rs.field("folder"));
@@ -554,11 +554,11 @@ TEST_F(ScanWalk, AMissingFolderIsShownAndLoggedByTheDriver) {
 // the moment of the walk (insert and completion times, a folder's access time).
 std::vector<std::string> rowsInOrder(Database& db) {
     std::vector<std::string> result;
-    auto rs = db.OpenRecordset(
+    auto rs = db.query(
         "SELECT idx, drive, fullPath, fileName, extension, description, size, dateModified, owner, parentFolder, "
         "isFolder, scanCompleteTime IS NULL AS unmarked, CASE WHEN isFolder THEN NULL ELSE dateAccessed END AS atime "
         "FROM details ORDER BY idx");
-    for (; !rs.eof(); rs.MoveNext()) {
+    for (; !rs.eof(); rs.next()) {
         std::string line;
         for (int i = 0; i < rs.fieldCount(); ++i) line += valueText(rs.field(i)) + "|";
         result.push_back(line);
@@ -614,8 +614,8 @@ TEST_F(ScanWalk, TheRowsAndTheirOrderDoNotDependOnTheNumberOfReaders) {
 // The definitions of the indexes of `details` in a database file, by name.
 std::map<std::string, std::string> detailsIndexes(Database& db) {
     std::map<std::string, std::string> result;
-    auto rs = db.OpenRecordset("SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND tbl_name = 'details'");
-    for (; !rs.eof(); rs.MoveNext()) result[valueText(rs.field("name"))] = valueText(rs.field("sql"));
+    auto rs = db.query("SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND tbl_name = 'details'");
+    for (; !rs.eof(); rs.next()) result[valueText(rs.field("name"))] = valueText(rs.field("sql"));
     return result;
 }
 

@@ -20,20 +20,20 @@ TEST(SettingsStore, MissingFileSectionOrKeyGivesTheDefault) {
     TempDir dir;
     IniFile store;
     store.setINIPath(dir / "settings.ini");
-    EXPECT_EQ(store.GetSetting("APPLICATION_SETTINGS", "databasePath", "fallback"), "fallback");
+    EXPECT_EQ(store.value("APPLICATION_SETTINGS", "databasePath", "fallback"), "fallback");
     writeFile(dir / "settings.ini", "[other]\ndatabasePath=x\n");
-    EXPECT_EQ(store.GetSetting("APPLICATION_SETTINGS", "databasePath", "fallback"), "fallback");
-    EXPECT_EQ(store.GetSetting("other", "missing", "d"), "d");
+    EXPECT_EQ(store.value("APPLICATION_SETTINGS", "databasePath", "fallback"), "fallback");
+    EXPECT_EQ(store.value("other", "missing", "d"), "d");
 }
 
 TEST(SettingsStore, SectionsAndKeysIgnoreLetterCase) {
     TempDir dir;
     IniFile store;
     store.setINIPath(dir / "settings.ini");
-    store.SaveSetting("Application_Settings", "getOwnerInfo", "0");
-    EXPECT_EQ(store.GetSetting("APPLICATION_SETTINGS", "GETOWNERINFO", "1"), "0");
-    store.SaveSetting("application_settings", "getownerinfo", "1");
-    EXPECT_EQ(store.GetSetting("Application_Settings", "getOwnerInfo", "x"), "1");
+    store.setValue("Application_Settings", "getOwnerInfo", "0");
+    EXPECT_EQ(store.value("APPLICATION_SETTINGS", "GETOWNERINFO", "1"), "0");
+    store.setValue("application_settings", "getownerinfo", "1");
+    EXPECT_EQ(store.value("Application_Settings", "getOwnerInfo", "x"), "1");
     // The second write replaced the first instead of adding a second key.
     EXPECT_EQ(test::readFile(dir / "settings.ini"), "[Application_Settings]\ngetownerinfo=1\n");
 }
@@ -44,7 +44,7 @@ TEST(SettingsStore, ReadsLongValuesWhole) {
     writeFile(dir / "settings.ini", "[s]\nk=" + value + "\n");
     IniFile store;
     store.setINIPath(dir / "settings.ini");
-    EXPECT_EQ(store.GetSetting("s", "k", ""), value);
+    EXPECT_EQ(store.value("s", "k", ""), value);
 }
 
 TEST(SettingsStore, AValueNamingASetEnvironmentVariableReadsAsItsValue) {
@@ -54,12 +54,12 @@ TEST(SettingsStore, AValueNamingASetEnvironmentVariableReadsAsItsValue) {
     setenv("QUARRION_TEST_EMPTY", "", 1);
     IniFile store;
     store.setINIPath(dir / "settings.ini");
-    EXPECT_EQ(store.GetSetting("s", "set", ""), "/from/env");
-    EXPECT_EQ(store.GetSetting("s", "empty", ""), "QUARRION_TEST_EMPTY");
-    EXPECT_EQ(store.GetSetting("s", "plain", ""), "value");
+    EXPECT_EQ(store.value("s", "set", ""), "/from/env");
+    EXPECT_EQ(store.value("s", "empty", ""), "QUARRION_TEST_EMPTY");
+    EXPECT_EQ(store.value("s", "plain", ""), "value");
     // The default is never expanded, and writing stores the name itself.
-    EXPECT_EQ(store.GetSetting("s", "missing", "QUARRION_TEST_VAR"), "QUARRION_TEST_VAR");
-    store.SaveSetting("s", "other", "QUARRION_TEST_VAR");
+    EXPECT_EQ(store.value("s", "missing", "QUARRION_TEST_VAR"), "QUARRION_TEST_VAR");
+    store.setValue("s", "other", "QUARRION_TEST_VAR");
     EXPECT_NE(test::readFile(dir / "settings.ini").find("other=QUARRION_TEST_VAR"), std::string::npos);
 }
 
@@ -68,8 +68,8 @@ TEST(SettingsStore, AWriteKeepsOtherSectionsAndComments) {
     writeFile(dir / "settings.ini", "; my notes\n[startup]\ndontUseNetwork=1\n\n[User_Settings]\nA=1\n");
     IniFile store;
     store.setINIPath(dir / "settings.ini");
-    store.SaveSetting("user_settings", "B", "2");
-    store.SaveSetting("startup", "dontUseNetwork", "0");
+    store.setValue("user_settings", "B", "2");
+    store.setValue("startup", "dontUseNetwork", "0");
     EXPECT_EQ(test::readFile(dir / "settings.ini"),
               "; my notes\n[startup]\ndontUseNetwork=0\n\n[User_Settings]\nA=1\nB=2\n");
 }
@@ -94,7 +94,7 @@ TEST(SettingsStore, AWriteToAFileThatCannotBeReadChangesNothingAndRaises) {
         IniFile store;
         store.setINIPath(path);
         try {
-            store.SaveSetting("User_Settings", "B", "2");
+            store.setValue("User_Settings", "B", "2");
         } catch (const AppError& e) {
             return e.number() == kErrPermissionDenied ? 0 : 2;
         }

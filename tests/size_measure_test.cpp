@@ -29,7 +29,7 @@ TEST(SizeMeasure, TheRecordsDecideWhetherDiskUsageCanBeShown) {
         db.file("/d/a.txt", 10);
         db.file("/d/b.txt", 20);
         Database& file = db.database.db();
-        if (*c.rows) file.Execute(c.rows);
+        if (*c.rows) file.execute(c.rows);
         const DiskUsageRecords records = diskUsageRecords(file);
         EXPECT_EQ(records, c.records);
         EXPECT_EQ(shownSizeMeasure(true, records),

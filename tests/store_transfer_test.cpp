@@ -54,11 +54,11 @@ public:
         Database& db = database.db();
         Transaction transaction(db);
         for (int i = 0; i < files; ++i)
-            db.Execute("INSERT INTO details (drive, fullPath, fileName, extension, size, dateModified, owner, "
+            db.execute("INSERT INTO details (drive, fullPath, fileName, extension, size, dateModified, owner, "
                        "parentFolder, isFolder) VALUES ('/', ?, ?, 'txt', ?, 1700000000, 'host\\ann', ?, 0)",
                        {folder + "file-" + std::to_string(i) + ".txt", "file-" + std::to_string(i) + ".txt",
                         std::int64_t{i}, "/" + folder});
-        db.Execute("INSERT INTO details (drive, fullPath, fileName, extension, description, size, parentFolder, "
+        db.execute("INSERT INTO details (drive, fullPath, fileName, extension, description, size, parentFolder, "
                    "isFolder, scanCompleteTime) VALUES ('/', ?, ?, '(no extension)', 'File Folder', 7, '/', 1, 1)",
                    {folder, folder});
         transaction.commit();
@@ -104,7 +104,7 @@ TEST(SavedNodes, AFailedSaveKeepsTheFormerRows) {
     TempDir dir;
     ScanFile file(dir / "main.dat", 0);
     const std::string before = tablesText(file.db());
-    file.db().Execute("CREATE TEMP TRIGGER refuse BEFORE INSERT ON main.nodes WHEN NEW.nodeIndex = 2 "
+    file.db().execute("CREATE TEMP TRIGGER refuse BEFORE INSERT ON main.nodes WHEN NEW.nodeIndex = 2 "
                       "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     EXPECT_THROW(writeSavedNodes(file.db(), {{1, "ROOT", true, false, -1, "My Computer", "", ""},
                                              {2, "/x/", false, false, 1, "x", "", "ROOT"}}),
@@ -127,7 +127,7 @@ TEST(DatabaseCopy, TheCopyHoldsEveryRowAndTheSourceStaysOpenAndWritable) {
     Database copy;
     copy.open(dir / "copy.db");
     EXPECT_EQ(tablesText(copy), tablesText(source.db()));
-    source.db().Execute("DELETE FROM details WHERE isFolder = 0");
+    source.db().execute("DELETE FROM details WHERE isFolder = 0");
     EXPECT_EQ(valueInt(copy.scalar("SELECT count(*) FROM details")), 51);
     EXPECT_EQ(test::folderEntries(dir.path()), (std::vector<std::string>{"copy.db", "main.dat", "main.dat-shm", "main.dat-wal"}));
 }
@@ -174,7 +174,7 @@ TEST(DatabaseCopy, ACopyThatFailsHalfWayKeepsTheFormerFileAndLeavesNothingBeside
 TEST(DatabaseLoad, ALoadReplacesBothTablesKeepingTheRecordedOrderAndDetachesTheFile) {
     TempDir dir;
     ScanFile saved(dir / "saved.db", 20, "photos/");
-    saved.db().Execute("DELETE FROM details WHERE fullPath = 'photos/file-3.txt'");  // a gap in idx
+    saved.db().execute("DELETE FROM details WHERE fullPath = 'photos/file-3.txt'");  // a gap in idx
     const std::string expected = tablesText(saved.db());
     saved.database.close();
     ScanFile current(dir / "main.dat", 5);
@@ -186,11 +186,11 @@ TEST(DatabaseLoad, ALoadReplacesBothTablesKeepingTheRecordedOrderAndDetachesTheF
     EXPECT_FALSE(current.db().inTransaction());
     // The program's own cursor goes on appending after the loaded rows.
     Appender& details = current.database.details();
-    details.AddNew();
+    details.startRow();
     details.set(kFieldDrive, std::string("/"));
     details.set(kFieldFullPath, std::string("new.txt"));
     details.setInt(kFieldIsFolder, 0);
-    details.Update();
+    details.insertRow();
     EXPECT_GT(valueInt(current.db().scalar("SELECT idx FROM details WHERE fullPath = 'new.txt'")),
               valueInt(current.db().scalar("SELECT max(idx) FROM details WHERE fullPath <> 'new.txt'")));
 }
@@ -205,10 +205,10 @@ TEST(DatabaseLoad, DiskUsageLoadsWithTheRowsAndAFileWrittenWithoutItLoadsWithItN
     };
     {
         ScanFile withUsage(dir / "with.db", 2);
-        withUsage.db().Execute("UPDATE details SET allocatedSize = 4096 * (idx + 1)");
+        withUsage.db().execute("UPDATE details SET allocatedSize = 4096 * (idx + 1)");
         ScanFile before(dir / "before.db", 2, "old/");
         // Such a file had no index of subfolders either (it holds that column).
-        before.db().Execute("DROP INDEX details_subfolders; ALTER TABLE details DROP COLUMN allocatedSize");
+        before.db().execute("DROP INDEX details_subfolders; ALTER TABLE details DROP COLUMN allocatedSize");
     }
     ScanFile current(dir / "main.dat", 5);
     loadScanDatabaseFile(current.db(), dir / "with.db");
@@ -217,7 +217,7 @@ TEST(DatabaseLoad, DiskUsageLoadsWithTheRowsAndAFileWrittenWithoutItLoadsWithItN
     Database before;
     before.open(dir / "before.db");
     const std::string expected = tablesText(before);
-    before.Close();
+    before.close();
     loadScanDatabaseFile(current.db(), dir / "before.db");
     EXPECT_EQ(tablesText(current.db()), expected);
     EXPECT_EQ(allocatedSizes(current.db()), "old/file-0.txt=<null> old/file-1.txt=<null> old/=<null> ");
@@ -234,12 +234,12 @@ TEST(DatabaseLoad, HardLinkHoldersLoadWithTheRowsAndAFileWithoutThemLoadsAndGets
     };
     {
         ScanFile withHolders(dir / "with.db", 2);
-        withHolders.db().Execute("INSERT INTO linkHolders VALUES ('/', 'data/file-1.txt', 2049, 77)");
+        withHolders.db().execute("INSERT INTO linkHolders VALUES ('/', 'data/file-1.txt', 2049, 77)");
         ScanFile before(dir / "before.db", 2, "old/");
-        before.db().Execute("DROP TABLE linkHolders");
+        before.db().execute("DROP TABLE linkHolders");
     }
     ScanFile current(dir / "main.dat", 5);
-    current.db().Execute("INSERT INTO linkHolders VALUES ('/', 'data/file-3.txt', 2049, 12)");
+    current.db().execute("INSERT INTO linkHolders VALUES ('/', 'data/file-3.txt', 2049, 12)");
     loadScanDatabaseFile(current.db(), dir / "with.db");
     EXPECT_EQ(holders(current.db()), "data/file-1.txt=2049:77 ");
     loadScanDatabaseFile(current.db(), dir / "before.db");
@@ -256,7 +256,7 @@ TEST(DatabaseLoad, ColumnsInAnotherOrderAndExtraColumnsLoad) {
     {
         Database other;
         other.open(dir / "other.db");
-        other.Execute("CREATE TABLE details (note TEXT, isFolder INTEGER, parentFolder TEXT, fullPath TEXT, "
+        other.execute("CREATE TABLE details (note TEXT, isFolder INTEGER, parentFolder TEXT, fullPath TEXT, "
                       "drive TEXT, idx INTEGER, fileName TEXT, extension TEXT, description TEXT, size INTEGER, "
                       "dateAccessed INTEGER, dateModified INTEGER, owner TEXT, dateInserted INTEGER, "
                       "scanCompleteTime INTEGER);"
@@ -282,7 +282,7 @@ struct RefusedFile {
 void makeDatabase(const TempDir& dir, const std::string& sql) {
     Database db;
     db.open(dir / "offered.db");
-    db.Execute(sql);
+    db.execute(sql);
 }
 
 // A real scan file cut to keep only `bytes` of it.

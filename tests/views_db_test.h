@@ -30,10 +30,10 @@ struct ViewsDb {
         const PathParts file(e.path);
         const bool isFolder = e.path.back() == '/';
         Appender& a = database.details();
-        a.AddNew();
+        a.startRow();
         a.set(kFieldFullPath, std::string(file.fullPathNoDrive()));
         a.set(kFieldDrive, std::string(file.drive()));
-        a.set(kFieldFileName, isFolder ? std::string(file.lastFolder()) + "/" : std::string(file.FileName()));
+        a.set(kFieldFileName, isFolder ? std::string(file.lastFolder()) + "/" : std::string(file.fileName()));
         std::optional<std::string> ext = e.extension;
         if (!ext) ext = isFolder ? std::string(kNoExtension) : std::string(file.fileExtension());
         if (ext->empty()) a.setNull(kFieldExtension); else a.set(kFieldExtension, *ext);
@@ -45,7 +45,7 @@ struct ViewsDb {
         a.setInt(kFieldDateInserted, 0);
         a.set(kFieldParentFolder, file.parentFolder());
         a.setInt(kFieldIsFolder, isFolder ? 1 : 0);
-        a.Update();
+        a.insertRow();
     }
     void file(const std::string& path, std::int64_t size, const std::string& owner = {}) {
         add({path, size, owner, {}, {}, {}});

@@ -27,26 +27,26 @@ TEST(GetCol, NamesSpreadsheetColumnsAndNothingOutsideTheFirst256) {
 
 TEST(ClsConcat, BuildsTheTextOfAllPiecesInOrder) {
     TextBuilder text;
-    EXPECT_EQ(text.GetString(), "");
-    text.SConcat("");
-    EXPECT_EQ(text.GetString(), "");
-    text.SConcat("ab");
-    text.SConcat(std::string(20000, 'x'));
-    text.SConcat("cd");
-    ASSERT_EQ(text.GetString().size(), 20004u);
-    EXPECT_EQ(text.GetString().substr(0, 3), "abx");
-    EXPECT_EQ(text.GetString().substr(20001), "xcd");
-    text.ReInit();
-    EXPECT_EQ(text.GetString(), "");
-    text.SConcat("again");
-    EXPECT_EQ(text.GetString(), "again");
+    EXPECT_EQ(text.text(), "");
+    text.append("");
+    EXPECT_EQ(text.text(), "");
+    text.append("ab");
+    text.append(std::string(20000, 'x'));
+    text.append("cd");
+    ASSERT_EQ(text.text().size(), 20004u);
+    EXPECT_EQ(text.text().substr(0, 3), "abx");
+    EXPECT_EQ(text.text().substr(20001), "xcd");
+    text.clear();
+    EXPECT_EQ(text.text(), "");
+    text.append("again");
+    EXPECT_EQ(text.text(), "again");
 }
 
 TEST(ClsConcat, KeepsBytesThatAreNoText) {
     TextBuilder text;
-    text.SConcat(std::string_view("a\0b", 3));
-    text.SConcat("\xff");
-    EXPECT_EQ(text.GetString(), std::string("a\0b\xff", 4));
+    text.append(std::string_view("a\0b", 3));
+    text.append("\xff");
+    EXPECT_EQ(text.text(), std::string("a\0b\xff", 4));
 }
 
 TEST(ClsConcat, GrowsGeometricallySoManySmallPiecesStayCheap) {
@@ -54,15 +54,15 @@ TEST(ClsConcat, GrowsGeometricallySoManySmallPiecesStayCheap) {
     // once per 15000 characters.
     TextBuilder text;
     int reallocations = 0;
-    const char* storage = text.GetString().data();
+    const char* storage = text.text().data();
     for (int i = 0; i < 1000000; ++i) {
-        text.SConcat("1,024.0 Kb,");
-        if (text.GetString().data() != storage) {
+        text.append("1,024.0 Kb,");
+        if (text.text().data() != storage) {
             ++reallocations;
-            storage = text.GetString().data();
+            storage = text.text().data();
         }
     }
-    EXPECT_EQ(text.GetString().size(), 11000000u);
+    EXPECT_EQ(text.text().size(), 11000000u);
     EXPECT_LT(reallocations, 64);
 }
 
@@ -85,7 +85,7 @@ TEST(CsvField, QuotesOnlyValuesHoldingACommaAQuoteOrALineBreak) {
     for (const auto& c : cases) {
         TextBuilder text;
         appendCsvField(text, c.value);
-        EXPECT_EQ(text.GetString(), c.field) << c.value;
+        EXPECT_EQ(text.text(), c.field) << c.value;
         EXPECT_EQ(csvNeedsQuotes(c.value), std::string(c.value) != c.field) << c.value;
     }
 }

@@ -144,7 +144,7 @@ TEST(ChartItems, FilesAndSizedSubfoldersSortedAscendingWithOrWithoutTheIndexOfSu
     v.folder("/c/big/inner/", 5000);  // not a direct child
     // Files written before that index (read by `quarrion report`) lack it.
     for (const bool withIndex : {true, false}) {
-        if (!withIndex) v.database.db().Execute("DROP INDEX details_subfolders");
+        if (!withIndex) v.database.db().execute("DROP INDEX details_subfolders");
         const auto items = readChartItems(v.database.db(), "/c/");
         ASSERT_EQ(items.size(), 3u) << withIndex;
         EXPECT_EQ(items[0].label, "small");

@@ -41,7 +41,7 @@ std::vector<Writer> writers() {
          [](const std::string& target) {
              IniFile store;
              store.setINIPath(target);
-             store.SaveSetting("User_Settings", "DetailListSortColumn", "3");
+             store.setValue("User_Settings", "DetailListSortColumn", "3");
          },
          0644},
         {"ReportFile",

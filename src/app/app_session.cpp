@@ -27,7 +27,7 @@ bool AppSession::startUp(const ProgramFolder& folder, const std::string& module)
             if (!passedOver(e)) throw;
             // The template may be missing or the old file locked: open what is there.
             database_.openExisting(settings_.databasePath);
-            database_.db().Execute("DELETE FROM details; DELETE FROM linkHolders");
+            database_.db().execute("DELETE FROM details; DELETE FROM linkHolders");
             clearStoredTotals(database_.db());
         }
     } catch (const std::exception& e) {

@@ -174,7 +174,7 @@ std::string importNcduToFile(int fd, const std::string& templatePath, const std:
         database.recreate(templatePath, file.path());
         // Nothing reads the file while it is written: a journal in memory
         // serves the batches.
-        database.db().Execute("PRAGMA journal_mode=MEMORY");
+        database.db().execute("PRAGMA journal_mode=MEMORY");
         top = importNcduExport(fd, database);
         database.close();
     }

@@ -111,7 +111,7 @@ int runCompareCommand(const std::vector<std::string>& args, const ProgramFolder&
 
     std::string folder;
     try {
-        db.Execute("ATTACH DATABASE ? AS old", {oldFile});
+        db.execute("ATTACH DATABASE ? AS old", {oldFile});
         std::string problem;
         const auto oldFolder = scannedFolderOf(db, "old", oldFile, problem);
         const auto newFolder = oldFolder ? scannedFolderOf(db, "main", newFile, problem) : std::nullopt;

@@ -119,8 +119,8 @@ bool exportXLSSizeReport(Database& db, const std::string& sql, int detail, const
     try {
         // The limits come after the empty-result check and before anything is
         // written, so they are weighed here; the frame then writes the report.
-        Recordset records = db.OpenRecordset(sql);
-        if (!records.eof() && !excelReportMayProceed(records.RecordCount())) return false;
+        RowCursor records = db.query(sql);
+        if (!records.eof() && !excelReportMayProceed(records.rowCount())) return false;
     } catch (const std::exception& error) {
         logError(error, "modGlobal", kProcedure);
         return false;

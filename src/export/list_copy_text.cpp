@@ -20,19 +20,19 @@ bool csvNeedsQuotes(std::string_view value) {
 
 void appendCsvField(TextBuilder& text, std::string_view value) {
     if (!csvNeedsQuotes(value)) {
-        text.SConcat(value);
+        text.append(value);
         return;
     }
-    text.SConcat("\"");
+    text.append("\"");
     std::size_t start = 0;
     for (std::size_t quote = value.find('"'); quote != std::string_view::npos;
          quote = value.find('"', start)) {
-        text.SConcat(value.substr(start, quote + 1 - start));
-        text.SConcat("\"");
+        text.append(value.substr(start, quote + 1 - start));
+        text.append("\"");
         start = quote + 1;
     }
-    text.SConcat(value.substr(start));
-    text.SConcat("\"");
+    text.append(value.substr(start));
+    text.append("\"");
 }
 
 bool readsAsSpreadsheetFormula(std::string_view value) {
@@ -40,13 +40,13 @@ bool readsAsSpreadsheetFormula(std::string_view value) {
 }
 
 void CsvLines::startLine() {
-    if (lines_ > 0) text_.SConcat("\r\n");
+    if (lines_ > 0) text_.append("\r\n");
     ++lines_;
     atLineStart_ = true;
 }
 
 void CsvLines::addField(std::string_view value) {
-    if (!atLineStart_) text_.SConcat(",");
+    if (!atLineStart_) text_.append(",");
     atLineStart_ = false;
     if (readsAsSpreadsheetFormula(value))
         appendCsvField(text_, "'" + std::string(value));

@@ -20,11 +20,11 @@ std::string getCol(int n);
 class TextBuilder {
 public:
     // Empties the builder (its storage is kept for reuse).
-    void ReInit() { text_.clear(); }
+    void clear() { text_.clear(); }
     // The text built so far; valid until the next change of the builder.
-    const std::string& GetString() const { return text_; }
+    const std::string& text() const { return text_; }
     // Appends piece (any bytes; an empty piece changes nothing).
-    void SConcat(std::string_view piece) { text_.append(piece); }
+    void append(std::string_view piece) { text_.append(piece); }
     // Makes room for at least this many characters in all.
     void reserve(std::size_t characters) { text_.reserve(characters); }
 
@@ -61,7 +61,7 @@ public:
     void addField(std::string_view value);
 
     std::int64_t lineCount() const { return lines_; }
-    const std::string& text() const { return text_.GetString(); }
+    const std::string& text() const { return text_.text(); }
     void reserve(std::size_t characters) { text_.reserve(characters); }
 
 private:

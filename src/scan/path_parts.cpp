@@ -2,7 +2,7 @@
 
 namespace quarrion {
 
-std::string_view PathView::FileName() const {
+std::string_view PathView::fileName() const {
     const auto slash = path_.rfind('/');
     if (slash == std::string_view::npos) return {};
     return path_.substr(slash + 1);
@@ -58,7 +58,7 @@ std::string_view PathView::fullPathNoDrive() const {
     return n == 0 ? std::string_view() : path_.substr(n);
 }
 
-std::string_view PathParts::FileName() const { return view().FileName(); }
+std::string_view PathParts::fileName() const { return view().fileName(); }
 
 std::string_view PathParts::lastFolder(std::string_view path) const { return view().lastFolder(path); }
 

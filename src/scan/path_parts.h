@@ -21,7 +21,7 @@ class PathView {
 public:
     explicit PathView(std::string_view path) : path_(path) {}
 
-    std::string_view FileName() const;
+    std::string_view fileName() const;
     std::string_view lastFolder(std::string_view path = {}) const;
     std::string_view folder() const;
     std::string_view fileExtension() const;
@@ -47,7 +47,7 @@ public:
     void setFullPath(std::string path) { fullPath_ = std::move(path); }
 
     // The text after the last "/"; empty when there is none or the path ends in "/".
-    std::string_view FileName() const;
+    std::string_view fileName() const;
     // The last component of path (of fullPath when empty): one trailing "/"
     // is dropped, then the text after the last "/"; empty when none remains.
     std::string_view lastFolder(std::string_view path = {}) const;

@@ -233,7 +233,7 @@ int runScanCommand(const std::vector<std::string>& args, const ProgramFolder& fo
         database.recreate(templatePath, temporary, /*oneThread=*/true);
         // No view reads this file while it is written: no write-ahead log to
         // copy back, only a journal in memory for the batches.
-        database.db().Execute("PRAGMA journal_mode=MEMORY");
+        database.db().execute("PRAGMA journal_mode=MEMORY");
         Settings settings;
         settings.getOwnerInfo = options.owners;
         applyScanRules(options, folder, settings);

@@ -57,7 +57,7 @@ bool ScanRecorder::updateDetail(std::string_view path, std::string_view descript
             const std::string_view last = parts.lastFolder();
             fileName = path.substr(path.size() - last.size() - 1);
         } else {
-            fileName = parts.FileName();
+            fileName = parts.fileName();
         }
         std::string_view extension = parts.fileExtension();
         if (!settings_.caseSensitiveExt) {
@@ -69,7 +69,7 @@ bool ScanRecorder::updateDetail(std::string_view path, std::string_view descript
         const std::string_view parent = parts.parentFolder();
 
         Appender& row = database_.details();
-        row.AddNew();
+        row.startRow();
         row.setView(kFieldFullPath, parts.fullPathNoDrive());
         row.setView(kFieldDrive, parts.drive());
         setTextOrNull(row, kFieldFileName, fileName);
@@ -84,7 +84,7 @@ bool ScanRecorder::updateDetail(std::string_view path, std::string_view descript
         row.setInt(kFieldIsFolder, isFolder ? 1 : 0);
         setIntOrNull(row, kFieldScanCompleteTime, completeTime);
         setIntOrNull(row, kFieldAllocatedSize, allocatedSize);
-        row.Update();
+        row.insertRow();
         lastExtension_ = extension;
         ++rowsStored_;
         return true;

@@ -21,7 +21,7 @@ bool logHasSettings = false;
 std::string logFolder = "./";
 
 std::string settingOr(const char* section, const char* key, const std::string& fallback) {
-    return logHasSettings ? logSettings.GetSetting(section, key, fallback) : fallback;
+    return logHasSettings ? logSettings.value(section, key, fallback) : fallback;
 }
 
 // The log to append to: the configured file when it exists (opened for

@@ -67,7 +67,7 @@ std::vector<std::string> readLines(const std::string& path, int& error) {
 
 }  // namespace
 
-std::string IniFile::GetSetting(const std::string& section, const std::string& key,
+std::string IniFile::value(const std::string& section, const std::string& key,
                                        const std::string& defaultValue) const {
     int unreadable = 0;
     const auto lines = readLines(iniPath_, unreadable);
@@ -92,7 +92,7 @@ std::string IniFile::GetSetting(const std::string& section, const std::string& k
     return *found;
 }
 
-void IniFile::SaveSetting(const std::string& section, const std::string& key,
+void IniFile::setValue(const std::string& section, const std::string& key,
                                  const std::string& value) const {
     if (iniPath_.empty()) return;
     int unreadable = 0;

@@ -21,14 +21,14 @@ public:
     const std::string& INIPath() const { return iniPath_; }
 
     // The stored text, or defaultValue when the file, section or key is missing.
-    std::string GetSetting(const std::string& section, const std::string& key,
+    std::string value(const std::string& section, const std::string& key,
                            const std::string& defaultValue) const;
 
     // Stores value unchanged, creating the file, section or key as needed.
     // The file is replaced atomically through a new temporary beside it
     // (platform/temporary_file.h), other sections and comments kept. Raises
     // AppError, changing nothing, when the file exists but cannot be read.
-    void SaveSetting(const std::string& section, const std::string& key,
+    void setValue(const std::string& section, const std::string& key,
                      const std::string& value) const;
 
 private:

@@ -77,16 +77,16 @@ void Settings::load(const IniFile& store, const std::string& programFolder) {
     if (folder.empty() || folder.back() != '/') folder += '/';
     const Settings defaults;
 
-    caseSensitiveExt = settingToBool(store.GetSetting(kAppSection, "caseSensitiveExtensions", "0"),
+    caseSensitiveExt = settingToBool(store.value(kAppSection, "caseSensitiveExtensions", "0"),
                                      defaults.caseSensitiveExt);
-    getOwnerInfo = settingToBool(store.GetSetting(kAppSection, "getOwnerInfo", "1"), defaults.getOwnerInfo);
+    getOwnerInfo = settingToBool(store.value(kAppSection, "getOwnerInfo", "1"), defaults.getOwnerInfo);
     getExtensionInfo =
-        settingToBool(store.GetSetting(kAppSection, "getExtensionInfo", "1"), defaults.getExtensionInfo);
-    databasePath = store.GetSetting(kAppSection, "databasePath", folder + "main.dat");
+        settingToBool(store.value(kAppSection, "getExtensionInfo", "1"), defaults.getExtensionInfo);
+    databasePath = store.value(kAppSection, "databasePath", folder + "main.dat");
     if (databasePath.empty()) databasePath = folder + "main.dat";
 
     auto sortValue = [&](const char* key, int fallback) {
-        return settingToInt16(store.GetSetting(kUserSection, key, std::to_string(fallback)), fallback);
+        return settingToInt16(store.value(kUserSection, key, std::to_string(fallback)), fallback);
     };
     filesListSortColumn = sortValue("DetailListSortColumn", defaults.filesListSortColumn);
     filesListSortOrder = sortValue("DetailListSortOrder", defaults.filesListSortOrder);
@@ -95,23 +95,23 @@ void Settings::load(const IniFile& store, const std::string& programFolder) {
     ownersListSortColumn = sortValue("UserListSortColumn", defaults.ownersListSortColumn);
     ownersListSortOrder = sortValue("UserListSortOrder", defaults.ownersListSortOrder);
     treeColumnWidth = sortValue("TreeColumnWidth", defaults.treeColumnWidth);
-    oneFileSystem = settingToBool(store.GetSetting(kAppSection, "oneFileSystem", "0"), defaults.oneFileSystem);
-    excludePatterns = settingToLines(store.GetSetting(kAppSection, "excludePatterns", ""));
-    showDiskUsage = settingToBool(store.GetSetting(kAppSection, "showDiskUsage", "0"), defaults.showDiskUsage);
+    oneFileSystem = settingToBool(store.value(kAppSection, "oneFileSystem", "0"), defaults.oneFileSystem);
+    excludePatterns = settingToLines(store.value(kAppSection, "excludePatterns", ""));
+    showDiskUsage = settingToBool(store.value(kAppSection, "showDiskUsage", "0"), defaults.showDiskUsage);
 }
 
 void Settings::saveOnExit(const IniFile& store) const {
-    store.SaveSetting(kUserSection, "DetailListSortColumn", std::to_string(filesListSortColumn));
-    store.SaveSetting(kUserSection, "DetailListSortOrder", std::to_string(filesListSortOrder));
-    store.SaveSetting(kUserSection, "FileTypeListSortColumn", std::to_string(typesListSortColumn));
-    store.SaveSetting(kUserSection, "FileTypeListSortOrder", std::to_string(typesListSortOrder));
-    store.SaveSetting(kUserSection, "UserListSortColumn", std::to_string(ownersListSortColumn));
-    store.SaveSetting(kUserSection, "UserListSortOrder", std::to_string(ownersListSortOrder));
-    store.SaveSetting(kUserSection, "TreeColumnWidth", std::to_string(treeColumnWidth));
-    store.SaveSetting("Application_Settings", "getOwnerInfo", getOwnerInfo ? "1" : "0");
-    store.SaveSetting("Application_Settings", "oneFileSystem", oneFileSystem ? "1" : "0");
-    store.SaveSetting("Application_Settings", "showDiskUsage", showDiskUsage ? "1" : "0");
-    store.SaveSetting("Application_Settings", "excludePatterns", linesToSetting(excludePatterns));
+    store.setValue(kUserSection, "DetailListSortColumn", std::to_string(filesListSortColumn));
+    store.setValue(kUserSection, "DetailListSortOrder", std::to_string(filesListSortOrder));
+    store.setValue(kUserSection, "FileTypeListSortColumn", std::to_string(typesListSortColumn));
+    store.setValue(kUserSection, "FileTypeListSortOrder", std::to_string(typesListSortOrder));
+    store.setValue(kUserSection, "UserListSortColumn", std::to_string(ownersListSortColumn));
+    store.setValue(kUserSection, "UserListSortOrder", std::to_string(ownersListSortOrder));
+    store.setValue(kUserSection, "TreeColumnWidth", std::to_string(treeColumnWidth));
+    store.setValue("Application_Settings", "getOwnerInfo", getOwnerInfo ? "1" : "0");
+    store.setValue("Application_Settings", "oneFileSystem", oneFileSystem ? "1" : "0");
+    store.setValue("Application_Settings", "showDiskUsage", showDiskUsage ? "1" : "0");
+    store.setValue("Application_Settings", "excludePatterns", linesToSetting(excludePatterns));
 }
 
 }  // namespace quarrion

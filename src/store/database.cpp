@@ -167,55 +167,55 @@ std::string_view Statement::columnView(int column) const {
 
 bool Statement::columnIsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
-// --- Recordset ---
+// --- RowCursor ---
 
-Recordset::Recordset(sqlite3* db, std::string sql, std::vector<Value> params)
+RowCursor::RowCursor(sqlite3* db, std::string sql, std::vector<Value> params)
     : db_(db), sql_(std::move(sql)), params_(std::move(params)) {
-    MoveFirst();
+    rewind();
 }
 
-void Recordset::MoveFirst() {
+void RowCursor::rewind() {
     stmt_ = std::make_unique<Statement>(db_, sql_);
     stmt_->bindAll(params_);
     eof_ = !stmt_->step();
 }
 
-void Recordset::MoveNext() {
+void RowCursor::next() {
     if (!stmt_ || eof_) throw DatabaseError(kErrDatabase, 0, "No current record.");
     eof_ = !stmt_->step();
 }
 
-void Recordset::MoveLast() {
+void RowCursor::skipToLast() {
     if (!stmt_ || eof_) return;
     // Count the rows, then run the query again and step to the last one.
-    std::int64_t rows = RecordCount();
-    MoveFirst();
-    for (std::int64_t i = 1; i < rows && !eof_; ++i) MoveNext();
+    std::int64_t rows = rowCount();
+    rewind();
+    for (std::int64_t i = 1; i < rows && !eof_; ++i) next();
 }
 
-std::int64_t Recordset::RecordCount() {
+std::int64_t RowCursor::rowCount() {
     Statement count(db_, "SELECT count(*) FROM (" + sql_ + ")");
     count.bindAll(params_);
     return count.step() ? count.columnInt(0) : 0;
 }
 
-Value Recordset::field(const std::string& name) const {
+Value RowCursor::field(const std::string& name) const {
     if (!stmt_ || eof_) throw DatabaseError(kErrDatabase, 0, "No current record.");
     for (int c = 0; c < stmt_->columnCount(); ++c)
         if (sqlite3_stricmp(stmt_->columnName(c).c_str(), name.c_str()) == 0) return stmt_->column(c);
     throw DatabaseError(kErrDatabase, 0, "Item not found in this collection: " + name);
 }
 
-Value Recordset::field(int column) const {
+Value RowCursor::field(int column) const {
     if (!stmt_ || eof_) throw DatabaseError(kErrDatabase, 0, "No current record.");
     return stmt_->column(column);
 }
 
-int Recordset::fieldCount() const { return stmt_ ? stmt_->columnCount() : 0; }
+int RowCursor::fieldCount() const { return stmt_ ? stmt_->columnCount() : 0; }
 
-std::string Recordset::fieldName(int column) const { return stmt_ ? stmt_->columnName(column) : ""; }
+std::string RowCursor::fieldName(int column) const { return stmt_ ? stmt_->columnName(column) : ""; }
 
-void Recordset::Close() {
+void RowCursor::close() {
     stmt_.reset();
     eof_ = true;
 }
@@ -237,7 +237,7 @@ std::string insertStatement(const std::string& table, const std::vector<std::str
 Appender::Appender(sqlite3* db, const std::string& table, const std::vector<std::string>& columns)
     : stmt_(db, insertStatement(table, columns)), columns_(columns) {}
 
-void Appender::AddNew() {
+void Appender::startRow() {
     stmt_.reset();
     stmt_.clearBindings();
 }
@@ -248,7 +248,7 @@ int Appender::fieldIndex(const std::string& column) const {
     throw DatabaseError(kErrDatabase, 0, "Item not found in this collection: " + column);
 }
 
-void Appender::Update() {
+void Appender::insertRow() {
     try {
         stmt_.run();
     } catch (...) {
@@ -260,7 +260,7 @@ void Appender::Update() {
 
 // --- Database ---
 
-Database::~Database() { Close(); }
+Database::~Database() { close(); }
 
 void Database::open(const std::string& path, bool oneThread) {
     openWithFlags(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | (oneThread ? SQLITE_OPEN_NOMUTEX : 0));
@@ -273,7 +273,7 @@ void Database::openReadOnlyForOneThread(const std::string& path) {
 }
 
 void Database::openWithFlags(const std::string& path, int flags) {
-    Close();
+    close();
     configureEngineOnce();
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
@@ -288,7 +288,7 @@ void Database::openWithFlags(const std::string& path, int flags) {
     transactionDepth_ = 0;
 }
 
-void Database::Close() {
+void Database::close() {
     if (db_) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -296,7 +296,7 @@ void Database::Close() {
     transactionDepth_ = 0;
 }
 
-void Database::Execute(std::string_view sql, const std::vector<Value>& params, int options) {
+void Database::execute(std::string_view sql, const std::vector<Value>& params, int options) {
     if (!db_) throw DatabaseError(kErrDatabase, 0, "database is not open");
     try {
         if (params.empty()) {
@@ -315,9 +315,9 @@ void Database::Execute(std::string_view sql, const std::vector<Value>& params, i
     }
 }
 
-Recordset Database::OpenRecordset(const std::string& sqlOrTable, const std::vector<Value>& params) {
+RowCursor Database::query(const std::string& sqlOrTable, const std::vector<Value>& params) {
     if (!db_) throw DatabaseError(kErrDatabase, 0, "database is not open");
-    return Recordset(db_, isBareName(sqlOrTable) ? "SELECT * FROM " + sqlOrTable : sqlOrTable, params);
+    return RowCursor(db_, isBareName(sqlOrTable) ? "SELECT * FROM " + sqlOrTable : sqlOrTable, params);
 }
 
 Value Database::scalar(std::string_view sql, const std::vector<Value>& params) {
@@ -341,19 +341,19 @@ std::int64_t Database::changes() const { return db_ ? sqlite3_changes64(db_) : 0
 void Database::begin() {
     // An inner level is a savepoint, so that it can be undone alone. The depth
     // is counted only once the statement succeeded.
-    Execute(transactionDepth_ == 0 ? "BEGIN" : "SAVEPOINT nested");
+    execute(transactionDepth_ == 0 ? "BEGIN" : "SAVEPOINT nested");
     ++transactionDepth_;
 }
 
 void Database::commit() {
     if (transactionDepth_ == 0) return;
     if (transactionDepth_ > 1) {
-        Execute("RELEASE nested");
+        execute("RELEASE nested");
         --transactionDepth_;
         return;
     }
     try {
-        Execute("COMMIT");
+        execute("COMMIT");
     } catch (...) {
         // A refused COMMIT leaves the engine's transaction open: end it here so
         // the connection is never left inside a transaction nobody counts.

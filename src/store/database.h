@@ -3,8 +3,8 @@
 // program relies on. Every value reaches a statement as a bound parameter.
 //
 //   Database    open, execute (optionally failing on error), close
-//   Recordset   a forward-only cursor over a select (or a whole table)
-//   Appender    AddNew / field assignments / Update on one table, through one
+//   RowCursor   a forward-only cursor over a select (or a whole table)
+//   Appender    startRow / field assignments / insertRow on one table, through one
 //               prepared insert kept for its lifetime; a second row for a
 //               unique key raises DuplicateKeyError
 //
@@ -96,23 +96,23 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-// A forward-only cursor: EOF, MoveNext, MoveFirst, MoveLast, RecordCount, Fields.
-class Recordset {
+// A forward-only cursor: eof, next, rewind, skipToLast, rowCount, fields.
+class RowCursor {
 public:
-    Recordset(sqlite3* db, std::string sql, std::vector<Value> params);
+    RowCursor(sqlite3* db, std::string sql, std::vector<Value> params);
 
     bool eof() const { return eof_; }
-    void MoveNext();
-    void MoveFirst();  // back to the first row (runs the query again)
-    void MoveLast();   // forward to the last row
+    void next();
+    void rewind();  // back to the first row (runs the query again)
+    void skipToLast();   // forward to the last row
     // The number of rows the query gives, whatever the position.
-    std::int64_t RecordCount();
+    std::int64_t rowCount();
 
     Value field(const std::string& name) const;  // null for an empty column
     Value field(int column) const;
     int fieldCount() const;
     std::string fieldName(int column) const;
-    void Close();
+    void close();
 
 private:
     sqlite3* db_;
@@ -123,12 +123,12 @@ private:
     bool lastStepped_ = false;
 };
 
-// Appends rows to one table: AddNew, set the fields, Update.
+// Appends rows to one table: startRow, set the fields, insertRow.
 class Appender {
 public:
     Appender(sqlite3* db, const std::string& table, const std::vector<std::string>& columns);
 
-    void AddNew();  // starts a row with every field null
+    void startRow();  // starts a row with every field null
     // Field positions follow the column list given at construction.
     void set(int field, const Value& value) { stmt_.bind(field + 1, value); }
     void setView(int field, std::string_view text) { stmt_.bindView(field + 1, text); }
@@ -136,7 +136,7 @@ public:
     void setNull(int field) { stmt_.bindNull(field + 1); }
     int fieldIndex(const std::string& column) const;
     // Stores the row; raises DuplicateKeyError for a second row of a unique key.
-    void Update();
+    void insertRow();
 
 private:
     Statement stmt_;
@@ -163,17 +163,17 @@ public:
     // then takes no lock of its own around each call (sqlite3_interrupt
     // from another thread still works).
     void openReadOnlyForOneThread(const std::string& path);
-    void Close();
+    void close();
     bool isOpen() const { return db_ != nullptr; }
     const std::string& path() const { return path_; }
 
     // Runs one statement (or, without parameters, several). With kFailOnError
     // any failure raises; with 0 failures are passed over.
-    void Execute(std::string_view sql, const std::vector<Value>& params = {}, int options = kFailOnError);
+    void execute(std::string_view sql, const std::vector<Value>& params = {}, int options = kFailOnError);
 
     // A cursor over a select statement, or over every row of a table when sql
     // is a bare table name.
-    Recordset OpenRecordset(const std::string& sqlOrTable, const std::vector<Value>& params = {});
+    RowCursor query(const std::string& sqlOrTable, const std::vector<Value>& params = {});
 
     // The first column of the first row, null when there is none.
     Value scalar(std::string_view sql, const std::vector<Value>& params = {});

@@ -83,7 +83,7 @@ void backUpInto(sqlite3* source, const std::string& path, const std::string& tar
 class AttachedFile {
 public:
     AttachedFile(Database& db, const std::string& path) : db_(db) {
-        db_.Execute("ATTACH DATABASE ? AS src", {path});
+        db_.execute("ATTACH DATABASE ? AS src", {path});
     }
     ~AttachedFile() { sqlite3_exec(db_.handle(), "DETACH DATABASE src", nullptr, nullptr, nullptr); }
     AttachedFile(const AttachedFile&) = delete;
@@ -138,7 +138,7 @@ void replaceStoredTotals(Database& db, const LoadProgress& progress) {
     }
     clearStoredTotals(db);
     for (const char* table : {"extensionTotals", "ownerTotals"})
-        db.Execute(std::string("INSERT INTO main.") + table + " (" + joined(kTotalsColumns) + ") SELECT " +
+        db.execute(std::string("INSERT INTO main.") + table + " (" + joined(kTotalsColumns) + ") SELECT " +
                    joined(kTotalsColumns) + " FROM src." + table);
 }
 
@@ -147,18 +147,18 @@ void replaceRows(Database& db, const LoadProgress& progress) {
     for (const std::string& column : kLaterDetailsColumns)
         if (!missingTableColumns(db, "src", "details", {column})) detailsColumns.push_back(column);
     Transaction transaction(db);
-    db.Execute("DELETE FROM main.details");
-    db.Execute("DELETE FROM main.nodes");
+    db.execute("DELETE FROM main.details");
+    db.execute("DELETE FROM main.nodes");
     ensureLinkHoldersTable(db);
-    db.Execute("DELETE FROM main.linkHolders");
-    db.Execute("INSERT INTO main.details (" + joined(detailsColumns) + ") SELECT " + joined(detailsColumns) +
+    db.execute("DELETE FROM main.linkHolders");
+    db.execute("INSERT INTO main.details (" + joined(detailsColumns) + ") SELECT " + joined(detailsColumns) +
                " FROM src.details");
-    db.Execute("INSERT INTO main.nodes (" + joined(kNodesColumns) + ") SELECT " + joined(kNodesColumns) +
+    db.execute("INSERT INTO main.nodes (" + joined(kNodesColumns) + ") SELECT " + joined(kNodesColumns) +
                " FROM src.nodes");
     // Files written before the table have no holders: a later walk of their
     // rows counts as if it met every linked file for the first time.
     if (!missingTableColumns(db, "src", "linkHolders", kLinkHoldersColumns))
-        db.Execute("INSERT INTO main.linkHolders (" + joined(kLinkHoldersColumns) + ") SELECT " +
+        db.execute("INSERT INTO main.linkHolders (" + joined(kLinkHoldersColumns) + ") SELECT " +
                    joined(kLinkHoldersColumns) + " FROM src.linkHolders");
     replaceStoredTotals(db, progress);
     transaction.commit();

@@ -14,7 +14,7 @@ FolderTotals filesOfEntry(Database& db, StoredTotals& stored, const std::string&
                           const std::string& drive, const std::string& fullPath) {
     if (isFolder) return stored.combined(entryPath);
     FolderTotals totals;
-    auto row = db.OpenRecordset(
+    auto row = db.query(
         "SELECT extension, owner, size, allocatedSize FROM details WHERE drive = ? AND fullPath = ?", {drive, fullPath});
     if (!row.eof())
         totals.addFile(valueText(row.field(0)), valueText(row.field(1)), valueInt(row.field(2)),
@@ -33,7 +33,7 @@ ForgottenEntry forgetEntry(Database& db, const std::string& entryPath) {
 
     Transaction transaction(db);
     ForgottenEntry forgotten;
-    auto row = db.OpenRecordset(
+    auto row = db.query(
         "SELECT coalesce(size, 0), coalesce(allocatedSize, 0) FROM details WHERE drive = ? AND fullPath = ?",
         {drive, fullPath});
     if (!row.eof()) {
@@ -49,10 +49,10 @@ ForgottenEntry forgetEntry(Database& db, const std::string& entryPath) {
         if (isFolder) stored.removeAtAndBelow(entryPath);
     }
 
-    db.Execute("DELETE FROM details WHERE drive = ? AND fullPath = ?", {drive, fullPath});
+    db.execute("DELETE FROM details WHERE drive = ? AND fullPath = ?", {drive, fullPath});
     forgotten.rowsDeleted = db.changes();
     if (isFolder) {
-        db.Execute("DELETE FROM details WHERE parentFolder >= ? AND parentFolder < ?",
+        db.execute("DELETE FROM details WHERE parentFolder >= ? AND parentFolder < ?",
                    {entryPath, prefixUpperBound(entryPath)});
         forgotten.rowsDeleted += db.changes();
     }
@@ -63,7 +63,7 @@ ForgottenEntry forgetEntry(Database& db, const std::string& entryPath) {
         above.insert(above.begin(), parent);
         for (const std::string& folder : above) {
             const PathParts folderPath(folder);
-            db.Execute("UPDATE details SET size = size - ?, allocatedSize = allocatedSize - ? "
+            db.execute("UPDATE details SET size = size - ?, allocatedSize = allocatedSize - ? "
                        "WHERE drive = ? AND fullPath = ?",
                        {forgotten.size, forgotten.allocatedSize, std::string(folderPath.drive()),
                         std::string(folderPath.fullPathNoDrive())});

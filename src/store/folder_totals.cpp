@@ -321,7 +321,7 @@ std::vector<std::string> foldersAbove(const std::string& folderKey) {
 
 void clearStoredTotals(Database& db) {
     if (!tableExists(db, "extensionTotals") || !tableExists(db, "ownerTotals")) return;
-    db.Execute("DELETE FROM extensionTotals; DELETE FROM ownerTotals");
+    db.execute("DELETE FROM extensionTotals; DELETE FROM ownerTotals");
 }
 
 void buildStoredTotals(Database& db, const std::function<void(std::int64_t, std::int64_t)>& progress) {

@@ -6,7 +6,7 @@
 namespace quarrion {
 
 void ensureLinkHoldersTable(Database& db) {
-    db.Execute("CREATE TABLE IF NOT EXISTS linkHolders (drive TEXT NOT NULL, fullPath TEXT NOT NULL, "
+    db.execute("CREATE TABLE IF NOT EXISTS linkHolders (drive TEXT NOT NULL, fullPath TEXT NOT NULL, "
                "device INTEGER NOT NULL, inode INTEGER NOT NULL, PRIMARY KEY (drive, fullPath)) WITHOUT ROWID");
 }
 
@@ -24,7 +24,7 @@ std::vector<LinkedFile> linkHoldersBelow(Database& db, const std::string& folder
 }
 
 void dropLinkHoldersWithoutRows(Database& db) {
-    db.Execute("DELETE FROM linkHolders WHERE NOT EXISTS (SELECT 1 FROM details d "
+    db.execute("DELETE FROM linkHolders WHERE NOT EXISTS (SELECT 1 FROM details d "
                "WHERE d.drive = linkHolders.drive AND d.fullPath = linkHolders.fullPath)");
 }
 

@@ -15,7 +15,7 @@ void writeScannedFolderNodes(Database& db, const std::string& folder) {
 
 void writeSavedNodes(Database& db, const std::vector<SavedNode>& rows) {
     Transaction transaction(db);
-    db.Execute("DELETE FROM nodes");
+    db.execute("DELETE FROM nodes");
     Statement insert = db.prepare(
         "INSERT INTO nodes (nodeIndex, nodeKey, expanded, selected, parentIndex, nodeText, nodeTag, parentKey)"
         " VALUES (?, ?, ?, ?, ?, ?, ?, ?)");

@@ -72,13 +72,13 @@ std::int64_t sizeDirectlyIn(Database& db, const std::string& table, const std::s
 class ChangeTable {
 public:
     explicit ChangeTable(Database& db) : db_(db) {
-        db_.Execute("DROP TABLE IF EXISTS temp.folderChanges");
-        db_.Execute("CREATE TEMP TABLE folderChanges (path TEXT, before INTEGER, after INTEGER, change INTEGER)");
+        db_.execute("DROP TABLE IF EXISTS temp.folderChanges");
+        db_.execute("CREATE TEMP TABLE folderChanges (path TEXT, before INTEGER, after INTEGER, change INTEGER)");
         insert_ = std::make_unique<Statement>(db_.prepare("INSERT INTO temp.folderChanges VALUES (?, ?, ?, ?)"));
     }
     ~ChangeTable() {
         insert_.reset();
-        db_.Execute("DROP TABLE IF EXISTS temp.folderChanges", {}, 0);
+        db_.execute("DROP TABLE IF EXISTS temp.folderChanges", {}, 0);
     }
     void add(const FolderChange& change) {
         insert_->reset();

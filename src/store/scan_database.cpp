@@ -49,7 +49,7 @@ void ScanDatabase::recreate(const std::string& templatePath, const std::string& 
     removeFileIfPresent(databasePath);
     copyFileReplacing(templatePath, databasePath, kPrivateFileMode);
     openExisting(databasePath, oneThread);
-    db_.Execute("DELETE FROM details");
+    db_.execute("DELETE FROM details");
     clearStoredTotals(db_);
 }
 
@@ -59,8 +59,8 @@ void ScanDatabase::openExisting(const std::string& databasePath, bool oneThread)
     // A scratch file rebuilt at every start: trade durability for speed. The
     // write-ahead log lets the views read while a walk writes, and still lets
     // a failed load roll back.
-    db_.Execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF");
-    db_.Execute(kWritingSettings);
+    db_.execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF");
+    db_.execute(kWritingSettings);
     ensureLinkHoldersTable(db_);
     openDetailsCursor();
 }
@@ -68,7 +68,7 @@ void ScanDatabase::openExisting(const std::string& databasePath, bool oneThread)
 Database& ScanDatabase::views() {
     if (!views_.isOpen()) {
         views_.openReadOnlyForOneThread(db_.path());
-        views_.Execute("PRAGMA cache_size=-16384; PRAGMA busy_timeout=100");
+        views_.execute("PRAGMA cache_size=-16384; PRAGMA busy_timeout=100");
     }
     return views_;
 }
@@ -86,8 +86,8 @@ void ScanDatabase::close() {
     sumChildren_.reset();
     setSize_.reset();
     details_.reset();
-    views_.Close();
-    db_.Close();
+    views_.close();
+    db_.close();
 }
 
 void ScanDatabase::markFolderComplete(const std::string& folderPath) {
@@ -145,10 +145,10 @@ ScanDatabase::ChildSums ScanDatabase::sumChildSizes(const std::string& folderPat
 bool ScanDatabase::detailsIsEmpty() { return isNull(db_.scalar("SELECT 1 FROM details LIMIT 1")); }
 
 void ScanDatabase::dropRowIndexes(bool childIndexToo) {
-    db_.Execute("DROP INDEX IF EXISTS details_path");
+    db_.execute("DROP INDEX IF EXISTS details_path");
     if (!childIndexToo) return;
-    db_.Execute("DROP INDEX IF EXISTS details_parentFolder");
-    db_.Execute("DROP INDEX IF EXISTS details_subfolders");
+    db_.execute("DROP INDEX IF EXISTS details_parentFolder");
+    db_.execute("DROP INDEX IF EXISTS details_subfolders");
 }
 
 void ScanDatabase::ensureRowIndexes() {
@@ -158,17 +158,17 @@ void ScanDatabase::ensureRowIndexes() {
     // A build sorts every row: in runs of a smaller cache's size, sorted on
     // helper threads while the next run is read, so memory stays about where
     // the walk had it.
-    db_.Execute(kIndexBuildSettings);
+    db_.execute(kIndexBuildSettings);
     try {
-        db_.Execute("CREATE UNIQUE INDEX IF NOT EXISTS details_path ON details (drive, fullPath)");
-        db_.Execute("CREATE INDEX IF NOT EXISTS details_parentFolder ON details (parentFolder)");
-        db_.Execute("CREATE INDEX IF NOT EXISTS details_subfolders ON details "
+        db_.execute("CREATE UNIQUE INDEX IF NOT EXISTS details_path ON details (drive, fullPath)");
+        db_.execute("CREATE INDEX IF NOT EXISTS details_parentFolder ON details (parentFolder)");
+        db_.execute("CREATE INDEX IF NOT EXISTS details_subfolders ON details "
                     "(parentFolder, drive, fullPath, size, allocatedSize, isFolder) WHERE isFolder = 1");
     } catch (...) {
-        db_.Execute(kWritingSettings, {}, 0);
+        db_.execute(kWritingSettings, {}, 0);
         throw;
     }
-    db_.Execute(kWritingSettings);
+    db_.execute(kWritingSettings);
 }
 
 bool ScanDatabase::holdsRowsAtOrBelow(const std::string& folderPath) {
@@ -188,9 +188,9 @@ void ScanDatabase::forgetFolder(const std::string& folderPath) {
     // The folder's files leave the totals of the folder and of those above
     // it; its subfolders' totals stay true (their files stay).
     StoredTotals(db_).subtractOwnFiles(key);
-    db_.Execute("DELETE FROM details WHERE fullPath = ? AND drive = ?",
+    db_.execute("DELETE FROM details WHERE fullPath = ? AND drive = ?",
                 {std::string(path.fullPathNoDrive()), std::string(path.drive())});
-    db_.Execute("DELETE FROM details WHERE parentFolder = ?", {key});
+    db_.execute("DELETE FROM details WHERE parentFolder = ?", {key});
     dropLinkHoldersWithoutRows(db_);
     transaction.commit();
 }

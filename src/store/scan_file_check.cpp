@@ -88,7 +88,7 @@ std::optional<std::string> openScanDatabaseForReading(Database& db, const std::s
     } catch (const std::exception& e) {
         problem = cannotRead + e.what();
     }
-    if (problem) db.Close();
+    if (problem) db.close();
     return problem;
 }
 

@@ -53,7 +53,7 @@ void initializeTreeView(QTreeWidget* tree, const IniFile& settings, const MountS
         tree->addTopLevelItem(root);
 
         enumerateLocalDrives(root, tree, sources);
-        if (settings.GetSetting("startup", "dontUseNetwork", "0") == "0") {
+        if (settings.value("startup", "dontUseNetwork", "0") == "0") {
             NetworkShares(sources).getNetUseListTvw(tree, root);
         }
 

@@ -69,9 +69,9 @@ void TotalsReader::run() {
         }
         try {
             if (!db.isOpen() || db.path() != request.databasePath) {
-                db.Close();
+                db.close();
                 db.openReadOnly(request.databasePath);
-                db.Execute("PRAGMA cache_size=-4096; PRAGMA busy_timeout=100");
+                db.execute("PRAGMA cache_size=-4096; PRAGMA busy_timeout=100");
             }
             {
                 std::lock_guard lock(mutex_);

@@ -208,7 +208,7 @@ TEST_F(DatabaseCommandsTest, AfterALoadWithoutASelectedFolderNoViewShowsThePrevi
     {
         Database copy;
         copy.open(out / "scan.db");
-        copy.Execute("DELETE FROM nodes");
+        copy.execute("DELETE FROM nodes");
     }
     window->tabs()->setCurrentIndex(ResultTabs::kFilesTab);
     window->goToPath(QString::fromStdString(files / "a/"));
@@ -273,7 +273,7 @@ TEST_F(DatabaseCommandsTest, AFileThatIsNoScanDatabaseKeepsTheCurrentRecordsAndT
     {
         Database other;
         other.open(out / "other.db");
-        other.Execute("CREATE TABLE nodes (nodeIndex INTEGER)");
+        other.execute("CREATE TABLE nodes (nodeIndex INTEGER)");
     }
     {
         const std::string whole = test::readFile(out / "good.db");
@@ -329,7 +329,7 @@ TEST_F(DatabaseCommandsTest, AFileWithoutASavedTreeLoadsItsRecordsUnderTheStartT
     {
         Database copy;
         copy.open(out / "scan.db");
-        copy.Execute("DELETE FROM nodes");
+        copy.execute("DELETE FROM nodes");
     }
     const std::string records = detailsText(db());
     closeWindow();
@@ -358,12 +358,12 @@ TEST_F(DatabaseCommandsTest, AFailedExportSaysSoAndLeavesNoPartialFile) {
     {
         Transaction rows(db());
         for (int i = 0; i < 3000; ++i)
-            db().Execute("INSERT INTO details (drive, fullPath, parentFolder, isFolder) VALUES ('/', ?, '/x/', 0)",
+            db().execute("INSERT INTO details (drive, fullPath, parentFolder, isFolder) VALUES ('/', ?, '/x/', 0)",
                          {"x/recorded-file-" + std::to_string(i)});
         rows.commit();
     }
     // Every page in the file itself, so its size is the size of a copy.
-    db().Execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    db().execute("PRAGMA wal_checkpoint(TRUNCATE)");
     messages.messages.clear();
     exportTo(out / "first.db");
     ASSERT_TRUE(messages.messages.empty()) << messages.messages.front();

@@ -205,7 +205,7 @@ TEST_F(ReportCommands, TheExcelReportGoesToANewWorkbookThatIsOpened) {
 }
 
 TEST_F(ReportCommands, AnEmptyDatabaseSaysNoDataAndWritesNothing) {
-    window->database().db().Execute("DELETE FROM details");
+    window->database().db().execute("DELETE FROM details");
     window->runMenuItem(kExportHtml);
     EXPECT_EQ(messages.messages, std::vector<std::string>{"No data to export."});
     EXPECT_FALSE(std::filesystem::exists(savePath));
@@ -215,8 +215,8 @@ TEST_F(ReportCommands, AnEmptyDatabaseSaysNoDataAndWritesNothing) {
 // Folder rows enough to make a report of exactly `count` summary records.
 void fillFolders(MainWindow& window, std::int64_t count) {
     Database& db = window.database().db();
-    db.Execute("DELETE FROM details");
-    db.Execute("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
+    db.execute("DELETE FROM details");
+    db.execute("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
                "INSERT INTO details (drive, fullPath, size, parentFolder, isFolder) "
                "SELECT '/', 'f' || i || '/', 1, '/', 1 FROM n",
                {Value(std::int64_t{count})});

@@ -293,7 +293,7 @@ protected:
     }
 
     std::vector<QString> topTexts(const std::string& dontUseNetwork) {
-        settings.SaveSetting("startup", "dontUseNetwork", dontUseNetwork);
+        settings.setValue("startup", "dontUseNetwork", dontUseNetwork);
         QTreeWidget tree;
         initializeTreeView(&tree, settings, sources);
         return childTexts(tree.topLevelItem(0));

@@ -128,7 +128,7 @@ TEST_F(TreePersistenceTest, RowsWithoutAParentInTheTreeOrWithARepeatedKeyAreLeft
 
 TEST_F(TreePersistenceTest, WithoutATopRowTheTreeStaysAsItIs) {
     const std::vector<std::string> before = treeState(tree());
-    db().Execute("DELETE FROM nodes");
+    db().execute("DELETE FROM nodes");
     EXPECT_FALSE(loadTreeNodes(tree(), db()));
     writeSavedNodes(db(), {{2, "/a/", false, false, 1, "a", "", "ROOT"}});
     EXPECT_FALSE(loadTreeNodes(tree(), db()));
@@ -139,7 +139,7 @@ TEST_F(TreePersistenceTest, AFailedSaveIsLoggedAndKeepsTheFormerRows) {
     openScannedFolder();
     ASSERT_TRUE(saveTreeNodes(tree(), db()));
     const std::int64_t rows = valueInt(db().scalar("SELECT count(*) FROM nodes"));
-    db().Execute("CREATE TEMP TRIGGER refuse BEFORE INSERT ON main.nodes WHEN NEW.nodeIndex = 3 "
+    db().execute("CREATE TEMP TRIGGER refuse BEFORE INSERT ON main.nodes WHEN NEW.nodeIndex = 3 "
                  "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     selectTreeNode(tree(), files / "c/");
     EXPECT_FALSE(saveTreeNodes(tree(), db()));

@@ -213,7 +213,7 @@ TEST_F(ChartTest, EveryValueAxisLabelIsDrawnWhole) {
     chart.show();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size.width());
-        v.database.db().Execute("DELETE FROM details");
+        v.database.db().execute("DELETE FROM details");
         v.folder("/c/large/", c.largest);
         v.folder("/c/small/", 1000);
         chart.resize(c.size);

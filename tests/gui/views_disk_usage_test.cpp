@@ -205,7 +205,7 @@ TEST_F(DiskUsageWindow, ADatabaseWrittenBeforeDiskUsageShowsApparentSizesAndSays
         Database file;
         file.open(before);
         // Such a file had no index of subfolders either (it holds the column).
-        file.Execute("DROP INDEX details_subfolders; ALTER TABLE details DROP COLUMN allocatedSize");
+        file.execute("DROP INDEX details_subfolders; ALTER TABLE details DROP COLUMN allocatedSize");
     }
     std::deque<std::string> answers;
     setDatabaseOpenChooser([&](QWidget*, const OpenFileRequest&) {

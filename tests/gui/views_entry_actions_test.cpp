@@ -99,8 +99,8 @@ std::string databaseSnapshot(Database& db) {
     std::string text;
     for (const char* query : {"SELECT * FROM details ORDER BY idx", "SELECT * FROM extensionTotals ORDER BY 1, 2",
                               "SELECT * FROM ownerTotals ORDER BY 1, 2"}) {
-        auto rs = db.OpenRecordset(query);
-        for (; !rs.eof(); rs.MoveNext()) {
+        auto rs = db.query(query);
+        for (; !rs.eof(); rs.next()) {
             for (int f = 0; f < rs.fieldCount(); ++f) text += valueText(rs.field(f)) + '\t';
             text += '\n';
         }

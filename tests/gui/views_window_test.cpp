@@ -360,8 +360,8 @@ TEST_F(ViewsWindow, ADragOnThePagerKeepsItsBarsWindowWhileATimerRebuildDrawsTheN
     // A rebuild during the drag (the scan timer's) finds sub3/ grown and a
     // new folder: the pager's range grows, the dragged window stays.
     Database& db = window->database().db();
-    db.Execute("UPDATE details SET size = 1048576 WHERE fileName = 'sub3/'");
-    db.Execute("INSERT INTO details (drive, fullPath, fileName, size, parentFolder, isFolder) "
+    db.execute("UPDATE details SET size = 1048576 WHERE fileName = 'sub3/'");
+    db.execute("INSERT INTO details (drive, fullPath, fileName, size, parentFolder, isFolder) "
                "SELECT drive, replace(fullPath, 'sub3/', 'new/'), 'new/', 1, parentFolder, 1 FROM details "
                "WHERE fileName = 'sub3/'");
     chart.updateGraph(wide);
@@ -463,7 +463,7 @@ TEST_F(ViewsWindow, ATabSwitchWithNothingChangedReadsNoTotalsAgain) {
     EXPECT_EQ(window->typeList()->readsBegun(), types);
     EXPECT_EQ(window->userList()->readsBegun(), owners);
     // A commit by the writer makes the next switch read again.
-    window->database().db().Execute("UPDATE details SET size = size + 1 WHERE fileName = 'own.jpg'");
+    window->database().db().execute("UPDATE details SET size = size + 1 WHERE fileName = 'own.jpg'");
     showTab(ResultTabs::kTypesTab);
     EXPECT_EQ(window->typeList()->readsBegun(), types + 1);
     EXPECT_EQ(rowsByName(*window->typeList()).at("jpg").at(0), "6.9 Kb");

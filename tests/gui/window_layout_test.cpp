@@ -55,7 +55,7 @@ TEST_F(Layout, TheTreeColumnStartsAt300PixelsAndItsDraggedWidthIsKeptForTheNextS
 
     IniFile ini;
     ini.setINIPath(home / "settings.ini");
-    EXPECT_EQ(ini.GetSetting("User_Settings", "TreeColumnWidth", ""), "220");
+    EXPECT_EQ(ini.value("User_Settings", "TreeColumnWidth", ""), "220");
     openWindow();
     EXPECT_EQ(window->treeColumnWidth(), 220);
     // Growing the window widens the tabs, not the tree.

@@ -33,9 +33,9 @@ TEST_F(StartUp, WithoutSettingsFileUsesTheDefaultsAndWritesTheFileOnClose) {
     ASSERT_TRUE(fileExists(home / "settings.ini"));
     IniFile ini;
     ini.setINIPath(home / "settings.ini");
-    EXPECT_EQ(ini.GetSetting("User_Settings", "DetailListSortColumn", ""), "2");
-    EXPECT_EQ(ini.GetSetting("User_Settings", "FileTypeListSortColumn", ""), "3");
-    EXPECT_EQ(ini.GetSetting("Application_Settings", "getOwnerInfo", ""), "1");
+    EXPECT_EQ(ini.value("User_Settings", "DetailListSortColumn", ""), "2");
+    EXPECT_EQ(ini.value("User_Settings", "FileTypeListSortColumn", ""), "3");
+    EXPECT_EQ(ini.value("Application_Settings", "getOwnerInfo", ""), "1");
 }
 
 TEST_F(StartUp, ChangedSortAndOwnerSettingsAreWrittenBackOnClose) {
@@ -44,8 +44,8 @@ TEST_F(StartUp, ChangedSortAndOwnerSettingsAreWrittenBackOnClose) {
     closeWindow();
     IniFile ini;
     ini.setINIPath(home / "settings.ini");
-    EXPECT_EQ(ini.GetSetting("User_Settings", "UserListSortColumn", ""), "0");
-    EXPECT_EQ(ini.GetSetting("Application_Settings", "getOwnerInfo", ""), "0");
+    EXPECT_EQ(ini.value("User_Settings", "UserListSortColumn", ""), "0");
+    EXPECT_EQ(ini.value("Application_Settings", "getOwnerInfo", ""), "0");
 }
 
 TEST_F(StartUp, EachStartBeginsWithAnEmptyDetailsTable) {
@@ -114,7 +114,7 @@ TEST_F(StartUp, ClosingDuringAScanStopsTheWalkAndSavesTheSettings) {
     EXPECT_FALSE(folderMarked(files / "big/"));
     IniFile ini;
     ini.setINIPath(home / "settings.ini");
-    EXPECT_EQ(ini.GetSetting("User_Settings", "FileTypeListSortOrder", ""), "0");
+    EXPECT_EQ(ini.value("User_Settings", "FileTypeListSortOrder", ""), "0");
 }
 
 TEST_F(StartUp, ClosingDuringAScanEndsTheProgramOnceTheWalkHasStoppedWithNoThreadLeft) {
