@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <regex>
+#include <stdexcept>
 
 namespace quarrion {
 namespace {
@@ -166,6 +168,35 @@ TEST(ErrorLog, NeverRaisesWhenNothingCanBeWritten) {
     EXPECT_NO_THROW(logError(AppError(76, "Path not found"), "frmMain", "cmdGo_Click"));
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0], "76 Path not found\n[frmMain.cmdGo_Click]");
+    test::resetErrorLog();
+}
+
+TEST(ErrorLog, ACommandThatThrowsEndsThereAndIsShownAndLoggedOnce) {
+    TempDir dir;
+    configureErrorLog(nullptr, dir.path());
+    MessageRecorder messages;
+    struct Case {
+        std::function<void()> command;
+        bool ran;
+        const char* shown;  // empty: nothing
+    };
+    const Case cases[] = {
+        {[] {}, true, ""},
+        {[] { throw AppError(76, "Path not found"); }, false, "76 Path not found\n[frmMain.cmdGo_Click]"},
+        {[] { throw std::runtime_error("no"); }, false, "5 no\n[frmMain.cmdGo_Click]"},
+        {[] { throw 3; }, false, "5 Unexpected failure\n[frmMain.cmdGo_Click]"},
+    };
+    for (const Case& c : cases) {
+        messages.messages.clear();
+        EXPECT_EQ(runLogged("frmMain", "cmdGo_Click", c.command), c.ran);
+        EXPECT_EQ(messages.messages, c.ran ? std::vector<std::string>{} : std::vector<std::string>{c.shown});
+    }
+    const std::string log = readFile(dir / "errorLog.txt");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3) << log;
+    messages.messages.clear();
+    EXPECT_FALSE(runLogged("frmMain", "form_unload", [] { throw AppError(70, "no"); }, true));
+    EXPECT_TRUE(messages.messages.empty()) << "a silent command shows nothing";
+    EXPECT_NE(readFile(dir / "errorLog.txt").find("70\tno\tfrmMain\tform_unload\t"), std::string::npos);
     test::resetErrorLog();
 }
 

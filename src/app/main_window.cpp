@@ -159,11 +159,7 @@ void MainWindow::buildWindow() {
     folderTree_->installEventFilter(this);
     connect(folderTree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { selectFolderNode(item); });
     connect(folderTree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
-        try {
-            expandFolderNode(folderTree_, item);
-        } catch (const std::exception& e) {
-            logError(e, kModule, "tvw_Expand");
-        }
+        runCommand("tvw_Expand", [&] { expandFolderNode(folderTree_, item); });
     });
     connect(resultTabs_, &QTabWidget::currentChanged, this, &MainWindow::showSwitchedTab);
     new KeyReleaseAction(this, Qt::Key_F5, [this] { refreshScreen(); });
@@ -189,7 +185,7 @@ void MainWindow::startUp(const ProgramFolder& folder) {
     connect(scanThread_, &ScanThread::finished, this, &MainWindow::scanFinished);
     setTreeColumnWidth(session_.settings().treeColumnWidth);
     if (!started) return;
-    try {
+    runCommand("form_load", [&] {
         initializeChart();
         nameControlsForScreenReaders(*this);
         createMenus();
@@ -200,9 +196,7 @@ void MainWindow::startUp(const ProgramFolder& folder) {
         setWindowTitle(QStringLiteral("Quarrion "));
         setWindowIcon(QIcon(QFile::decodeName(QByteArray::fromStdString(folder.resource(kIconFile)))));
         resultTabs_->setCurrentIndex(ResultTabs::kChartTab);
-    } catch (const std::exception& e) {
-        logError(e, kModule, "form_load");
-    }
+    });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -216,7 +210,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::prepareToClose() { unloading_ = true; }
 
 void MainWindow::saveSettingsOnClose() {
-    try {
+    // Closing the window never shows an error box.
+    runCommand("form_unload", [&] {
         session_.settings().treeColumnWidth = treeColumnWidth();
         if (search_) search_->CancelScan = true;
         // Changes waiting for a running scan to end are kept all the same.
@@ -226,9 +221,7 @@ void MainWindow::saveSettingsOnClose() {
             saved.excludePatterns = pendingScanSettings_->excludePatterns;
         }
         session_.writeBackSettings(saved);
-    } catch (const std::exception& e) {
-        logError(e, kModule, "form_unload", true);
-    }
+    }, true);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -250,11 +243,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+bool MainWindow::runCommand(const char* procedure, const std::function<void()>& command, bool silent) {
+    return runLogged(kModule, procedure, command, silent);
+}
+
 QTreeWidgetItem* MainWindow::rootNode() const { return folderTree_->topLevelItemCount() > 0 ? folderTree_->topLevelItem(0) : nullptr; }
 
 void MainWindow::selectFolderNode(QTreeWidgetItem* node) {
     if (!node || unloading_) return;
-    try {
+    runCommand("tvw_NodeClick", [&] {
         if (node == rootNode()) return;
         const std::string key = nodeKey(node);
         lastClickedKey_ = key;
@@ -285,9 +282,7 @@ void MainWindow::selectFolderNode(QTreeWidgetItem* node) {
         }
         WaitCursor wait;
         showTabView(resultTabs_->currentIndex());
-    } catch (const std::exception& e) {
-        logError(e, kModule, "tvw_NodeClick");
-    }
+    });
 }
 
 void MainWindow::startScan(const std::string& key) {
@@ -329,7 +324,7 @@ void MainWindow::scanFinished(bool walked) {
     }
     setScanRunning(search_->processing);  // a pending click may have started the next
     if (unloading_) return;
-    try {
+    runCommand("tvw_NodeClick", [&] {
         if (itemsAfterScan_ >= 0)
             showItemCount(itemsAfterScan_);
         else
@@ -338,9 +333,7 @@ void MainWindow::scanFinished(bool walked) {
         WaitCursor wait;
         updateSizeMeasure();
         showTabView(resultTabs_->currentIndex());
-    } catch (const std::exception& e) {
-        logError(e, kModule, "tvw_NodeClick");
-    }
+    });
 }
 
 void MainWindow::clickPendingNode(const std::string& key) {
@@ -385,7 +378,7 @@ void MainWindow::clickNodeByKey(const std::string& key) {
 }
 
 void MainWindow::refreshScreen() {
-    try {
+    runCommand("refreshScreen", [&] {
         const QList<QTreeWidgetItem*> selected = folderTree_->selectedItems();
         if (selected.isEmpty()) {
             showMessage("You must first select a folder.");
@@ -405,15 +398,13 @@ void MainWindow::refreshScreen() {
         // types or owners that are gone from it.
         resetResultLists();
         selectFolderNode(node);
-    } catch (const std::exception& e) {
-        logError(e, kModule, "refreshScreen");
-    }
+    });
 }
 
 void MainWindow::goToPathInBox() { goToTypedPath(pathBytes(pathBox_->text())); }
 
 void MainWindow::goToTypedPath(const std::string& typedBytes) {
-    try {
+    runCommand("cmdGo_Click", [&] {
         const std::string typed = absoluteTypedPath(typedBytes);
         if (typed.empty() || !folderExists(typed)) {
             showError("Directory not found.  You can select a directory in the list on the left "
@@ -437,9 +428,7 @@ void MainWindow::goToTypedPath(const std::string& typedBytes) {
         folderTree_->setFocus();
         getDummyFolders(folderTree_, node, !found);
         selectFolderNode(node);
-    } catch (const std::exception& e) {
-        logError(e, kModule, "cmdGo_Click");
-    }
+    });
 }
 
 void MainWindow::goToPath(const QString& path) {
@@ -453,12 +442,10 @@ void MainWindow::goToPath(const std::string& pathBytes) {
 }
 
 void MainWindow::showSwitchedTab(int index) {
-    try {
+    runCommand("xtab_TabSwitch", [&] {
         WaitCursor wait;
         showTabView(index);
-    } catch (const std::exception& e) {
-        logError(e, kModule, "xtab_TabSwitch");
-    }
+    });
 }
 
 void MainWindow::showTabView(int index) {

@@ -226,6 +226,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Runs one user command of the window (a click, a key, a menu choice, a
+    // timer tick): its failure ends it, is shown (unless silent) and logged
+    // as frmMain.procedure. False when it failed.
+    bool runCommand(const char* procedure, const std::function<void()>& command, bool silent = false);
     void buildWindow();
     // Gives the tree column this width (within what the window allows).
     void setTreeColumnWidth(int width);

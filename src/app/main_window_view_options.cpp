@@ -8,7 +8,6 @@
 #include "app/status_panels.h"
 #include "scan/scan_recorder.h"
 #include "store/scan_comparison.h"
-#include "settings/error_log.h"
 #include "views/file_folder_list.h"
 #include "views/size_chart.h"
 #include "views/totals_list.h"
@@ -17,8 +16,6 @@
 
 namespace quarrion {
 namespace {
-
-constexpr const char* kModule = "frmMain";
 
 // The size panel's words: nothing while the apparent size is all that was asked for.
 QString sizePanelText(bool diskUsageWanted, SizeMeasure shown) {
@@ -32,7 +29,8 @@ QString sizePanelText(bool diskUsageWanted, SizeMeasure shown) {
 QLabel* MainWindow::sizePanel() const { return statusPanels_->sizePanel(); }
 
 bool MainWindow::updateSizeMeasure() {
-    try {
+    bool changed = false;
+    runCommand("showSizeMeasure", [&] {
         const bool wanted = settings().showDiskUsage;
         DiskUsageRecords records = DiskUsageRecords::NoRows;
         if (wanted) {
@@ -42,7 +40,7 @@ bool MainWindow::updateSizeMeasure() {
         }
         const SizeMeasure measure = shownSizeMeasure(wanted, records);
         statusPanels_->setSizePanelText(sizePanelText(wanted, measure));
-        if (measure == measure_) return false;
+        if (measure == measure_) return;
         measure_ = measure;
         // A comparison compares like with like: the saved scan first.
         if (savedScan_) savedScan_->setSizeMeasure(measure);
@@ -50,11 +48,9 @@ bool MainWindow::updateSizeMeasure() {
         if (filesList_) filesList_->setSizeMeasure(measure);
         if (typesList_) typesList_->setSizeMeasure(measure);
         if (ownersList_) ownersList_->setSizeMeasure(measure);
-        return true;
-    } catch (const std::exception& e) {
-        logError(e, kModule, "showSizeMeasure");
-        return false;
-    }
+        changed = true;
+    });
+    return changed;
 }
 
 void MainWindow::showSizeMeasure() {

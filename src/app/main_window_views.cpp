@@ -4,7 +4,6 @@
 #include "app/main_window.h"
 
 #include "scan/scan_recorder.h"
-#include "settings/error_log.h"
 #include "tree/folder_tree.h"
 #include "store/scan_comparison.h"
 #include "views/file_folder_list.h"
@@ -20,7 +19,6 @@
 namespace quarrion {
 namespace {
 
-constexpr const char* kModule = "frmMain";
 constexpr int kChartTimerMs = 3000;
 
 }  // namespace
@@ -118,7 +116,7 @@ void MainWindow::sortFrontList(int index) {
 
 void MainWindow::refreshViewsOnTimer() {
     if (!sizeChart_ || unloading_) return;
-    try {
+    runCommand("tmrChart_Timer", [&] {
         ResultList* lists[] = {filesList_, typesList_, ownersList_};
         if (!search_->processing) {
             // The scan has ended: put each list back into its saved order.
@@ -136,9 +134,7 @@ void MainWindow::refreshViewsOnTimer() {
             case ResultTabs::kOwnersTab: updateUserListview(); break;
             default: break;
         }
-    } catch (const std::exception& e) {
-        logError(e, kModule, "tmrChart_Timer");
-    }
+    });
 }
 
 void MainWindow::setChartPie(bool pie) {
@@ -148,7 +144,7 @@ void MainWindow::setChartPie(bool pie) {
 }
 
 void MainWindow::openChartFolder(const std::string& folderKey) {
-    try {
+    runCommand("tc_OnClick", [&] {
         const QList<QTreeWidgetItem*> selected = folderTree_->selectedItems();
         // Expanding lists the subfolders as nodes, so the clicked one is there.
         if (!selected.isEmpty() && !selected.front()->isExpanded()) selected.front()->setExpanded(true);
@@ -158,17 +154,13 @@ void MainWindow::openChartFolder(const std::string& folderKey) {
         QApplication::processEvents();
         node = findNode(folderTree_, folderKey);  // events may have rebuilt the tree
         if (node) selectFolderNode(node);
-    } catch (const std::exception& e) {
-        logError(e, kModule, "tc_OnClick");
-    }
+    });
 }
 
 void MainWindow::openFolderRow(const std::string& folderKey) {
-    try {
+    runCommand("lvwF_Click", [&] {
         if (QTreeWidgetItem* node = selectTreeNode(folderTree_, folderKey)) selectFolderNode(node);
-    } catch (const std::exception& e) {
-        logError(e, kModule, "lvwF_Click");
-    }
+    });
 }
 
 }  // namespace quarrion

@@ -91,4 +91,17 @@ void logError(const std::exception& error, const std::string& module, const std:
     logError(appError ? appError->number() : kErrGeneric, error.what(), module, procedure, silent);
 }
 
+bool runLogged(const std::string& module, const std::string& procedure, const std::function<void()>& command,
+               bool silent) noexcept {
+    try {
+        command();
+        return true;
+    } catch (const std::exception& error) {
+        logError(error, module, procedure, silent);
+    } catch (...) {
+        logError(kErrGeneric, "Unexpected failure", module, procedure, silent);
+    }
+    return false;
+}
+
 }  // namespace quarrion

@@ -9,6 +9,7 @@
 // created when missing. A log is never emptied. logError never throws.
 
 #include <exception>
+#include <functional>
 #include <string>
 
 namespace quarrion {
@@ -28,6 +29,13 @@ void logError(int number, const std::string& description, const std::string& mod
 // other exception the generic number.
 void logError(const std::exception& error, const std::string& module, const std::string& procedure,
               bool silent = false) noexcept;
+
+// Runs one command and is where its failure ends: an exception thrown
+// anywhere inside it ends the command and goes to logError under
+// module.procedure (an exception of no standard type as "Unexpected
+// failure"). False when the command failed. Never throws.
+bool runLogged(const std::string& module, const std::string& procedure, const std::function<void()>& command,
+               bool silent = false) noexcept;
 
 // A line in the log's layout for something done rather than failed (a file
 // moved to the trash): number 0, which no error has, and the text as
