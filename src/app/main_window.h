@@ -160,36 +160,37 @@ public:
     // tab; the other lists follow when their tab comes to the front.
     void showReplacedRecords();
 
-    // The context menu of the three lists, shown at the pointer when
-    // the right button is released over a list: 1 "&Export Entire List to
-    // Excel", 2 "&Copy Entire List to Clipboard", 3 a separator, 4 "Open
-    // Containing &Folder", 5 "Move to &Trash..."; 4 and 5 are enabled when
-    // the menu opens over a selected file or folder row. Null when start-up
-    // failed.
+    // The context menu of the three lists, shown at the pointer when the
+    // right button is released over a list: "&Export Entire List to Excel"
+    // (key "ExportExcel"), "&Copy Entire List to Clipboard" ("ExportText"),
+    // a separator, "Open Containing &Folder" ("OpenContainingFolder") and
+    // "Move to &Trash..." ("MoveToTrash"); the last two are enabled when the
+    // menu opens over a selected file or folder row. Each choice acts on the
+    // front tab's list, titled "Details - ", "File Types - " or "Owners - "
+    // followed by the selected node's key: a copy to a workbook (its path
+    // shown in the path panel) or to the clipboard; the entry commands act
+    // on the list's selected file or folder row (entry_commands.h) and do
+    // nothing without one. On the chart tab no choice does anything.
+    // Failures are logged ("cPLvw_Click"). Null when start-up failed.
     QMenu* listMenu() const { return listMenu_; }
-    static constexpr int kOpenContainingFolderItem = 4;
-    static constexpr int kMoveToTrashItem = 5;
-    // A choice of the list menu: copies the front tab's list, titled "Details - ",
-    // "File Types - " or "Owners - " followed by the selected node's key;
-    // 1 to a workbook (its path shown in the path panel), 2 to the clipboard.
-    // 4 and 5 act on the front list's selected file or folder row
-    // (entry_commands.h); without one they do nothing. Other numbers, and
-    // the chart tab, do nothing.
-    void runListMenuItem(int itemNumber);
+    // The choice of the list menu with this key; null for none.
+    QAction* listMenuAction(const char* key) const;
     // What opens a written workbook; by default the desktop's spreadsheet
     // program (tests put their own).
     void setWorkbookOpener(std::function<bool(const QString& path)> opener);
 
-    // The main menu on the menu bar (&File, &View, &Help): its items
-    // numbered 1 to menuItemCount() in order of addition, the top-level
-    // menus and separators included; each carries its key as data. Null for
-    // a number out of range (or when start-up failed).
-    QAction* menuItem(int itemNumber) const;
-    int menuItemCount() const { return static_cast<int>(menuItems_.size()); }
-    // The dispatcher of the main menu: runs the command of the item's key, upper-cased.
-    // A key it does not know shows "Unassigned item click [cp_Click(N)] key"
-    // and then "N Clicked.". Failures are logged ("cp_Click").
-    void runMenuItem(int itemNumber);
+    // The main menu on the menu bar (&File, &View, &Help): its items in order
+    // of addition, the top-level menus and separators included; each carries
+    // its key as data, and item N of the dispatcher's messages is the Nth.
+    // Empty when start-up failed.
+    const std::vector<QAction*>& menuItems() const { return menuItems_; }
+    // The first item with this key; null for none.
+    QAction* menuAction(const char* key) const;
+    // Each item runs the command of its key when triggered. The dispatcher by
+    // key: runs the command of the item's key, upper-cased; for a key without
+    // one it shows "Unassigned item click [cp_Click(N)] key" and then
+    // "N Clicked.". Failures are logged ("cp_Click").
+    void dispatchMenuItem(QAction* item);
     // The export options, kept from one export to the next.
     ExportOptions& exportOptions() { return export_; }
     // The dialogs and the desktop as the menu commands reach them; tests
@@ -282,8 +283,22 @@ private:
     void createMenus();
     void createMainMenu();
     void createListMenu();
-    QAction* menuItemByKey(const char* key) const;
     void showListMenu(const QPoint& globalPosition);
+    // The command of a main-menu key, compared upper-cased; null for none.
+    using MenuCommand = void (*)(MainWindow&);
+    static MenuCommand menuCommand(const QString& key);
+    // The main menu's commands that the window itself carries out.
+    void cancelScan();
+    void toggleOwners();
+    void toggleDiskUsage();
+    void toggleOneFileSystem();
+    // Checks the chosen mode's item, unchecks the other's, enables
+    // "&Entire Chart..." for bars only, and redraws.
+    void chooseChartMode(bool pie);
+    void showAbout();
+    void showHelpContents();
+    // Runs a list menu choice on the front tab's list and its title.
+    void runOnFrontList(const std::function<void(ResultList&, const std::string& title)>& command);
 
     AppSession session_;
     std::unique_ptr<ScanRecorder> search_;
@@ -313,7 +328,7 @@ private:
     QTimer* chartTimer_ = nullptr;
     QMenu* listMenu_ = nullptr;
     std::function<bool(const QString& path)> workbookOpener_;
-    std::vector<QAction*> menuItems_;  // item N at N - 1
+    std::vector<QAction*> menuItems_;  // in order of addition
     ExportOptions export_;
     CommandHooks hooks_;
 };

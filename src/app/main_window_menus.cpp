@@ -1,6 +1,7 @@
-// MainWindow's menus: the main menu on the menu bar with its dispatcher
-// runMenuItem, and the list context menu, shown when the right button is
-// released over a result list, with its choices routed to the list copies.
+// MainWindow's menus: the main menu on the menu bar, each item connected to
+// the command of its key, with the key dispatcher for a key without one; and
+// the list context menu, shown when the right button is released over a
+// result list, each choice acting on the front tab's list.
 
 #include "app/main_window.h"
 
@@ -11,7 +12,6 @@
 #include "app/export_commands.h"
 #include "platform/user_messages.h"
 #include "scan/scan_recorder.h"
-#include "settings/error_log.h"
 #include "views/file_folder_list.h"
 #include "views/list_copy.h"
 #include "views/size_chart.h"
@@ -26,63 +26,66 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 
+#include <algorithm>
+#include <cstring>
 #include <initializer_list>
-#include <iterator>
+#include <map>
 #include <vector>
 
 namespace quarrion {
 namespace {
 
-constexpr const char* kModule = "frmMain";
-
-// One entry of the main menu, in order of addition. parent is the item
-// number of the menu it hangs under (0: the menu bar). icons are theme names
-// tried in turn; none for an empty list.
+// One entry of the main menu, in order of addition. under names the menu it
+// hangs under: the caption of a menu on the menu bar, or the key of a
+// submenu (null: the entry is itself on the menu bar). An entry opens a
+// submenu when others hang under it. icons are theme names tried in turn;
+// none for an empty list. What an item runs is the command of its key
+// (menuCommand).
 struct MainMenuEntry {
     const char* caption;
-    int parent;
+    const char* under;
     std::initializer_list<const char*> icons;
     const char* key;
 };
 
 // Captions are exact: "-" is a separator. (The shortcut column is empty
 // without a trailing TAB, which a screen reader would read out.) Two
-// separators share the key "Spacer1". Bar and pie are neighbours: each
-// command unchecks the other by its number.
+// separators share the key "Spacer1".
 const MainMenuEntry kMainMenu[] = {
-    {"&File", 0, {}, ""},
-    {"&Export Data", 1, {"document-save-as"}, "Export"},
-    {"&XML File...", 2, {"text-xml", "text-x-generic"}, "ExportXML"},
-    {"&HTML File...", 2, {"text-html", "text-x-generic"}, "ExportHTML"},
-    {"&Text File...", 2, {"text-x-generic"}, "ExportText"},
-    {"&Excel File...", 2, {"x-office-spreadsheet"}, "ExportExcel"},
-    {"&Access Database...", 2, {"drive-harddisk"}, "ExportMDB"},
-    {"&Export Chart", 1, {"office-chart-bar", "x-office-presentation", "image-x-generic"}, "ExportChart"},
-    {"&Entire Chart...", 8, {"office-chart-bar", "x-office-presentation", "image-x-generic"}, "ExportChartEntire"},
-    {"&Visible Portion Only...", 8, {"office-chart-bar", "x-office-presentation", "image-x-generic"},
+    {"&File", nullptr, {}, ""},
+    {"&Export Data", "&File", {"document-save-as"}, "Export"},
+    {"&XML File...", "Export", {"text-xml", "text-x-generic"}, "ExportXML"},
+    {"&HTML File...", "Export", {"text-html", "text-x-generic"}, "ExportHTML"},
+    {"&Text File...", "Export", {"text-x-generic"}, "ExportText"},
+    {"&Excel File...", "Export", {"x-office-spreadsheet"}, "ExportExcel"},
+    {"&Access Database...", "Export", {"drive-harddisk"}, "ExportMDB"},
+    {"&Export Chart", "&File", {"office-chart-bar", "x-office-presentation", "image-x-generic"}, "ExportChart"},
+    {"&Entire Chart...", "ExportChart", {"office-chart-bar", "x-office-presentation", "image-x-generic"},
+     "ExportChartEntire"},
+    {"&Visible Portion Only...", "ExportChart", {"office-chart-bar", "x-office-presentation", "image-x-generic"},
      "ExportChartVisible"},
-    {"-", 1, {}, "Spacer0"},
-    {"Load from Access Database...", 1, {"drive-harddisk"}, "LoadMDB"},
-    {"Compare with Saved Scan...", 1, {"document-open"}, "CompareScan"},
-    {"Import ncdu Scan...", 1, {"document-import", "document-open"}, "ImportNcdu"},
-    {"-", 1, {}, "Spacer2"},
-    {"Exit", 1, {}, "ExitApp"},
-    {"&View", 0, {}, ""},
-    {"&Refresh [F5]", 17, {"view-refresh"}, "Refresh"},
-    {"&Cancel Scan ", 17, {"process-stop"}, "CancelScan"},
-    {"-", 17, {}, "Spacer1"},
-    {"&Bar Chart", 17, {"office-chart-bar", "x-office-presentation"}, "ViewBarChart"},
-    {"&Pie Chart", 17, {"office-chart-pie", "x-office-presentation"}, "ViewPieChart"},
-    {"-", 17, {}, "Spacer1"},
-    {"&File Owners (Slower Scan) ", 17, {"system-users", "avatar-default"}, "ShowOwners"},
-    {"-", 17, {}, "Spacer3"},
-    {"Show &Disk Usage", 17, {}, "ShowDiskUsage"},
-    {"Stay on &One File System", 17, {}, "OneFileSystem"},
-    {"E&xclude Patterns...", 17, {"edit-find"}, "ExcludePatterns"},
-    {"&Help", 0, {}, ""},
-    {"&Contents", 29, {"help-contents", "help-browser"}, "HelpContents"},
-    {"-", 29, {}, "HelpSpacer0"},
-    {"&About", 29, {"help-about"}, "HelpAbout"},
+    {"-", "&File", {}, "Spacer0"},
+    {"Load from Access Database...", "&File", {"drive-harddisk"}, "LoadMDB"},
+    {"Compare with Saved Scan...", "&File", {"document-open"}, "CompareScan"},
+    {"Import ncdu Scan...", "&File", {"document-import", "document-open"}, "ImportNcdu"},
+    {"-", "&File", {}, "Spacer2"},
+    {"Exit", "&File", {}, "ExitApp"},
+    {"&View", nullptr, {}, ""},
+    {"&Refresh [F5]", "&View", {"view-refresh"}, "Refresh"},
+    {"&Cancel Scan ", "&View", {"process-stop"}, "CancelScan"},
+    {"-", "&View", {}, "Spacer1"},
+    {"&Bar Chart", "&View", {"office-chart-bar", "x-office-presentation"}, "ViewBarChart"},
+    {"&Pie Chart", "&View", {"office-chart-pie", "x-office-presentation"}, "ViewPieChart"},
+    {"-", "&View", {}, "Spacer1"},
+    {"&File Owners (Slower Scan) ", "&View", {"system-users", "avatar-default"}, "ShowOwners"},
+    {"-", "&View", {}, "Spacer3"},
+    {"Show &Disk Usage", "&View", {}, "ShowDiskUsage"},
+    {"Stay on &One File System", "&View", {}, "OneFileSystem"},
+    {"E&xclude Patterns...", "&View", {"edit-find"}, "ExcludePatterns"},
+    {"&Help", nullptr, {}, ""},
+    {"&Contents", "&Help", {"help-contents", "help-browser"}, "HelpContents"},
+    {"-", "&Help", {}, "HelpSpacer0"},
+    {"&About", "&Help", {"help-about"}, "HelpAbout"},
 };
 
 QIcon themeIcon(std::initializer_list<const char*> names) {
@@ -139,174 +142,197 @@ std::optional<double> sizeOfRow(const ResultList& list, const ListRow& row) {
 }  // namespace
 
 void MainWindow::createMenus() {
-    try {
-        createMainMenu();
-    } catch (const std::exception& e) {
-        logError(e, kModule, "createMenus");
-    }
-    createListMenu();
+    runCommand("createMenus", [this] { createMainMenu(); });
+    runCommand("createMenus", [this] { createListMenu(); });
+}
+
+MainWindow::MenuCommand MainWindow::menuCommand(const QString& key) {
+    // The command keys: the item keys upper-cased.
+    struct KeyCommand {
+        const char* key;
+        MenuCommand run;
+    };
+    static const KeyCommand commands[] = {
+        {"EXPORTHTML", [](MainWindow& w) { exportReportCommand(w, ReportFormat::Html); }},
+        {"EXPORTMDB", [](MainWindow& w) { exportDatabaseCommand(w); }},
+        {"EXPORTTEXT", [](MainWindow& w) { exportReportCommand(w, ReportFormat::Csv); }},
+        {"EXPORTXML", [](MainWindow& w) { exportReportCommand(w, ReportFormat::Xml); }},
+        {"EXPORTEXCEL", [](MainWindow& w) { exportReportCommand(w, ReportFormat::Excel); }},
+        {"EXPORTCHARTENTIRE", [](MainWindow& w) { exportChartCommand(w, true); }},
+        {"EXPORTCHARTVISIBLE", [](MainWindow& w) { exportChartCommand(w, false); }},
+        {"LOADMDB", [](MainWindow& w) { loadDatabaseCommand(w); }},
+        {"COMPARESCAN", [](MainWindow& w) { compareWithSavedScanCommand(w); }},
+        {"IMPORTNCDU", [](MainWindow& w) { importNcduCommand(w); }},
+        {"EXITAPP", [](MainWindow& w) { w.close(); }},
+        {"REFRESH", [](MainWindow& w) { w.refreshScreen(); }},
+        {"CANCELSCAN", [](MainWindow& w) { w.cancelScan(); }},
+        {"SHOWOWNERS", [](MainWindow& w) { w.toggleOwners(); }},
+        {"SHOWDISKUSAGE", [](MainWindow& w) { w.toggleDiskUsage(); }},
+        {"ONEFILESYSTEM", [](MainWindow& w) { w.toggleOneFileSystem(); }},
+        {"EXCLUDEPATTERNS", [](MainWindow& w) { w.editExcludePatterns(); }},
+        {"VIEWBARCHART", [](MainWindow& w) { w.chooseChartMode(false); }},
+        {"VIEWPIECHART", [](MainWindow& w) { w.chooseChartMode(true); }},
+        {"HELPABOUT", [](MainWindow& w) { w.showAbout(); }},
+        {"HELPCONTENTS", [](MainWindow& w) { w.showHelpContents(); }},
+    };
+    const QString upper = key.toUpper();
+    for (const KeyCommand& command : commands)
+        if (upper == QLatin1String(command.key)) return command.run;
+    return nullptr;
 }
 
 void MainWindow::createMainMenu() {
     menuItems_.clear();
     QMenuBar* bar = menuBar();
     bar->clear();
-    // An entry that other entries hang under opens a submenu.
-    std::vector<bool> opensMenu(std::size(kMainMenu) + 1, false);
-    for (const MainMenuEntry& entry : kMainMenu) opensMenu[static_cast<std::size_t>(entry.parent)] = true;
-    // The submenu each item number opens (null for the others).
-    std::vector<QMenu*> menus;
+    // The menus opened so far, by the name entries hang under.
+    std::map<std::string, QMenu*> menus;
+    const auto opensMenu = [](const MainMenuEntry& entry) {
+        if (!entry.under) return true;
+        for (const MainMenuEntry& other : kMainMenu)
+            if (other.under && std::strcmp(other.under, entry.key) == 0) return true;
+        return false;
+    };
     for (const MainMenuEntry& entry : kMainMenu) {
         const QString caption = QString::fromLatin1(entry.caption);
         const QString key = QString::fromLatin1(entry.key);
-        QMenu* parent = entry.parent > 0 ? menus[static_cast<std::size_t>(entry.parent - 1)] : nullptr;
+        QMenu* parent = entry.under ? menus.at(entry.under) : nullptr;
         QAction* action = nullptr;
-        QMenu* submenu = nullptr;
-        const int itemNumber = static_cast<int>(menuItems_.size()) + 1;
-        if (opensMenu[static_cast<std::size_t>(itemNumber)]) {
-            submenu = parent ? parent->addMenu(caption) : bar->addMenu(caption);
+        if (opensMenu(entry)) {
+            QMenu* submenu = parent ? parent->addMenu(caption) : bar->addMenu(caption);
+            menus[entry.under ? entry.key : entry.caption] = submenu;
             action = submenu->menuAction();
         } else if (caption == QLatin1String("-")) {
             action = parent->addSeparator();
         } else {
             action = parent->addAction(caption);
-            connect(action, &QAction::triggered, this, [this, itemNumber] { runMenuItem(itemNumber); });
+            if (const MenuCommand command = menuCommand(key))
+                connect(action, &QAction::triggered, this, [this, command] { runCommand("cp_Click", [&] { command(*this); }); });
+            else
+                connect(action, &QAction::triggered, this, [this, action] { dispatchMenuItem(action); });
         }
         action->setData(key);
         action->setIcon(themeIcon(entry.icons));
-        menus.push_back(submenu);
         menuItems_.push_back(action);
     }
     for (const char* checkable : {"ViewBarChart", "ViewPieChart", "ShowOwners", "ShowDiskUsage", "OneFileSystem"}) {
-        QAction* item = menuItemByKey(checkable);
+        QAction* item = menuAction(checkable);
         item->setCheckable(true);
         // The style draws a checked item's picture in place of its check mark.
         item->setIcon({});
     }
     auto* chartModes = new QActionGroup(bar);
     chartModes->setExclusive(true);
-    chartModes->addAction(menuItemByKey("ViewBarChart"));
-    chartModes->addAction(menuItemByKey("ViewPieChart"));
-    menuItemByKey("ViewBarChart")->setChecked(true);
-    menuItemByKey("ShowOwners")->setChecked(settings().getOwnerInfo);
-    menuItemByKey("ShowDiskUsage")->setChecked(settings().showDiskUsage);
-    menuItemByKey("OneFileSystem")->setChecked(nextScanSettings().oneFileSystem);
+    chartModes->addAction(menuAction("ViewBarChart"));
+    chartModes->addAction(menuAction("ViewPieChart"));
+    menuAction("ViewBarChart")->setChecked(true);
+    menuAction("ShowOwners")->setChecked(settings().getOwnerInfo);
+    menuAction("ShowDiskUsage")->setChecked(settings().showDiskUsage);
+    menuAction("OneFileSystem")->setChecked(nextScanSettings().oneFileSystem);
     setScanRunning(search().processing);
 }
 
 void MainWindow::setScanRunning(bool running) {
-    if (QAction* cancel = menuItemByKey("CancelScan")) cancel->setEnabled(running);
+    if (QAction* cancel = menuAction("CancelScan")) cancel->setEnabled(running);
 }
 
-QAction* MainWindow::menuItem(int itemNumber) const {
-    if (itemNumber < 1 || itemNumber > menuItemCount()) return nullptr;
-    return menuItems_[static_cast<std::size_t>(itemNumber - 1)];
-}
-
-QAction* MainWindow::menuItemByKey(const char* key) const {
+QAction* MainWindow::menuAction(const char* key) const {
     for (QAction* item : menuItems_)
         if (item->data().toString() == QLatin1String(key)) return item;
     return nullptr;
 }
 
-void MainWindow::runMenuItem(int itemNumber) {
-    try {
-        QAction* item = menuItem(itemNumber);
-        const QString itemKey = item ? item->data().toString() : QString();
-        const QString key = itemKey.toUpper();
-        if (key == QLatin1String("EXPORTHTML")) {
-            exportReportCommand(*this, ReportFormat::Html);
-        } else if (key == QLatin1String("EXPORTMDB")) {
-            exportDatabaseCommand(*this);
-        } else if (key == QLatin1String("EXPORTTEXT")) {
-            exportReportCommand(*this, ReportFormat::Csv);
-        } else if (key == QLatin1String("EXPORTXML")) {
-            exportReportCommand(*this, ReportFormat::Xml);
-        } else if (key == QLatin1String("EXPORTEXCEL")) {
-            exportReportCommand(*this, ReportFormat::Excel);
-        } else if (key == QLatin1String("EXPORTCHARTENTIRE")) {
-            exportChartCommand(*this, true);
-        } else if (key == QLatin1String("EXPORTCHARTVISIBLE")) {
-            exportChartCommand(*this, false);
-        } else if (key == QLatin1String("LOADMDB")) {
-            loadDatabaseCommand(*this);
-        } else if (key == QLatin1String("COMPARESCAN")) {
-            compareWithSavedScanCommand(*this);
-        } else if (key == QLatin1String("IMPORTNCDU")) {
-            importNcduCommand(*this);
-        } else if (key == QLatin1String("EXITAPP")) {
-            close();
-        } else if (key == QLatin1String("REFRESH")) {
-            refreshScreen();
-        } else if (key == QLatin1String("CANCELSCAN")) {
-            // Only a running scan is cancelled: the flag is cleared when a
-            // scan ends, so set while idle it would stop the next one.
-            if (search().processing) search().CancelScan = true;
-        } else if (key == QLatin1String("SHOWOWNERS")) {
-            settings().getOwnerInfo = !settings().getOwnerInfo;
-            item->setChecked(settings().getOwnerInfo);
-        } else if (key == QLatin1String("SHOWDISKUSAGE")) {
-            settings().showDiskUsage = !settings().showDiskUsage;
-            item->setChecked(settings().showDiskUsage);
-            showSizeMeasure();
-        } else if (key == QLatin1String("ONEFILESYSTEM")) {
-            ScanSettings next = nextScanSettings();
-            next.oneFileSystem = !next.oneFileSystem;
-            item->setChecked(next.oneFileSystem);
-            changeScanSettings(std::move(next));
-        } else if (key == QLatin1String("EXCLUDEPATTERNS")) {
-            editExcludePatterns();
-        } else if (key == QLatin1String("VIEWBARCHART") || key == QLatin1String("VIEWPIECHART")) {
-            const bool pie = key == QLatin1String("VIEWPIECHART");
-            // Bar is the item before pie: each unchecks its neighbour.
-            if (QAction* other = menuItem(pie ? itemNumber - 1 : itemNumber + 1)) other->setChecked(false);
-            item->setChecked(true);
-            if (QAction* entire = menuItemByKey("ExportChartEntire")) entire->setEnabled(!pie);
-            setChartPie(pie);
-        } else if (key == QLatin1String("HELPABOUT")) {
-            AboutDialog about(this);
-            runModalDialog(hooks_, about);
-        } else if (key == QLatin1String("HELPCONTENTS")) {
-            // A missing page is the browser's to report, not ours.
-            openFile(hooks_, QFile::decodeName(QByteArray::fromStdString(programFolder().resource("quarrion.html"))));
-        } else {
-            const std::string number = std::to_string(itemNumber);
-            showMessage("Unassigned item click [cp_Click(" + number + ")] " + itemKey.toStdString());
-            showMessage(number + " Clicked.");
-        }
-    } catch (const std::exception& e) {
-        logError(e, kModule, "cp_Click");
-    }
+void MainWindow::dispatchMenuItem(QAction* item) {
+    runCommand("cp_Click", [&] {
+        const QString key = item ? item->data().toString() : QString();
+        if (const MenuCommand command = menuCommand(key)) return command(*this);
+        // The number the item was added as, counting from 1.
+        const auto at = std::find(menuItems_.begin(), menuItems_.end(), item);
+        const std::string number = std::to_string(at - menuItems_.begin() + 1);
+        showMessage("Unassigned item click [cp_Click(" + number + ")] " + key.toStdString());
+        showMessage(number + " Clicked.");
+    });
+}
+
+void MainWindow::cancelScan() {
+    // Only a running scan is cancelled: the flag is cleared when a scan
+    // ends, so set while idle it would stop the next one.
+    if (search().processing) search().CancelScan = true;
+}
+
+void MainWindow::toggleOwners() {
+    settings().getOwnerInfo = !settings().getOwnerInfo;
+    menuAction("ShowOwners")->setChecked(settings().getOwnerInfo);
+}
+
+void MainWindow::toggleDiskUsage() {
+    settings().showDiskUsage = !settings().showDiskUsage;
+    menuAction("ShowDiskUsage")->setChecked(settings().showDiskUsage);
+    showSizeMeasure();
+}
+
+void MainWindow::toggleOneFileSystem() {
+    ScanSettings next = nextScanSettings();
+    next.oneFileSystem = !next.oneFileSystem;
+    menuAction("OneFileSystem")->setChecked(next.oneFileSystem);
+    changeScanSettings(std::move(next));
+}
+
+void MainWindow::chooseChartMode(bool pie) {
+    // Chosen again while checked, an item is checked again (a click unchecks it).
+    menuAction(pie ? "ViewBarChart" : "ViewPieChart")->setChecked(false);
+    menuAction(pie ? "ViewPieChart" : "ViewBarChart")->setChecked(true);
+    menuAction("ExportChartEntire")->setEnabled(!pie);
+    setChartPie(pie);
+}
+
+void MainWindow::showAbout() {
+    AboutDialog about(this);
+    runModalDialog(hooks_, about);
+}
+
+void MainWindow::showHelpContents() {
+    // A missing page is the browser's to report, not ours.
+    openFile(hooks_, QFile::decodeName(QByteArray::fromStdString(programFolder().resource("quarrion.html"))));
 }
 
 void MainWindow::createListMenu() {
-    try {
-        listMenu_ = new QMenu(this);
-        QAction* excel = listMenu_->addAction(QIcon::fromTheme(QStringLiteral("x-office-spreadsheet")),
-                                           QStringLiteral("&Export Entire List to Excel"));
-        excel->setData(QStringLiteral("ExportExcel"));
-        QAction* clipboard = listMenu_->addAction(QIcon::fromTheme(QStringLiteral("edit-copy")),
-                                               QStringLiteral("&Copy Entire List to Clipboard"));
-        clipboard->setData(QStringLiteral("ExportText"));
-        listMenu_->addSeparator();
-        QAction* containing = listMenu_->addAction(QIcon::fromTheme(QStringLiteral("folder-open")),
-                                                QStringLiteral("Open Containing &Folder"));
-        containing->setData(QStringLiteral("OpenContainingFolder"));
-        QAction* trash = listMenu_->addAction(QIcon::fromTheme(QStringLiteral("user-trash")),
-                                           QStringLiteral("Move to &Trash..."));
-        trash->setData(QStringLiteral("MoveToTrash"));
-        // The choice is routed by its position in the menu (1-based), not by its key.
-        connect(listMenu_, &QMenu::triggered, this,
-                [this](QAction* action) { runListMenuItem(static_cast<int>(listMenu_->actions().indexOf(action)) + 1); });
-        ResultList* lists[] = {filesList_, typesList_, ownersList_};
-        for (ResultList* list : lists) {
-            if (!list) continue;
-            new RightReleaseMenu(list, [this](const QPoint& at) { showListMenu(at); });
-            connect(list, &ResultList::contextMenuRequested, this, &MainWindow::showListMenu);
-        }
-    } catch (const std::exception& e) {
-        logError(e, kModule, "createMenus");
+    listMenu_ = new QMenu(this);
+    // Each choice acts on the front tab's list and its title.
+    const auto add = [this](const char* icon, const char* caption, const char* key,
+                            std::function<void(ResultList&, const std::string& title)> command) {
+        QAction* action = listMenu_->addAction(QIcon::fromTheme(QString::fromLatin1(icon)), QString::fromLatin1(caption));
+        action->setData(QString::fromLatin1(key));
+        connect(action, &QAction::triggered, this, [this, command = std::move(command)] { runOnFrontList(command); });
+    };
+    add("x-office-spreadsheet", "&Export Entire List to Excel", "ExportExcel",
+        [this](ResultList& list, const std::string& title) {
+            const auto copy = printToExcel(list, progressBar(), title,
+                                           workbookOpener_ ? workbookOpener_ : openWithSpreadsheetProgram);
+            if (copy) pathPanel()->setText(writtenFileText(QStringLiteral("List written to"), copy->path, !copy->opened));
+        });
+    add("edit-copy", "&Copy Entire List to Clipboard", "ExportText",
+        [this](ResultList& list, const std::string&) { copyClipboardLvw(list, progressBar()); });
+    listMenu_->addSeparator();
+    add("folder-open", "Open Containing &Folder", "OpenContainingFolder", [](ResultList& list, const std::string&) {
+        if (const ListRow* row = entryRow(list)) openContainingFolderCommand(row->key);
+    });
+    add("user-trash", "Move to &Trash...", "MoveToTrash", [this](ResultList& list, const std::string&) {
+        if (const ListRow* row = entryRow(list)) moveToTrashCommand(*this, row->key, sizeOfRow(list, *row));
+    });
+    ResultList* lists[] = {filesList_, typesList_, ownersList_};
+    for (ResultList* list : lists) {
+        if (!list) continue;
+        new RightReleaseMenu(list, [this](const QPoint& at) { showListMenu(at); });
+        connect(list, &ResultList::contextMenuRequested, this, &MainWindow::showListMenu);
     }
+}
+
+QAction* MainWindow::listMenuAction(const char* key) const {
+    if (!listMenu_) return nullptr;
+    for (QAction* action : listMenu_->actions())
+        if (action->data().toString() == QLatin1String(key)) return action;
+    return nullptr;
 }
 
 void MainWindow::showListMenu(const QPoint& globalPosition) {
@@ -314,8 +340,7 @@ void MainWindow::showListMenu(const QPoint& globalPosition) {
     // The entry commands need a file or folder row.
     const ResultList* list = listOfTab(resultTabs_->currentIndex());
     const bool onEntry = list && entryRow(*list);
-    for (int itemNumber : {kOpenContainingFolderItem, kMoveToTrashItem})
-        listMenu_->actions().at(itemNumber - 1)->setEnabled(onEntry);
+    for (const char* key : {"OpenContainingFolder", "MoveToTrash"}) listMenuAction(key)->setEnabled(onEntry);
     listMenu_->popup(globalPosition);
 }
 
@@ -323,8 +348,8 @@ void MainWindow::setWorkbookOpener(std::function<bool(const QString& path)> open
     workbookOpener_ = std::move(opener);
 }
 
-void MainWindow::runListMenuItem(int itemNumber) {
-    try {
+void MainWindow::runOnFrontList(const std::function<void(ResultList&, const std::string& title)>& command) {
+    runCommand("cPLvw_Click", [&] {
         ResultList* list = nullptr;
         std::string title;
         switch (resultTabs_->currentIndex()) {
@@ -343,24 +368,8 @@ void MainWindow::runListMenuItem(int itemNumber) {
             default: return;
         }
         if (!list) return;
-        title += selectedFolderKey();
-        if (itemNumber == 1) {
-            const auto copy = printToExcel(*list, progressBar(), title,
-                                           workbookOpener_ ? workbookOpener_ : openWithSpreadsheetProgram);
-            if (copy) pathPanel()->setText(writtenFileText(QStringLiteral("List written to"), copy->path, !copy->opened));
-        } else if (itemNumber == 2) {
-            copyClipboardLvw(*list, progressBar());
-        } else if (itemNumber == kOpenContainingFolderItem || itemNumber == kMoveToTrashItem) {
-            const ListRow* row = entryRow(*list);
-            if (!row) return;
-            if (itemNumber == kOpenContainingFolderItem)
-                openContainingFolderCommand(row->key);
-            else
-                moveToTrashCommand(*this, row->key, sizeOfRow(*list, *row));
-        }
-    } catch (const std::exception& e) {
-        logError(e, kModule, "cPLvw_Click");
-    }
+        command(*list, title + selectedFolderKey());
+    });
 }
 
 }  // namespace quarrion

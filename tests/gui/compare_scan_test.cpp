@@ -46,11 +46,6 @@ protected:
         answers.pop_front();
         return answer;
     }
-    void chooseMenuItem(const QString& key) {
-        for (int n = 1; n <= window->menuItemCount(); ++n)
-            if (window->menuItem(n)->data().toString() == key) return window->runMenuItem(n);
-        ADD_FAILURE() << "no menu item " << key.toStdString();
-    }
     void scan(const std::string& folder) {
         window->goToPath(QString::fromStdString(folder));
         window->waitForScan();
@@ -60,7 +55,7 @@ protected:
     void saveScanOf(const std::string& folder, const std::string& path) {
         scan(folder);
         answers.push_back(path);
-        chooseMenuItem("ExportMDB");
+        chooseMenu("ExportMDB");
         ASSERT_TRUE(std::filesystem::exists(path));
     }
     // A fresh window, as after a restart (its scan database starts empty).
@@ -71,7 +66,7 @@ protected:
     }
     void compareWith(const std::string& path) {
         answers.push_back(path);
-        chooseMenuItem("CompareScan");
+        chooseMenu("CompareScan");
     }
     std::vector<std::string> rowKeys() {
         std::vector<std::string> keys;
@@ -163,7 +158,7 @@ TEST_F(CompareScan, TheFilesListShowsBeforeAndChangeWithNewAndRemovedEntriesMark
 
     // Loading another database ends the comparison.
     answers.push_back(out / "before.db");
-    chooseMenuItem("LoadMDB");
+    chooseMenu("LoadMDB");
     EXPECT_EQ(window->savedScan(), nullptr);
     EXPECT_TRUE(list().isColumnHidden(kBeforeColumn));
     EXPECT_FALSE(chart.tipText(0).contains("Change since"));

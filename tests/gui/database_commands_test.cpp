@@ -101,12 +101,6 @@ protected:
         return std::string(canonical) + "/";
     }
 
-    // Chooses the main menu's item of that key, as a click would.
-    void chooseMenuItem(const QString& key) {
-        for (int n = 1; n <= window->menuItemCount(); ++n)
-            if (window->menuItem(n)->data().toString() == key) return window->runMenuItem(n);
-        ADD_FAILURE() << "no menu item " << key.toStdString();
-    }
 
     TempDir out;
     std::deque<std::string> answers;
@@ -117,7 +111,7 @@ protected:
 TEST_F(DatabaseCommandsTest, AnExportLoadedInAFreshWindowGivesTheSameRecordsAndTree) {
     scanFiles();
     answers.push_back(out / "scan.db");
-    chooseMenuItem("ExportMDB");
+    chooseMenu("ExportMDB");
     ASSERT_EQ(saveRequests.size(), 1u);
     EXPECT_EQ(saveRequests[0].filter, "Quarrion Scan Database (*.db);;All Files (*.*)");
     EXPECT_TRUE(std::regex_match(saveRequests[0].defaultName.toStdString(),
@@ -132,7 +126,7 @@ TEST_F(DatabaseCommandsTest, AnExportLoadedInAFreshWindowGivesTheSameRecordsAndT
     openWindow();
     ASSERT_EQ(detailsCount(), 0);
     answers.push_back(out / "scan.db");
-    chooseMenuItem("LoadMDB");
+    chooseMenu("LoadMDB");
     ASSERT_EQ(openRequests.size(), 1u);
     EXPECT_EQ(openRequests[0].filter, "Quarrion Scan Database (*.db);;All Files (*.*)");
     EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
@@ -412,7 +406,7 @@ TEST_F(DatabaseCommandsTest, AnNcduScanImportedFromTheFileMenuOpensAsTheSameScan
     openWindow();
 
     answers.push_back(json);
-    chooseMenuItem("ImportNcdu");
+    chooseMenu("ImportNcdu");
     ASSERT_EQ(openRequests.size(), 2u);
     EXPECT_EQ(openRequests[1].caption, "Import ncdu Scan");
     EXPECT_EQ(openRequests[1].filter, "ncdu Export (*.json);;All Files (*.*)");
@@ -439,7 +433,7 @@ TEST_F(DatabaseCommandsTest, AFileNotInNcdusFormatKeepsTheCurrentRecordsAndTreeA
     const std::vector<std::string> tree = treeState(window->tree());
     writeFile(out / "bad.json", "[1,2,{},\n[{\"name\":\"/x\"},{\"name\":\"a\\qb\"}]]");
     answers.push_back(out / "bad.json");
-    chooseMenuItem("ImportNcdu");
+    chooseMenu("ImportNcdu");
     EXPECT_EQ(messages.messages, (std::vector<std::string>{"Could not import " + out / "bad.json" +
                                                            ": line 2, column 27: an unknown escape \\q in a "
                                                            "string.  The current scan records are kept."}));

@@ -22,9 +22,9 @@
 namespace quarrion::test {
 namespace {
 
-constexpr int kEntireChart = 9;
-constexpr int kVisibleChart = 10;
-constexpr int kPieChart = 22;
+constexpr const char* kEntireChart = "ExportChartEntire";
+constexpr const char* kVisibleChart = "ExportChartVisible";
+constexpr const char* kPieChart = "ViewPieChart";
 
 // The bars crossed by a vertical line a third of the way in, where every bar
 // of equal folders is drawn: runs several pixels high of the bars' fill
@@ -85,7 +85,7 @@ protected:
 TEST_F(ChartExport, TheVisibleChartIsSavedAsAPngOfTheViewsSize) {
     showFolderWith(5);
     answer.path = QString::fromStdString(files / "chart.png");
-    window->runMenuItem(kVisibleChart);
+    chooseMenu(kVisibleChart);
 
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d-\\d\\d-\\d{4}-\\d\\d-\\d\\d-\\d\\d\\.png$"))
@@ -121,7 +121,7 @@ TEST_F(ChartExport, TheFormatFollowsTheExtensionElseTheChosenFilter) {
         SCOPED_TRACE(c.name);
         answer.path = QString::fromStdString(files / c.name);
         answer.selectedFilter = QString::fromLatin1(c.filter);
-        window->runMenuItem(kVisibleChart);
+        chooseMenu(kVisibleChart);
         EXPECT_EQ(QImageReader(answer.path).format(), QByteArray(c.format)) << "written as typed";
     }
 }
@@ -135,7 +135,7 @@ TEST_F(ChartExport, TheEntireChartGivesEachOfFortyBars315TwipsAndPutsTheChartBac
     const std::vector<std::int64_t> barsBefore = chart().drawnBarPositions();
 
     answer.path = QString::fromStdString(files / "entire.png");
-    window->runMenuItem(kEntireChart);
+    chooseMenu(kEntireChart);
 
     const QImage picture(answer.path);
     ASSERT_FALSE(picture.isNull());
@@ -153,7 +153,7 @@ TEST_F(ChartExport, TheEntireChartGivesEachOfFortyBars315TwipsAndPutsTheChartBac
 TEST_F(ChartExport, TheEntireChartWithoutBarsIsOneBarHighOrTheLeastTheChartDraws) {
     const QSize sizeBefore = chart().chartView()->size();
     answer.path = QString::fromStdString(files / "empty.png");
-    window->runMenuItem(kEntireChart);
+    chooseMenu(kEntireChart);
     const QImage picture(answer.path);
     ASSERT_FALSE(picture.isNull());
     const int least = std::max(barPixels(315), chart().chartView()->minimumHeight());
@@ -171,17 +171,17 @@ TEST_F(ChartExport, TheEntirePictureDrawsEveryBarWhereTheScreenShowsAPage) {
 
 TEST_F(ChartExport, InPieModeOnlyTheVisiblePortionIsOffered) {
     showFolderWith(3);
-    window->runMenuItem(kPieChart);
-    EXPECT_FALSE(window->menuItem(kEntireChart)->isEnabled());
-    EXPECT_TRUE(window->menuItem(kVisibleChart)->isEnabled());
+    chooseMenu(kPieChart);
+    EXPECT_FALSE(menuAction(kEntireChart)->isEnabled());
+    EXPECT_TRUE(menuAction(kVisibleChart)->isEnabled());
     EXPECT_EQ(entireChartPicture(chart()).size(), visibleChartPicture(chart()).size());
 }
 
 TEST_F(ChartExport, ACancelledDialogWritesNothing) {
     showFolderWith(2);
     answer.path.clear();
-    window->runMenuItem(kVisibleChart);
-    window->runMenuItem(kEntireChart);
+    chooseMenu(kVisibleChart);
+    chooseMenu(kEntireChart);
     EXPECT_EQ(requests.size(), 2u);
     EXPECT_TRUE(messages.messages.empty());
     EXPECT_FALSE(std::filesystem::exists(files / "chart.png"));
@@ -190,24 +190,24 @@ TEST_F(ChartExport, ACancelledDialogWritesNothing) {
 TEST_F(ChartExport, AnExistingPictureIsReplacedOnlyAfterYesToOverwrite) {
     showFolderWith(2);
     answer.path = QString::fromStdString(files / "chart.png");
-    for (int command : {kVisibleChart, kEntireChart}) {
+    for (const char* command : {kVisibleChart, kEntireChart}) {
         SCOPED_TRACE(command);
         writeFile(files / "chart.png", "earlier picture");
         messages.questions.clear();
         messages.answers = {false};
-        window->runMenuItem(command);
+        chooseMenu(command);
         EXPECT_EQ(messages.questions, std::vector<std::string>{"Overwrite existing file?"});
         EXPECT_EQ(readFile(files / "chart.png"), "earlier picture");
 
         messages.answers = {true};
-        window->runMenuItem(command);
+        chooseMenu(command);
         EXPECT_EQ(messages.questions.size(), 2u);
         EXPECT_EQ(QImageReader(answer.path).format(), QByteArray("png"));
     }
     // A new file is written without a question.
     messages.questions.clear();
     answer.path = QString::fromStdString(files / "new.png");
-    window->runMenuItem(kVisibleChart);
+    chooseMenu(kVisibleChart);
     EXPECT_TRUE(messages.questions.empty());
     EXPECT_FALSE(QImage(answer.path).isNull());
     EXPECT_TRUE(messages.messages.empty());
@@ -219,7 +219,7 @@ TEST_F(ChartExport, APictureReplacesALinkAtItsNameAndNeverWritesThroughIt) {
     ASSERT_EQ(::symlink((files / "victim").c_str(), (files / "chart.png").c_str()), 0);
     answer.path = QString::fromStdString(files / "chart.png");
     messages.answers = {true};
-    window->runMenuItem(kVisibleChart);
+    chooseMenu(kVisibleChart);
     EXPECT_EQ(readFile(files / "victim"), "someone else's file");
     struct stat written {};
     ASSERT_EQ(::lstat((files / "chart.png").c_str(), &written), 0);
@@ -231,7 +231,7 @@ TEST_F(ChartExport, APictureReplacesALinkAtItsNameAndNeverWritesThroughIt) {
 TEST_F(ChartExport, AFileThatCannotBeWrittenIsReported) {
     showFolderWith(2);
     answer.path = QString::fromStdString(files / "missing-folder/chart.png");
-    window->runMenuItem(kVisibleChart);
+    chooseMenu(kVisibleChart);
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_NE(messages.messages.front().find("cp_Click"), std::string::npos) << messages.messages.front();
 }

@@ -19,10 +19,10 @@
 namespace quarrion::test {
 namespace {
 
-constexpr int kExportXml = 3;
-constexpr int kExportHtml = 4;
-constexpr int kExportText = 5;
-constexpr int kExportExcel = 6;
+constexpr const char* kExportXml = "ExportXML";
+constexpr const char* kExportHtml = "ExportHTML";
+constexpr const char* kExportText = "ExportText";
+constexpr const char* kExportExcel = "ExportExcel";
 
 std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -85,7 +85,7 @@ protected:
 };
 
 TEST_F(ReportCommands, AnHtmlSummaryIsWrittenWhereChosenAndOpened) {
-    window->runMenuItem(kExportHtml);
+    chooseMenu(kExportHtml);
 
     EXPECT_EQ(optionDialogs, 1);
     EXPECT_TRUE(summaryPreselected);
@@ -112,14 +112,14 @@ TEST_F(ReportCommands, TheHtmlOwnerColumnFollowsTheOwnerSetting) {
         SCOPED_TRACE(owners);
         window->settings().getOwnerInfo = owners;
         std::filesystem::remove(savePath);
-        window->runMenuItem(kExportHtml);
+        chooseMenu(kExportHtml);
         EXPECT_EQ(pageText(savePath).find("<STRONG>Owner</STRONG>") != std::string::npos, owners);
     }
 }
 
 TEST_F(ReportCommands, DetailedHtmlListsTheFilesToo) {
     optionsAnswer = Options::Detailed;
-    window->runMenuItem(kExportHtml);
+    chooseMenu(kExportHtml);
     EXPECT_EQ(window->exportOptions().detail, ExportOptions::kDetailed);
     const std::string page = pageText(savePath);
     EXPECT_NE(page.find("Quarrion - Detail Report ("), std::string::npos);
@@ -129,7 +129,7 @@ TEST_F(ReportCommands, DetailedHtmlListsTheFilesToo) {
 TEST_F(ReportCommands, OptionsClosedWithoutOkEndTheCommandBeforeTheSaveDialog) {
     for (Options answer : {Options::Cancel, Options::CloseBox}) {
         optionsAnswer = answer;
-        window->runMenuItem(kExportHtml);
+        chooseMenu(kExportHtml);
         EXPECT_TRUE(window->exportOptions().cancelExport);
     }
     EXPECT_EQ(optionDialogs, 2);
@@ -141,7 +141,7 @@ TEST_F(ReportCommands, OptionsClosedWithoutOkEndTheCommandBeforeTheSaveDialog) {
 TEST_F(ReportCommands, AnsweringNoToOverwriteLeavesTheFileAndOpensNothing) {
     writeFile(savePath, "earlier report");
     messages.answers = {false};
-    window->runMenuItem(kExportHtml);
+    chooseMenu(kExportHtml);
     EXPECT_EQ(messages.questions, std::vector<std::string>{"Overwrite existing file?"});
     EXPECT_EQ(readAll(savePath), "earlier report");
     EXPECT_TRUE(opened.empty());
@@ -150,14 +150,14 @@ TEST_F(ReportCommands, AnsweringNoToOverwriteLeavesTheFileAndOpensNothing) {
 TEST_F(ReportCommands, AnsweringYesToOverwriteReplacesTheFile) {
     writeFile(savePath, "earlier report");
     messages.answers = {true};
-    window->runMenuItem(kExportHtml);
+    chooseMenu(kExportHtml);
     EXPECT_NE(readAll(savePath).find("Quarrion - Summary Report ("), std::string::npos);
     EXPECT_EQ(opened.size(), 1u);
 }
 
 TEST_F(ReportCommands, ACancelledSaveDialogWritesNothing) {
     savePath.clear();
-    window->runMenuItem(kExportText);
+    chooseMenu(kExportText);
     EXPECT_EQ(saveRequests.size(), 1u);
     EXPECT_TRUE(opened.empty());
     EXPECT_TRUE(messages.messages.empty());
@@ -165,7 +165,7 @@ TEST_F(ReportCommands, ACancelledSaveDialogWritesNothing) {
 
 TEST_F(ReportCommands, TheTextReportIsQuotedCommaSeparated) {
     savePath = files / "report.csv";
-    window->runMenuItem(kExportText);
+    chooseMenu(kExportText);
     ASSERT_EQ(saveRequests.size(), 1u);
     EXPECT_EQ(saveRequests[0].filter, QStringLiteral("Text Files (*.csv);;All Files (*.*)"));
     EXPECT_TRUE(saveRequests[0].defaultName.endsWith(QStringLiteral(".csv")));
@@ -177,10 +177,10 @@ TEST_F(ReportCommands, TheTextReportIsQuotedCommaSeparated) {
 
 TEST_F(ReportCommands, TheXmlReportAsksNoOptionsAndIsAlwaysASummary) {
     optionsAnswer = Options::Cancel;
-    window->runMenuItem(kExportHtml);  // a cancelled dialog does not stop the XML report
+    chooseMenu(kExportHtml);  // a cancelled dialog does not stop the XML report
     window->exportOptions().detail = ExportOptions::kDetailed;
     savePath = files / "report.xml";
-    window->runMenuItem(kExportXml);
+    chooseMenu(kExportXml);
     EXPECT_EQ(optionDialogs, 1);
     EXPECT_EQ(window->exportOptions().detail, ExportOptions::kSummary);
     ASSERT_EQ(saveRequests.size(), 1u);
@@ -194,7 +194,7 @@ TEST_F(ReportCommands, TheXmlReportAsksNoOptionsAndIsAlwaysASummary) {
 
 TEST_F(ReportCommands, TheExcelReportGoesToANewWorkbookThatIsOpened) {
     optionsAnswer = Options::Detailed;
-    window->runMenuItem(kExportExcel);
+    chooseMenu(kExportExcel);
     EXPECT_TRUE(saveRequests.empty()) << "no save dialog";
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_TRUE(QString::fromStdString(opened[0]).endsWith(QStringLiteral(".xlsx")));
@@ -206,7 +206,7 @@ TEST_F(ReportCommands, TheExcelReportGoesToANewWorkbookThatIsOpened) {
 
 TEST_F(ReportCommands, AnEmptyDatabaseSaysNoDataAndWritesNothing) {
     window->database().db().execute("DELETE FROM details");
-    window->runMenuItem(kExportHtml);
+    chooseMenu(kExportHtml);
     EXPECT_EQ(messages.messages, std::vector<std::string>{"No data to export."});
     EXPECT_FALSE(std::filesystem::exists(savePath));
     EXPECT_TRUE(opened.empty());
@@ -234,7 +234,7 @@ TEST_F(ReportCommands, OnlyAReportOfMoreThan10000RecordsAsksBeforeOpening) {
         messages.questions.clear();
         opened.clear();
         messages.answers = {false};
-        window->runMenuItem(kExportHtml);
+        chooseMenu(kExportHtml);
         EXPECT_TRUE(std::filesystem::exists(savePath));
         if (c.asked) {
             EXPECT_EQ(messages.questions,

@@ -39,16 +39,10 @@ protected:
 
     // Triggers the main menu's item of that key, as the menu does.
     QAction* trigger(const char* key) {
-        QAction* item = itemOf(key);
+        QAction* item = menuAction(key);
         if (item) item->trigger();
         QApplication::processEvents();
         return item;
-    }
-    QAction* itemOf(const char* key) {
-        for (int n = 1; n <= window->menuItemCount(); ++n)
-            if (window->menuItem(n)->data().toString() == QLatin1String(key)) return window->menuItem(n);
-        ADD_FAILURE() << "no menu item " << key;
-        return nullptr;
     }
     // Row name to its size cell's number.
     static std::map<QString, std::int64_t> sizes(const ResultList& list) {
@@ -158,7 +152,7 @@ TEST_F(DiskUsageWindow, TheListCopiesAndTheReportsOfTheWindowShowDiskUsage) {
     showResultTab(ResultTabs::kFilesTab);
     const std::string sparseOnDisk = formatSize(static_cast<double>(bytesOnDisk(root() + "sparse.img")));
 
-    window->runListMenuItem(2);
+    chooseListMenu("ExportText");
     const QStringList lines = QGuiApplication::clipboard()->text().split("\r\n");
     EXPECT_EQ(lines.value(0), "Name,Disk Usage,Owner,Modified,Accessed");
     EXPECT_TRUE(lines.filter(QRegularExpression("^sparse\\.img,\"?" + QRegularExpression::escape(
@@ -170,7 +164,7 @@ TEST_F(DiskUsageWindow, TheListCopiesAndTheReportsOfTheWindowShowDiskUsage) {
         workbook = path;
         return true;
     });
-    window->runListMenuItem(1);
+    chooseListMenu("ExportExcel");
     ASSERT_FALSE(workbook.isEmpty());
     const auto sheet = zipMember(workbook.toStdString(), "xl/worksheets/sheet1.xml");
     ASSERT_TRUE(sheet.has_value());
@@ -264,8 +258,8 @@ TEST_F(DiskUsageWindow, ScanOptionsTakeEffectOnTheNextScanAndAllThreeAreKeptAcro
     EXPECT_NE(ini.find("oneFileSystem=1\n"), std::string::npos) << ini;
     EXPECT_NE(ini.find("showDiskUsage=1\n"), std::string::npos) << ini;
     openWindow();
-    EXPECT_TRUE(itemOf("OneFileSystem")->isChecked());
-    EXPECT_TRUE(itemOf("ShowDiskUsage")->isChecked());
+    EXPECT_TRUE(menuAction("OneFileSystem")->isChecked());
+    EXPECT_TRUE(menuAction("ShowDiskUsage")->isChecked());
     EXPECT_EQ(window->sizeMeasure(), SizeMeasure::DiskUsage);
     QString shown;
     answerExcludeDialog(std::nullopt, &shown);

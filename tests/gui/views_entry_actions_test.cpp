@@ -137,13 +137,13 @@ public:
         return window_.listMenu()->isVisible();
     }
 
-    QAction* choice(int itemNumber) { return window_.listMenu()->actions().at(itemNumber - 1); }
+    QAction* choice(const char* key) { return window_.listMenuAction(key); }
 
     // Right-clicks the row and picks a choice of the menu that opens.
-    void choose(const std::string& entryPath, int itemNumber) {
+    void choose(const std::string& entryPath, const char* key) {
         ASSERT_TRUE(rightClickRow(entryPath)) << entryPath;
-        ASSERT_TRUE(choice(itemNumber)->isEnabled()) << entryPath;
-        choice(itemNumber)->trigger();
+        ASSERT_TRUE(choice(key)->isEnabled()) << entryPath;
+        choice(key)->trigger();
         window_.listMenu()->hide();
         QApplication::processEvents();
     }
@@ -164,7 +164,7 @@ void expectFailedMoveChangesNothing(MainWindow& window, MessageRecorder& message
     const std::string before = databaseSnapshot(window.database().db());
     const std::int64_t rowsShown = window.fileList()->rowTotal();
     messages.answers = {true};
-    driver.choose(entryPath, MainWindow::kMoveToTrashItem);
+    driver.choose(entryPath, "MoveToTrash");
     ASSERT_EQ(messages.errors.size(), 1u) << "the failure is said once";
     const std::string& error = messages.errors.front();
     EXPECT_EQ(error.rfind("Could not move " + displayText(withoutSlash(entryPath)).toStdString() + " to the trash: ", 0),
@@ -231,14 +231,16 @@ protected:
 
 TEST_F(EntryActions, TheMenuOffersTheEntryCommandsOnAFileOrFolderRowOnly) {
     ListMenuDriver driver(*window);
-    EXPECT_EQ(driver.choice(3)->isSeparator(), true);
-    EXPECT_EQ(driver.choice(MainWindow::kOpenContainingFolderItem)->text(), "Open Containing &Folder");
-    EXPECT_EQ(driver.choice(MainWindow::kMoveToTrashItem)->text(), "Move to &Trash...");
+    EXPECT_EQ(window->listMenu()->actions().at(2)->isSeparator(), true);
+    EXPECT_EQ(window->listMenu()->actions().at(3), driver.choice("OpenContainingFolder"));
+    EXPECT_EQ(window->listMenu()->actions().at(4), driver.choice("MoveToTrash"));
+    EXPECT_EQ(driver.choice("OpenContainingFolder")->text(), "Open Containing &Folder");
+    EXPECT_EQ(driver.choice("MoveToTrash")->text(), "Move to &Trash...");
     driver.show(top());
     for (const std::string& entry : {top() + "a.txt", top() + "sub/"}) {
         ASSERT_TRUE(driver.rightClickRow(entry));
-        EXPECT_TRUE(driver.choice(MainWindow::kOpenContainingFolderItem)->isEnabled()) << entry;
-        EXPECT_TRUE(driver.choice(MainWindow::kMoveToTrashItem)->isEnabled()) << entry;
+        EXPECT_TRUE(driver.choice("OpenContainingFolder")->isEnabled()) << entry;
+        EXPECT_TRUE(driver.choice("MoveToTrash")->isEnabled()) << entry;
         window->listMenu()->hide();
     }
     // A totals row is no entry; neither is an empty spot of the files list.
@@ -247,15 +249,15 @@ TEST_F(EntryActions, TheMenuOffersTheEntryCommandsOnAFileOrFolderRowOnly) {
     QWidget* typeRows = window->typeList()->viewport();
     QTest::mouseClick(typeRows, Qt::RightButton, {}, window->typeList()->visualRect(window->typeList()->model()->index(0, 0)).center());
     ASSERT_TRUE(window->listMenu()->isVisible());
-    EXPECT_FALSE(driver.choice(MainWindow::kMoveToTrashItem)->isEnabled());
-    EXPECT_FALSE(driver.choice(MainWindow::kOpenContainingFolderItem)->isEnabled());
+    EXPECT_FALSE(driver.choice("MoveToTrash")->isEnabled());
+    EXPECT_FALSE(driver.choice("OpenContainingFolder")->isEnabled());
     window->listMenu()->hide();
-    window->runListMenuItem(MainWindow::kMoveToTrashItem);
+    chooseListMenu("MoveToTrash");
     window->tabs()->setCurrentIndex(ResultTabs::kFilesTab);
     QApplication::processEvents();
     window->fileList()->clearSelection();
-    window->runListMenuItem(MainWindow::kMoveToTrashItem);
-    window->runListMenuItem(MainWindow::kOpenContainingFolderItem);
+    chooseListMenu("MoveToTrash");
+    chooseListMenu("OpenContainingFolder");
     EXPECT_TRUE(messages.questions.empty());
     EXPECT_TRUE(messages.messages.empty());
     EXPECT_TRUE(present(top() + "a.txt"));
@@ -276,7 +278,7 @@ TEST_F(EntryActions, OpenContainingFolderHandsTheEntrysFolderToTheDesktop) {
     for (const auto& c : cases) {
         driver.show(c.shown);
         desktop.opened.clear();
-        driver.choose(c.entry, MainWindow::kOpenContainingFolderItem);
+        driver.choose(c.entry, "OpenContainingFolder");
         ASSERT_EQ(desktop.opened.size(), 1u) << c.entry;
         const QUrl& url = desktop.opened.front();
         EXPECT_EQ(url.scheme(), "file") << c.entry;
@@ -307,7 +309,7 @@ TEST_F(EntryActions, AMovedEntryGoesToTheTrashAndItsRowsAndSizeLeaveTheDatabaseA
         const std::int64_t topBefore = rowSize(db(), top());
         messages.questions.clear();
         messages.answers = {true};
-        driver.choose(move.entry, MainWindow::kMoveToTrashItem);
+        driver.choose(move.entry, "MoveToTrash");
 
         ASSERT_EQ(messages.questions.size(), 1u);
         const std::string& question = messages.questions.front();
@@ -352,7 +354,7 @@ TEST_F(EntryActions, NoToTheQuestionMovesNothing) {
     driver.show(top());
     const std::string before = databaseSnapshot(db());
     messages.answers = {false};
-    driver.choose(top() + "sub/", MainWindow::kMoveToTrashItem);
+    driver.choose(top() + "sub/", "MoveToTrash");
     EXPECT_EQ(messages.questions.size(), 1u);
     EXPECT_NE(messages.questions.front().find("the folder " + top() + "sub and everything in it"), std::string::npos)
         << messages.questions.front();
@@ -370,7 +372,7 @@ TEST_F(EntryActions, AMoveIsRefusedWhileAScanRuns) {
         ran = true;
         ASSERT_TRUE(driver.rightClickRow(top() + "sub/"));
         messages.answers = {true};
-        driver.choice(MainWindow::kMoveToTrashItem)->trigger();
+        driver.choice("MoveToTrash")->trigger();
         window->listMenu()->hide();
     });
     driver.show(top());

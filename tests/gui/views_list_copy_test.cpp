@@ -270,7 +270,7 @@ protected:
         window->tabs()->setCurrentIndex(tab);
         QApplication::processEvents();
     }
-    QAction* choice(int itemNumber) { return window->listMenu()->actions().at(itemNumber - 1); }
+    QAction* choice(const char* key) { return window->listMenuAction(key); }
     static QString headerLine(const ResultList& list) {
         QStringList headers;
         for (int c = 0; c < list.model()->columnCount(); ++c)
@@ -287,10 +287,10 @@ TEST_F(ListMenuWindow, TheMenuHasItsTwoCopyChoicesFirst) {
     QMenu* menu = window->listMenu();
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->actions().size(), 5) << "then a separator and the two commands on one entry";
-    EXPECT_EQ(choice(1)->text(), "&Export Entire List to Excel");
-    EXPECT_EQ(choice(1)->data().toString(), "ExportExcel");
-    EXPECT_EQ(choice(2)->text(), "&Copy Entire List to Clipboard");
-    EXPECT_EQ(choice(2)->data().toString(), "ExportText");
+    EXPECT_EQ(menu->actions().at(0), choice("ExportExcel"));
+    EXPECT_EQ(choice("ExportExcel")->text(), "&Export Entire List to Excel");
+    EXPECT_EQ(menu->actions().at(1), choice("ExportText"));
+    EXPECT_EQ(choice("ExportText")->text(), "&Copy Entire List to Clipboard");
 }
 
 TEST_F(ListMenuWindow, ReleasingTheRightButtonOverAnyListShowsTheMenuAtThePointer) {
@@ -335,13 +335,13 @@ TEST_F(ListMenuWindow, CopyToClipboardCopiesTheFrontTabsList) {
     for (const auto& l : lists) {
         showTab(l.tab);
         ASSERT_GT(l.list->rowTotal(), 0) << l.tab;
-        choice(2)->trigger();
+        choice("ExportText")->trigger();
         const QStringList lines = QGuiApplication::clipboard()->text().split("\r\n");
         EXPECT_EQ(lines.front(), headerLine(*l.list)) << l.tab;
         EXPECT_EQ(lines.size(), l.list->rowTotal() + 1) << l.tab;
     }
     showTab(ResultTabs::kFilesTab);
-    choice(2)->trigger();
+    choice("ExportText")->trigger();
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains("\"a,b.txt\",\"1,000 bytes\"")) << "quoted values";
     EXPECT_TRUE(messages.messages.empty());
     EXPECT_TRUE(window->progressBar()->isHidden());
@@ -358,7 +358,7 @@ TEST_F(ListMenuWindow, ExportTitlesTheSheetByTabAndSelectedFolderAndNamesTheFile
     for (const auto& t : tabs) {
         showTab(t.tab);
         opener.opened.clear();
-        choice(1)->trigger();
+        choice("ExportExcel")->trigger();
         ASSERT_EQ(opener.opened.size(), 1) << t.tab;
         const QString path = opener.opened.front();
         EXPECT_EQ(readWorkbook(path).cells.at("A1").text, t.prefix + root) << t.tab;
@@ -378,7 +378,7 @@ TEST_F(ListMenuWindow, TheFilesListsDatesBecomeSheetDates) {
     ASSERT_EQ(utimensat(AT_FDCWD, (root + "d.jpg").c_str(), times, 0), 0);
     scanRoot();
     showTab(ResultTabs::kFilesTab);
-    choice(1)->trigger();
+    choice("ExportExcel")->trigger();
     ASSERT_EQ(opener.opened.size(), 1);
     const Workbook book = readWorkbook(opener.opened.front());
     EXPECT_EQ(book.cells.at("D3").text, "Modified");
@@ -400,23 +400,22 @@ TEST_F(ListMenuWindow, WithNoSelectedFolderTheTitleIsTheBarePrefix) {
     showTab(ResultTabs::kFilesTab);
     window->tree()->clearSelection();
     ASSERT_EQ(window->selectedFolderKey(), "");
-    window->runListMenuItem(1);
+    chooseListMenu("ExportExcel");
     ASSERT_EQ(opener.opened.size(), 1);
     EXPECT_EQ(readWorkbook(opener.opened.front()).cells.at("A1").text, "Details - ");
 }
 
-TEST_F(ListMenuWindow, AnEmptyListOrAnUnknownChoiceChangesNothing) {
+TEST_F(ListMenuWindow, AnEmptyListOrTheChartTabChangesNothing) {
     showTab(ResultTabs::kFilesTab);
     ASSERT_EQ(window->fileList()->rowTotal(), 0);
-    window->runListMenuItem(2);
-    window->runListMenuItem(1);
+    chooseListMenu("ExportText");
+    chooseListMenu("ExportExcel");
     EXPECT_EQ(messages.messages, (std::vector<std::string>{"The list is empty.", "The list is empty."}));
     scanRoot();
     showTab(ResultTabs::kFilesTab);
     messages.messages.clear();
-    window->runListMenuItem(3);
     showTab(ResultTabs::kChartTab);
-    window->runListMenuItem(2);
+    chooseListMenu("ExportText");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
     EXPECT_TRUE(temp.workbooks().isEmpty());
     EXPECT_TRUE(messages.messages.empty());

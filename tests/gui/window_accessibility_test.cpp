@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -62,10 +63,11 @@ TEST_F(Access, TheTabsAreNamedWithoutTheCaptionsPaddingBlanks) {
 }
 
 TEST_F(Access, MenuEntriesAreNamedWithoutATrailingTab) {
-    for (int n = 1; n <= window->menuItemCount(); ++n)
-        EXPECT_FALSE(window->menuItem(n)->text().contains('\t')) << n;
+    for (QAction* item : window->menuItems()) EXPECT_FALSE(item->text().contains('\t')) << item->text().toStdString();
     // As the reader gets it from the View menu.
-    QMenu* view = window->menuItem(17)->menu();
+    QMenu* view = nullptr;
+    for (QAction* menu : window->menuBar()->actions())
+        if (menu->text() == QLatin1String("&View")) view = menu->menu();
     ASSERT_NE(view, nullptr);
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(view);
     ASSERT_NE(face, nullptr);

@@ -50,11 +50,6 @@ protected:
         setDatabaseOpenChooser({});
     }
 
-    void choose(const char* key) {
-        for (int n = 1; n <= window->menuItemCount(); ++n)
-            if (window->menuItem(n)->data().toString() == QLatin1String(key)) return window->runMenuItem(n);
-        ADD_FAILURE() << "no menu item " << key;
-    }
     QString status() const { return window->pathPanel()->text(); }
 
     TempDir out;
@@ -82,7 +77,7 @@ TEST_F(CommandStatus, EachCommandThatWritesAFileSaysWhatItWroteWhere) {
         window->pathPanel()->clear();
         const std::string path = out / c.file;
         saveAnswers.push_back(path);
-        choose(c.key);
+        chooseMenu(c.key);
         ASSERT_TRUE(std::filesystem::exists(path));
         EXPECT_EQ(status(), QString::fromLatin1(c.said) + QString::fromStdString(path));
     }
@@ -90,7 +85,7 @@ TEST_F(CommandStatus, EachCommandThatWritesAFileSaysWhatItWroteWhere) {
 }
 
 TEST_F(CommandStatus, TheExcelReportSaysWhereItsWorkbookIs) {
-    choose("ExportExcel");
+    chooseMenu("ExportExcel");
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(status(), "Report written to " + QString::fromStdString(opened.front()));
 }
@@ -98,9 +93,9 @@ TEST_F(CommandStatus, TheExcelReportSaysWhereItsWorkbookIs) {
 TEST_F(CommandStatus, WhenTheDesktopCannotOpenTheWrittenFileTheStatusBarSaysSo) {
     desktopOpens = false;
     saveAnswers.push_back(out / "report.html");
-    choose("ExportHTML");
+    chooseMenu("ExportHTML");
     EXPECT_EQ(status(), "Report written to " + QString::fromStdString(out / "report.html") + " (no program opened it)");
-    choose("ExportExcel");
+    chooseMenu("ExportExcel");
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(status(), "Report written to " + QString::fromStdString(opened.back()) + " (no program opened it)");
 }
@@ -108,11 +103,11 @@ TEST_F(CommandStatus, WhenTheDesktopCannotOpenTheWrittenFileTheStatusBarSaysSo) 
 TEST_F(CommandStatus, ALoadSaysHowManyRecordsItLoadedFromWhere) {
     const std::string saved = out / "scan.db";
     saveAnswers.push_back(saved);
-    choose("ExportMDB");
+    chooseMenu("ExportMDB");
     const std::int64_t records = detailsCount();
     ASSERT_GT(records, 1);
     setDatabaseOpenChooser([&](QWidget*, const OpenFileRequest&) { return QString::fromStdString(saved); });
-    choose("LoadMDB");
+    chooseMenu("LoadMDB");
     EXPECT_EQ(status(), QStringLiteral("Loaded %1 records from %2").arg(records).arg(QString::fromStdString(saved)));
     EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
 }
@@ -121,7 +116,7 @@ TEST_F(CommandStatus, FailuresReachTheUserAsErrors) {
     window->goToPath(QString::fromStdString(files / "no-such-folder"));
     logError(5, "Something broke", "frmMain", "test");
     setDatabaseOpenChooser([&](QWidget*, const OpenFileRequest&) { return QString::fromStdString(files / "tree/b.txt"); });
-    choose("LoadMDB");
+    chooseMenu("LoadMDB");
     ASSERT_EQ(messages.errors.size(), 3u);
     EXPECT_EQ(messages.errors[0].rfind("Directory not found.", 0), 0u) << messages.errors[0];
     EXPECT_EQ(messages.errors[1], "5 Something broke\n[frmMain.test]");

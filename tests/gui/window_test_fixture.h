@@ -9,6 +9,7 @@
 #include "store/database.h"
 #include "../test_support.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
@@ -72,6 +73,25 @@ protected:
     }
 
     QString ratePanel() { return window->ratePanel()->text(); }
+
+    // The main menu's item with this key; the test fails without one.
+    QAction* menuAction(const char* key) {
+        QAction* action = window->menuAction(key);
+        EXPECT_NE(action, nullptr) << "no menu item " << key;
+        return action;
+    }
+    // Chooses the main menu's item with this key, as a click on it does.
+    void chooseMenu(const char* key) {
+        if (QAction* action = menuAction(key)) action->trigger();
+    }
+    // Chooses the list menu's choice with this key, as a click on it does;
+    // one the menu disabled is enabled first, as if the menu had offered it.
+    void chooseListMenu(const char* key) {
+        QAction* action = window->listMenuAction(key);
+        ASSERT_NE(action, nullptr) << "no list menu choice " << key;
+        action->setEnabled(true);
+        action->trigger();
+    }
 
     TempDir home;
     TempDir files;
