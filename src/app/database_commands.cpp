@@ -10,7 +10,6 @@
 #include "platform/user_messages.h"
 #include "scan/scan_command.h"
 #include "scan/scan_recorder.h"
-#include "settings/error_log.h"
 #include "store/database_transfer.h"
 #include "store/scan_comparison.h"
 #include "tree/folder_tree.h"
@@ -35,8 +34,6 @@
 namespace quarrion {
 namespace {
 
-constexpr const char* kModule = "frmMain";
-constexpr const char* kProcedure = "cp_Click";
 constexpr const char* kFilter = "Quarrion Scan Database (*.db);;All Files (*.*)";
 constexpr const char* kNcduFilter = "ncdu Export (*.json);;All Files (*.*)";
 constexpr const char* kScanRunning =
@@ -115,27 +112,23 @@ void rebuildStartTree(MainWindow& window) {
 void setDatabaseOpenChooser(OpenFileChooser chooser) { installedOpenChooser() = std::move(chooser); }
 
 void exportDatabaseCommand(MainWindow& window) {
-    try {
-        if (window.search().processing) {
-            showMessage(kScanRunning);
-            return;
-        }
-        const std::string path = chooseExportPath(window);
-        if (path.empty()) return;
-        WaitCursor wait;
-        // The copy carries the tree as it is shown now.
-        if (!saveTreeNodes(window.tree(), window.database().db())) return;
-        try {
-            copyDatabaseTo(window.database().db(), path);
-        } catch (const AppError& error) {
-            showError("Error " + std::to_string(error.number()) + " exporting the scan database: " + error.what() +
-                        ".  Please try again.");
-            return;
-        }
-        window.pathPanel()->setText(writtenFileText(QStringLiteral("Scan database saved to"), displayText(path)));
-    } catch (const std::exception& error) {
-        logError(error, kModule, kProcedure);
+    if (window.search().processing) {
+        showMessage(kScanRunning);
+        return;
     }
+    const std::string path = chooseExportPath(window);
+    if (path.empty()) return;
+    WaitCursor wait;
+    // The copy carries the tree as it is shown now.
+    if (!saveTreeNodes(window.tree(), window.database().db())) return;
+    try {
+        copyDatabaseTo(window.database().db(), path);
+    } catch (const AppError& error) {
+        showError("Error " + std::to_string(error.number()) + " exporting the scan database: " + error.what() +
+                    ".  Please try again.");
+        return;
+    }
+    window.pathPanel()->setText(writtenFileText(QStringLiteral("Scan database saved to"), displayText(path)));
 }
 
 // Replaces the window's records and tree with the scan database file at
@@ -165,87 +158,75 @@ void loadIntoWindow(MainWindow& window, const std::string& path, const std::stri
 }
 
 void loadDatabaseCommand(MainWindow& window) {
-    try {
-        if (window.search().processing) {
-            showMessage(kScanRunning);
-            return;
-        }
-        const std::string path = chooseLoadPath(window);
-        if (path.empty()) return;
-        WaitCursor wait;
-        loadIntoWindow(window, path, path);
-    } catch (const std::exception& error) {
-        logError(error, kModule, kProcedure);
+    if (window.search().processing) {
+        showMessage(kScanRunning);
+        return;
     }
+    const std::string path = chooseLoadPath(window);
+    if (path.empty()) return;
+    WaitCursor wait;
+    loadIntoWindow(window, path, path);
 }
 
 void importNcduCommand(MainWindow& window) {
-    try {
-        if (window.search().processing) {
-            showMessage(kScanRunning);
-            return;
-        }
-        const std::string path =
-            chooseOpenPath(window, QStringLiteral("Import ncdu Scan"), kNcduFilter, previousImport());
-        if (path.empty()) return;
-        WaitCursor wait;
-        const std::string refused = "Could not import " + path + ": ";
-        const std::string kept = ".  The current scan records are kept.";
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0) {
-            showError(refused + std::strerror(errno) + kept);
-            return;
-        }
-        // The import becomes a scan database of its own, which is then
-        // loaded as any other.
-        const std::string imported = window.programFolder().home("ncdu-import.db");
-        try {
-            importNcduToFile(fd, window.programFolder().resource("001.dat"), imported);
-        } catch (const AppError& error) {
-            close(fd);
-            showError(refused + error.what() + kept);
-            return;
-        }
-        close(fd);
-        struct RemovedAfter {
-            const std::string& path;
-            ~RemovedAfter() { unlink(path.c_str()); }
-        } removed{imported};
-        loadIntoWindow(window, imported, path);
-    } catch (const std::exception& error) {
-        logError(error, kModule, kProcedure);
+    if (window.search().processing) {
+        showMessage(kScanRunning);
+        return;
     }
+    const std::string path =
+        chooseOpenPath(window, QStringLiteral("Import ncdu Scan"), kNcduFilter, previousImport());
+    if (path.empty()) return;
+    WaitCursor wait;
+    const std::string refused = "Could not import " + path + ": ";
+    const std::string kept = ".  The current scan records are kept.";
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        showError(refused + std::strerror(errno) + kept);
+        return;
+    }
+    // The import becomes a scan database of its own, which is then
+    // loaded as any other.
+    const std::string imported = window.programFolder().home("ncdu-import.db");
+    try {
+        importNcduToFile(fd, window.programFolder().resource("001.dat"), imported);
+    } catch (const AppError& error) {
+        close(fd);
+        showError(refused + error.what() + kept);
+        return;
+    }
+    close(fd);
+    struct RemovedAfter {
+        const std::string& path;
+        ~RemovedAfter() { unlink(path.c_str()); }
+    } removed{imported};
+    loadIntoWindow(window, imported, path);
 }
 
 void compareWithSavedScanCommand(MainWindow& window) {
-    try {
-        if (window.search().processing) {
-            showMessage(kScanRunning);
-            return;
-        }
-        std::string currentFolder;
-        try {
-            currentFolder = scannedFolder(window.database().views());
-        } catch (const ComparisonError& error) {
-            showError(std::string("Nothing to compare: the current records are no scan of one folder (") +
-                      error.what() + ").");
-            return;
-        }
-        const std::string path = chooseLoadPath(window, QStringLiteral("Compare with Saved Scan"));
-        if (path.empty()) return;
-        WaitCursor wait;
-        std::unique_ptr<SavedScan> saved;
-        try {
-            saved = std::make_unique<SavedScan>(path, currentFolder);
-        } catch (const ComparisonError& error) {
-            showError("Could not compare with " + path + ": " + error.what() + ".");
-            return;
-        }
-        window.setSavedScan(std::move(saved));
-        window.pathPanel()->setText(QStringLiteral("Compared with %1").arg(displayText(path)));
-    } catch (const std::exception& error) {
-        logError(error, kModule, kProcedure);
+    if (window.search().processing) {
+        showMessage(kScanRunning);
+        return;
     }
+    std::string currentFolder;
+    try {
+        currentFolder = scannedFolder(window.database().views());
+    } catch (const ComparisonError& error) {
+        showError(std::string("Nothing to compare: the current records are no scan of one folder (") +
+                  error.what() + ").");
+        return;
+    }
+    const std::string path = chooseLoadPath(window, QStringLiteral("Compare with Saved Scan"));
+    if (path.empty()) return;
+    WaitCursor wait;
+    std::unique_ptr<SavedScan> saved;
+    try {
+        saved = std::make_unique<SavedScan>(path, currentFolder);
+    } catch (const ComparisonError& error) {
+        showError("Could not compare with " + path + ": " + error.what() + ".");
+        return;
+    }
+    window.setSavedScan(std::move(saved));
+    window.pathPanel()->setText(QStringLiteral("Compared with %1").arg(displayText(path)));
 }
 
 }  // namespace quarrion

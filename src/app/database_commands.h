@@ -4,7 +4,9 @@
 //
 // The files are SQLite scan databases of the template's layout, offered
 // under the filter "Quarrion Scan Database (*.db)" (and "All Files (*.*)");
-// files written by `quarrion scan` load the same way.
+// files written by `quarrion scan` load the same way. A failure the commands
+// do not handle themselves reaches the menu's command boundary (logged as
+// frmMain.cp_Click).
 
 #include <QString>
 

@@ -43,43 +43,33 @@ std::string question(const std::string& entryPath, std::optional<double> size) {
 
 }  // namespace
 
-void openContainingFolderCommand(const std::string& entryPath) {
-    try {
-        openWithDesktop(PathParts(entryPath).parentFolder());
-    } catch (const std::exception& error) {
-        logError(error, kModule, "openContainingFolder");
-    }
-}
+void openContainingFolderCommand(const std::string& entryPath) { openWithDesktop(PathParts(entryPath).parentFolder()); }
 
 void moveToTrashCommand(MainWindow& window, std::string entryPath, std::optional<double> size) {
-    try {
-        if (window.search().processing) {
-            showMessage("A scan is running.  Nothing can be moved to the trash until it has ended.");
-            return;
-        }
-        if (!askYesNo(question(entryPath, size), false)) return;
-        std::string reason;
-        {
-            WaitCursor wait;
-            reason = moveToDesktopTrash(entryPath);
-        }
-        if (!reason.empty()) {
-            // The box shows the path as text, the log keeps its bytes.
-            showError("Could not move " + entryText(entryPath) + " to the trash: " + reason + ".  Nothing was changed.");
-            logError(kErrGeneric, "Could not move " + entryPath + " to the trash: " + reason, kModule, kProcedure, true);
-            return;
-        }
-        const ForgottenEntry forgotten = forgetEntry(window.database().db(), entryPath);
-        logEvent("Moved to the trash: " + entryPath + " (" + formatSize(static_cast<double>(forgotten.size)) + ")",
-                 kModule, kProcedure);
-        if (isFolderPath(entryPath))
-            if (QTreeWidgetItem* node = findNode(window.tree(), entryPath)) delete node;
-        window.showReplacedRecords();
-        window.pathPanel()->setText(QStringLiteral("Moved %1 to the trash")
-                                        .arg(QString::fromStdString(entryText(entryPath))));
-    } catch (const std::exception& error) {
-        logError(error, kModule, kProcedure);
+    if (window.search().processing) {
+        showMessage("A scan is running.  Nothing can be moved to the trash until it has ended.");
+        return;
     }
+    if (!askYesNo(question(entryPath, size), false)) return;
+    std::string reason;
+    {
+        WaitCursor wait;
+        reason = moveToDesktopTrash(entryPath);
+    }
+    if (!reason.empty()) {
+        // The box shows the path as text, the log keeps its bytes.
+        showError("Could not move " + entryText(entryPath) + " to the trash: " + reason + ".  Nothing was changed.");
+        logError(kErrGeneric, "Could not move " + entryPath + " to the trash: " + reason, kModule, kProcedure, true);
+        return;
+    }
+    const ForgottenEntry forgotten = forgetEntry(window.database().db(), entryPath);
+    logEvent("Moved to the trash: " + entryPath + " (" + formatSize(static_cast<double>(forgotten.size)) + ")",
+             kModule, kProcedure);
+    if (isFolderPath(entryPath))
+        if (QTreeWidgetItem* node = findNode(window.tree(), entryPath)) delete node;
+    window.showReplacedRecords();
+    window.pathPanel()->setText(QStringLiteral("Moved %1 to the trash")
+                                    .arg(QString::fromStdString(entryText(entryPath))));
 }
 
 }  // namespace quarrion

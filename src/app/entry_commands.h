@@ -1,7 +1,8 @@
 #pragma once
 // The list context menu's commands on one entry (a row that is a file or a
 // folder): show the folder that holds it, and free its space by moving it
-// to the trash.
+// to the trash. A failure they do not handle themselves reaches the
+// menu's command boundary (logged as frmMain.cPLvw_Click).
 
 #include <optional>
 #include <string>

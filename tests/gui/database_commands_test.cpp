@@ -70,11 +70,11 @@ protected:
 
     void exportTo(const std::string& path) {
         answers.push_back(path);
-        exportDatabaseCommand(*window);
+        chooseMenu("ExportMDB");
     }
     void loadFrom(const std::string& path) {
         answers.push_back(path);
-        loadDatabaseCommand(*window);
+        chooseMenu("LoadMDB");
     }
 
     // files/ scanned, opened and its folder a/ selected.
@@ -134,7 +134,7 @@ TEST_F(DatabaseCommandsTest, AnExportLoadedInAFreshWindowGivesTheSameRecordsAndT
     EXPECT_EQ(treeState(window->tree()), tree);
     EXPECT_EQ(window->selectedFolderKey(), files / "a/");
     // The next open dialog starts at the file loaded last.
-    loadDatabaseCommand(*window);
+    chooseMenu("LoadMDB");
     EXPECT_EQ(openRequests.back().startPath.toStdString(), out / "scan.db");
 }
 
@@ -242,7 +242,7 @@ TEST_F(DatabaseCommandsTest, ALoadAfterALaterExportShowsOnlyTheLoadedTree) {
 
 TEST_F(DatabaseCommandsTest, ACancelledDialogDoesNothingAndAnExistingFileIsReplacedOnlyAfterYes) {
     scanFiles();
-    exportDatabaseCommand(*window);  // cancelled
+    chooseMenu("ExportMDB");  // cancelled
     EXPECT_TRUE(test::folderEntries(out.path()).empty());
 
     writeFile(out / "scan.db", "keep me");
@@ -379,8 +379,8 @@ TEST_F(DatabaseCommandsTest, BothCommandsWaitForARunningScan) {
     makeWideFolder(files.path() + "wide", 50);
     bool ran = false;
     duringNextScan(*window, [&] {
-        exportDatabaseCommand(*window);
-        loadDatabaseCommand(*window);
+        chooseMenu("ExportMDB");
+        chooseMenu("LoadMDB");
         ran = true;
     });
     window->goToPath(QString::fromStdString(files / "wide"));
@@ -423,7 +423,7 @@ TEST_F(DatabaseCommandsTest, AnNcduScanImportedFromTheFileMenuOpensAsTheSameScan
     window->waitForScan();
     EXPECT_EQ(detailsText(db()), records);
     // The next import dialog starts at the file imported last.
-    importNcduCommand(*window);
+    chooseMenu("ImportNcdu");
     EXPECT_EQ(openRequests.back().startPath.toStdString(), json);
 }
 
@@ -445,7 +445,7 @@ TEST_F(DatabaseCommandsTest, TheImportWaitsForARunningScan) {
     makeWideFolder(files.path() + "wide", 50);
     bool ran = false;
     duringNextScan(*window, [&] {
-        importNcduCommand(*window);
+        chooseMenu("ImportNcdu");
         ran = true;
     });
     window->goToPath(QString::fromStdString(files / "wide"));
