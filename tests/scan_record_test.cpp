@@ -73,14 +73,26 @@ TEST_F(RecordWriter, ASecondRowForAPathIsPassedOverQuietly) {
     EXPECT_TRUE(messages.messages.empty());
 }
 
-TEST_F(RecordWriter, AnyOtherFailureIsShownWithItsNumberAndNotLogged) {
+TEST_F(RecordWriter, AnyOtherFailureIsToldOnceWithItsNumberOrACountAndNotLogged) {
     configureErrorLog(nullptr, home.path());
     database.db().execute(
         "CREATE TRIGGER refuse BEFORE INSERT ON details BEGIN SELECT RAISE(ABORT, 'disk trouble'); END");
-    search.updateDetail(std::string("/d/a.txt"), {}, 5, std::nullopt, std::nullopt, {});
-    ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_EQ(messages.messages[0], std::to_string(kErrDatabase) + " disk trouble");
-    EXPECT_EQ(messages.errors, messages.messages) << "shown as a failure";
+    const std::string first = std::to_string(kErrDatabase) + " disk trouble";
+    const struct {
+        int rows;
+        std::string shown;
+    } cases[] = {{1, first}, {3, "3 entries could not be recorded. The first: " + first}};
+    for (const auto& c : cases) {
+        messages.messages.clear();
+        messages.errors.clear();
+        for (int i = 0; i < c.rows; ++i)
+            search.updateDetail("/d/" + std::to_string(i) + ".txt", {}, 5, std::nullopt, std::nullopt, {});
+        EXPECT_TRUE(messages.messages.empty()) << "nothing while the rows fail";
+        search.reportFailures();
+        search.reportFailures();  // told once, then forgotten
+        EXPECT_EQ(messages.messages, std::vector<std::string>{c.shown});
+        EXPECT_EQ(messages.errors, messages.messages) << "shown as a failure";
+    }
     EXPECT_FALSE(fileExists(home / "errorLog.txt"));
     EXPECT_EQ(search.rowsStored(), 0);
 }

@@ -230,6 +230,18 @@ TEST_F(ScanWalk, RecordsEveryFileAndFolderWithItsColumns) {
     EXPECT_FALSE(search.processing);
 }
 
+TEST_F(ScanWalk, RowsThatCannotBeStoredAreToldOnceAtTheEndWithTheirCount) {
+    for (const char* name : {"bad1", "bad2", "bad3", "good"}) makeFile(tree / (std::string("t/") + name), 1);
+    database.db().execute("CREATE TRIGGER refuse BEFORE INSERT ON details WHEN NEW.fileName LIKE 'bad%' "
+                          "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END");
+    scan(tree / "t");
+    ASSERT_EQ(messages.messages.size(), 1u) << "one message for the scan, not one per row";
+    EXPECT_EQ(messages.messages[0],
+              "3 entries could not be recorded. The first: " + std::to_string(kErrDatabase) + " disk trouble");
+    EXPECT_EQ(rows().count(tree / "t/good"), 1u) << "the walk went on";
+    EXPECT_EQ(rows().count(tree / "t/bad1"), 0u);
+}
+
 TEST_F(ScanWalk, ASymbolicLinkIsAFileOfItsOwnSizeAndALoopEnds) {
     buildFixture(tree);
     scan(tree.path());

@@ -260,7 +260,9 @@ private:
         if (const auto* database = dynamic_cast<const DatabaseError*>(&e); database && search_.noteStorageFailure(*database))
             return;  // said once already
         ui_.setBusyPointer(false);
-        logError(e, kModule, kProcedure);
+        // Every failed visit is logged; the user is told once, when the scan ends.
+        logError(e, kModule, kProcedure, /*silent=*/true);
+        search_.noteFailure(errorMessageText(e, kModule, kProcedure));
     }
 
     ScanRecorder& search_;

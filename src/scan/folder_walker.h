@@ -34,8 +34,9 @@
 // - gives a folder row left unmarked by an earlier, cancelled walk the size
 //   counted now (its other columns stay as first recorded).
 // Any other error in a folder ends that folder's visit (no row, no mark), is
-// shown and logged under modProcessFiles/getSubFolderInformation, and the
-// walk goes on with the parent's next entry.
+// logged under modProcessFiles/getSubFolderInformation and noted as a
+// failure of the scan (ScanRecorder::noteFailure, shown when the scan ends),
+// and the walk goes on with the parent's next entry.
 
 #include "scan/folder_readers.h"
 #include "scan/scan_row_writer.h"

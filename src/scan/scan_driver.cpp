@@ -60,10 +60,12 @@ bool runScan(const std::string& path, ScanRecorder& search, ScanUi& ui, const Wa
             attributes.dateAccessed = folder.accessed;  // stat gave it, so it can be read
         }
         getSubFolderInformation(path, search, ui, attributes, options);
+        search.reportFailures();
         return true;
     } catch (const std::exception& e) {
         ui.setBusyPointer(false);
         logError(e, "modProcessFiles", "processMain");
+        search.reportFailures();
         return false;
     }
 }

@@ -26,7 +26,9 @@ void startScanCounters();
 // The walk of one scan: checks that path is a folder and walks it (its own
 // row gets its times; a root gets no row). True when it was walked, even if
 // cancelled part way; a failure (a folder that is missing or no folder) is
-// shown and logged under modProcessFiles/processMain. Never throws.
+// shown and logged under modProcessFiles/processMain. What failed along the
+// way without ending the walk is told in one message at its end
+// (ScanRecorder::reportFailures). Never throws.
 bool runScan(const std::string& path, ScanRecorder& search, ScanUi& ui, const WalkOptions& options = {});
 
 // "S seconds" below a minute, else "M minutes", with one decimal rounded

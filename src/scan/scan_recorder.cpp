@@ -91,13 +91,31 @@ bool ScanRecorder::updateDetail(std::string_view path, std::string_view descript
     } catch (const DuplicateKeyError&) {
         // Already recorded in this run: the first row stays.
     } catch (const DatabaseError& e) {
-        if (!noteStorageFailure(e)) showError(std::to_string(e.number()) + " " + e.what());
+        if (!noteStorageFailure(e)) noteFailure(std::to_string(e.number()) + " " + e.what());
     } catch (const AppError& e) {
-        showError(std::to_string(e.number()) + " " + e.what());
+        noteFailure(std::to_string(e.number()) + " " + e.what());
     } catch (const std::exception& e) {
-        showError(std::to_string(kErrGeneric) + " " + e.what());
+        noteFailure(std::to_string(kErrGeneric) + " " + e.what());
     }
     return false;
+}
+
+void ScanRecorder::noteFailure(const std::string& shownText) {
+    std::lock_guard lock(failuresMutex_);
+    if (failures_++ == 0) firstFailure_ = shownText;
+}
+
+void ScanRecorder::reportFailures() {
+    std::string text;
+    {
+        std::lock_guard lock(failuresMutex_);
+        if (failures_ == 0) return;
+        text = failures_ == 1 ? firstFailure_
+                              : std::to_string(failures_) + " entries could not be recorded. The first: " + firstFailure_;
+        failures_ = 0;
+        firstFailure_.clear();
+    }
+    showError(text);
 }
 
 bool ScanRecorder::noteStorageFailure(const DatabaseError& error) {

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,8 +37,9 @@ public:
     // A second row for a path already recorded is refused and passed over
     // quietly (the first row stays). A full or failing disk is shown once
     // and stops the walk (CancelScan is set; storageFailed() tells it). Any
-    // other failure is shown as "number description" (not logged); the row
-    // is dropped and the call returns normally.
+    // other failure drops the row, is noted as a failure of the scan with
+    // the text "number description" (not logged) and the call returns
+    // normally.
     void updateDetail(const std::string& path, const std::string& description, std::int64_t size,
                       std::optional<std::int64_t> dateAccessed, std::optional<std::int64_t> dateModified,
                       const std::string& owner);
@@ -73,6 +75,16 @@ public:
     bool noteStorageFailure(const DatabaseError& error);
     void clearStorageFailure() { storageFailed_ = false; }
 
+    // What failed during a scan without stopping it (a row that could not be
+    // stored, a folder whose visit failed) is told once, when the scan ends,
+    // not once per failure. noteFailure counts one, keeping the text of the
+    // first to show. Any thread.
+    void noteFailure(const std::string& shownText);
+    // Shows what was noted since the last call and forgets it: one failure
+    // as its own text; several as "<n> entries could not be recorded. The
+    // first: " and the first one's text. Nothing when none was noted.
+    void reportFailures();
+
     ScanDatabase& database() { return database_; }
     Settings& settings() { return settings_; }
 
@@ -83,6 +95,9 @@ private:
     std::string_view lastExtension_;
     std::int64_t rowsStored_ = 0;
     bool storageFailed_ = false;
+    std::mutex failuresMutex_;
+    std::int64_t failures_ = 0;
+    std::string firstFailure_;
 };
 
 }  // namespace quarrion

@@ -85,10 +85,22 @@ void logEvent(const std::string& description, const std::string& module, const s
     logError(0, description, module, procedure, true);
 }
 
+namespace {
+
+int errorNumber(const std::exception& error) {
+    const auto* appError = dynamic_cast<const AppError*>(&error);
+    return appError ? appError->number() : kErrGeneric;
+}
+
+}  // namespace
+
 void logError(const std::exception& error, const std::string& module, const std::string& procedure,
               bool silent) noexcept {
-    const auto* appError = dynamic_cast<const AppError*>(&error);
-    logError(appError ? appError->number() : kErrGeneric, error.what(), module, procedure, silent);
+    logError(errorNumber(error), error.what(), module, procedure, silent);
+}
+
+std::string errorMessageText(const std::exception& error, const std::string& module, const std::string& procedure) {
+    return errorMessageText(errorNumber(error), error.what(), module, procedure);
 }
 
 bool runLogged(const std::string& module, const std::string& procedure, const std::function<void()>& command,

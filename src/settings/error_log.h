@@ -45,5 +45,7 @@ void logEvent(const std::string& description, const std::string& module, const s
 // The message text logError shows.
 std::string errorMessageText(int number, const std::string& description, const std::string& module,
                              const std::string& procedure);
+// The same for a caught exception, numbered as logError numbers it.
+std::string errorMessageText(const std::exception& error, const std::string& module, const std::string& procedure);
 
 }  // namespace quarrion
