@@ -230,6 +230,10 @@ TEST_F(CompareCommand, FailsWithOneLineAndLeavesAnEarlierReportAsItWas) {
     EXPECT_EQ(overScan.err, "quarrion: cannot write " + work / "scan.csv" + ": it is the scan database " +
                                 work / "scan.csv" + "\n");
     EXPECT_EQ(test::readFile(work / "scan.csv"), before);
+    const std::string unwritable = work / "no-folder/changes.csv";
+    const auto failedWrite = quarrion({"compare", db, db, "-o", unwritable});
+    EXPECT_EQ(failedWrite.status, kExitFailure);
+    EXPECT_EQ(failedWrite.err, "quarrion: cannot write " + unwritable + ": No such file or directory\n");
 }
 
 TEST_F(CompareCommand, UsageErrorsGiveStatusTwoAndTheUsageLines) {

@@ -73,7 +73,8 @@ public:
 // one-line message to standard error and gives nothing.
 std::optional<ProgramFolder> programFolderOrReport(const CommandLine& line);
 
-// Runs a window-free subcommand; returns the exit status.
+// Runs a window-free subcommand; returns the exit status. A failure the
+// command does not report itself ends it with its one-line message.
 int runSubcommand(const CommandLine& line);
 
 }  // namespace quarrion

@@ -129,14 +129,11 @@ int runCompareCommand(const std::vector<std::string>& args, const ProgramFolder&
         return failWithMessage("cannot compare " + oldFile + " with " + newFile + ": " + e.what());
     }
 
-    try {
-        const std::unique_ptr<ComparisonWriter> writer = makeComparisonWriter(options.format, options.output);
-        writer->begin({oldFile, newFile, folder, currentUnixTime()});
-        forEachFolderChange(db, "old", folder, [&](const FolderChange& change) { writer->write(change); });
-        writer->end();
-    } catch (const std::exception& e) {
-        return failWithMessage(e.what());
-    }
+    // A failed write reaches the dispatcher, which says why.
+    const std::unique_ptr<ComparisonWriter> writer = makeComparisonWriter(options.format, options.output);
+    writer->begin({oldFile, newFile, folder, currentUnixTime()});
+    forEachFolderChange(db, "old", folder, [&](const FolderChange& change) { writer->write(change); });
+    writer->end();
     return kExitOk;
 }
 
