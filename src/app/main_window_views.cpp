@@ -60,20 +60,22 @@ void MainWindow::resetChartPager() {
     if (sizeChart_) sizeChart_->resetPager();
 }
 
+// Each view's rebuild is a command of its own: its failure is logged under
+// its own name and what called it goes on.
 void MainWindow::updateGraph() {
-    if (sizeChart_) sizeChart_->updateGraph(selectedFolderKey());
+    if (sizeChart_) runCommand("updateGraph", [this] { sizeChart_->updateGraph(selectedFolderKey()); });
 }
 
 void MainWindow::updateFileFolderListview() {
-    if (filesList_) filesList_->updateFolder(selectedFolderKey());
+    if (filesList_) runCommand("updateFileFolderListview", [this] { filesList_->updateFolder(selectedFolderKey()); });
 }
 
 void MainWindow::updateFileTypeListview() {
-    if (typesList_) typesList_->updateFolder(selectedFolderKey());
+    if (typesList_) runCommand("updateFileTypeListview", [this] { typesList_->updateFolder(selectedFolderKey()); });
 }
 
 void MainWindow::updateUserListview() {
-    if (ownersList_) ownersList_->updateFolder(selectedFolderKey());
+    if (ownersList_) runCommand("updateUserListview", [this] { ownersList_->updateFolder(selectedFolderKey()); });
 }
 
 void MainWindow::resetResultLists() {

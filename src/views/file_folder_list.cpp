@@ -117,48 +117,42 @@ void FileFolderList::updateFolder(const std::string& folderKey) {
     state_.folderKey = folderKey;
     if (state_.rowsShown < 0) state_.lastIdx = 0;
     OwnerTexts owners;
-    std::string failedPath, failedName;  // the entry whose row could not be made
-    try {
-        FolderEntryReader reader(database_.views(), measure_);
-        const bool mayRepeat = rows().size() > 0;
-        std::vector<ListRow> added;
-        std::int64_t lastIdx = state_.lastIdx;
-        bool removedRowRecorded = false;
-        const std::int64_t read = reader.visit(folderKey, state_.lastIdx, [&](const FolderEntry& entry) {
-            if (removedRowRecorded) return;
-            try {
-                // An entry recorded again (its folder was forgotten and
-                // rescanned) replaces its row instead of showing twice.
-                const std::int64_t existing = mayRepeat ? rows().find(entry.path) : -1;
-                if (existing >= 0 && saved_ && rows().row(existing).tag == kRemovedTag) {
-                    removedRowRecorded = true;
-                    return;
-                }
-                if (existing >= 0)
-                    rows().update(existing, rowOf(entry, owners).cells);
-                else
-                    added.push_back(rowOf(entry, owners));
-                lastIdx = entry.idx;
-            } catch (...) {
-                failedPath = entry.path;
-                failedName = displayName(entry.fileName).toStdString();
-                throw;
+    FolderEntryReader reader(database_.views(), measure_);
+    const bool mayRepeat = rows().size() > 0;
+    std::vector<ListRow> added;
+    std::int64_t lastIdx = state_.lastIdx;
+    bool removedRowRecorded = false;
+    const std::int64_t read = reader.visit(folderKey, state_.lastIdx, [&](const FolderEntry& entry) {
+        if (removedRowRecorded) return;
+        try {
+            // An entry recorded again (its folder was forgotten and
+            // rescanned) replaces its row instead of showing twice.
+            const std::int64_t existing = mayRepeat ? rows().find(entry.path) : -1;
+            if (existing >= 0 && saved_ && rows().row(existing).tag == kRemovedTag) {
+                removedRowRecorded = true;
+                return;
             }
-        });
-        if (removedRowRecorded) {
-            // An entry recorded where a removed one is listed: listed afresh,
-            // so that its row is no longer marked removed.
-            resetRefreshState();
-            return updateFolder(folderKey);
+            if (existing >= 0)
+                rows().update(existing, rowOf(entry, owners).cells);
+            else
+                added.push_back(rowOf(entry, owners));
+            lastIdx = entry.idx;
+        } catch (...) {
+            // The entry is named before the failure itself is told.
+            showError(entry.path + "     " + displayName(entry.fileName).toStdString());
+            throw;
         }
-        rows().append(std::move(added));
-        if (saved_ && (read > 0 || state_.rowsShown < 0)) appendRemovedRows();
-        state_.rowsShown = std::max<std::int64_t>(state_.rowsShown, 0) + read;
-        state_.lastIdx = lastIdx;
-    } catch (const std::exception& error) {
-        if (!failedPath.empty()) showError(failedPath + "     " + failedName);
-        logError(error, "frmMain", "updateFileFolderListview");
+    });
+    if (removedRowRecorded) {
+        // An entry recorded where a removed one is listed: listed afresh,
+        // so that its row is no longer marked removed.
+        resetRefreshState();
+        return updateFolder(folderKey);
     }
+    rows().append(std::move(added));
+    if (saved_ && (read > 0 || state_.rowsShown < 0)) appendRemovedRows();
+    state_.rowsShown = std::max<std::int64_t>(state_.rowsShown, 0) + read;
+    state_.lastIdx = lastIdx;
 }
 
 void FileFolderList::resetRefreshState() {

@@ -39,8 +39,9 @@ public:
     FileFolderList(ScanDatabase& database, Settings& settings, QWidget* parent = nullptr);
 
     // Brings the list up to date for the folder key (a folder path ending in
-    // "/"); an empty key or "ROOT" leaves it unchanged. Failures are shown
-    // and logged ("updateFileFolderListview"); rows added before stay.
+    // "/"); an empty key or "ROOT" leaves it unchanged. A failure is raised
+    // to the caller, after an entry whose row could not be made was shown as
+    // "<path>     <name>"; rows added before stay.
     void updateFolder(const std::string& folderKey);
     // Forgets what was read, so the next update starts afresh (after the
     // shown folder's rows were deleted, e.g. by a refresh).

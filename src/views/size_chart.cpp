@@ -267,40 +267,36 @@ void SizeChart::resetPager() { fsb_->setValue(fsb_->minimum()); }
 
 void SizeChart::updateGraph(const std::string& folderKey) {
     if (folderKey.empty() || folderKey == "ROOT") return;
-    try {
-        folderKey_ = folderKey;
-        chartItems_.assign(1, ChartItem{});
-        setTitle(QString::fromUtf8(chartTitle(lossyUtf8(folderKey), measure_)));
-        points_.clear();
-        chartItems_ = readChartItems(database_.views(), folderKey, measure_);
-        points_ = chartPoints(chartItems_, mode_);
+    folderKey_ = folderKey;
+    chartItems_.assign(1, ChartItem{});
+    setTitle(QString::fromUtf8(chartTitle(lossyUtf8(folderKey), measure_)));
+    points_.clear();
+    chartItems_ = readChartItems(database_.views(), folderKey, measure_);
+    points_ = chartPoints(chartItems_, mode_);
 
-        range_ = chartPagerRange(static_cast<std::int64_t>(points_.size()));
-        {
-            const QSignalBlocker quiet(fsb_);
-            fsb_->setRange(static_cast<int>(range_.minimum), static_cast<int>(range_.maximum));
-            fsb_->setPageStep(static_cast<int>(range_.pageStep));
-        }
-        fsb_->setVisible(mode_ == ChartMode::Bar);
-        if (mode_ == ChartMode::Bar) {
-            double largest = 0;
-            for (const ChartPoint& p : points_) largest = std::max(largest, p.megabytes);
-            setValueAxisRange(largest);
-            // While the user drags the pager's thumb its window stays put,
-            // but always with this rebuild's bars in it.
-            if (fsb_->isSliderDown()) drawBars();
-            else applyPagerWindow();
-        } else {
-            drawPie();
-        }
-        // A folder without entries keeps its value axis.
-        barAxis_->setVisible(mode_ == ChartMode::Bar && !points_.empty());
-        valueAxis_->setVisible(mode_ == ChartMode::Bar);
-        chart()->legend()->setVisible(mode_ == ChartMode::Pie && !points_.empty());
-        fitMargins();
-    } catch (const std::exception& error) {
-        logError(error, "frmMain", "updateGraph");
+    range_ = chartPagerRange(static_cast<std::int64_t>(points_.size()));
+    {
+        const QSignalBlocker quiet(fsb_);
+        fsb_->setRange(static_cast<int>(range_.minimum), static_cast<int>(range_.maximum));
+        fsb_->setPageStep(static_cast<int>(range_.pageStep));
     }
+    fsb_->setVisible(mode_ == ChartMode::Bar);
+    if (mode_ == ChartMode::Bar) {
+        double largest = 0;
+        for (const ChartPoint& p : points_) largest = std::max(largest, p.megabytes);
+        setValueAxisRange(largest);
+        // While the user drags the pager's thumb its window stays put,
+        // but always with this rebuild's bars in it.
+        if (fsb_->isSliderDown()) drawBars();
+        else applyPagerWindow();
+    } else {
+        drawPie();
+    }
+    // A folder without entries keeps its value axis.
+    barAxis_->setVisible(mode_ == ChartMode::Bar && !points_.empty());
+    valueAxis_->setVisible(mode_ == ChartMode::Bar);
+    chart()->legend()->setVisible(mode_ == ChartMode::Pie && !points_.empty());
+    fitMargins();
 }
 
 void SizeChart::setValueAxisRange(double maximumMegabytes) {

@@ -44,7 +44,7 @@ public:
     // database; an empty key or "ROOT" leaves it as it is. The pager keeps
     // its position (within the new range); while its thumb is being dragged
     // the bar window stays where the drag has it, filled with the new bars.
-    // Failures are logged ("updateGraph").
+    // A failure is raised to the caller.
     void updateGraph(const std::string& folderKey);
     // Puts the pager at its minimum, so the next rebuild opens on the
     // largest folders (a newly selected folder).

@@ -27,22 +27,18 @@ void TotalsList::updateFolder(const std::string& folderKey) {
     const bool sameFolder = folderKey == folderKey_;
     if (!sameFolder) rows().clear();
     folderKey_ = folderKey;
-    try {
-        Database& views = database_.views();
-        // Changes only when another connection (the writer) has committed.
-        const std::int64_t version = valueInt(views.scalar("PRAGMA data_version"));
-        if (sameFolder && version == readVersion_) return;
-        readVersion_ = version;
-        ++readsBegun_;
-        if (readsInBackground_ && !hasStoredGroupTotals(views, folderKey)) {
-            reader_->request(views.path(), folderKey, group_);
-            return;
-        }
-        reader_->cancel();
-        showTotals(readGroupTotals(views, folderKey, group_));
-    } catch (const std::exception& error) {
-        logError(error, "frmMain", procedure_);
+    Database& views = database_.views();
+    // Changes only when another connection (the writer) has committed.
+    const std::int64_t version = valueInt(views.scalar("PRAGMA data_version"));
+    if (sameFolder && version == readVersion_) return;
+    readVersion_ = version;
+    ++readsBegun_;
+    if (readsInBackground_ && !hasStoredGroupTotals(views, folderKey)) {
+        reader_->request(views.path(), folderKey, group_);
+        return;
     }
+    reader_->cancel();
+    showTotals(readGroupTotals(views, folderKey, group_));
 }
 
 bool TotalsList::readPending() const { return reader_->pending(); }

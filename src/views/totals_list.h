@@ -25,8 +25,9 @@ public:
     // Brings the list up to date for the folder key; an empty key or "ROOT"
     // leaves it unchanged, another folder than the shown one clears it first.
     // The same folder with nothing committed to the database since its last
-    // read is not read again. Failures are logged under the list's procedure
-    // label; rows added or updated before stay.
+    // read is not read again. A failure is raised to the caller; rows added
+    // or updated before stay. (A failed background read is logged under the
+    // list's procedure label.)
     //
     // While reads go to the background (a scan is writing), a folder without
     // stored totals is read on the list's own reader thread and its rows
