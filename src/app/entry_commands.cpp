@@ -20,7 +20,7 @@
 namespace quarrion {
 namespace {
 
-constexpr const char* kModule = "frmMain";
+constexpr const char* kModule = kWindowModule;
 constexpr const char* kProcedure = "moveToTrash";
 
 bool isFolderPath(const std::string& path) { return !path.empty() && path.back() == '/'; }

@@ -35,7 +35,6 @@
 namespace quarrion {
 namespace {
 
-constexpr const char* kModule = "frmMain";
 constexpr const char* kPathBoxText = "(Type network [UNC] path here)";
 constexpr const char* kAccessDenied = " (Access Denied)";
 constexpr const char* kIconFile = "quarrion.svg";
@@ -177,7 +176,7 @@ void MainWindow::setTreeColumnWidth(int width) {
 
 void MainWindow::startUp(const ProgramFolder& folder) {
     // Settings, error log and the scan database, in that order.
-    const bool started = session_.startUp(folder, kModule);
+    const bool started = session_.startUp(folder, kWindowModule);
     search_ = std::make_unique<ScanRecorder>(session_.database(), session_.settings());
     scanUi_ = std::make_unique<WindowScanUi>(statusPanels_->pathPanel(), statusPanels_->ratePanel(),
                                              [this](const std::string& key) { clickNodeByKey(key); });
@@ -244,7 +243,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool MainWindow::runCommand(const char* procedure, const std::function<void()>& command, bool silent) {
-    return runLogged(kModule, procedure, command, silent);
+    return runLogged(kWindowModule, procedure, command, silent);
 }
 
 QTreeWidgetItem* MainWindow::rootNode() const { return folderTree_->topLevelItemCount() > 0 ? folderTree_->topLevelItem(0) : nullptr; }

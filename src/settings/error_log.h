@@ -16,6 +16,10 @@ namespace quarrion {
 
 class IniFile;
 
+// The module that the main window's commands, its views' included, are
+// logged under: the window's name in the log.
+inline constexpr const char* kWindowModule = "frmMain";
+
 // Points the log at the settings (for errorLogFile and errorLogTextFile; the
 // log keeps a copy of the store, not the pointer) and the program folder
 // (ending in "/") that give its default location.

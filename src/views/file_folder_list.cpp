@@ -172,7 +172,7 @@ void FileFolderList::setFileOpener(std::function<void(const std::string& path)> 
 }
 
 void FileFolderList::openCurrentRow() {
-    try {
+    runLogged(kWindowModule, "lvwF_Click", [this] {
         const QModelIndex current = currentIndex();
         if (!current.isValid()) return;
         const ListRow& row = rows().row(current.row());
@@ -180,9 +180,7 @@ void FileFolderList::openCurrentRow() {
             emit folderActivated(QByteArray::fromStdString(row.key));
         else if (row.tag != kRemovedTag && fileOpener_)
             fileOpener_(row.key);
-    } catch (const std::exception& error) {
-        logError(error, "frmMain", "lvwF_Click");
-    }
+    });
 }
 
 }  // namespace quarrion

@@ -7,7 +7,7 @@
 namespace quarrion {
 
 void getListViewIcons(ResultList& list, IconStore& store) {
-    try {
+    runLogged(kWindowModule, "getListViewIcons", [&] {
         const QModelIndex top = list.indexAt(QPoint(0, 0));
         if (!top.isValid()) return;
         ResultListModel& rows = list.rows();
@@ -22,9 +22,7 @@ void getListViewIcons(ResultList& list, IconStore& store) {
             }
             if (belowBottom) break;
         }
-    } catch (const std::exception& error) {
-        logError(error, "frmMain", "getListViewIcons");
-    }
+    });
 }
 
 ResultListIconTimer::ResultListIconTimer(ResultList* list)

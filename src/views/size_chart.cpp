@@ -185,13 +185,8 @@ SizeChart::SizeChart(ScanDatabase& database, QWidget* parent) : QWidget(parent),
     chartView_->installEventFilter(this);
     chartView_->viewport()->installEventFilter(this);
 
-    connect(fsb_, &QScrollBar::valueChanged, this, [this] {
-        try {
-            applyPagerWindow();
-        } catch (const std::exception& error) {
-            logError(error, "frmMain", "fsb_change");
-        }
-    });
+    connect(fsb_, &QScrollBar::valueChanged, this,
+            [this] { runLogged(kWindowModule, "fsb_change", [this] { applyPagerWindow(); }); });
     connect(bars_, &QHorizontalBarSeries::hovered, this, [this](bool on, int slot, QBarSet*) {
         if (!on || slot < 0 || slot >= static_cast<int>(slotPoints_.size()) || slotPoints_[slot] < 0)
             return hideTip();
@@ -414,8 +409,9 @@ std::vector<std::int64_t> SizeChart::drawnBarPositions() const {
 }
 
 QString SizeChart::tipText(std::int64_t point) const {
-    try {
-        if (point < 0 || point >= static_cast<std::int64_t>(points_.size())) return {};
+    QString text;
+    runLogged(kWindowModule, "tc_OnMarkTipToolGetText", [&] {
+        if (point < 0 || point >= static_cast<std::int64_t>(points_.size())) return;
         const ChartPoint& p = points_[static_cast<std::size_t>(point)];
         const bool filesPoint = p.label == kFilesLabel;
         std::string tip = chartTipText(p.megabytes, filesPoint ? std::string() : p.fullPath, measure_);
@@ -431,11 +427,9 @@ QString SizeChart::tipText(std::int64_t point) const {
             const auto now = static_cast<std::int64_t>(std::llround(p.megabytes * 1048576.0));
             tip += "\nChange since the saved scan: " + formatEntryChange(before, now);
         }
-        return QString::fromUtf8(tip);
-    } catch (const std::exception& error) {
-        logError(error, "frmMain", "tc_OnMarkTipToolGetText");
-        return {};
-    }
+        text = QString::fromUtf8(tip);
+    });
+    return text;
 }
 
 std::optional<QByteArray> SizeChart::folderOfPoint(std::int64_t point) const {

@@ -17,7 +17,7 @@ TotalsList::TotalsList(TotalsGroup group, std::vector<ListColumn> columns, ScanD
             if (folderKey == folderKey_) showTotals(totals);
         },
         [this](const std::string& message) {
-            logError(AppError(kErrDatabase, message), "frmMain", procedure_);
+            logError(AppError(kErrDatabase, message), kWindowModule, procedure_);
         },
         this);
 }
