@@ -197,6 +197,13 @@ TEST(ErrorLog, ACommandThatThrowsEndsThereAndIsShownAndLoggedOnce) {
     EXPECT_FALSE(runLogged("frmMain", "form_unload", [] { throw AppError(70, "no"); }, true));
     EXPECT_TRUE(messages.messages.empty()) << "a silent command shows nothing";
     EXPECT_NE(readFile(dir / "errorLog.txt").find("70\tno\tfrmMain\tform_unload\t"), std::string::npos);
+    // What is to be undone before the box shows runs first, and only on a failure.
+    std::vector<std::size_t> shownBefore;
+    const auto before = [&] { shownBefore.push_back(messages.messages.size()); };
+    runLogged("modProcessFiles", "processMain", [] {}, false, before);
+    runLogged("modProcessFiles", "processMain", [] { throw AppError(53, "gone"); }, false, before);
+    EXPECT_EQ(shownBefore, std::vector<std::size_t>{0});
+    EXPECT_EQ(messages.messages, std::vector<std::string>{"53 gone\n[modProcessFiles.processMain]"});
     test::resetErrorLog();
 }
 

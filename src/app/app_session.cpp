@@ -14,7 +14,7 @@ bool passedOver(const AppError& e) {
 
 bool AppSession::startUp(const ProgramFolder& folder, const std::string& module) {
     folder_ = folder;
-    try {
+    return runLogged(module, "form_load", [&] {
         // What a killed run left beside settings.ini and the log; the
         // database's folder is swept when the database is recreated.
         removeLeftoverTemporaries(folder_.homeDir);
@@ -30,21 +30,13 @@ bool AppSession::startUp(const ProgramFolder& folder, const std::string& module)
             database_.db().execute("DELETE FROM details; DELETE FROM linkHolders");
             clearStoredTotals(database_.db());
         }
-    } catch (const std::exception& e) {
-        logError(e, module, "form_load");
-        return false;
-    }
-    return true;
+    });
 }
 
 void AppSession::writeBackSettings(const std::string& module) { writeBackSettings(settings_, module); }
 
 void AppSession::writeBackSettings(const Settings& values, const std::string& module) {
-    try {
-        values.saveOnExit(iniFile_);
-    } catch (const std::exception& e) {
-        logError(e, module, "form_unload", true);
-    }
+    runLogged(module, "form_unload", [&] { values.saveOnExit(iniFile_); }, /*silent=*/true);
 }
 
 }  // namespace quarrion

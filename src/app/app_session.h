@@ -2,6 +2,7 @@
 // The window-free half of start-up and shutdown, shared by the window and the
 // tests: the settings, the error log and the scan database, owned for the run.
 
+#include "settings/error_log.h"
 #include "platform/program_folder.h"
 #include "settings/ini_file.h"
 #include "settings/settings.h"
@@ -20,15 +21,15 @@ public:
     // the template and empty `details`. A missing file or refused permission
     // on the way is passed over; any other failure is shown and logged under
     // module/"form_load" and the rest is skipped. Returns false when it was skipped.
-    bool startUp(const ProgramFolder& folder, const std::string& module = "frmMain");
+    bool startUp(const ProgramFolder& folder, const std::string& module = kWindowModule);
 
     // Shutdown's settings step: the six sort values, then getOwnerInfo. A
     // failure (a settings file that cannot be read) is logged without a
     // message under module/"form_unload", so closing goes on.
-    void writeBackSettings(const std::string& module = "frmMain");
+    void writeBackSettings(const std::string& module = kWindowModule);
     // The same for values other than the session's own (the window's
     // settings with changes that wait for a running scan to end).
-    void writeBackSettings(const Settings& values, const std::string& module = "frmMain");
+    void writeBackSettings(const Settings& values, const std::string& module = kWindowModule);
 
     const ProgramFolder& folder() const { return folder_; }
     IniFile& iniFile() { return iniFile_; }

@@ -116,15 +116,14 @@ void ExcelReportWriter::end() {
 bool exportXLSSizeReport(Database& db, const std::string& sql, int detail, const std::string& xlsxPath,
                          ReportProgress* progress, SizeMeasure measure) {
     constexpr const char* kProcedure = "exportXLSSizeReport";
-    try {
-        // The limits come after the empty-result check and before anything is
-        // written, so they are weighed here; the frame then writes the report.
+    bool proceed = false;
+    // The limits come after the empty-result check and before anything is
+    // written, so they are weighed here; the frame then writes the report.
+    runLogged("modGlobal", kProcedure, [&] {
         RowCursor records = db.query(sql);
-        if (!records.eof() && !excelReportMayProceed(records.rowCount())) return false;
-    } catch (const std::exception& error) {
-        logError(error, "modGlobal", kProcedure);
-        return false;
-    }
+        proceed = records.eof() || excelReportMayProceed(records.rowCount());
+    });
+    if (!proceed) return false;
     ExcelReportWriter writer(xlsxPath, detail, measure);
     return runReport(db, sql, detail, writer, progress, kProcedure) == ReportOutcome::Written;
 }

@@ -175,11 +175,13 @@ std::int64_t countRows(Database& db, const std::string& sql) {
 
 ReportOutcome runReport(Database& db, const std::string& sql, int detail, ReportWriter& writer,
                         ReportProgress* progress, const std::string& procedure) {
-    try {
+    ReportOutcome outcome = ReportOutcome::Failed;
+    const bool ran = runLogged("modGlobal", procedure, [&] {
         Statement stmt = db.prepare(sql);
         if (!stmt.step()) {
             showMessage("No data to export.");
-            return ReportOutcome::NoData;
+            outcome = ReportOutcome::NoData;
+            return;
         }
         const std::int64_t count = countRows(db, sql);
         const std::string title = reportTitle(detail, currentUnixTime());
@@ -192,12 +194,10 @@ ReportOutcome runReport(Database& db, const std::string& sql, int detail, Report
         } while (stmt.step());
         writer.end();
         if (progress) progress->finish();
-        return ReportOutcome::Written;
-    } catch (const std::exception& error) {
-        logError(error, "modGlobal", procedure);
-        if (progress) progress->finish();
-        return ReportOutcome::Failed;
-    }
+        outcome = ReportOutcome::Written;
+    });
+    if (!ran && progress) progress->finish();
+    return outcome;
 }
 
 }  // namespace quarrion

@@ -279,13 +279,10 @@ private:
 
 void getSubFolderInformation(const std::string& folderPath, ScanRecorder& search, ScanUi& ui,
                              const FolderAttributes& attributes, const WalkOptions& options) {
-    try {
+    runLogged(kModule, kProcedure, [&] {
         FolderWalk walk(search, ui, options);
         walk.run(folderPath, attributes);
-    } catch (const std::exception& e) {
-        ui.setBusyPointer(false);
-        logError(e, kModule, kProcedure);
-    }
+    }, false, [&] { ui.setBusyPointer(false); });
 }
 
 std::string getFolderFileDate(std::int64_t unixSeconds) {

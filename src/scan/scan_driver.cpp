@@ -47,7 +47,7 @@ double scanSeconds() { return static_cast<double>(tickCountMs() - scanCounters()
 
 bool runScan(const std::string& path, ScanRecorder& search, ScanUi& ui, const WalkOptions& options) {
     search.clearStorageFailure();
-    try {
+    const bool walked = runLogged("modProcessFiles", "processMain", [&] {
         EntryStatus folder;
         if (const int err = statPath(path.c_str(), folder); err != 0) throw systemError(err, path);
         if (!folder.isDirectory) throw AppError(kErrPathNotFound, path + ": not a folder");
@@ -60,14 +60,9 @@ bool runScan(const std::string& path, ScanRecorder& search, ScanUi& ui, const Wa
             attributes.dateAccessed = folder.accessed;  // stat gave it, so it can be read
         }
         getSubFolderInformation(path, search, ui, attributes, options);
-        search.reportFailures();
-        return true;
-    } catch (const std::exception& e) {
-        ui.setBusyPointer(false);
-        logError(e, "modProcessFiles", "processMain");
-        search.reportFailures();
-        return false;
-    }
+    }, false, [&] { ui.setBusyPointer(false); });
+    search.reportFailures();
+    return walked;
 }
 
 void processMain(const std::string& path, ScanRecorder& search, ScanUi& ui, const WalkOptions& options) {

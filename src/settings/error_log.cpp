@@ -104,14 +104,20 @@ std::string errorMessageText(const std::exception& error, const std::string& mod
 }
 
 bool runLogged(const std::string& module, const std::string& procedure, const std::function<void()>& command,
-               bool silent) noexcept {
+               bool silent, const std::function<void()>& beforeTelling) noexcept {
+    const auto failed = [&](int number, const std::string& description) {
+        if (beforeTelling) beforeTelling();
+        logError(number, description, module, procedure, silent);
+    };
     try {
         command();
         return true;
+    } catch (const AppError& error) {
+        failed(error.number(), error.what());
     } catch (const std::exception& error) {
-        logError(error, module, procedure, silent);
+        failed(kErrGeneric, error.what());
     } catch (...) {
-        logError(kErrGeneric, "Unexpected failure", module, procedure, silent);
+        failed(kErrGeneric, "Unexpected failure");
     }
     return false;
 }

@@ -37,9 +37,11 @@ void logError(const std::exception& error, const std::string& module, const std:
 // Runs one command and is where its failure ends: an exception thrown
 // anywhere inside it ends the command and goes to logError under
 // module.procedure (an exception of no standard type as "Unexpected
-// failure"). False when the command failed. Never throws.
+// failure"). beforeTelling, when given, runs first on a failure (a scan puts
+// the busy pointer back before the box shows); it must not throw. False when the command
+// failed. Never throws.
 bool runLogged(const std::string& module, const std::string& procedure, const std::function<void()>& command,
-               bool silent = false) noexcept;
+               bool silent = false, const std::function<void()>& beforeTelling = {}) noexcept;
 
 // A line in the log's layout for something done rather than failed (a file
 // moved to the trash): number 0, which no error has, and the text as

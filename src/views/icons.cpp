@@ -214,20 +214,17 @@ int iconNumber(const QString& themeName) {
 }
 
 int getIcon(const std::string& path, IconStore& store, int flags) {
-    try {
+    int index = 0;
+    runLogged("modSystemIcons", "getIcon", [&] {
         ensureIconTheme();
         QString name = iconNameFor(path, flags);
-        if (name.isEmpty()) return 0;
+        if (name.isEmpty()) return;
         int number = iconNumber(name);
         QString key = QStringLiteral("ICON") + QString::number(number);
-        if (int index = store.indexOfKey(key)) return index;
-        return store.add(key, registry().icons[number]);
-    } catch (const std::exception& error) {
-        logError(error, "modSystemIcons", "getIcon");
-    } catch (...) {
-        logError(kErrGeneric, "Unexpected failure", "modSystemIcons", "getIcon");
-    }
-    return 0;
+        index = store.indexOfKey(key);
+        if (index == 0) index = store.add(key, registry().icons[number]);
+    });
+    return index;
 }
 
 QIcon IconStore::pairedImage(int image, int selectedImage) const {

@@ -80,7 +80,7 @@ void readRow(const QAbstractItemModel& model, int row, const std::vector<ShownCo
 }  // namespace
 
 void copyClipboardLvw(QTreeView& list, QProgressBar* progress) {
-    try {
+    runLogged(kModule, "copyClipboardLvw", [&] {
         const QAbstractItemModel* model = list.model();
         const int rows = model ? model->rowCount() : 0;
         if (rows == 0) {
@@ -101,9 +101,7 @@ void copyClipboardLvw(QTreeView& list, QProgressBar* progress) {
             counter.rowDone();
         }
         QGuiApplication::clipboard()->setText(QString::fromStdString(lines.text()));
-    } catch (const std::exception& e) {
-        logError(e, kModule, "copyClipboardLvw");
-    }
+    });
 }
 
 bool openWithSpreadsheetProgram(const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
@@ -122,12 +120,13 @@ QString newWorkbookPath() {
 
 std::optional<WorkbookCopy> printToExcel(QTreeView& list, QProgressBar* progress, const std::string& title,
                                          const WorkbookOpener& opener) {
-    try {
+    std::optional<WorkbookCopy> written;
+    runLogged(kModule, "printToExcel", [&] {
         const QAbstractItemModel* model = list.model();
         const int rows = model ? model->rowCount() : 0;
         if (rows == 0) {
             showMessage(kEmptyList);
-            return std::nullopt;
+            return;
         }
         list.setFocus();
         WorkbookCopy copy;
@@ -160,11 +159,9 @@ std::optional<WorkbookCopy> printToExcel(QTreeView& list, QProgressBar* progress
                         " rows, more than a sheet holds: only the first " +
                         formatGrouped(static_cast<double>(copy.rowsWritten), 0) + " were written.");
         copy.opened = opener && opener(copy.path);
-        return copy;
-    } catch (const std::exception& e) {
-        logError(e, kModule, "printToExcel");
-        return std::nullopt;
-    }
+        written = std::move(copy);
+    });
+    return written;
 }
 
 }  // namespace quarrion
