@@ -39,6 +39,13 @@ constexpr const char* kNcduFilter = "ncdu Export (*.json);;All Files (*.*)";
 constexpr const char* kScanRunning =
     "A scan is running.  Cancel it or let it finish, then choose the command again.";
 
+// The commands wait for a running scan: true, and said, while one runs.
+bool refusedDuringScan(MainWindow& window) {
+    if (!window.search().processing) return false;
+    showMessage(kScanRunning);
+    return true;
+}
+
 OpenFileChooser& installedOpenChooser() {
     static OpenFileChooser chooser;
     return chooser;
@@ -112,10 +119,7 @@ void rebuildStartTree(MainWindow& window) {
 void setDatabaseOpenChooser(OpenFileChooser chooser) { installedOpenChooser() = std::move(chooser); }
 
 void exportDatabaseCommand(MainWindow& window) {
-    if (window.search().processing) {
-        showMessage(kScanRunning);
-        return;
-    }
+    if (refusedDuringScan(window)) return;
     const std::string path = chooseExportPath(window);
     if (path.empty()) return;
     WaitCursor wait;
@@ -158,10 +162,7 @@ void loadIntoWindow(MainWindow& window, const std::string& path, const std::stri
 }
 
 void loadDatabaseCommand(MainWindow& window) {
-    if (window.search().processing) {
-        showMessage(kScanRunning);
-        return;
-    }
+    if (refusedDuringScan(window)) return;
     const std::string path = chooseLoadPath(window);
     if (path.empty()) return;
     WaitCursor wait;
@@ -169,10 +170,7 @@ void loadDatabaseCommand(MainWindow& window) {
 }
 
 void importNcduCommand(MainWindow& window) {
-    if (window.search().processing) {
-        showMessage(kScanRunning);
-        return;
-    }
+    if (refusedDuringScan(window)) return;
     const std::string path =
         chooseOpenPath(window, QStringLiteral("Import ncdu Scan"), kNcduFilter, previousImport());
     if (path.empty()) return;
@@ -203,10 +201,7 @@ void importNcduCommand(MainWindow& window) {
 }
 
 void compareWithSavedScanCommand(MainWindow& window) {
-    if (window.search().processing) {
-        showMessage(kScanRunning);
-        return;
-    }
+    if (refusedDuringScan(window)) return;
     std::string currentFolder;
     try {
         currentFolder = scannedFolder(window.database().views());
