@@ -150,6 +150,29 @@ TEST_F(ViewsWindow, TheChartShowsTheFoldersSubfoldersAndOwnFilesLargestOnTop) {
     shoot("chart_pie");
 }
 
+TEST_F(ViewsWindow, AViewThatCannotBeReadIsToldOnceUnderItsOwnName) {
+    go(root);
+    const struct {
+        int tab;
+        const char* procedure;
+    } cases[] = {{ResultTabs::kChartTab, "updateGraph"},
+                 {ResultTabs::kFilesTab, "updateFileFolderListview"},
+                 {ResultTabs::kTypesTab, "updateFileTypeListview"},
+                 {ResultTabs::kOwnersTab, "updateUserListview"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.procedure);
+        showTab(c.tab == ResultTabs::kChartTab ? ResultTabs::kFilesTab : ResultTabs::kChartTab);
+        window->resetResultLists();
+        window->database().db().execute("ALTER TABLE details RENAME TO gone");
+        messages.messages.clear();
+        showTab(c.tab);
+        window->database().db().execute("ALTER TABLE gone RENAME TO details");
+        ASSERT_EQ(messages.messages.size(), 1u) << "one box for the failed view";
+        EXPECT_NE(messages.messages[0].find(std::string("[frmMain.") + c.procedure + "]"), std::string::npos)
+            << messages.messages[0];
+    }
+}
+
 TEST_F(ViewsWindow, TheFilesTabListsTheFolderSortedBySavedColumnWithTheFirstRowSelected) {
     go(root);
     showTab(ResultTabs::kFilesTab);
