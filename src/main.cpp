@@ -1,6 +1,6 @@
 // quarrion: the window, or a window-free subcommand (scan, report, compare).
-#include "app/command_line.h"
 #include "app/gui_main.h"
+#include "cli/command_line.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // `quarrion compare`: two real scans of a tree changed in between, the report
 // in each format, and the exit status and single message line of every refusal.
 
-#include "app/command_line.h"
+#include "cli/command_line.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

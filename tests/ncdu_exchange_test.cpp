@@ -1,7 +1,7 @@
 // ncdu's JSON export format both ways, against the real ncdu: what
 // `quarrion import-ncdu` makes of a file `ncdu -o` wrote, what ncdu reads back
 // from `quarrion export-ncdu`, and the files that are refused.
-#include "app/command_line.h"
+#include "cli/command_line.h"
 #include "store/database.h"
 #include "test_support.h"
 

@@ -1,7 +1,7 @@
 // `quarrion report`: each format from a database written by `quarrion scan`,
 // and the exit status and single message line of every failure.
 
-#include "app/command_line.h"
+#include "cli/command_line.h"
 #include "platform/file_system.h"
 #include "platform/temporary_file.h"
 #include "store/database.h"

@@ -3,7 +3,7 @@
 // it), and a database that holds no disk usage reports apparent sizes with a
 // note saying so.
 
-#include "app/command_line.h"
+#include "cli/command_line.h"
 #include "platform/file_system.h"
 #include "platform/temporary_file.h"
 #include "store/database.h"

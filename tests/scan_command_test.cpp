@@ -1,7 +1,7 @@
 // `quarrion scan`: the database it writes, its messages and exit codes.
-#include "app/command_line.h"
+#include "cli/command_line.h"
+#include "cli/scan_command.h"
 #include "platform/file_system.h"
-#include "scan/scan_command.h"
 #include "store/database.h"
 #include "test_support.h"
 

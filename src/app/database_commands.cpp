@@ -3,19 +3,19 @@
 #include "app/command_hooks.h"
 #include "app/export_commands.h"
 #include "app/main_window.h"
+#include "cli/scan_command.h"
 #include "exchange/ncdu_import.h"
 #include "exchange/ncdu_reader.h"
 #include "platform/errors.h"
 #include "platform/local_time.h"
 #include "platform/user_messages.h"
-#include "scan/scan_command.h"
 #include "scan/scan_recorder.h"
 #include "store/database_transfer.h"
 #include "store/scan_comparison.h"
 #include "tree/folder_tree.h"
 #include "tree/tree_persistence.h"
-#include "views/wait_cursor.h"
 #include "views/path_text.h"
+#include "views/wait_cursor.h"
 
 #include <QFile>
 #include <QFileDialog>

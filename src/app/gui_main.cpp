@@ -1,7 +1,7 @@
 #include "app/gui_main.h"
 
-#include "app/command_line.h"
 #include "app/main_window.h"
+#include "cli/command_line.h"
 #include "platform/errors.h"
 #include "platform/program_folder.h"
 

@@ -1,6 +1,6 @@
-#include "export/compare_command.h"
+#include "cli/compare_command.h"
 
-#include "app/command_line.h"
+#include "cli/command_line.h"
 #include "export/compare_report.h"
 #include "platform/file_system.h"
 #include "platform/local_time.h"

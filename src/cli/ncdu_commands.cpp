@@ -1,6 +1,6 @@
-#include "exchange/ncdu_commands.h"
+#include "cli/ncdu_commands.h"
 
-#include "app/command_line.h"
+#include "cli/command_line.h"
 #include "exchange/ncdu_import.h"
 #include "exchange/ncdu_reader.h"
 #include "exchange/ncdu_writer.h"

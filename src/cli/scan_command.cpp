@@ -1,6 +1,6 @@
-#include "scan/scan_command.h"
+#include "cli/scan_command.h"
 
-#include "app/command_line.h"
+#include "cli/command_line.h"
 #include "platform/file_system.h"
 #include "platform/local_time.h"
 #include "platform/temporary_file.h"

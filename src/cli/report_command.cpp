@@ -1,6 +1,6 @@
-#include "export/report_command.h"
+#include "cli/report_command.h"
 
-#include "app/command_line.h"
+#include "cli/command_line.h"
 #include "export/csv_report.h"
 #include "export/excel_report.h"
 #include "export/html_report.h"

@@ -1,9 +1,9 @@
-#include "app/command_line.h"
+#include "cli/command_line.h"
 
-#include "exchange/ncdu_commands.h"
-#include "export/compare_command.h"
-#include "export/report_command.h"
-#include "scan/scan_command.h"
+#include "cli/compare_command.h"
+#include "cli/ncdu_commands.h"
+#include "cli/report_command.h"
+#include "cli/scan_command.h"
 
 namespace quarrion {
 
