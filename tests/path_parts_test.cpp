@@ -1,5 +1,5 @@
 // Splitting a path into the parts the scan database stores.
-#include "scan/path_parts.h"
+#include "platform/path_parts.h"
 
 #include <gtest/gtest.h>
 

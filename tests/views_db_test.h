@@ -2,7 +2,7 @@
 // A scan database for the view tests: the real template copied into a
 // scratch folder, and rows written the way the scan records them.
 
-#include "scan/path_parts.h"
+#include "platform/path_parts.h"
 #include "store/scan_database.h"
 #include "test_support.h"
 

@@ -1,10 +1,10 @@
 #include "app/entry_commands.h"
 
 #include "app/desktop_trash.h"
-#include "platform/errors.h"
 #include "app/main_window.h"
+#include "platform/errors.h"
+#include "platform/path_parts.h"
 #include "platform/user_messages.h"
-#include "scan/path_parts.h"
 #include "scan/scan_recorder.h"
 #include "settings/error_log.h"
 #include "store/entry_removal.h"

@@ -4,7 +4,7 @@
 #include "export/compare_report.h"
 #include "platform/file_system.h"
 #include "platform/local_time.h"
-#include "scan/path_parts.h"
+#include "platform/path_parts.h"
 #include "store/scan_comparison.h"
 #include "store/scan_database.h"
 #include "store/scan_file_check.h"

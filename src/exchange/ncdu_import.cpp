@@ -2,10 +2,10 @@
 
 #include "exchange/ncdu_reader.h"
 #include "platform/local_time.h"
+#include "platform/path_parts.h"
 #include "platform/temporary_file.h"
-#include "scan/path_parts.h"
-#include "scan/scan_row_writer.h"
 #include "scan/scan_recorder.h"
+#include "scan/scan_row_writer.h"
 #include "settings/settings.h"
 #include "store/saved_nodes.h"
 

@@ -2,8 +2,8 @@
 
 #include "platform/errors.h"
 #include "platform/local_time.h"
+#include "platform/path_parts.h"
 #include "scan/folder_readers.h"
-#include "scan/path_parts.h"
 #include "scan/scan_counters.h"
 #include "scan/scan_row_writer.h"
 #include "settings/error_log.h"

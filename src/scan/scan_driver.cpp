@@ -3,8 +3,8 @@
 #include "platform/directory_reader.h"
 #include "platform/errors.h"
 #include "platform/local_time.h"
+#include "platform/path_parts.h"
 #include "scan/folder_walker.h"
-#include "scan/path_parts.h"
 #include "scan/scan_counters.h"
 #include "settings/error_log.h"
 

@@ -1,8 +1,8 @@
 #include "scan/scan_recorder.h"
 
 #include "platform/local_time.h"
+#include "platform/path_parts.h"
 #include "platform/user_messages.h"
-#include "scan/path_parts.h"
 
 #include <sqlite3.h>
 

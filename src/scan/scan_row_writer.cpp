@@ -1,8 +1,8 @@
 #include "scan/scan_row_writer.h"
 
 #include "platform/local_time.h"
+#include "platform/path_parts.h"
 #include "scan/owner_lookup.h"
-#include "scan/path_parts.h"
 #include "settings/error_log.h"
 
 namespace quarrion {

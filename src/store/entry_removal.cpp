@@ -2,7 +2,7 @@
 
 #include "store/link_holders.h"
 
-#include "scan/path_parts.h"
+#include "platform/path_parts.h"
 #include "store/folder_totals.h"
 #include "store/scan_database.h"
 

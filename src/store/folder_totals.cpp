@@ -2,7 +2,7 @@
 
 #include "store/scan_database.h"
 
-#include "scan/path_parts.h"
+#include "platform/path_parts.h"
 
 #include <map>
 

@@ -1,6 +1,6 @@
 #include "store/link_holders.h"
 
-#include "scan/path_parts.h"
+#include "platform/path_parts.h"
 #include "store/scan_database.h"
 
 namespace quarrion {

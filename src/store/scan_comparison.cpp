@@ -1,6 +1,6 @@
 #include "store/scan_comparison.h"
 
-#include "scan/path_parts.h"
+#include "platform/path_parts.h"
 #include "store/scan_database.h"
 #include "store/scan_file_check.h"
 

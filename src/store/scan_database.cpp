@@ -2,8 +2,8 @@
 
 #include "platform/file_system.h"
 #include "platform/local_time.h"
+#include "platform/path_parts.h"
 #include "platform/temporary_file.h"
-#include "scan/path_parts.h"
 #include "store/folder_totals.h"
 #include "store/link_holders.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/file_system.h"
 #include "platform/local_time.h"
-#include "scan/path_parts.h"
+#include "platform/path_parts.h"
 #include "settings/error_log.h"
 #include "tree/node_index.h"
 #include "views/icons.h"

@@ -3,7 +3,7 @@
 #include "tree/folder_tree.h"
 
 #include "platform/errors.h"
-#include "scan/path_parts.h"
+#include "platform/path_parts.h"
 #include "settings/error_log.h"
 #include "tree/node_index.h"
 #include "views/icons.h"

@@ -1,7 +1,7 @@
 #include "views/file_folder_list.h"
 
+#include "platform/path_parts.h"
 #include "platform/user_messages.h"
-#include "scan/path_parts.h"
 #include "settings/error_log.h"
 #include "settings/settings.h"
 #include "views/cell_formats.h"

@@ -1,6 +1,6 @@
 #include "views/view_queries.h"
 
-#include "scan/path_parts.h"
+#include "platform/path_parts.h"
 
 namespace quarrion {
 

@@ -1,4 +1,4 @@
-#include "scan/path_parts.h"
+#include "platform/path_parts.h"
 
 namespace quarrion {
 
