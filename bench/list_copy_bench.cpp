@@ -3,7 +3,7 @@
 // workbook, median of three runs each. Run headless:
 //   QT_QPA_PLATFORM=offscreen BUILD/bench/list_copy_bench
 
-#include "views/display_formats.h"
+#include "display/display_formats.h"
 #include "views/list_copy.h"
 #include "views/result_list.h"
 

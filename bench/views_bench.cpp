@@ -13,13 +13,13 @@
 // Usage: views_bench [TEMPLATE] [WORK_DIR] [ENTRIES]
 //        (defaults: ./001.dat, /tmp, 1000100)
 
+#include "display/view_queries.h"
 #include "settings/settings.h"
 #include "store/folder_totals.h"
 #include "store/scan_database.h"
 #include "views/file_folder_list.h"
 #include "views/size_chart.h"
 #include "views/totals_list.h"
-#include "views/view_queries.h"
 
 #include <sys/stat.h>
 

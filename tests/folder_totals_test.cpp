@@ -2,14 +2,14 @@
 // come and go (a walk, a walk again after a cancel, a forgotten folder walked
 // again, a load), the totals read for any folder (sizes, disk usage and
 // counts) equal the grouping of the rows below it.
+#include "display/view_queries.h"
 #include "scan/scan_driver.h"
 #include "scan/scan_recorder.h"
+#include "scan_invariants.h"
 #include "store/database_transfer.h"
 #include "store/entry_removal.h"
 #include "store/folder_totals.h"
-#include "scan_invariants.h"
 #include "test_support.h"
-#include "views/view_queries.h"
 #include "views_db_test.h"
 
 #include <gtest/gtest.h>

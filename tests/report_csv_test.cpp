@@ -3,7 +3,7 @@
 
 #include "export/csv_report.h"
 
-#include "views/display_formats.h"
+#include "display/display_formats.h"
 #include "views_db_test.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // The Excel size report: one sheet of a real .xlsx, read back from the file,
 // and its limits and consent question.
 
+#include "display/display_formats.h"
 #include "export/excel_report.h"
 #include "settings/error_log.h"
 #include "store/database.h"
 #include "test_support.h"
-#include "views/display_formats.h"
 #include "views_db_test.h"
 #include "xlsx_reader.h"
 

@@ -1,11 +1,11 @@
 // The XML size report: a document whose path elements nest like the scanned
 // folders, with the values of each folder as child elements.
 
+#include "display/display_formats.h"
 #include "export/default_date_text.h"
 #include "export/xml_report.h"
 #include "settings/error_log.h"
 #include "test_support.h"
-#include "views/display_formats.h"
 #include "views_db_test.h"
 
 #include <pugixml.hpp>

@@ -3,10 +3,10 @@
 // folder row is the sum of the rows it holds, and every folder's stored
 // totals (sizes, disk usage, counts) equal the grouping of the rows below it.
 
+#include "display/view_queries.h"
 #include "store/database.h"
 #include "store/folder_totals.h"
 #include "test_support.h"
-#include "views/view_queries.h"
 
 #include <gtest/gtest.h>
 

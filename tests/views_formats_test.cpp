@@ -1,8 +1,8 @@
 // Display formats, the chart's point rules and quickSortUDT.
 
-#include "views/chart_model.h"
-#include "views/display_formats.h"
-#include "views/quick_sort.h"
+#include "display/chart_model.h"
+#include "display/display_formats.h"
+#include "display/quick_sort.h"
 
 #include "test_support.h"
 

@@ -1,7 +1,7 @@
 // The result views' reads: a folder's entries, totals below a folder and the
 // chart's items, over a real scan database.
 
-#include "views/view_queries.h"
+#include "display/view_queries.h"
 
 #include "views_db_test.h"
 

@@ -2,9 +2,9 @@
 
 #include "app/export_commands.h"
 #include "app/main_window.h"
+#include "display/display_formats.h"
 #include "platform/errors.h"
 #include "platform/temporary_file.h"
-#include "views/display_formats.h"
 #include "views/path_text.h"
 #include "views/size_chart.h"
 #include "views/wait_cursor.h"

@@ -2,6 +2,7 @@
 
 #include "app/desktop_trash.h"
 #include "app/main_window.h"
+#include "display/display_formats.h"
 #include "platform/errors.h"
 #include "platform/path_parts.h"
 #include "platform/user_messages.h"
@@ -9,7 +10,6 @@
 #include "settings/error_log.h"
 #include "store/entry_removal.h"
 #include "tree/folder_tree.h"
-#include "views/display_formats.h"
 #include "views/file_folder_list.h"
 #include "views/path_text.h"
 #include "views/wait_cursor.h"

@@ -2,17 +2,17 @@
 
 #include "app/export_dialog.h"
 #include "app/main_window.h"
+#include "display/display_formats.h"
 #include "export/csv_report.h"
 #include "export/excel_report.h"
 #include "export/html_report.h"
 #include "export/xml_report.h"
 #include "platform/file_system.h"
 #include "platform/user_messages.h"
-#include "views/display_formats.h"
 #include "views/list_copy.h"
+#include "views/path_text.h"
 #include "views/progress_counter.h"
 #include "views/wait_cursor.h"
-#include "views/path_text.h"
 
 #include <QFile>
 #include <QLabel>

@@ -1,6 +1,7 @@
 #include "cli/compare_command.h"
 
 #include "cli/command_line.h"
+#include "display/display_formats.h"
 #include "export/compare_report.h"
 #include "platform/file_system.h"
 #include "platform/local_time.h"
@@ -8,7 +9,6 @@
 #include "store/scan_comparison.h"
 #include "store/scan_database.h"
 #include "store/scan_file_check.h"
-#include "views/display_formats.h"
 
 #include <algorithm>
 #include <cctype>

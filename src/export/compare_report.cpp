@@ -1,8 +1,8 @@
 #include "export/compare_report.h"
 
+#include "display/display_formats.h"
 #include "export/csv_report.h"
 #include "export/html_report.h"
-#include "views/display_formats.h"
 
 namespace quarrion {
 namespace {

@@ -1,6 +1,6 @@
 #include "export/csv_report.h"
 
-#include "views/display_formats.h"
+#include "display/display_formats.h"
 
 namespace quarrion {
 

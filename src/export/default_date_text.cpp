@@ -1,6 +1,6 @@
 #include "export/default_date_text.h"
 
-#include "views/display_formats.h"
+#include "display/display_formats.h"
 
 #include <ctime>
 

@@ -1,11 +1,11 @@
 #include "export/excel_report.h"
 
+#include "display/display_formats.h"
 #include "export/default_date_text.h"
 #include "export/report_file.h"
 #include "platform/errors.h"
 #include "platform/user_messages.h"
 #include "settings/error_log.h"
-#include "views/display_formats.h"
 
 #include <unistd.h>
 

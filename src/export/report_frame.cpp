@@ -1,9 +1,9 @@
 #include "export/report_frame.h"
 
+#include "display/display_formats.h"
 #include "platform/local_time.h"
 #include "platform/user_messages.h"
 #include "settings/error_log.h"
-#include "views/display_formats.h"
 
 #include <cctype>
 #include <exception>

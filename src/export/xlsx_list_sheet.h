@@ -11,7 +11,7 @@
 // report writes the same layout with typed cells (addCells): numbers, dates
 // and texts, and a number format per column.
 
-#include "views/display_formats.h"
+#include "display/display_formats.h"
 
 #include <cstdint>
 #include <map>

@@ -1,8 +1,8 @@
 #include "export/xml_report.h"
 
+#include "display/display_formats.h"
 #include "export/default_date_text.h"
 #include "platform/errors.h"
-#include "views/display_formats.h"
 
 #include <algorithm>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "export/xml_text.h"
 
-#include "views/display_formats.h"
+#include "display/display_formats.h"
 
 namespace quarrion {
 namespace {

@@ -1,6 +1,6 @@
 #include "views/cell_formats.h"
 
-#include "views/display_formats.h"
+#include "display/display_formats.h"
 
 #include <cstdint>
 

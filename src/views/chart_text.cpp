@@ -1,6 +1,6 @@
 #include "views/chart_text.h"
 
-#include "views/display_formats.h"
+#include "display/display_formats.h"
 #include "views/path_text.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // The chart told in words, for a screen reader: the folder the chart shows
 // and its largest entries with their sizes.
 
-#include "views/chart_model.h"
+#include "display/chart_model.h"
 
 #include <QString>
 

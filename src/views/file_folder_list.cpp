@@ -1,11 +1,11 @@
 #include "views/file_folder_list.h"
 
+#include "display/display_formats.h"
 #include "platform/path_parts.h"
 #include "platform/user_messages.h"
 #include "settings/error_log.h"
 #include "settings/settings.h"
 #include "views/cell_formats.h"
-#include "views/display_formats.h"
 
 #include <QDesktopServices>
 #include <QUrl>

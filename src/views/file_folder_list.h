@@ -11,10 +11,10 @@
 // "(new)" for an entry the saved scan lacks); the saved scan's entries that
 // are gone are listed too, tag "REMOVED", with Before and Change alone.
 
+#include "display/view_queries.h"
 #include "store/scan_comparison.h"
 #include "store/scan_database.h"
 #include "views/result_list.h"
-#include "views/view_queries.h"
 
 #include <functional>
 #include <string>

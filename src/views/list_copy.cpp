@@ -1,11 +1,11 @@
 #include "views/list_copy.h"
 
+#include "display/display_formats.h"
 #include "export/list_copy_text.h"
 #include "export/xlsx_list_sheet.h"
 #include "platform/temporary_file.h"
 #include "platform/user_messages.h"
 #include "settings/error_log.h"
-#include "views/display_formats.h"
 #include "views/progress_counter.h"
 #include "views/wait_cursor.h"
 

@@ -1,8 +1,8 @@
 #include "views/size_chart.h"
 
+#include "display/display_formats.h"
+#include "display/view_queries.h"
 #include "settings/error_log.h"
-#include "views/display_formats.h"
-#include "views/view_queries.h"
 #include "views/path_text.h"
 
 #include <QBarCategoryAxis>

@@ -9,9 +9,9 @@
 // its size and the folder's live file and folder counts; clicking a
 // folder's point asks for that folder to be selected (folderClicked).
 
+#include "display/chart_model.h"
 #include "store/scan_comparison.h"
 #include "store/scan_database.h"
-#include "views/chart_model.h"
 
 #include <QWidget>
 

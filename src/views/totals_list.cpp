@@ -1,10 +1,10 @@
 #include "views/totals_list.h"
 
+#include "display/display_formats.h"
 #include "platform/errors.h"
 #include "settings/error_log.h"
 #include "settings/settings.h"
 #include "views/cell_formats.h"
-#include "views/display_formats.h"
 
 namespace quarrion {
 

@@ -7,10 +7,10 @@
 // and never removed while the same folder stays selected, so during a scan
 // existing totals grow and new groups are appended.
 
+#include "display/view_queries.h"
 #include "store/scan_database.h"
 #include "views/result_list.h"
 #include "views/totals_reader.h"
-#include "views/view_queries.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "views/totals_reader.h"
 
-#include "views/view_queries.h"
+#include "display/view_queries.h"
 
 #include <sqlite3.h>
 

@@ -1,7 +1,7 @@
 // The size chart on its own over a real scan database: the points of bar
 // and pie mode, the pager, the tips and the click that drills down.
 
-#include "views/display_formats.h"
+#include "display/display_formats.h"
 #include "views/size_chart.h"
 
 #include "../views_db_test.h"

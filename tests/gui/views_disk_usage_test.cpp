@@ -4,17 +4,17 @@
 // and hard links), a database without disk usage says so, and the options
 // take effect on the next scan and are kept across runs.
 
+#include "../xlsx_reader.h"
 #include "app/database_commands.h"
 #include "app/exclude_patterns_dialog.h"
 #include "app/export_dialog.h"
+#include "display/display_formats.h"
 #include "platform/file_system.h"
 #include "tree/folder_tree.h"
-#include "views/display_formats.h"
 #include "views/file_folder_list.h"
 #include "views/size_chart.h"
 #include "views/totals_list.h"
 #include "window_test_fixture.h"
-#include "../xlsx_reader.h"
 
 #include <QAction>
 #include <QClipboard>

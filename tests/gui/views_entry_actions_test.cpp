@@ -10,8 +10,8 @@
 #include "window_test_fixture.h"
 
 #include "../scan_invariants.h"
+#include "display/display_formats.h"
 #include "tree/folder_tree.h"
-#include "views/display_formats.h"
 #include "views/file_folder_list.h"
 #include "views/path_text.h"
 #include "views/totals_list.h"

@@ -2,7 +2,7 @@
 // workbook read back from its file, and the list context menu of the real
 // main window with its two choices on each tab.
 
-#include "views/display_formats.h"
+#include "display/display_formats.h"
 #include "views/file_folder_list.h"
 #include "views/list_copy.h"
 #include "views/totals_list.h"

@@ -1,8 +1,8 @@
 // The result lists on their own: the files-and-folders list and the type and
 // owner totals over a real scan database, with sorting as a user clicks it.
 
+#include "display/display_formats.h"
 #include "settings/settings.h"
-#include "views/display_formats.h"
 #include "views/file_folder_list.h"
 #include "views/totals_list.h"
 

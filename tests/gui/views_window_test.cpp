@@ -2,7 +2,7 @@
 // window, then each tab's figures, the live refresh during a scan, the tab
 // switch, and the chart and list clicks that drill down.
 
-#include "views/display_formats.h"
+#include "display/display_formats.h"
 #include "views/file_folder_list.h"
 #include "views/size_chart.h"
 #include "views/totals_list.h"

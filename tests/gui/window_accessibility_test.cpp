@@ -3,8 +3,8 @@
 
 #include "window_test_fixture.h"
 
+#include "display/display_formats.h"
 #include "views/chart_text.h"
-#include "views/display_formats.h"
 #include "views/file_folder_list.h"
 #include "views/size_chart.h"
 #include "views/totals_list.h"

@@ -1,7 +1,7 @@
-#include "views/chart_model.h"
+#include "display/chart_model.h"
 
+#include "display/display_formats.h"
 #include "platform/file_system.h"
-#include "views/display_formats.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "views/view_queries.h"
+#include "display/view_queries.h"
 
 #include "platform/path_parts.h"
 

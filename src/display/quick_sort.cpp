@@ -1,4 +1,4 @@
-#include "views/quick_sort.h"
+#include "display/quick_sort.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "views/display_formats.h"
+#include "display/display_formats.h"
 
 #include "platform/local_time.h"
 

@@ -6,11 +6,11 @@
 // byte: "A/" and "a/" are different folders, and no character of a key
 // (quotes, "[ ? * # % _") has a meaning of its own.
 
+#include "display/quick_sort.h"
 #include "store/database.h"
-#include "store/scan_database.h"  // prefixUpperBound
 #include "store/folder_totals.h"
+#include "store/scan_database.h"  // prefixUpperBound
 #include "store/size_measure.h"
-#include "views/quick_sort.h"
 
 #include <cstdint>
 #include <functional>

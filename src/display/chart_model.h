@@ -3,8 +3,8 @@
 // in which colours, the pager's range and the window of the bar axis, the
 // title, and the hover tip's text.
 
+#include "display/quick_sort.h"
 #include "store/size_measure.h"
-#include "views/quick_sort.h"
 
 #include <cstdint>
 #include <optional>
