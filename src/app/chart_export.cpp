@@ -5,9 +5,9 @@
 #include "display/display_formats.h"
 #include "platform/errors.h"
 #include "platform/temporary_file.h"
-#include "views/path_text.h"
 #include "views/size_chart.h"
-#include "views/wait_cursor.h"
+#include "widgets/path_text.h"
+#include "widgets/wait_cursor.h"
 
 #include <QChartView>
 #include <QFile>

@@ -14,8 +14,8 @@
 #include "store/scan_comparison.h"
 #include "tree/folder_tree.h"
 #include "tree/tree_persistence.h"
-#include "views/path_text.h"
-#include "views/wait_cursor.h"
+#include "widgets/path_text.h"
+#include "widgets/wait_cursor.h"
 
 #include <QFile>
 #include <QFileDialog>

@@ -1,6 +1,6 @@
 #include "app/desktop_trash.h"
 
-#include "views/path_text.h"
+#include "widgets/path_text.h"
 
 #include <QDir>
 #include <QFile>

@@ -11,8 +11,8 @@
 #include "store/entry_removal.h"
 #include "tree/folder_tree.h"
 #include "views/file_folder_list.h"
-#include "views/path_text.h"
-#include "views/wait_cursor.h"
+#include "widgets/path_text.h"
+#include "widgets/wait_cursor.h"
 
 #include <QLabel>
 #include <QTreeWidgetItem>

@@ -10,9 +10,9 @@
 #include "platform/file_system.h"
 #include "platform/user_messages.h"
 #include "views/list_copy.h"
-#include "views/path_text.h"
 #include "views/progress_counter.h"
-#include "views/wait_cursor.h"
+#include "widgets/path_text.h"
+#include "widgets/wait_cursor.h"
 
 #include <QFile>
 #include <QLabel>

@@ -18,7 +18,7 @@ bool hasToolkitOptions(int argc, char** argv);
 // Names the application "quarrion" (no display name, so window titles stay
 // as the windows set them; the desktop file quarrion.desktop) and picks the
 // Fusion style when the platform offers no desktop style of its own. (The icon
-// theme is chosen by the icon store, views/icons.h, on first use.)
+// theme is chosen by the icon store, widgets/icons.h, on first use.)
 void prepareApplication(QApplication& app);
 
 // Runs the window: builds the application object (which takes the toolkit's

@@ -12,8 +12,8 @@
 #include "settings/error_log.h"
 #include "store/scan_comparison.h"
 #include "tree/folder_tree.h"
-#include "views/wait_cursor.h"
-#include "views/path_text.h"
+#include "widgets/path_text.h"
+#include "widgets/wait_cursor.h"
 
 #include <QApplication>
 #include <QCloseEvent>

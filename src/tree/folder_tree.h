@@ -12,7 +12,7 @@
 // - tag (kTagRole): a QString, empty until an expansion loaded the children,
 //   then "FOLDERS_PROCESSED".
 // - text: the name for display; bytes that are not UTF-8 show as U+FFFD.
-// - images: see views/icons.h; the tree's IconStore is treeIconStore(tree).
+// - images: see widgets/icons.h; the tree's IconStore is treeIconStore(tree).
 //
 // Every function here handles its own failures: it logs them with logError
 // (module "modGlobal", "modDriveEnum" or "frmMain" and its own name) and

@@ -7,8 +7,8 @@
 #include "platform/path_parts.h"
 #include "settings/error_log.h"
 #include "tree/node_index.h"
-#include "views/icons.h"
-#include "views/wait_cursor.h"
+#include "widgets/icons.h"
+#include "widgets/wait_cursor.h"
 
 #include <QApplication>
 #include <QCoreApplication>

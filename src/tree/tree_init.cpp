@@ -4,7 +4,7 @@
 
 #include "settings/error_log.h"
 #include "tree/node_index.h"
-#include "views/icons.h"
+#include "widgets/icons.h"
 
 #include <QCoreApplication>
 #include <QTreeWidget>

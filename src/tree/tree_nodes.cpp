@@ -6,8 +6,8 @@
 #include "platform/path_parts.h"
 #include "settings/error_log.h"
 #include "tree/node_index.h"
-#include "views/icons.h"
-#include "views/path_text.h"
+#include "widgets/icons.h"
+#include "widgets/path_text.h"
 
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>

@@ -4,7 +4,7 @@
 #include "store/saved_nodes.h"
 #include "tree/folder_tree.h"
 #include "tree/node_index.h"
-#include "views/icons.h"
+#include "widgets/icons.h"
 
 #include <QHash>
 #include <QSignalBlocker>

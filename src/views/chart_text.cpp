@@ -1,7 +1,7 @@
 #include "views/chart_text.h"
 
 #include "display/display_formats.h"
-#include "views/path_text.h"
+#include "widgets/path_text.h"
 
 #include <algorithm>
 

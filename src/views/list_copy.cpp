@@ -7,7 +7,7 @@
 #include "platform/user_messages.h"
 #include "settings/error_log.h"
 #include "views/progress_counter.h"
-#include "views/wait_cursor.h"
+#include "widgets/wait_cursor.h"
 
 #include <QClipboard>
 #include <QDesktopServices>

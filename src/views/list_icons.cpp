@@ -1,8 +1,8 @@
 #include "views/list_icons.h"
 
 #include "settings/error_log.h"
-#include "views/icons.h"
 #include "views/result_list.h"
+#include "widgets/icons.h"
 
 namespace quarrion {
 

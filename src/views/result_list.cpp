@@ -1,6 +1,6 @@
 #include "views/result_list.h"
 
-#include "views/path_text.h"
+#include "widgets/path_text.h"
 
 #include <QEvent>
 #include <QHeaderView>

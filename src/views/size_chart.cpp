@@ -3,7 +3,7 @@
 #include "display/display_formats.h"
 #include "display/view_queries.h"
 #include "settings/error_log.h"
-#include "views/path_text.h"
+#include "widgets/path_text.h"
 
 #include <QBarCategoryAxis>
 #include <QFontMetrics>

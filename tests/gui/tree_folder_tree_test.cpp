@@ -1,9 +1,9 @@
 // The folder tree on a real QTreeWidget: its top, lazy expansion, lookup and selection.
 
-#include "settings/ini_file.h"
 #include "../test_support.h"
+#include "settings/ini_file.h"
 #include "tree/folder_tree.h"
-#include "views/icons.h"
+#include "widgets/icons.h"
 
 #include <QApplication>
 #include <QTimer>

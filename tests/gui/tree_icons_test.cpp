@@ -1,9 +1,9 @@
 // Desktop icons: one stored image per distinct icon, and the fill of visible list rows.
 
 #include "../test_support.h"
-#include "views/icons.h"
 #include "views/list_icons.h"
 #include "views/result_list.h"
+#include "widgets/icons.h"
 
 #include <QApplication>
 #include <QTest>

@@ -4,9 +4,9 @@
 #include "store/saved_nodes.h"
 #include "tree/folder_tree.h"
 #include "tree/tree_persistence.h"
-#include "views/icons.h"
-#include "window_test_fixture.h"
 #include "tree_state.h"
+#include "widgets/icons.h"
+#include "window_test_fixture.h"
 
 #include <QTreeWidgetItemIterator>
 

@@ -13,8 +13,8 @@
 #include "display/display_formats.h"
 #include "tree/folder_tree.h"
 #include "views/file_folder_list.h"
-#include "views/path_text.h"
 #include "views/totals_list.h"
+#include "widgets/path_text.h"
 
 #include <QDesktopServices>
 #include <QMenu>

@@ -1,4 +1,4 @@
-#include "views/icons.h"
+#include "widgets/icons.h"
 
 #include "platform/errors.h"
 #include "platform/local_time.h"
