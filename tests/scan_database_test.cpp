@@ -1,6 +1,6 @@
 // The scan database's life cycle, row identity and per-folder queries.
-#include "app/app_session.h"
 #include "platform/file_system.h"
+#include "session/app_session.h"
 #include "store/scan_database.h"
 #include "test_support.h"
 

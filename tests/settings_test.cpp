@@ -1,6 +1,6 @@
 // The settings file and the typed settings read from it.
-#include "app/app_session.h"
 #include "platform/errors.h"
+#include "session/app_session.h"
 #include "settings/ini_file.h"
 #include "settings/settings.h"
 #include "test_support.h"

@@ -1,7 +1,7 @@
 // Drive descriptions and the order of network shares.
 
+#include "platform/drives.h"
 #include "test_support.h"
-#include "tree/drives.h"
 
 #include <gtest/gtest.h>
 

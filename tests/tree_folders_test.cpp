@@ -1,7 +1,7 @@
 // Child-folder listing for the lazy tree, and the token cutter.
 
+#include "platform/child_folder_lister.h"
 #include "test_support.h"
-#include "tree/child_folder_lister.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

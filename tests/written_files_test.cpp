@@ -1,10 +1,10 @@
 // How every writer puts a file in place: a new file under a name nobody can
 // guess, beside the target, renamed over it; scan databases private, reports
 // and settings as the umask gives; leftovers of killed processes removed.
-#include "app/app_session.h"
 #include "export/report_file.h"
 #include "platform/file_system.h"
 #include "platform/temporary_file.h"
+#include "session/app_session.h"
 #include "settings/ini_file.h"
 #include "store/database_transfer.h"
 #include "store/scan_database.h"

@@ -16,11 +16,11 @@
 // arrive while it runs. The views read the database through a connection of
 // their own, never the scan's.
 
-#include "app/app_session.h"
 #include "app/command_hooks.h"
 #include "app/export_options.h"
 #include "app/result_tabs.h"
 #include "scan/folder_walker.h"
+#include "session/app_session.h"
 #include "store/size_measure.h"
 
 #include <QMainWindow>

@@ -18,10 +18,10 @@
 // (module "modGlobal", "modDriveEnum" or "frmMain" and its own name) and
 // leaves what it added so far in place.
 
+#include "platform/child_folder_lister.h"
+#include "platform/drives.h"
 #include "platform/file_system.h"
 #include "settings/ini_file.h"
-#include "tree/drives.h"
-#include "tree/child_folder_lister.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "tree/child_folder_lister.h"
+#include "platform/child_folder_lister.h"
 
 #include "platform/local_time.h"
 

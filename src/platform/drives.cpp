@@ -1,4 +1,4 @@
-#include "tree/drives.h"
+#include "platform/drives.h"
 
 #include <algorithm>
 #include <cctype>

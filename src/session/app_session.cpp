@@ -1,4 +1,4 @@
-#include "app/app_session.h"
+#include "session/app_session.h"
 
 #include "platform/errors.h"
 #include "platform/temporary_file.h"
