@@ -75,7 +75,6 @@ TEST_F(ScanCommand, OwnersAreRecordedByDefault) {
 }
 
 TEST_F(ScanCommand, TheDefaultNameIsTheDateAndTimeInTheCurrentFolder) {
-    EXPECT_EQ(defaultScanDatabaseName(1141754709), "03-07-2006-13-05-09.db");
     test::writeFile(tree / "x", "1");
     const std::string binary = test::buildDir() + "quarrion";
     const auto result = test::runProcess(

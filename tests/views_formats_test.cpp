@@ -88,6 +88,7 @@ TEST(DateFormats, LocalTimesInEachPattern) {
     EXPECT_EQ(formatSortDate(midnight2006), "2006/01/01");
     EXPECT_EQ(formatReportDateTime(localTime(2006, 3, 7, 13, 5, 9)), "03/07/06 01:05 PM");
     EXPECT_EQ(formatFileNameTime(localTime(2006, 3, 7, 13, 5, 9)), "03-07-2006-13-05-09");
+    EXPECT_EQ(defaultScanDatabaseName(localTime(2006, 3, 7, 13, 5, 9)), "03-07-2006-13-05-09.db");
     EXPECT_EQ(kSpreadsheetDateFormat, "mm/dd/yy hh:mm AM/PM");
 }
 

@@ -3,7 +3,7 @@
 #include "app/command_hooks.h"
 #include "app/export_commands.h"
 #include "app/main_window.h"
-#include "cli/scan_command.h"
+#include "display/display_formats.h"
 #include "exchange/ncdu_import.h"
 #include "exchange/ncdu_reader.h"
 #include "platform/errors.h"

@@ -1,6 +1,7 @@
 #include "cli/scan_command.h"
 
 #include "cli/command_line.h"
+#include "display/display_formats.h"
 #include "platform/file_system.h"
 #include "platform/local_time.h"
 #include "platform/temporary_file.h"
@@ -22,7 +23,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <optional>
 
 namespace quarrion {
@@ -194,15 +194,6 @@ std::string makeTemporaryBeside(const std::string& target) {
 }
 
 }  // namespace
-
-std::string defaultScanDatabaseName(std::int64_t unixSeconds) {
-    const std::time_t t = static_cast<std::time_t>(unixSeconds);
-    std::tm local{};
-    localtime_r(&t, &local);
-    char name[64];
-    std::strftime(name, sizeof name, "%m-%d-%Y-%H-%M-%S.db", &local);
-    return name;
-}
 
 int runScanCommand(const std::vector<std::string>& args, const ProgramFolder& folder) {
     ScanOptions options;

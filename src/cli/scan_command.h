@@ -36,7 +36,4 @@ namespace quarrion {
 // Runs the scan subcommand with the words after "scan"; returns the exit status.
 int runScanCommand(const std::vector<std::string>& args, const ProgramFolder& folder);
 
-// The default database name for a local time: "mm-dd-yyyy-hh-nn-ss.db".
-std::string defaultScanDatabaseName(std::int64_t unixSeconds);
-
 }  // namespace quarrion

@@ -189,6 +189,8 @@ std::string formatFileNameTime(std::int64_t unixSeconds) {
     return text;
 }
 
+std::string defaultScanDatabaseName(std::int64_t unixSeconds) { return formatFileNameTime(unixSeconds) + ".db"; }
+
 std::string formatAxisMegabytes(double megabytes, const NumberFormat& format) {
     std::string text = formatGrouped(megabytes, 3, format);
     const std::size_t point = text.rfind(format.decimalPoint);

@@ -66,6 +66,8 @@ std::string formatListDate(std::int64_t unixSeconds);        // "mm/dd/yyyy"
 std::string formatSortDate(std::int64_t unixSeconds);        // "yyyy/mm/dd"
 std::string formatReportDateTime(std::int64_t unixSeconds);  // "mm/dd/yy hh:nn AMPM"
 std::string formatFileNameTime(std::int64_t unixSeconds);    // "mm-dd-yyyy-hh-nn-ss"
+// The default name of a scan database file: formatFileNameTime + ".db".
+std::string defaultScanDatabaseName(std::int64_t unixSeconds);
 // The date cell format handed to spreadsheet programs ("mm" = minutes after "hh").
 inline constexpr std::string_view kSpreadsheetDateFormat = "mm/dd/yy hh:mm AM/PM";
 
