@@ -6,16 +6,35 @@
 
 using namespace quarrion;
 
+namespace {
+
+int usageError(const CommandLine& line) {
+    std::fprintf(stderr, "quarrion: %s\n%s", line.error.c_str(), usageText().c_str());
+    return kExitUsage;
+}
+
+// The window. Its application object takes the toolkit's own options out of
+// argv first; the rest is then parsed again.
+int runWindow(int& argc, char** argv) {
+    WindowApplication app(argc, argv);
+    const CommandLine line = parseCommandLine(argc, argv);
+    if (!line.error.empty()) return usageError(line);
+    const std::optional<ProgramFolder> folder = programFolderOrReport(line);
+    if (!folder) return kExitFailure;
+    const std::optional<std::string> path =
+        line.args.empty() ? std::nullopt : std::optional<std::string>(line.args.front());
+    return app.run(*folder, path) == 0 ? kExitOk : kExitFailure;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     const CommandLine line = parseCommandLine(argc, argv);
     const bool wantsWindow = line.subcommand.empty() && !line.showHelp && !line.showVersion &&
                              (line.error.empty() || hasToolkitOptions(argc, argv));
     // The window takes the toolkit's own options first, then parses again.
     if (wantsWindow && hasDisplay()) return runWindow(argc, argv);
-    if (!line.error.empty()) {
-        std::fprintf(stderr, "quarrion: %s\n%s", line.error.c_str(), usageText().c_str());
-        return kExitUsage;
-    }
+    if (!line.error.empty()) return usageError(line);
     if (line.showVersion) {
         std::printf("Quarrion %s\n", QUARRION_VERSION);
         return kExitOk;

@@ -1,7 +1,6 @@
 #include "app/gui_main.h"
 
 #include "app/main_window.h"
-#include "cli/command_line.h"
 #include "platform/errors.h"
 #include "platform/program_folder.h"
 
@@ -10,7 +9,6 @@
 #include <QStyleFactory>
 #include <QTimer>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -55,23 +53,20 @@ void prepareApplication(QApplication& app) {
     if (styleName == QLatin1String("windows")) app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 }
 
-int runWindow(int& argc, char** argv) {
-    QApplication app(argc, argv);
-    prepareApplication(app);
-    const CommandLine line = parseCommandLine(argc, argv);
-    if (!line.error.empty()) {
-        std::fprintf(stderr, "quarrion: %s\n%s", line.error.c_str(), usageText().c_str());
-        return kExitUsage;
-    }
-    const std::optional<ProgramFolder> folder = programFolderOrReport(line);
-    if (!folder) return kExitFailure;
-    MainWindow window(*folder);
+WindowApplication::WindowApplication(int& argc, char** argv) : app_(std::make_unique<QApplication>(argc, argv)) {
+    prepareApplication(*app_);
+}
+
+WindowApplication::~WindowApplication() = default;
+
+int WindowApplication::run(const ProgramFolder& folder, const std::optional<std::string>& path) {
+    MainWindow window(folder);
     window.show();
-    if (!line.args.empty()) {
-        const std::string path = line.args.front();  // bytes: the name need not be UTF-8
-        QTimer::singleShot(0, &window, [&window, path] { window.goToPath(path); });
+    if (path) {
+        const std::string bytes = *path;  // the name need not be UTF-8
+        QTimer::singleShot(0, &window, [&window, bytes] { window.goToPath(bytes); });
     }
-    return app.exec() == 0 ? kExitOk : kExitFailure;
+    return QApplication::exec();
 }
 
 }  // namespace quarrion

@@ -2,6 +2,12 @@
 // Starting the window: the application object's look (style, icon theme),
 // whether a display is there at all, and the window's run from main().
 
+#include "platform/program_folder.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
 class QApplication;
 
 namespace quarrion {
@@ -21,11 +27,23 @@ bool hasToolkitOptions(int argc, char** argv);
 // theme is chosen by the icon store, widgets/icons.h, on first use.)
 void prepareApplication(QApplication& app);
 
-// Runs the window: builds the application object (which takes the toolkit's
-// own options such as -qwindowgeometry out of argv), parses the rest of the
-// command line, opens the main window with the program folder of --home /
-// QUARRION_HOME, runs Go on PATH when given, and returns the exit status when
-// the window has closed (2 for a usage error).
-int runWindow(int& argc, char** argv);
+// The window's application object, built before the command line is parsed:
+// it takes the toolkit's own options such as -qwindowgeometry out of argv
+// (which must outlive it) and is prepared with prepareApplication.
+class WindowApplication {
+public:
+    WindowApplication(int& argc, char** argv);
+    ~WindowApplication();
+    WindowApplication(const WindowApplication&) = delete;
+    WindowApplication& operator=(const WindowApplication&) = delete;
+
+    // Opens the main window with the program folder, runs Go on path when
+    // one is given, and returns the event loop's exit code (0 when the
+    // window closed normally) once the window has closed.
+    int run(const ProgramFolder& folder, const std::optional<std::string>& path);
+
+private:
+    std::unique_ptr<QApplication> app_;
+};
 
 }  // namespace quarrion
