@@ -15,7 +15,7 @@ class PathSplitting : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(PathSplitting, GivesEveryPart) {
     const SplitCase& c = GetParam();
-    const PathParts file(c.path);
+    const PathView file(c.path);
     EXPECT_EQ(file.drive(), c.drive);
     EXPECT_EQ(file.fullPathNoDrive(), c.noDrive);
     EXPECT_EQ(file.folder(), c.folder);
@@ -46,18 +46,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "//server/"},
         SplitCase{"//server/share", "//server/", "share", "//server/", "share", "share", "(no extension)",
                   "//server/"},
+        SplitCase{"notes.txt", "", "", "", "", "", "txt", ""},
         SplitCase{"/home/ann/Report.PDF", "/", "home/ann/Report.PDF", "/home/ann/", "Report.PDF", "Report.PDF", "PDF",
                   "/home/ann/"}));
 
 TEST(PathSplitting, LastFolderOfAGivenPath) {
-    const PathParts file("/x/y.txt");
+    const PathView file("/x/y.txt");
     EXPECT_EQ(file.lastFolder("/data/music/"), "music");
     EXPECT_EQ(file.lastFolder("music"), "");
 }
 
 TEST(PathSplitting, KeepsNonUtf8BytesAndQuotes) {
     const std::string name = "caf\xe9 \"it's\"\n.t\xffx";
-    const PathParts file("/data/" + name);
+    const std::string path = "/data/" + name;
+    const PathView file(path);
     EXPECT_EQ(file.fileName(), name);
     EXPECT_EQ(file.fileExtension(), "t\xffx");
     EXPECT_EQ(file.parentFolder(), "/data/");

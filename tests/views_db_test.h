@@ -27,7 +27,7 @@ struct ViewsDb {
 
     // Appends one details row for the entry, as the record writer does.
     void add(const Entry& e) {
-        const PathParts file(e.path);
+        const PathView file(e.path);
         const bool isFolder = e.path.back() == '/';
         Appender& a = database.details();
         a.startRow();
@@ -43,7 +43,7 @@ struct ViewsDb {
         if (e.modified) a.setInt(kFieldDateModified, *e.modified);
         if (!e.owner.empty()) a.set(kFieldOwner, e.owner);
         a.setInt(kFieldDateInserted, 0);
-        a.set(kFieldParentFolder, file.parentFolder());
+        a.set(kFieldParentFolder, std::string(file.parentFolder()));
         a.setInt(kFieldIsFolder, isFolder ? 1 : 0);
         a.insertRow();
     }

@@ -43,7 +43,7 @@ std::string question(const std::string& entryPath, std::optional<double> size) {
 
 }  // namespace
 
-void openContainingFolderCommand(const std::string& entryPath) { openWithDesktop(PathParts(entryPath).parentFolder()); }
+void openContainingFolderCommand(const std::string& entryPath) { openWithDesktop(std::string(PathView(entryPath).parentFolder())); }
 
 void moveToTrashCommand(MainWindow& window, std::string entryPath, std::optional<double> size) {
     if (window.search().processing) {

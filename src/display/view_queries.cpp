@@ -113,7 +113,7 @@ std::vector<ChartItem> readChartItems(Database& db, const std::string& folderKey
         ChartItem& item = items.back();
         item.fullPath = folders.columnText(0) + folders.columnText(1);
         item.size = static_cast<double>(folders.columnInt(2));
-        item.label = std::string(PathParts(item.fullPath).lastFolder());
+        item.label = std::string(PathView(item.fullPath).lastFolder());
     }
     quickSortUDT(items, 0, static_cast<std::int64_t>(items.size()) - 1, true);
     return items;

@@ -58,22 +58,4 @@ std::string_view PathView::fullPathNoDrive() const {
     return n == 0 ? std::string_view() : path_.substr(n);
 }
 
-std::string_view PathParts::fileName() const { return view().fileName(); }
-
-std::string_view PathParts::lastFolder(std::string_view path) const { return view().lastFolder(path); }
-
-std::string_view PathParts::folder() const { return view().folder(); }
-
-std::string_view PathParts::fileExtension() const { return view().fileExtension(); }
-
-std::string PathParts::parentFolder() const {
-    if (fullPath_.find('/') != std::string::npos) return std::string(view().parentFolder());
-    // No "/" at all: all but the last character, then "/".
-    return fullPath_.substr(0, fullPath_.empty() ? 0 : fullPath_.size() - 1) + '/';
-}
-
-std::string_view PathParts::drive() const { return view().drive(); }
-
-std::string_view PathParts::fullPathNoDrive() const { return view().fullPathNoDrive(); }
-
 }  // namespace quarrion

@@ -26,10 +26,10 @@ FolderTotals filesOfEntry(Database& db, StoredTotals& stored, const std::string&
 
 ForgottenEntry forgetEntry(Database& db, const std::string& entryPath) {
     const bool isFolder = !entryPath.empty() && entryPath.back() == '/';
-    const PathParts path(entryPath);
+    const PathView path(entryPath);
     const std::string drive(path.drive());
     const std::string fullPath(path.fullPathNoDrive());
-    const std::string parent = path.parentFolder();
+    const std::string parent(path.parentFolder());
 
     Transaction transaction(db);
     ForgottenEntry forgotten;
@@ -62,7 +62,7 @@ ForgottenEntry forgetEntry(Database& db, const std::string& entryPath) {
         std::vector<std::string> above = foldersAbove(parent);
         above.insert(above.begin(), parent);
         for (const std::string& folder : above) {
-            const PathParts folderPath(folder);
+            const PathView folderPath(folder);
             db.execute("UPDATE details SET size = size - ?, allocatedSize = allocatedSize - ? "
                        "WHERE drive = ? AND fullPath = ?",
                        {forgotten.size, forgotten.allocatedSize, std::string(folderPath.drive()),

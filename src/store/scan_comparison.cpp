@@ -126,7 +126,7 @@ std::string scannedFolder(Database& db, const std::string& schema) {
 
 void forEachFolderChange(Database& db, const std::string& oldSchema, const std::string& folderKey,
                          const std::function<void(const FolderChange&)>& sink) {
-    const PathParts folder(folderKey);
+    const PathView folder(folderKey);
     const std::string drive(folder.drive());
     const std::string rest(folder.fullPathNoDrive());
     const std::string oldTable = oldSchema + ".details";

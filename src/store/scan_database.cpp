@@ -91,7 +91,8 @@ void ScanDatabase::close() {
 }
 
 void ScanDatabase::markFolderComplete(const std::string& folderPath) {
-    const PathParts path(withTrailingSlash(folderPath));
+    const std::string key = withTrailingSlash(folderPath);
+    const PathView path(key);
     if (!markComplete_)
         markComplete_ = std::make_unique<Statement>(
             db_.prepare("UPDATE details SET scanCompleteTime = ? WHERE fullPath = ? AND drive = ?"));
@@ -103,7 +104,8 @@ void ScanDatabase::markFolderComplete(const std::string& folderPath) {
 }
 
 void ScanDatabase::setFolderSize(const std::string& folderPath, std::int64_t size, std::int64_t allocatedSize) {
-    const PathParts path(withTrailingSlash(folderPath));
+    const std::string key = withTrailingSlash(folderPath);
+    const PathView path(key);
     if (!setSize_)
         setSize_ = std::make_unique<Statement>(
             db_.prepare("UPDATE details SET size = ?, allocatedSize = ? WHERE fullPath = ? AND drive = ?"));
@@ -116,7 +118,8 @@ void ScanDatabase::setFolderSize(const std::string& folderPath, std::int64_t siz
 }
 
 std::optional<std::int64_t> ScanDatabase::folderCompletion(const std::string& folderPath) {
-    const PathParts path(withTrailingSlash(folderPath));
+    const std::string key = withTrailingSlash(folderPath);
+    const PathView path(key);
     if (!readCompletion_)
         readCompletion_ = std::make_unique<Statement>(
             db_.prepare("SELECT scanCompleteTime FROM details WHERE fullPath = ? AND drive = ?"));
@@ -173,7 +176,7 @@ void ScanDatabase::ensureRowIndexes() {
 
 bool ScanDatabase::holdsRowsAtOrBelow(const std::string& folderPath) {
     const std::string key = withTrailingSlash(folderPath);
-    const PathParts path(key);
+    const PathView path(key);
     if (!isNull(db_.scalar("SELECT 1 FROM details WHERE fullPath = ? AND drive = ?",
                            {std::string(path.fullPathNoDrive()), std::string(path.drive())})))
         return true;
@@ -183,7 +186,7 @@ bool ScanDatabase::holdsRowsAtOrBelow(const std::string& folderPath) {
 
 void ScanDatabase::forgetFolder(const std::string& folderPath) {
     const std::string key = withTrailingSlash(folderPath);
-    const PathParts path(key);
+    const PathView path(key);
     Transaction transaction(db_);
     // The folder's files leave the totals of the folder and of those above
     // it; its subfolders' totals stay true (their files stay).

@@ -86,7 +86,7 @@ QTreeWidgetItem* addNode(QTreeWidget* tree, QTreeWidgetItem* parent, const std::
     try {
         std::string key = withTrailingSlash(path);
         if (!parent || findNode(tree, key)) return nullptr;
-        QString shown = text.isEmpty() ? displayName(std::string(PathParts(key).lastFolder())) : text;
+        QString shown = text.isEmpty() ? displayName(std::string(PathView(key).lastFolder())) : text;
         QTreeWidgetItem* node = makeNode(key, shown);
         IconStore& store = treeIconStore(tree);
         setItemImages(node, store, getIcon(key, store, 0), getIcon(key, store, kOpenIconFlag));

@@ -82,7 +82,7 @@ void FileFolderList::appendRemovedRows() {
         ListRow row;
         row.key = entry.path;
         row.tag = kRemovedTag;
-        row.cells.push_back({displayName(std::string(PathParts(entry.path).lastFolder())), std::nullopt});
+        row.cells.push_back({displayName(std::string(PathView(entry.path).lastFolder())), std::nullopt});
         addComparisonCells(row, entry.size, std::nullopt);
         removed.push_back(std::move(row));
     }
