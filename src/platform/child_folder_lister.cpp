@@ -1,5 +1,6 @@
 #include "platform/child_folder_lister.h"
 
+#include "platform/file_system.h"
 #include "platform/local_time.h"
 
 #include <dirent.h>
@@ -37,8 +38,7 @@ bool nameLess(const std::string& a, const std::string& b) {
 }  // namespace
 
 void ChildFolderLister::setRootPath(const std::string& path) {
-    rootPath_ = path;
-    if (!rootPath_.empty() && rootPath_.back() != '/') rootPath_ += '/';
+    rootPath_ = withTrailingSlash(path);
 }
 
 void ChildFolderLister::getFolders() {

@@ -1,5 +1,7 @@
 #include "platform/mounts.h"
 
+#include "platform/file_system.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -78,11 +80,6 @@ bool isDesktopHelperMount(std::string_view fsType) {
 }
 
 bool isRamFileSystem(std::string_view fsType) { return fsType == "tmpfs" || fsType == "ramfs"; }
-
-std::string withTrailingSlash(std::string path) {
-    if (path.empty() || path.back() != '/') path += '/';
-    return path;
-}
 
 std::string readFirstLine(const std::string& path) {
     std::ifstream in(path);

@@ -12,11 +12,6 @@
 namespace quarrion {
 namespace {
 
-std::string withSlash(std::string path) {
-    if (!path.empty() && path.back() != '/') path += '/';
-    return path;
-}
-
 std::string envValue(const char* name) {
     const char* v = std::getenv(name);
     return v ? std::string(v) : std::string();
@@ -28,7 +23,7 @@ std::string xdgDataHome() {
         const std::string home = envValue("HOME");
         base = (home.empty() ? std::string("/tmp") : home) + "/.local/share";
     }
-    return withSlash(base) + "quarrion/";
+    return withTrailingSlash(base) + "quarrion/";
 }
 
 }  // namespace
@@ -59,7 +54,7 @@ ProgramFolder resolveProgramFolder(const std::string& homeOverride) {
         home = access(exeDir.c_str(), W_OK) == 0 ? exeDir : xdgDataHome();
         origin = "for the program's data";
     }
-    home = withSlash(home);
+    home = withTrailingSlash(home);
     int err = makeDirectories(home);
     if (!err && !folderExists(home)) err = ENOTDIR;
     if (err) throw systemError(err, "cannot create the home folder " + home + " " + origin);
