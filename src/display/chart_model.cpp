@@ -1,14 +1,10 @@
 #include "display/chart_model.h"
 
 #include "display/display_formats.h"
+#include "platform/directory_reader.h"
 #include "platform/file_system.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstring>
 
 namespace quarrion {
 
@@ -58,24 +54,11 @@ std::string chartTitle(const std::string& keyText, SizeMeasure measure) {
 }
 
 std::optional<FolderCounts> countFolderEntries(const std::string& folderPath) {
-    const int fd = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    DIR* dir = fdopendir(fd);
-    if (dir == nullptr) {
-        close(fd);
-        return std::nullopt;
-    }
+    DirectoryStream stream;
+    if (stream.open(AT_FDCWD, folderPath.c_str(), /*followLink=*/true) != 0) return std::nullopt;
     FolderCounts counts;
-    while (dirent* entry = readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-        bool isFolder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN) {
-            struct stat info {};
-            isFolder = fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
-        }
-        ++(isFolder ? counts.folders : counts.files);
-    }
-    closedir(dir);
+    DirectoryEntry entry;
+    while (stream.next(entry)) ++(stream.isFolder(entry) ? counts.folders : counts.files);
     return counts;
 }
 

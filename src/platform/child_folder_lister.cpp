@@ -1,25 +1,16 @@
 #include "platform/child_folder_lister.h"
 
+#include "platform/directory_reader.h"
 #include "platform/file_system.h"
 #include "platform/local_time.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <memory>
 
 namespace quarrion {
 
 namespace {
-
-bool isChildFolder(int folderFd, const dirent& entry) {
-    if (entry.d_type == DT_DIR) return true;
-    if (entry.d_type != DT_UNKNOWN) return false;  // files, links, devices
-    struct stat info{};
-    return ::fstatat(folderFd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
-}
 
 char foldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -48,13 +39,12 @@ void ChildFolderLister::getFolders() {
     if (processEvents_) processEvents_();
 
     std::vector<std::string> names;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
-    if (dir) {
-        int fd = ::dirfd(dir.get());
+    DirectoryStream stream;
+    if (stream.open(AT_FDCWD, path.c_str(), /*followLink=*/true) == 0) {
         std::int64_t nextEvents = tickCountMs() + eventIntervalMs_;
-        while (dirent* entry = ::readdir(dir.get())) {
-            std::string name = entry->d_name;
-            if (name != "." && name != ".." && isChildFolder(fd, *entry)) names.push_back(std::move(name));
+        DirectoryEntry entry;
+        while (stream.next(entry)) {
+            if (stream.isFolder(entry)) names.emplace_back(entry.nameView);
             if (processEvents_ && tickCountMs() >= nextEvents) {
                 processEvents_();
                 nextEvents = tickCountMs() + eventIntervalMs_;

@@ -114,6 +114,12 @@ bool DirectoryStream::next(DirectoryEntry& entry) {
     }
 }
 
+bool DirectoryStream::isFolder(const DirectoryEntry& entry) const {
+    if (entry.type != DT_UNKNOWN) return entry.type == DT_DIR;  // files, links, devices are no folders
+    struct stat info{};
+    return ::fstatat(fd_, entry.name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+}
+
 void DirectoryStream::close() noexcept {
     if (fd_ >= 0 && owned_) ::close(fd_);
     fd_ = -1;

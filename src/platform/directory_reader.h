@@ -1,5 +1,6 @@
 #pragma once
-// Reading folders the way the scan needs it on Linux: a folder opened relative
+// Reading folders on Linux, for the scan, the folder tree's expansion and the
+// chart's entry counts: a folder opened relative
 // to its parent's descriptor and read with getdents64, one lstat-like call per
 // entry, and the test that tells a pseudo file system (proc, sysfs, ...) from
 // disk space. Nothing here follows a symbolic link.
@@ -53,6 +54,11 @@ public:
     // system returns them.
     bool next(DirectoryEntry& entry);
     int error() const { return error_; }
+
+    // Whether an entry of this stream is a folder, never a symbolic link to
+    // one: its listed type, or for DT_UNKNOWN one lstat-like call relative to
+    // the open folder (an entry that cannot be looked at is no folder).
+    bool isFolder(const DirectoryEntry& entry) const;
 
     void close() noexcept;
 
