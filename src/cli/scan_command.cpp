@@ -183,16 +183,6 @@ void applyScanRules(const ScanOptions& options, const ProgramFolder& folder, Set
     settings.excludePatterns.insert(settings.excludePatterns.end(), options.excludes.begin(), options.excludes.end());
 }
 
-// A fresh file beside target to write into, private to the user; empty with
-// errno set on failure.
-std::string makeTemporaryBeside(const std::string& target) {
-    std::string temporary;
-    const int fd = openTemporaryBeside(target, temporary, kPrivateFileMode);
-    if (fd < 0) return {};
-    close(fd);
-    return temporary;
-}
-
 }  // namespace
 
 int runScanCommand(const std::vector<std::string>& args, const ProgramFolder& folder) {
@@ -212,8 +202,16 @@ int runScanCommand(const std::vector<std::string>& args, const ProgramFolder& fo
         options.database.empty() ? defaultScanDatabaseName(currentUnixTime()) : options.database;
     if (folderExists(target))
         return failWithMessage("cannot write the database " + target + ": " + std::strerror(EISDIR));
-    const std::string temporary = makeTemporaryBeside(target);
-    if (temporary.empty()) return failWithMessage("cannot write the database " + target + ": " + std::strerror(errno));
+    // Written under a fresh name beside target, private to the user; removed
+    // on every way out but the commit.
+    std::optional<TemporaryFile> file;
+    try {
+        file.emplace(target, kPrivateFileMode, "the database " + target);
+        file->close();
+    } catch (const std::exception& e) {
+        return failWithMessage(e.what());
+    }
+    const std::string& temporary = file->path();
 
     configureErrorLog(nullptr, folder.homeDir);
     CommandLineMessages messages;
@@ -239,18 +237,15 @@ int runScanCommand(const std::vector<std::string>& args, const ProgramFolder& fo
         writeScannedFolderNodes(database.db(), scanPath);
         database.close();
     } catch (const std::exception& e) {
-        unlink(temporary.c_str());
         return failWithMessage("cannot write the database " + target + ": " + e.what());
     }
-    if (interrupted || messages.count > 0) {
-        unlink(temporary.c_str());
+    if (interrupted || messages.count > 0)
         return failWithMessage(std::string(interrupted ? "interrupted" : "the scan met errors") + "; " + target +
-                       " was not written");
-    }
-    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int err = errno;
-        unlink(temporary.c_str());
-        return failWithMessage("cannot write the database " + target + ": " + std::strerror(err));
+                               " was not written");
+    try {
+        file->commit();
+    } catch (const std::exception& e) {
+        return failWithMessage(e.what());
     }
     std::printf("%s\n", finished.c_str());
     return kExitOk;

@@ -70,25 +70,19 @@ bool excelReportMayProceed(std::int64_t recordCount) {
 ExcelReportWriter::ExcelReportWriter(std::string xlsxPath, int detail, SizeMeasure measure)
     : path_(std::move(xlsxPath)), detail_(detail), measure_(measure) {}
 
-ExcelReportWriter::~ExcelReportWriter() {
-    sheet_.reset();  // abandons an unfinished workbook
-    discardTemporary();
-}
-
-void ExcelReportWriter::discardTemporary() noexcept {
-    if (!temporary_.empty()) ::unlink(temporary_.c_str());
-    temporary_.clear();
-}
+// The sheet goes first (abandoning an unfinished workbook), then the temporary.
+ExcelReportWriter::~ExcelReportWriter() = default;
 
 void ExcelReportWriter::begin(const std::string& title, std::int64_t recordCount) {
     if (recordCount > kExcelReportMaxRecords)
         throw AppError(kErrGeneric, "A workbook report holds at most " + std::to_string(kExcelReportMaxRecords) +
                                         " records, not " + std::to_string(recordCount));
     sheet_.reset();
-    discardTemporary();
+    temporary_.reset();
     // The workbook is written under a fresh name beside the target.
-    ::close(createTemporaryBeside(path_, temporary_));
-    sheet_ = std::make_unique<XlsxListSheet>(temporary_, title, reportColumns(measure_), currentNumberFormat(),
+    temporary_ = std::make_unique<TemporaryFile>(path_, kUmaskFileMode);
+    temporary_->close();
+    sheet_ = std::make_unique<XlsxListSheet>(temporary_->path(), title, reportColumns(measure_), currentNumberFormat(),
                                              kExcelReportMaxRecords,
                                              detail_ == 1 ? "Detail Report" : "Summary Report");
 }
@@ -105,12 +99,9 @@ void ExcelReportWriter::end() {
     if (!sheet_) throw AppError(kErrGeneric, "The workbook " + path_ + " was not started");
     sheet_->close();  // on failure it removes what it wrote
     sheet_.reset();
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
-        const int err = errno;
-        discardTemporary();
-        throw systemError(err, "cannot write " + path_);
-    }
-    temporary_.clear();
+    // Removed when the rename fails, gone once it succeeded.
+    const std::unique_ptr<TemporaryFile> file = std::move(temporary_);
+    file->commit();
 }
 
 bool exportXLSSizeReport(Database& db, const std::string& sql, int detail, const std::string& xlsxPath,

@@ -13,6 +13,7 @@
 
 #include "export/report_frame.h"
 #include "export/xlsx_list_sheet.h"
+#include "platform/temporary_file.h"
 
 #include <cstdint>
 #include <memory>
@@ -51,12 +52,10 @@ public:
     void end() override;
 
 private:
-    void discardTemporary() noexcept;
-
     std::string path_;
     int detail_;
     SizeMeasure measure_;
-    std::string temporary_;
+    std::unique_ptr<TemporaryFile> temporary_;  // outlives sheet_, which writes into it
     std::unique_ptr<XlsxListSheet> sheet_;
 };
 

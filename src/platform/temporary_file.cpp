@@ -56,14 +56,8 @@ std::string randomCharacters() {
     return text;
 }
 
-}  // namespace
-
-int createTemporaryBeside(const std::string& target, std::string& temporary, mode_t mode) {
-    const int fd = openTemporaryBeside(target, temporary, mode);
-    if (fd < 0) throw systemError(errno, "cannot write " + target);
-    return fd;
-}
-
+// A new temporary beside target (TemporaryFile's constructor): sets temporary
+// to its path and returns its open descriptor, or -1 with errno set.
 int openTemporaryBeside(const std::string& target, std::string& temporary, mode_t mode) noexcept try {
     std::string folder, name;
     splitPath(target, folder, name);
@@ -90,6 +84,8 @@ int openTemporaryBeside(const std::string& target, std::string& temporary, mode_
     errno = ENOMEM;
     return -1;
 }
+
+}  // namespace
 
 pid_t temporaryNameProcess(std::string_view name) {
     for (std::string_view companion : {"-journal", "-wal", "-shm"})
@@ -131,8 +127,10 @@ void removeLeftoverTemporaries(const std::string& folder) noexcept {
     closedir(dir);
 }
 
-TemporaryFile::TemporaryFile(std::string target, mode_t mode) : target_(std::move(target)) {
-    fd_ = createTemporaryBeside(target_, path_, mode);
+TemporaryFile::TemporaryFile(std::string target, mode_t mode, std::string shownAs)
+    : target_(std::move(target)), shownAs_(shownAs.empty() ? target_ : std::move(shownAs)) {
+    fd_ = openTemporaryBeside(target_, path_, mode);
+    if (fd_ < 0) throw systemError(errno, "cannot write " + shownAs_);
 }
 
 TemporaryFile::~TemporaryFile() {
@@ -141,19 +139,19 @@ TemporaryFile::~TemporaryFile() {
 }
 
 void TemporaryFile::write(std::string_view bytes) {
-    if (const int err = writeAll(fd_, bytes)) throw systemError(err, "cannot write " + target_);
+    if (const int err = writeAll(fd_, bytes)) throw systemError(err, "cannot write " + shownAs_);
 }
 
 void TemporaryFile::close() {
     if (fd_ < 0) return;
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) throw systemError(errno, "cannot write " + target_);
+    if (::close(fd) != 0) throw systemError(errno, "cannot write " + shownAs_);
 }
 
 void TemporaryFile::commit() {
     close();
-    if (std::rename(path_.c_str(), target_.c_str()) != 0) throw systemError(errno, "cannot write " + target_);
+    if (std::rename(path_.c_str(), target_.c_str()) != 0) throw systemError(errno, "cannot write " + shownAs_);
     committed_ = true;
 }
 

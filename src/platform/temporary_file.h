@@ -25,18 +25,6 @@ namespace quarrion {
 constexpr mode_t kPrivateFileMode = 0600;
 constexpr mode_t kUmaskFileMode = 0666;
 
-// Creates a new, empty temporary beside target with O_CREAT | O_EXCL |
-// O_NOFOLLOW (never an existing file, never through a link) and mode, which
-// the umask reduces as usual. When the target's name is too long to take the
-// suffix, the temporary's name starts with a shortened copy of it. First
-// removes the leftovers in that folder (removeLeftoverTemporaries). Sets
-// temporary to its path and returns its open descriptor, which the caller
-// closes. Throws AppError ("cannot write TARGET: reason").
-int createTemporaryBeside(const std::string& target, std::string& temporary, mode_t mode = kUmaskFileMode);
-
-// createTemporaryBeside without the exception: -1 with errno set on failure.
-int openTemporaryBeside(const std::string& target, std::string& temporary, mode_t mode) noexcept;
-
 // The process id in the file name (no folder) of a temporary or of an SQLite
 // file beside one, or 0 when name does not have exactly that form.
 pid_t temporaryNameProcess(std::string_view name);
@@ -52,8 +40,15 @@ void removeLeftoverTemporaries(const std::string& folder) noexcept;
 // One temporary beside a target, removed when it goes unless committed.
 class TemporaryFile {
 public:
-    // Creates it (createTemporaryBeside). Throws AppError.
-    TemporaryFile(std::string target, mode_t mode);
+    // Creates a new, empty temporary beside target with O_CREAT | O_EXCL |
+    // O_NOFOLLOW (never an existing file, never through a link) and mode,
+    // which the umask reduces as usual. When the target's name is too long
+    // to take the suffix, the temporary's name starts with a shortened copy
+    // of it. First removes the leftovers in that folder
+    // (removeLeftoverTemporaries). Throws AppError; failures name the target
+    // as shownAs says ("cannot write " + shownAs + ": reason"), by its path
+    // when shownAs is empty.
+    TemporaryFile(std::string target, mode_t mode, std::string shownAs = {});
     // Closes the descriptor; removes the file unless commit() succeeded.
     ~TemporaryFile();
     TemporaryFile(const TemporaryFile&) = delete;
@@ -75,6 +70,7 @@ public:
 
 private:
     std::string target_;
+    std::string shownAs_;
     std::string path_;
     int fd_ = -1;
     bool committed_ = false;
