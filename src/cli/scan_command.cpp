@@ -62,10 +62,7 @@ public:
     CommandLineMessages() { setUserMessages(this); }
     ~CommandLineMessages() override { setUserMessages(nullptr); }
     void showMessage(const std::string& text) override {
-        std::string line = text;
-        for (char& c : line)
-            if (c == '\n' || c == '\r') c = ' ';
-        std::fprintf(stderr, "quarrion: %s\n", line.c_str());
+        writeNote(text);
         ++count;
     }
     int count = 0;
