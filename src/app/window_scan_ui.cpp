@@ -1,5 +1,7 @@
 #include "app/window_scan_ui.h"
 
+#include "widgets/path_text.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QThread>
@@ -18,23 +20,16 @@ WindowScanUi::~WindowScanUi() {
 
 bool WindowScanUi::onWindowThread() const { return QThread::currentThread() == thread(); }
 
-void WindowScanUi::setPathPanel(const std::string& text) {
-    // Paths are bytes; invalid UTF-8 shows as replacement characters.
-    const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    {
-        std::lock_guard lock(mutex_);
-        pendingPath_ = shown;
-        pathChanged_ = true;
-    }
-    schedule();
-}
+void WindowScanUi::setPathPanel(const std::string& text) { setPending(pendingPath_, pathChanged_, text); }
 
-void WindowScanUi::setRatePanel(const std::string& text) {
-    const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+void WindowScanUi::setRatePanel(const std::string& text) { setPending(pendingRate_, rateChanged_, text); }
+
+void WindowScanUi::setPending(QString& pending, bool& changed, const std::string& text) {
+    const QString shown = displayText(text);
     {
         std::lock_guard lock(mutex_);
-        pendingRate_ = shown;
-        rateChanged_ = true;
+        pending = shown;
+        changed = true;
     }
     schedule();
 }

@@ -48,6 +48,9 @@ private:
     bool onWindowThread() const;
     void showPending();
     void schedule();
+    // Keeps text (path bytes, shown as display text) for its panel under the
+    // lock and schedules the showing.
+    void setPending(QString& pending, bool& changed, const std::string& text);
     QLabel* pathPanel_;
     QLabel* ratePanel_;
     ClickHandler clickNode_;

@@ -70,22 +70,22 @@ int DirectoryStream::open(int atFd, const char* name, bool followLink) {
     close();
     const int fd = ::openat(atFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
     if (fd < 0) return errno;
-    fd_ = fd;
-    owned_ = true;
-    if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
-    filled_ = offset_ = 0;
-    error_ = 0;
+    start(fd, /*owned=*/true);
     return 0;
 }
 
 int DirectoryStream::borrow(int fd) {
     close();
+    start(fd, /*owned=*/false);
+    return 0;
+}
+
+void DirectoryStream::start(int fd, bool owned) {
     fd_ = fd;
-    owned_ = false;
+    owned_ = owned;
     if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
     filled_ = offset_ = 0;
     error_ = 0;
-    return 0;
 }
 
 bool DirectoryStream::fill() {

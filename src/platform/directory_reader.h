@@ -63,6 +63,8 @@ public:
     void close() noexcept;
 
 private:
+    // Reads fd from its start; closes it at the end only when owned.
+    void start(int fd, bool owned);
     bool fill();
     int fd_ = -1;
     bool owned_ = true;
