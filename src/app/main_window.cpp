@@ -419,7 +419,7 @@ void MainWindow::goToTypedPath(const std::string& typedBytes) {
         if (!node) {
             node = addNode(folderTree_, rootNode(), key, QString());
             if (!node) return;
-            node->setText(0, displayName(typed));
+            node->setText(0, displayText(typed));
         }
         // Selecting may expand ancestors and let events rebuild the tree.
         node = selectTreeNode(folderTree_, node);
@@ -436,7 +436,7 @@ void MainWindow::goToPath(const QString& path) {
 }
 
 void MainWindow::goToPath(const std::string& pathBytes) {
-    pathBox_->setText(displayName(pathBytes));
+    pathBox_->setText(displayText(pathBytes));
     goToTypedPath(pathBytes);
 }
 

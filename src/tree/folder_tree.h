@@ -52,8 +52,6 @@ void setNodeTag(QTreeWidgetItem* node, const QString& tag);
 // (parents before children); the root "My Computer" is 1. 0 for nullptr or
 // a node of another tree. Walks the tree: O(nodes).
 int nodeIndex(QTreeWidget* tree, const QTreeWidgetItem* node);
-// Path bytes as display text; invalid UTF-8 becomes U+FFFD.
-QString displayName(const std::string& bytes);
 
 // The images of the tree's nodes; made on first use, owned by the tree.
 IconStore& treeIconStore(QTreeWidget* tree);

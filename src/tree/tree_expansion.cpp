@@ -8,6 +8,7 @@
 #include "settings/error_log.h"
 #include "tree/node_index.h"
 #include "widgets/icons.h"
+#include "widgets/path_text.h"
 #include "widgets/wait_cursor.h"
 
 #include <QApplication>
@@ -83,7 +84,7 @@ void getChildFoldersAPI(QTreeWidget* tree, QTreeWidgetItem* node) {
             try {
                 std::string childKey = withTrailingSlash(folder);
                 if (index.find(QByteArray::fromStdString(childKey))) continue;
-                QTreeWidgetItem* child = makeNode(childKey, displayName(std::string(PathView(childKey).lastFolder())));
+                QTreeWidgetItem* child = makeNode(childKey, displayText(std::string(PathView(childKey).lastFolder())));
                 setItemImages(child, store, getIcon(childKey, store, 0), getIcon(childKey, store, kOpenIconFlag));
                 // It was just listed as a folder: give it the placeholder that
                 // getDummyFolders would, before it enters the view (one insertion

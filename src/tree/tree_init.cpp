@@ -5,6 +5,7 @@
 #include "settings/error_log.h"
 #include "tree/node_index.h"
 #include "widgets/icons.h"
+#include "widgets/path_text.h"
 
 #include <QCoreApplication>
 #include <QTreeWidget>
@@ -20,7 +21,7 @@ namespace {
 void addTopNode(QTreeWidget* tree, QTreeWidgetItem* root, const std::string& key, const std::string& text) {
     NodeKeyIndex& index = NodeKeyIndex::of(tree);
     if (index.find(QByteArray::fromStdString(key))) return;
-    index.insertChildren(root, {makeNode(key, displayName(text))});
+    index.insertChildren(root, {makeNode(key, displayText(text))});
 }
 
 }  // namespace

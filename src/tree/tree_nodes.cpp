@@ -62,8 +62,6 @@ int nodeIndex(QTreeWidget* tree, const QTreeWidgetItem* node) {
     return 0;
 }
 
-QString displayName(const std::string& bytes) { return displayText(bytes); }
-
 IconStore& treeIconStore(QTreeWidget* tree) {
     if (QObject* existing = tree->findChild<QObject*>(kTreeIconsName, Qt::FindDirectChildrenOnly)) {
         return *static_cast<IconStore*>(existing);
@@ -86,7 +84,7 @@ QTreeWidgetItem* addNode(QTreeWidget* tree, QTreeWidgetItem* parent, const std::
     try {
         std::string key = withTrailingSlash(path);
         if (!parent || findNode(tree, key)) return nullptr;
-        QString shown = text.isEmpty() ? displayName(std::string(PathView(key).lastFolder())) : text;
+        QString shown = text.isEmpty() ? displayText(std::string(PathView(key).lastFolder())) : text;
         QTreeWidgetItem* node = makeNode(key, shown);
         IconStore& store = treeIconStore(tree);
         setItemImages(node, store, getIcon(key, store, 0), getIcon(key, store, kOpenIconFlag));

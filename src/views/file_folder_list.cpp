@@ -6,6 +6,7 @@
 #include "settings/error_log.h"
 #include "settings/settings.h"
 #include "views/cell_formats.h"
+#include "widgets/path_text.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -48,9 +49,8 @@ void addComparisonCells(ListRow& row, const std::optional<std::int64_t>& before,
 }
 
 QString displayName(const std::string& fileName) {
-    std::string_view name = fileName;
-    if (!name.empty() && name.back() == '/') name.remove_suffix(1);
-    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    if (!fileName.empty() && fileName.back() == '/') return displayText(fileName.substr(0, fileName.size() - 1));
+    return displayText(fileName);
 }
 
 }  // namespace
