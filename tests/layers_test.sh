@@ -7,8 +7,9 @@
 # checked; nor are tests and benchmarks, which may use any layer. A
 # window-free folder includes no Qt header, and each folder's CMakeLists.txt
 # builds all its sources into one library (quarrion_core for window-free
-# folders, quarrion_gui for window folders). Prints each offending line and
-# fails when there is one.
+# folders, quarrion_gui for window folders), and the top CMakeLists.txt adds
+# the folders in this order. Prints each offending line and fails when there
+# is one.
 #
 #   layers_test.sh SOURCE_DIR
 set -u
@@ -33,6 +34,12 @@ is_window() {
 }
 
 failed=0
+# The top CMakeLists.txt adds the folders in the same order.
+listed=$(sed -n 's/^foreach(dir \(.*\))$/\1/p' "$src/../CMakeLists.txt" | sed 's/ *resources//')
+if [ "$listed" != "$order" ]; then
+    echo "CMakeLists.txt adds the folders as \"$listed\", not in the layer order \"$order\""
+    failed=1
+fi
 # Every folder of src/ with sources must be placed in the order.
 for dir in "$src"/*/; do
     folder=$(basename "$dir")
