@@ -8,8 +8,8 @@
 #include "export/xml_report.h"
 #include "platform/file_system.h"
 #include "platform/user_messages.h"
+#include "session/app_session.h"
 #include "settings/error_log.h"
-#include "settings/ini_file.h"
 #include "settings/settings.h"
 #include "store/database.h"
 #include "store/scan_file_check.h"
@@ -86,11 +86,7 @@ std::optional<std::string> parseReportOptions(const std::vector<std::string>& ar
 // of settings.ini in the home folder, read as the window reads it.
 bool reportShowsOwners(const ReportOptions& options, const ProgramFolder& folder) {
     if (options.owners) return *options.owners;
-    IniFile store;
-    store.setINIPath(folder.home("settings.ini"));
-    Settings settings;
-    settings.load(store, folder.homeDir);
-    return settings.getOwnerInfo;
+    return savedSettings(folder).getOwnerInfo;
 }
 
 bool writeReport(Database& db, const ReportOptions& options, bool owners, SizeMeasure measure) {

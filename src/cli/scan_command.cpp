@@ -9,6 +9,7 @@
 #include "scan/scan_counters.h"
 #include "scan/scan_driver.h"
 #include "scan/scan_recorder.h"
+#include "session/app_session.h"
 #include "settings/error_log.h"
 #include "settings/settings.h"
 #include "store/saved_nodes.h"
@@ -171,10 +172,7 @@ std::optional<std::string> parseScanOptions(const std::vector<std::string>& args
 
 // What the scan leaves out: the settings' rules with the options' added.
 void applyScanRules(const ScanOptions& options, const ProgramFolder& folder, Settings& settings) {
-    IniFile store;
-    store.setINIPath(folder.home("settings.ini"));
-    Settings saved;
-    saved.load(store, folder.homeDir);
+    const Settings saved = savedSettings(folder);
     settings.oneFileSystem = saved.oneFileSystem || options.oneFileSystem;
     settings.excludePatterns = saved.excludePatterns;
     settings.excludePatterns.insert(settings.excludePatterns.end(), options.excludes.begin(), options.excludes.end());

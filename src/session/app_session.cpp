@@ -12,13 +12,23 @@ bool passedOver(const AppError& e) {
 }
 }  // namespace
 
+std::string settingsFile(const ProgramFolder& folder) { return folder.home("settings.ini"); }
+
+Settings savedSettings(const ProgramFolder& folder) {
+    IniFile store;
+    store.setINIPath(settingsFile(folder));
+    Settings settings;
+    settings.load(store, folder.homeDir);
+    return settings;
+}
+
 bool AppSession::startUp(const ProgramFolder& folder, const std::string& module) {
     folder_ = folder;
     return runLogged(module, "form_load", [&] {
         // What a killed run left beside settings.ini and the log; the
         // database's folder is swept when the database is recreated.
         removeLeftoverTemporaries(folder_.homeDir);
-        iniFile_.setINIPath(folder_.home("settings.ini"));
+        iniFile_.setINIPath(settingsFile(folder_));
         configureErrorLog(&iniFile_, folder_.homeDir);
         settings_.load(iniFile_, folder_.homeDir);
         try {

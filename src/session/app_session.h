@@ -12,6 +12,14 @@
 
 namespace quarrion {
 
+// settings.ini of the home folder: the window's settings store.
+std::string settingsFile(const ProgramFolder& folder);
+
+// The settings saved in settings.ini of the home folder, loaded as start-up
+// loads them, for a command that only reads them (a missing or unreadable
+// file gives the defaults).
+Settings savedSettings(const ProgramFolder& folder);
+
 class AppSession {
 public:
     // Start-up, in order: remove the temporaries that killed runs left in
