@@ -1,6 +1,7 @@
 #pragma once
 // The window-free half of start-up and shutdown, shared by the window and the
-// tests: the settings, the error log and the scan database, owned for the run.
+// tests: the settings, the error log and the scan database, owned for the run;
+// and the saved settings that the command line reads as start-up does.
 
 #include "settings/error_log.h"
 #include "platform/program_folder.h"
