@@ -113,43 +113,49 @@ TEST_P(FolderTotalsWalk, DuringAWalkTheTotalsOfEveryFolderEqualTheRowsWalkedSoFa
 TEST(FolderTotalsOfAFolderBeingWalked, ComeFromTheFinishedFoldersBelowAndTheRowsOfTheRest) {
     // As a walk leaves them: w/ and w/open/ still being walked (nothing
     // stored, no folder row yet), done/ and open/inner/ finished with stored
-    // totals, small/ and open/few/ finished but too small to get any.
-    test::ViewsDb v;
-    Database& db = v.database.db();
-    const auto files = [&](const std::string& folder, int count, int salt) {
-        for (int i = 0; i < count; ++i)
-            v.add({folder + "f" + std::to_string(i) + kNames[(i + salt) % 8], (i * 7 + salt) % 1000,
-                   i % 3 == 0 ? std::string() : (i % 3 == 1 ? "host\\Ann" : "host\\ann"), {}, {}, std::nullopt});
-    };
-    StoredTotals stored(db);
-    const auto finish = [&](const std::string& folder, std::int64_t size) {
-        stored.store(folder, stored.combined(folder));
-        v.folder(folder, size);
-    };
-    files("/w/", 5, 0);
-    files("/w/done/", kBigFiles, 1);
-    finish("/w/done/", 1);
-    files("/w/small/", 4, 2);
-    finish("/w/small/", 1);
-    files("/w/open/", kBigFiles, 3);
-    files("/w/open/inner/", kBigFiles, 4);
-    finish("/w/open/inner/", 1);
-    files("/w/open/few/", 6, 5);
-    finish("/w/open/few/", 1);
-    files("/w/open/", 3, 6);  // the walk goes on in open/
+    // totals, small/ and open/few/ finished but too small to get any. Under
+    // a short top folder and under one whose keys do not fit in a string's
+    // own buffer (a key bound without a copy must outlive the statement's step).
+    for (const std::string w : {"/w/", "/a-walked-folder-of-a-long-name/"}) {
+        test::ViewsDb v;
+        Database& db = v.database.db();
+        const auto files = [&](const std::string& folder, int count, int salt) {
+            for (int i = 0; i < count; ++i)
+                v.add({folder + "f" + std::to_string(i) + kNames[(i + salt) % 8], (i * 7 + salt) % 1000,
+                       i % 3 == 0 ? std::string() : (i % 3 == 1 ? "host\\Ann" : "host\\ann"), {}, {},
+                       std::nullopt});
+        };
+        StoredTotals stored(db);
+        const auto finish = [&](const std::string& folder, std::int64_t size) {
+            stored.store(folder, stored.combined(folder));
+            v.folder(folder, size);
+        };
+        files(w, 5, 0);
+        files(w + "done/", kBigFiles, 1);
+        finish(w + "done/", 1);
+        files(w + "small/", 4, 2);
+        finish(w + "small/", 1);
+        files(w + "open/", kBigFiles, 3);
+        files(w + "open/inner/", kBigFiles, 4);
+        finish(w + "open/inner/", 1);
+        files(w + "open/few/", 6, 5);
+        finish(w + "open/few/", 1);
+        files(w + "open/", 3, 6);  // the walk goes on in open/
 
-    ASSERT_TRUE(hasStoredGroupTotals(db, "/w/done/"));
-    ASSERT_TRUE(hasStoredGroupTotals(db, "/w/open/inner/"));
-    ASSERT_FALSE(hasStoredGroupTotals(db, "/w/small/"));
-    for (const std::string folder : {"/w/", "/w/open/"}) {
-        ASSERT_FALSE(hasStoredGroupTotals(db, folder));
-        ASSERT_TRUE(stored.manyRowsBelow(folder)) << folder;
+        ASSERT_TRUE(hasStoredGroupTotals(db, w + "done/"));
+        ASSERT_TRUE(hasStoredGroupTotals(db, w + "open/inner/"));
+        ASSERT_FALSE(hasStoredGroupTotals(db, w + "small/"));
+        ASSERT_FALSE(stored.manyRowsBelow(w + "small/"));
+        for (const std::string& folder : {w, w + "open/"}) {
+            ASSERT_FALSE(hasStoredGroupTotals(db, folder));
+            ASSERT_TRUE(stored.manyRowsBelow(folder)) << folder;
+        }
+        for (const std::string& folder : {std::string("/"), w, w + "open/", w + "open/few/", w + "small/", w + "done/"})
+            for (TotalsGroup group : {TotalsGroup::Extension, TotalsGroup::Owner})
+                EXPECT_EQ(test::answerOf(readGroupTotals(db, folder, group)),
+                          test::answerOf(readGroupTotalsOfRows(db, folder, group)))
+                    << (group == TotalsGroup::Extension ? "extensions" : "owners") << " of " << folder;
     }
-    for (const std::string folder : {"/", "/w/", "/w/open/", "/w/open/few/", "/w/small/", "/w/done/"})
-        for (TotalsGroup group : {TotalsGroup::Extension, TotalsGroup::Owner})
-            EXPECT_EQ(test::answerOf(readGroupTotals(db, folder, group)),
-                      test::answerOf(readGroupTotalsOfRows(db, folder, group)))
-                << (group == TotalsGroup::Extension ? "extensions" : "owners") << " of " << folder;
 }
 
 TEST_P(FolderTotalsWalk, ACancelledWalkAndTheWalkAgainKeepTheTotalsEqualToTheRows) {

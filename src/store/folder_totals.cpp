@@ -239,9 +239,11 @@ FolderTotals StoredTotals::combined(const std::string& folderKey) {
 bool StoredTotals::manyRowsBelow(const std::string& folderKey) {
     if (!available_) return false;
     Statement& count = s_->rowsBelowUpTo;
+    // Bound without a copy: the bound must live until the step below.
+    const std::string upper = prefixUpperBound(folderKey);
     count.reset();
     count.bindView(1, folderKey);
-    count.bindView(2, prefixUpperBound(folderKey));
+    count.bindView(2, upper);
     count.bindInt(3, kMinFilesForStoredTotals);
     const bool many = count.step() && count.columnInt(0) >= kMinFilesForStoredTotals;
     count.reset();
