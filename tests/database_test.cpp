@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
+
 namespace quarrion {
 namespace {
 
@@ -104,6 +106,33 @@ TEST_F(Engine, ABeginTheEngineRefusesCountsNoTransaction) {
     EXPECT_THROW(db.begin(), DatabaseError);
     EXPECT_FALSE(db.inTransaction());
     db.execute("ROLLBACK");
+}
+
+TEST(WriteAheadLog, TheFirstCommitAfterTheLastReaderInTheLogLeftEmptiesIt) {
+    test::TempDir dir;
+    const std::string path = dir / "log.db";
+    Database writer;
+    writer.open(path);
+    writer.execute("PRAGMA journal_mode=WAL; CREATE TABLE t (data BLOB)");
+    writer.keepWriteAheadLogShort(/*logPagesBeforeWait=*/1500, /*waitMs=*/20);
+    const auto logBytes = [&] { return std::filesystem::file_size(path + "-wal"); };
+    Database reader;
+    reader.openReadOnly(path);
+    Statement read = reader.prepare("SELECT count(*) FROM t");
+    ASSERT_TRUE(read.step());  // a read transaction, open until the reset
+
+    // One long write, such as an index build, while the reader holds its view.
+    writer.execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                   "INSERT INTO t SELECT zeroblob(4000) FROM n");
+    const auto longWrite = logBytes();
+    EXPECT_GT(longWrite, 2000u * 4096u);
+    // With the reader still there the commit waits and succeeds; the log stays.
+    writer.execute("INSERT INTO t VALUES (1)");
+    EXPECT_GE(logBytes(), longWrite);
+    read.reset();
+    writer.execute("INSERT INTO t VALUES (2)");
+    EXPECT_EQ(logBytes(), 0u);
+    EXPECT_EQ(valueInt(reader.scalar("SELECT count(*) FROM t")), 2002);
 }
 
 }  // namespace

@@ -336,6 +336,33 @@ std::unique_ptr<Appender> Database::openAppender(const std::string& table, const
     return std::make_unique<Appender>(db_, table, columns);
 }
 
+namespace {
+// The engine's own auto-checkpoint starts at this many pages in the log.
+constexpr int kAutoCheckpointPages = 1000;
+}  // namespace
+
+int Database::checkpointAfterCommit(void* limit, sqlite3* db, const char* schema, int pages) {
+    const auto& [pagesBeforeWait, waitMs] = *static_cast<const LogLimit*>(limit);
+    if (pages < kAutoCheckpointPages) return SQLITE_OK;
+    if (pages < pagesBeforeWait) {
+        sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        return SQLITE_OK;
+    }
+    // Readers still in the log are waited for briefly; when they outlast the
+    // wait the log is copied as far as they allow, and the next commit tries
+    // again. A busy checkpoint is no failure of the commit.
+    sqlite3_busy_timeout(db, waitMs);
+    sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_timeout(db, 0);
+    return SQLITE_OK;
+}
+
+void Database::keepWriteAheadLogShort(int logPagesBeforeWait, int waitMs) {
+    if (!db_) throw DatabaseError(kErrDatabase, 0, "database is not open");
+    logLimit_ = {logPagesBeforeWait, waitMs};
+    sqlite3_wal_hook(db_, checkpointAfterCommit, &logLimit_);
+}
+
 std::int64_t Database::changes() const { return db_ ? sqlite3_changes64(db_) : 0; }
 
 void Database::begin() {

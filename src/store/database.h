@@ -194,6 +194,17 @@ public:
     void rollback() noexcept;
     bool inTransaction() const { return transactionDepth_ > 0; }
 
+    // For a connection that writes a file in WAL mode while other
+    // connections read it: after each commit the log is checkpointed as the
+    // engine's own auto-checkpoint would (from 1,000 pages on, never
+    // waiting); once it holds logPagesBeforeWait pages, the checkpoint waits
+    // up to waitMs for the readers in the log to end, then empties the log
+    // and truncates its file. Readers that always overlap, or one long write
+    // such as an index build, otherwise keep the log from ever restarting,
+    // and it grows with every commit. The connection's busy timeout is 0
+    // outside that wait.
+    void keepWriteAheadLogShort(int logPagesBeforeWait, int waitMs);
+
     sqlite3* handle() const { return db_; }
 
 private:
@@ -201,6 +212,11 @@ private:
     sqlite3* db_ = nullptr;
     std::string path_;
     int transactionDepth_ = 0;
+    struct LogLimit {
+        int pagesBeforeWait = 0;
+        int waitMs = 0;
+    } logLimit_;
+    static int checkpointAfterCommit(void* limit, sqlite3* db, const char* schema, int pages);
 };
 
 // Commits on commit(); rolls back when left without it.
