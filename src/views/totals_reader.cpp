@@ -23,8 +23,12 @@ TotalsReader::~TotalsReader() {
 void TotalsReader::request(const std::string& databasePath, const std::string& folderKey, TotalsGroup group) {
     {
         std::lock_guard lock(mutex_);
-        next_ = Request{databasePath, folderKey, group, ++generation_};
-        if (running_) sqlite3_interrupt(running_);
+        Request next{databasePath, folderKey, group, generation_, ++serial_};
+        if (!runningRequest_ || !runningRequest_->sameTotals(next)) {
+            next.generation = ++generation_;
+            if (running_) sqlite3_interrupt(running_);
+        }
+        next_ = std::move(next);
     }
     pending_ = true;
     wake_.notify_one();
@@ -38,19 +42,20 @@ void TotalsReader::cancel() {
     pending_ = false;
 }
 
-void TotalsReader::deliver(std::uint64_t generation, const std::function<void()>& call) {
-    // Runs on the owning thread; an answer overtaken by a newer request or a
-    // cancel is dropped there, where the generation only changes.
+void TotalsReader::deliver(const Request& request, const std::function<void()>& call) {
+    // Runs on the owning thread; an answer overtaken by a request for other
+    // totals or by a cancel is dropped there, where the generation only
+    // changes. The answer to the latest request ends the wait.
     QMetaObject::invokeMethod(
         this,
-        [this, generation, call] {
+        [this, generation = request.generation, serial = request.serial, call] {
             std::uint64_t latest;
             {
                 std::lock_guard lock(mutex_);
                 latest = generation_;
             }
             if (generation != latest) return;
-            pending_ = false;
+            if (serial == serial_) pending_ = false;
             call();
         },
         Qt::QueuedConnection);
@@ -77,6 +82,7 @@ void TotalsReader::run() {
                 std::lock_guard lock(mutex_);
                 if (request.generation != generation_) continue;
                 running_ = db.handle();
+                runningRequest_ = request;
             }
             std::vector<GroupTotal> totals;
             std::optional<std::string> failure;
@@ -88,15 +94,16 @@ void TotalsReader::run() {
             {
                 std::lock_guard lock(mutex_);
                 running_ = nullptr;
+                runningRequest_.reset();
             }
             if (failure)
-                deliver(request.generation, [this, message = *failure] { failed_(message); });
+                deliver(request, [this, message = *failure] { failed_(message); });
             else
-                deliver(request.generation, [this, key = request.folderKey, totals = std::move(totals)]() mutable {
+                deliver(request, [this, key = request.folderKey, totals = std::move(totals)]() mutable {
                     answer_(key, std::move(totals));
                 });
         } catch (const std::exception& e) {
-            deliver(request.generation, [this, message = std::string(e.what())] { failed_(message); });
+            deliver(request, [this, message = std::string(e.what())] { failed_(message); });
         }
     }
 }

@@ -6,7 +6,12 @@
 //
 // A newer request supersedes an older one: an older request not yet started
 // is dropped, one that is running is interrupted, and no answer to it is
-// delivered. The thread ends (and the connection closes) with the object.
+// delivered. A newer request for the same totals (the same folder and
+// grouping, refreshed while a scan writes) lets a running read finish and
+// deliver, then follows it: cutting it off at every refresh would, once a
+// read takes longer than the refresh interval, never show an answer and keep
+// a read transaction open all the time, so that the writer's log could never
+// restart. The thread ends (and the connection closes) with the object.
 
 #include "store/folder_totals.h"
 
@@ -46,18 +51,24 @@ private:
         std::string databasePath, folderKey;
         TotalsGroup group = TotalsGroup::Extension;
         std::uint64_t generation = 0;
+        std::uint64_t serial = 0;  // of the owning thread's requests
+        bool sameTotals(const Request& other) const {
+            return databasePath == other.databasePath && folderKey == other.folderKey && group == other.group;
+        }
     };
     void run();
-    void deliver(std::uint64_t generation, const std::function<void()>& call);
+    void deliver(const Request& request, const std::function<void()>& call);
 
     Answer answer_;
     Failure failed_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::optional<Request> next_;
-    std::uint64_t generation_ = 0;  // of the latest request
+    std::uint64_t generation_ = 0;  // answers of an older one are dropped
     sqlite3* running_ = nullptr;    // the connection while a read runs
+    std::optional<Request> runningRequest_;
     bool stopping_ = false;
+    std::uint64_t serial_ = 0;      // of the latest request (owning thread only)
     bool pending_ = false;          // the owning thread's view
     std::thread thread_;
 };
