@@ -2,10 +2,14 @@
 // line's path: how much the window's status panels and event runs add, and
 // the longest stretch the window goes without handling events.
 //
-//   window_scan_bench PATH
+//   window_scan_bench PATH [TAB]
 //
 // Runs headless (offscreen) with a scratch home folder; prints seconds for
-// the window's scan, entries recorded, and the longest gap between events.
+// the window's scan, entries recorded, the longest gap between events, every
+// gap of 100 ms or more, and the largest size the database's write-ahead log
+// reached. With QUARRION_GAP_TRACE_MS=N set, the window thread's stack is
+// written to standard error every N ms of a gap of at least N ms (symbols:
+// addr2line -f -C -e window_scan_bench ADDRESS).
 
 #include "app/main_window.h"
 #include "scan/scan_recorder.h"
@@ -15,9 +19,83 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <execinfo.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void writeStack(int) {
+    void* frames[64];
+    const int count = backtrace(frames, 64);
+    static const char line[] = "--- window thread during a gap\n";
+    (void)!::write(2, line, sizeof line - 1);
+    backtrace_symbols_fd(frames, count, 2);
+}
+
+// A thread beside the window's: samples the size of the write-ahead log and,
+// when asked, has the window thread write its stack while it goes without
+// handling events.
+class Watcher {
+public:
+    Watcher(std::string walPath, std::atomic<std::int64_t>& lastEventMs, int traceMs)
+        : walPath_(std::move(walPath)), lastEventMs_(lastEventMs), traceMs_(traceMs),
+          window_(pthread_self()) {
+        if (traceMs_ > 0) {
+            void* warm[1];
+            backtrace(warm, 1);  // loads the unwinder before any signal needs it
+            ::signal(SIGUSR2, writeStack);
+        }
+        thread_ = std::thread([this] { run(); });
+    }
+    ~Watcher() {
+        stop_ = true;
+        thread_.join();
+    }
+    std::int64_t walPeakBytes() const { return walPeak_; }
+
+private:
+    void run() {
+        std::int64_t tracedAt = 0;
+        while (!stop_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            struct stat st {};
+            if (::stat(walPath_.c_str(), &st) == 0 && st.st_size > walPeak_) walPeak_ = st.st_size;
+            if (traceMs_ <= 0) continue;
+            const std::int64_t last = lastEventMs_.load(), now = nowMs();
+            if (last > tracedAt) tracedAt = last;
+            if (now - tracedAt >= traceMs_) {
+                tracedAt = now;
+                pthread_kill(window_, SIGUSR2);
+            }
+        }
+    }
+    std::string walPath_;
+    std::atomic<std::int64_t>& lastEventMs_;
+    int traceMs_;
+    pthread_t window_;
+    std::atomic<bool> stop_ = false;
+    std::atomic<std::int64_t> walPeak_ = 0;
+    std::thread thread_;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3) {
@@ -39,16 +117,23 @@ int main(int argc, char** argv) {
     QElapsedTimer sinceEvents;
     qint64 longestGapMs = 0;
     double longestGapEndS = 0;  // seconds into the scan when the longest gap ended
+    std::vector<std::pair<double, qint64>> longGaps;  // (seconds in at its end, ms) of 100 ms or more
+    std::atomic<std::int64_t> lastEventMs = nowMs();
     QElapsedTimer total;
     QTimer probe;
     probe.setInterval(0);
     QObject::connect(&probe, &QTimer::timeout, [&] {
+        lastEventMs = nowMs();
         const qint64 gap = sinceEvents.restart();
+        const double endS = static_cast<double>(total.elapsed()) / 1000.0;
+        if (gap >= 100) longGaps.emplace_back(endS, gap);
         if (gap > longestGapMs) {
             longestGapMs = gap;
-            longestGapEndS = static_cast<double>(total.elapsed()) / 1000.0;
+            longestGapEndS = endS;
         }
     });
+    const char* trace = std::getenv("QUARRION_GAP_TRACE_MS");
+    Watcher watcher(window.database().db().path() + "-wal", lastEventMs, trace ? std::atoi(trace) : 0);
 
     // The tab in front during the scan: argv[2] (0 chart, 1 files, 2 types, 3 owners).
     const int tab = argc > 2 ? std::atoi(argv[2]) : 0;
@@ -65,6 +150,8 @@ int main(int argc, char** argv) {
                     "longest gap without events %lld ms (ending %.1f s in)\n",
                     argv[1], tab, seconds, static_cast<long long>(rows), static_cast<double>(rows) / seconds,
                     static_cast<long long>(longestGapMs), longestGapEndS);
+        for (const auto& [endS, ms] : longGaps) std::printf("  gap of %lld ms ending %.1f s in\n", static_cast<long long>(ms), endS);
+        std::printf("write-ahead log at most %.1f MB\n", static_cast<double>(watcher.walPeakBytes()) / 1e6);
         app.quit();
     });
     QTimer::singleShot(0, [&] {
