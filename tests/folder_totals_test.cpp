@@ -73,7 +73,7 @@ protected:
         makeTree(tree / "top");
     }
     void scan(const std::string& path) { processMain(path, search, ui); }
-    bool stored(const std::string& folder) { return hasStoredGroupTotals(database.db(), folder); }
+    bool stored(const std::string& folder) { return StoredTotals(database.db()).has(folder); }
     void expectEqual(const std::string& when) { expectStoredTotalsEqualTheRows(database.db(), top(), when); }
     std::string top() { return tree / "top/"; }
 
@@ -142,12 +142,12 @@ TEST(FolderTotalsOfAFolderBeingWalked, ComeFromTheFinishedFoldersBelowAndTheRows
         finish(w + "open/few/", 1);
         files(w + "open/", 3, 6);  // the walk goes on in open/
 
-        ASSERT_TRUE(hasStoredGroupTotals(db, w + "done/"));
-        ASSERT_TRUE(hasStoredGroupTotals(db, w + "open/inner/"));
-        ASSERT_FALSE(hasStoredGroupTotals(db, w + "small/"));
+        ASSERT_TRUE(stored.has(w + "done/"));
+        ASSERT_TRUE(stored.has(w + "open/inner/"));
+        ASSERT_FALSE(stored.has(w + "small/"));
         ASSERT_FALSE(stored.manyRowsBelow(w + "small/"));
         for (const std::string& folder : {w, w + "open/"}) {
-            ASSERT_FALSE(hasStoredGroupTotals(db, folder));
+            ASSERT_FALSE(stored.has(folder));
             ASSERT_TRUE(stored.manyRowsBelow(folder)) << folder;
         }
         for (const std::string& folder : {std::string("/"), w, w + "open/", w + "open/few/", w + "small/", w + "done/"})
@@ -233,9 +233,9 @@ TEST_P(FolderTotalsWalk, ALoadedFileWithoutStoredTotalsGetsThemWorkedOut) {
         EXPECT_EQ(progress.back().first, progress.back().second) << "the progress ends at all files";
         EXPECT_EQ(progress.back().second,
                   valueInt(current.db().scalar("SELECT count(*) FROM details WHERE isFolder = 0")));
-        EXPECT_TRUE(hasStoredGroupTotals(current.db(), top()));
-        EXPECT_TRUE(hasStoredGroupTotals(current.db(), top() + "big/"));
-        EXPECT_TRUE(hasStoredGroupTotals(current.db(), "/")) << "the drive root too";
+        EXPECT_TRUE(StoredTotals(current.db()).has(top()));
+        EXPECT_TRUE(StoredTotals(current.db()).has(top() + "big/"));
+        EXPECT_TRUE(StoredTotals(current.db()).has("/")) << "the drive root too";
         expectStoredTotalsEqualTheRows(current.db(), top(), "after loading an older file");
     }
 }
@@ -285,7 +285,7 @@ TEST(FolderTotalsLoad, StoredTotalsTravelWithTheFileAndReplaceTheCurrentOnes) {
     test::ViewsDb saved;
     for (int i = 0; i < kBigFiles; ++i) saved.file("/s/in/f" + std::to_string(i) + ".Dat", i, "host\\Ann");
     buildStoredTotals(saved.database.db());
-    ASSERT_TRUE(hasStoredGroupTotals(saved.database.db(), "/s/in/"));
+    ASSERT_TRUE(StoredTotals(saved.database.db()).has("/s/in/"));
     TempDir dir;
     copyDatabaseTo(saved.database.db(), dir / "copy.db");
 
@@ -294,7 +294,7 @@ TEST(FolderTotalsLoad, StoredTotalsTravelWithTheFileAndReplaceTheCurrentOnes) {
     buildStoredTotals(current.database.db());
     loadScanDatabaseFile(current.database.db(), dir / "copy.db",
                          [](std::int64_t, std::int64_t) { ADD_FAILURE() << "nothing to work out"; });
-    EXPECT_FALSE(hasStoredGroupTotals(current.database.db(), "/other/"));
+    EXPECT_FALSE(StoredTotals(current.database.db()).has("/other/"));
     const auto totals = readGroupTotals(current.database.db(), "/s/", TotalsGroup::Owner);
     ASSERT_EQ(totals.size(), 1u);
     EXPECT_EQ(totals[0].groupKey, "host\\ann");

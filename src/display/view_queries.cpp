@@ -63,8 +63,6 @@ std::vector<GroupTotal> readGroupTotals(Database& db, const std::string& folderK
     return totals;
 }
 
-bool hasStoredGroupTotals(Database& db, const std::string& folderKey) { return StoredTotals(db).has(folderKey); }
-
 std::vector<GroupTotal> readGroupTotalsOfRows(Database& db, const std::string& folderKey, TotalsGroup group) {
     // Every file below the folder has a parentFolder that starts with the
     // folder's key (keys end in "/"), so a range on the parentFolder index

@@ -64,9 +64,6 @@ std::vector<GroupTotal> readGroupTotals(Database& db, const std::string& folderK
 // The same answer always worked out from the rows below the folder (the
 // reference that the stored totals equal).
 std::vector<GroupTotal> readGroupTotalsOfRows(Database& db, const std::string& folderKey, TotalsGroup group);
-// True when the folder's totals are stored (readGroupTotals is then quick
-// whatever lies below it).
-bool hasStoredGroupTotals(Database& db, const std::string& folderKey);
 
 // The chart's items of a folder: one for the sum of its own files (label
 // "|Files|", fullPath = folderKey; absent when it has no files) and one per

@@ -28,15 +28,20 @@ void TotalsList::updateFolder(const std::string& folderKey) {
     if (!sameFolder) rows().clear();
     folderKey_ = folderKey;
     Database& views = database_.views();
+    if (readsInBackground_) {
+        // A scan commits all along: the read goes to the reader thread
+        // without a look at the file here, where a page read behind the
+        // writer's disk traffic would hold up the window.
+        readVersion_ = -1;
+        ++readsBegun_;
+        reader_->request(views.path(), folderKey, group_);
+        return;
+    }
     // Changes only when another connection (the writer) has committed.
     const std::int64_t version = valueInt(views.scalar("PRAGMA data_version"));
     if (sameFolder && version == readVersion_) return;
     readVersion_ = version;
     ++readsBegun_;
-    if (readsInBackground_ && !hasStoredGroupTotals(views, folderKey)) {
-        reader_->request(views.path(), folderKey, group_);
-        return;
-    }
     reader_->cancel();
     showTotals(readGroupTotals(views, folderKey, group_));
 }

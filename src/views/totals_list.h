@@ -29,10 +29,10 @@ public:
     // or updated before stay. (A failed background read is logged under the
     // list's procedure label.)
     //
-    // While reads go to the background (a scan is writing), a folder without
-    // stored totals is read on the list's own reader thread and its rows
-    // arrive later through the event loop; otherwise the read is done here
-    // (stored totals, or a folder small enough to group its rows quickly).
+    // While reads go to the background (a scan is writing), every read is
+    // done on the list's own reader thread and its rows arrive later through
+    // the event loop; otherwise the read is done here (stored totals, or a
+    // folder small enough to group its rows quickly).
     void updateFolder(const std::string& folderKey);
     void setReadsInBackground(bool background) { readsInBackground_ = background; }
     // True while a background read has not been answered yet.
