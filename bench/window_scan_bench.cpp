@@ -69,6 +69,7 @@ public:
         thread_.join();
     }
     std::int64_t walPeakBytes() const { return walPeak_; }
+    void stopTracing() { traceMs_ = 0; }
 
 private:
     void run() {
@@ -88,7 +89,7 @@ private:
     }
     std::string walPath_;
     std::atomic<std::int64_t>& lastEventMs_;
-    int traceMs_;
+    std::atomic<int> traceMs_;
     pthread_t window_;
     std::atomic<bool> stop_ = false;
     std::atomic<std::int64_t> walPeak_ = 0;
@@ -145,6 +146,7 @@ int main(int argc, char** argv) {
         done.stop();
         const double seconds = static_cast<double>(total.elapsed()) / 1000.0;
         probe.stop();
+        watcher.stopTracing();
         const auto rows = quarrion::valueInt(window.database().views().scalar("SELECT count(*) FROM details"));
         std::printf("window scan of %s, tab %d in front: %.2f s, %lld entries, %.0f entries/s, "
                     "longest gap without events %lld ms (ending %.1f s in)\n",
