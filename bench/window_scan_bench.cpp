@@ -7,9 +7,9 @@
 // Runs headless (offscreen) with a scratch home folder; prints seconds for
 // the window's scan, entries recorded, the longest gap between events, every
 // gap of 100 ms or more, and the largest size the database's write-ahead log
-// reached. With QUARRION_GAP_TRACE_MS=N set, the window thread's stack is
-// written to standard error every N ms of a gap of at least N ms (symbols:
-// addr2line -f -C -e window_scan_bench ADDRESS).
+// reached, overall and in each 5 seconds. With QUARRION_GAP_TRACE_MS=N set,
+// the window thread's stack is written to standard error every N ms of a gap
+// of at least N ms (symbols: addr2line -f -C -e window_scan_bench ADDRESS).
 
 #include "app/main_window.h"
 #include "scan/scan_recorder.h"
@@ -26,7 +26,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -69,15 +71,27 @@ public:
         thread_.join();
     }
     std::int64_t walPeakBytes() const { return walPeak_; }
+    // The log's largest size in each 5-second stretch, in MB.
+    std::vector<double> walPeaksBy5s() {
+        std::lock_guard lock(mutex_);
+        return peaksBy5s_;
+    }
     void stopTracing() { traceMs_ = 0; }
 
 private:
     void run() {
         std::int64_t tracedAt = 0;
+        const std::int64_t start = nowMs();
         while (!stop_) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             struct stat st {};
-            if (::stat(walPath_.c_str(), &st) == 0 && st.st_size > walPeak_) walPeak_ = st.st_size;
+            if (::stat(walPath_.c_str(), &st) == 0) {
+                if (st.st_size > walPeak_) walPeak_ = st.st_size;
+                std::lock_guard lock(mutex_);
+                const auto stretch = static_cast<size_t>((nowMs() - start) / 5000);
+                if (peaksBy5s_.size() <= stretch) peaksBy5s_.resize(stretch + 1, 0);
+                peaksBy5s_[stretch] = std::max(peaksBy5s_[stretch], static_cast<double>(st.st_size) / 1e6);
+            }
             if (traceMs_ <= 0) continue;
             const std::int64_t last = lastEventMs_.load(), now = nowMs();
             if (last > tracedAt) tracedAt = last;
@@ -93,6 +107,8 @@ private:
     pthread_t window_;
     std::atomic<bool> stop_ = false;
     std::atomic<std::int64_t> walPeak_ = 0;
+    std::mutex mutex_;
+    std::vector<double> peaksBy5s_;
     std::thread thread_;
 };
 
@@ -153,7 +169,11 @@ int main(int argc, char** argv) {
                     argv[1], tab, seconds, static_cast<long long>(rows), static_cast<double>(rows) / seconds,
                     static_cast<long long>(longestGapMs), longestGapEndS);
         for (const auto& [endS, ms] : longGaps) std::printf("  gap of %lld ms ending %.1f s in\n", static_cast<long long>(ms), endS);
-        std::printf("write-ahead log at most %.1f MB\n", static_cast<double>(watcher.walPeakBytes()) / 1e6);
+        std::printf("write-ahead log at most %.1f MB; largest in each 5 s (MB):", static_cast<double>(watcher.walPeakBytes()) / 1e6);
+        for (double mb : watcher.walPeaksBy5s()) std::printf(" %.0f", mb);
+        struct stat wal {};
+        const bool walThere = ::stat((window.database().db().path() + "-wal").c_str(), &wal) == 0;
+        std::printf("; at the scan's end %.1f MB\n", walThere ? static_cast<double>(wal.st_size) / 1e6 : 0.0);
         app.quit();
     });
     QTimer::singleShot(0, [&] {
