@@ -153,12 +153,5 @@ INSTANTIATE_TEST_SUITE_P(Speeds, RateText,
                                            RateCase{5, 2000, "2 files/sec"},
                                            RateCase{7, 2000, "4 files/sec"}));
 
-TEST(FolderFileDate, IsLocalTimeOnATwelveHourClock) {
-    // TZ is America/New_York for the tests.
-    EXPECT_EQ(getFolderFileDate(1141754709), "03/07/2006 01:05:09 PM");
-    EXPECT_EQ(getFolderFileDate(0), "12/31/1969 07:00:00 PM");
-    EXPECT_EQ(getFolderFileDate(1700000000), "11/14/2023 05:13:20 PM");
-}
-
 }  // namespace
 }  // namespace quarrion

@@ -995,13 +995,11 @@ TEST_F(ScanWalk, AHardLinkedFileMetAgainInALaterWalkCountsItsBlocksOnce) {
     }
 }
 
-TEST(FolderChecks, ListingAndLastAccessFollowTheFileSystem) {
+TEST(FolderChecks, ListingFollowsTheFileSystem) {
     TempDir tree;
     test::makeDir(tree / "sub");
     EXPECT_TRUE(canListFiles(tree / "sub"));
-    EXPECT_TRUE(canReadLastAccess(tree / "sub"));
     EXPECT_FALSE(canListFiles(tree / "missing"));
-    EXPECT_FALSE(canReadLastAccess(tree / "missing"));
     test::writeFile(tree / "file", "x");
     EXPECT_FALSE(canListFiles(tree / "file"));
 }

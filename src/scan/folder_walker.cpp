@@ -285,26 +285,12 @@ void getSubFolderInformation(const std::string& folderPath, ScanRecorder& search
     }, false, [&] { ui.setBusyPointer(false); });
 }
 
-std::string getFolderFileDate(std::int64_t unixSeconds) {
-    try {
-        return formatLocalDateTime(unixSeconds);
-    } catch (const std::exception& e) {
-        logError(e, kModule, "getFolderFileDate");
-        return {};
-    }
-}
-
 bool canListFiles(const std::string& folder) {
     DirectoryStream stream;
     if (stream.open(AT_FDCWD, folder.c_str(), /*followLink=*/true) != 0) return false;
     DirectoryEntry entry;
     stream.next(entry);
     return stream.error() == 0;
-}
-
-bool canReadLastAccess(const std::string& folder) {
-    EntryStatus status;
-    return statPath(folder.c_str(), status) == 0;
 }
 
 }  // namespace quarrion

@@ -74,17 +74,8 @@ struct WalkOptions {
 void getSubFolderInformation(const std::string& folderPath, ScanRecorder& search, ScanUi& ui,
                              const FolderAttributes& attributes = {}, const WalkOptions& options = {});
 
-// "mm/dd/yyyy hh:nn:ss AMPM" in local time for a Unix time; empty text when it
-// cannot be converted. An unexpected failure is shown and logged under
-// getFolderFileDate and gives empty text.
-std::string getFolderFileDate(std::int64_t unixSeconds);
-
 // True when the folder can be opened and read (an empty folder counts);
 // false for a missing, unreadable or non-folder path.
 bool canListFiles(const std::string& folder);
-
-// True when the folder's last-access time can be read (the folder can be
-// examined with stat).
-bool canReadLastAccess(const std::string& folder);
 
 }  // namespace quarrion
