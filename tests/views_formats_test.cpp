@@ -71,21 +71,12 @@ TEST(FormatSize, UsesThePinnedCurrentFormatByDefault) {
     EXPECT_EQ(formatSize(1536), "1.5 Kb");
 }
 
-TEST(SortKeys, NumbersBecomeNineteenZeroPaddedDigits) {
-    EXPECT_EQ(formatSortKeyNumber(999), "0000000000000000999");
-    EXPECT_EQ(formatSortKeyNumber(1000), "0000000000000001000");
-    EXPECT_EQ(formatSortKeyNumber(1048576), "0000000000001048576");
-}
-
 TEST(DateFormats, LocalTimesInEachPattern) {
     const std::int64_t lastSecond2005 = localTime(2005, 12, 31, 23, 59, 59);
     const std::int64_t midnight2006 = localTime(2006, 1, 1, 0, 0, 0);
     EXPECT_EQ(formatListDateTime(lastSecond2005), "12/31/2005 11:59:59 PM");
     EXPECT_EQ(formatListDateTime(midnight2006), "01/01/2006 12:00:00 AM");
-    EXPECT_EQ(formatSortDateTime(lastSecond2005), "2005/12/31 23:59:59");
-    EXPECT_LT(formatSortDateTime(lastSecond2005), formatSortDateTime(midnight2006));
     EXPECT_EQ(formatListDate(midnight2006), "01/01/2006");
-    EXPECT_EQ(formatSortDate(midnight2006), "2006/01/01");
     EXPECT_EQ(formatReportDateTime(localTime(2006, 3, 7, 13, 5, 9)), "03/07/06 01:05 PM");
     EXPECT_EQ(formatFileNameTime(localTime(2006, 3, 7, 13, 5, 9)), "03-07-2006-13-05-09");
     EXPECT_EQ(defaultScanDatabaseName(localTime(2006, 3, 7, 13, 5, 9)), "03-07-2006-13-05-09.db");

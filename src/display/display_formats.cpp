@@ -138,36 +138,13 @@ std::string sizeMeasureHeading(SizeMeasure measure) {
     return measure == SizeMeasure::DiskUsage ? "Disk Usage" : "Size";
 }
 
-std::string formatSortKeyNumber(std::int64_t value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%019lld", static_cast<long long>(value));
-    return text;
-}
-
 std::string formatListDateTime(std::int64_t unixSeconds) { return formatLocalDateTime(unixSeconds); }
-
-std::string formatSortDateTime(std::int64_t unixSeconds) {
-    std::tm t{};
-    if (!localFields(unixSeconds, t)) return {};
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1,
-                  t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-    return text;
-}
 
 std::string formatListDate(std::int64_t unixSeconds) {
     std::tm t{};
     if (!localFields(unixSeconds, t)) return {};
     char text[48];
     std::snprintf(text, sizeof text, "%02d/%02d/%04d", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900);
-    return text;
-}
-
-std::string formatSortDate(std::int64_t unixSeconds) {
-    std::tm t{};
-    if (!localFields(unixSeconds, t)) return {};
-    char text[48];
-    std::snprintf(text, sizeof text, "%04d/%02d/%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
     return text;
 }
 

@@ -53,17 +53,11 @@ std::string formatEntryChange(const std::optional<std::int64_t>& before, const s
 // The heading of a size measure in lists and reports: "Size" or "Disk Usage".
 std::string sizeMeasureHeading(SizeMeasure measure);
 
-// A number as the 19-digit zero-padded text whose character order is its
-// numeric order (999 gives "0000000000000000999"); negative values keep their sign.
-std::string formatSortKeyNumber(std::int64_t value);
-
 // Local-time texts of Unix seconds; each gives "" when the time cannot be
 // converted. Patterns: d = day, m = month, y = year, h = hour, n = minute,
 // s = second, AMPM = 12-hour clock with "AM" or "PM".
 std::string formatListDateTime(std::int64_t unixSeconds);    // "mm/dd/yyyy hh:nn:ss AMPM"
-std::string formatSortDateTime(std::int64_t unixSeconds);    // "yyyy/mm/dd hh:nn:ss" (24-hour)
 std::string formatListDate(std::int64_t unixSeconds);        // "mm/dd/yyyy"
-std::string formatSortDate(std::int64_t unixSeconds);        // "yyyy/mm/dd"
 std::string formatReportDateTime(std::int64_t unixSeconds);  // "mm/dd/yy hh:nn AMPM"
 std::string formatFileNameTime(std::int64_t unixSeconds);    // "mm-dd-yyyy-hh-nn-ss"
 // The default name of a scan database file: formatFileNameTime + ".db".
