@@ -103,33 +103,5 @@ TEST(FolderSearch, LetsEventsRunDuringALongListing) {
     EXPECT_GT(hookCalls, 1000);
 }
 
-TEST(FolderSearch, TrimNullCutsAtTheFirstNul) {
-    EXPECT_EQ(ChildFolderLister::TrimNull("abc"), "abc");
-    EXPECT_EQ(ChildFolderLister::TrimNull(std::string("\0abc", 4)), "");
-    EXPECT_EQ(ChildFolderLister::TrimNull(std::string("ab\0c\0", 5)), "ab");
-}
-
-TEST(NextToken, CutsTheTextBeforeTheSeparator) {
-    struct Case {
-        std::string text, separator, token, rest;
-    };
-    std::vector<Case> cases = {
-        {"a|b", "|", "a", "b"}, {"b", "|", "b", ""},      {"", "|", "", ""},
-        {"|b", "|", "", "b"},   {"a|", "|", "a", ""},     {"a||b", "||", "a", "b"},
-        {"a|b|c", "|", "a", "b|c"}, {"abc", "", "abc", ""},
-    };
-    for (Case c : cases) {
-        std::string text = c.text;
-        EXPECT_EQ(getNextToken(text, c.separator), c.token) << c.text;
-        EXPECT_EQ(text, c.rest) << c.text;
-    }
-}
-
-TEST(NextToken, FindsASeparatorFarBeyondSixteenBitPositions) {
-    std::string text = std::string(100000, 'x') + "|tail";
-    EXPECT_EQ(getNextToken(text, "|"), std::string(100000, 'x'));
-    EXPECT_EQ(text, "tail");
-}
-
 }  // namespace
 }  // namespace quarrion

@@ -58,21 +58,4 @@ void ChildFolderLister::getFolders() {
     folders_ = std::move(list);
 }
 
-std::string ChildFolderLister::TrimNull(std::string_view text) {
-    return std::string(text.substr(0, text.find('\0')));
-}
-
-std::string getNextToken(std::string& text, std::string_view separator) {
-    size_t position = separator.empty() ? std::string::npos : text.find(separator);
-    std::string token;
-    if (position == std::string::npos) {
-        token = std::move(text);
-        text.clear();
-    } else {
-        token = text.substr(0, position);
-        text.erase(0, position + separator.size());
-    }
-    return token;
-}
-
 }  // namespace quarrion

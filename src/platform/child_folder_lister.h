@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace quarrion {
@@ -44,9 +43,6 @@ public:
     // (also "|"), so this is a list rather than joined text.
     const std::vector<std::string>& folders() const { return folders_; }
 
-    // The text before its first NUL character; all of it when it has none.
-    static std::string TrimNull(std::string_view text);
-
     void setEventIntervalMs(std::int64_t ms) { eventIntervalMs_ = ms; }
 
 private:
@@ -55,11 +51,5 @@ private:
     std::vector<std::string> folders_;
     std::int64_t eventIntervalMs_ = 100;
 };
-
-// Cuts the text before the first separator out of text and returns it;
-// text keeps what follows the separator. Without a separator, the whole
-// text is returned and text becomes empty. Works on texts of any length;
-// an empty separator returns the whole text.
-std::string getNextToken(std::string& text, std::string_view separator);
 
 }  // namespace quarrion
