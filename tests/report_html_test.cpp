@@ -124,20 +124,21 @@ TEST_F(HtmlReport, LongPathsAreCutInto55CharacterPiecesBeforeEscaping) {
     EXPECT_EQ(cells[12], "    <td>" + path54 + "&amp;<BR>&amp;</td>");
 }
 
-TEST(HtmlPathString, CutsFromTheLeftIntoPiecesOfWidthCharacters) {
+TEST(HtmlPathPieces, CutsFromTheLeftIntoPiecesOfWidthCharacters) {
+    using Pieces = std::vector<std::string>;
     const struct {
         std::string text;
         std::size_t width;
-        std::string expected;
+        Pieces expected;
     } cases[] = {
-        {"abcdefgh", 3, "abc<BR>def<BR>gh"},
-        {"abcdef", 3, "abc<BR>def"},
-        {"abc", 3, "abc"},
-        {"", 3, ""},
-        {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xC3\xA9\xC3\xA9<BR>\xC3\xA9"},  // characters, not bytes
-        {"ab", 0, "a<BR>b"},
+        {"abcdefgh", 3, {"abc", "def", "gh"}},
+        {"abcdef", 3, {"abc", "def"}},
+        {"abc", 3, {"abc"}},
+        {"", 3, {""}},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, {"\xC3\xA9\xC3\xA9", "\xC3\xA9"}},  // characters, not bytes
+        {"ab", 0, {"a", "b"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(htmlPathString(c.text, c.width), c.expected) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(htmlPathPieces(c.text, c.width), c.expected) << c.text;
 }
 
 }  // namespace

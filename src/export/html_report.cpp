@@ -75,15 +75,6 @@ std::vector<std::string> htmlPathPieces(const std::string& text, std::size_t wid
     return pieces;
 }
 
-std::string htmlPathString(const std::string& text, std::size_t width) {
-    std::string joined;
-    for (const std::string& piece : htmlPathPieces(text, width)) {
-        if (!joined.empty()) joined += "<BR>";
-        joined += piece;
-    }
-    return joined;
-}
-
 std::string htmlEscape(const std::string& text) {
     std::string escaped;
     escaped.reserve(text.size());

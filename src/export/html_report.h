@@ -22,10 +22,6 @@ namespace quarrion {
 // characters, never inside one. width 0 is taken as 1.
 std::vector<std::string> htmlPathPieces(const std::string& text, std::size_t width);
 
-// The pieces of htmlPathPieces joined with "<BR>" (not escaped):
-// htmlPathString("abcdefgh", 3) = "abc<BR>def<BR>gh".
-std::string htmlPathString(const std::string& text, std::size_t width);
-
 // text with &, <, >, " and ' written as HTML entities.
 std::string htmlEscape(const std::string& text);
 
