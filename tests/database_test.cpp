@@ -26,18 +26,17 @@ protected:
     Database db;
 };
 
-TEST_F(Engine, ATableCursorWalksEveryRowAndCountsThem) {
-    RowCursor rows = db.query("t");
-    EXPECT_EQ(rows.rowCount(), 3);
-    std::vector<std::string> names;
-    for (; !rows.eof(); rows.next()) names.push_back(valueText(rows.field("NAME")));
-    EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c"}));
-    rows.rewind();
-    EXPECT_EQ(valueText(rows.field("name")), "a");
-    rows.skipToLast();
-    EXPECT_EQ(valueText(rows.field("name")), "c");
+TEST_F(Engine, ACursorWalksEveryRowAndCountsThem) {
+    RowCursor rows = db.query("SELECT * FROM t");
     EXPECT_EQ(rows.fieldCount(), 3);
     EXPECT_THROW(rows.field("nope"), DatabaseError);
+    std::vector<std::string> names;
+    for (; !rows.eof(); rows.next()) {
+        EXPECT_EQ(rows.rowCount(), 3);
+        names.push_back(valueText(rows.field("NAME")));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_THROW(rows.next(), DatabaseError);
 }
 
 TEST_F(Engine, ValuesAreBoundAndTextAssignedToANumberColumnIsConverted) {

@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,13 +16,6 @@ namespace {
     if (extended == SQLITE_CONSTRAINT_UNIQUE || extended == SQLITE_CONSTRAINT_PRIMARYKEY)
         throw DuplicateKeyError(extended, message);
     throw DatabaseError(kErrDatabase, extended, message);
-}
-
-bool isBareName(const std::string& text) {
-    if (text.empty()) return false;
-    for (char c : text)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
-    return true;
 }
 
 // Before the engine's first use: no allocation statistics, which would take a
@@ -170,12 +162,7 @@ bool Statement::columnIsNull(int column) const { return sqlite3_column_type(stmt
 // --- RowCursor ---
 
 RowCursor::RowCursor(sqlite3* db, std::string sql, std::vector<Value> params)
-    : db_(db), sql_(std::move(sql)), params_(std::move(params)) {
-    rewind();
-}
-
-void RowCursor::rewind() {
-    stmt_ = std::make_unique<Statement>(db_, sql_);
+    : db_(db), sql_(std::move(sql)), params_(std::move(params)), stmt_(std::make_unique<Statement>(db_, sql_)) {
     stmt_->bindAll(params_);
     eof_ = !stmt_->step();
 }
@@ -183,14 +170,6 @@ void RowCursor::rewind() {
 void RowCursor::next() {
     if (!stmt_ || eof_) throw DatabaseError(kErrDatabase, 0, "No current record.");
     eof_ = !stmt_->step();
-}
-
-void RowCursor::skipToLast() {
-    if (!stmt_ || eof_) return;
-    // Count the rows, then run the query again and step to the last one.
-    std::int64_t rows = rowCount();
-    rewind();
-    for (std::int64_t i = 1; i < rows && !eof_; ++i) next();
 }
 
 std::int64_t RowCursor::rowCount() {
@@ -213,13 +192,6 @@ Value RowCursor::field(int column) const {
 
 int RowCursor::fieldCount() const { return stmt_ ? stmt_->columnCount() : 0; }
 
-std::string RowCursor::fieldName(int column) const { return stmt_ ? stmt_->columnName(column) : ""; }
-
-void RowCursor::close() {
-    stmt_.reset();
-    eof_ = true;
-}
-
 // --- Appender ---
 
 namespace {
@@ -235,17 +207,11 @@ std::string insertStatement(const std::string& table, const std::vector<std::str
 }  // namespace
 
 Appender::Appender(sqlite3* db, const std::string& table, const std::vector<std::string>& columns)
-    : stmt_(db, insertStatement(table, columns)), columns_(columns) {}
+    : stmt_(db, insertStatement(table, columns)) {}
 
 void Appender::startRow() {
     stmt_.reset();
     stmt_.clearBindings();
-}
-
-int Appender::fieldIndex(const std::string& column) const {
-    for (size_t i = 0; i < columns_.size(); ++i)
-        if (sqlite3_stricmp(columns_[i].c_str(), column.c_str()) == 0) return static_cast<int>(i);
-    throw DatabaseError(kErrDatabase, 0, "Item not found in this collection: " + column);
 }
 
 void Appender::insertRow() {
@@ -315,9 +281,9 @@ void Database::execute(std::string_view sql, const std::vector<Value>& params, i
     }
 }
 
-RowCursor Database::query(const std::string& sqlOrTable, const std::vector<Value>& params) {
+RowCursor Database::query(const std::string& sql, const std::vector<Value>& params) {
     if (!db_) throw DatabaseError(kErrDatabase, 0, "database is not open");
-    return RowCursor(db_, isBareName(sqlOrTable) ? "SELECT * FROM " + sqlOrTable : sqlOrTable, params);
+    return RowCursor(db_, sql, params);
 }
 
 Value Database::scalar(std::string_view sql, const std::vector<Value>& params) {

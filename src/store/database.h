@@ -96,23 +96,20 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-// A forward-only cursor: eof, next, rewind, skipToLast, rowCount, fields.
+// A forward-only cursor over the rows of a select statement: eof, next,
+// rowCount, fields. It stands on the first row once constructed.
 class RowCursor {
 public:
     RowCursor(sqlite3* db, std::string sql, std::vector<Value> params);
 
     bool eof() const { return eof_; }
     void next();
-    void rewind();  // back to the first row (runs the query again)
-    void skipToLast();   // forward to the last row
     // The number of rows the query gives, whatever the position.
     std::int64_t rowCount();
 
     Value field(const std::string& name) const;  // null for an empty column
     Value field(int column) const;
     int fieldCount() const;
-    std::string fieldName(int column) const;
-    void close();
 
 private:
     sqlite3* db_;
@@ -120,7 +117,6 @@ private:
     std::vector<Value> params_;
     std::unique_ptr<Statement> stmt_;
     bool eof_ = true;
-    bool lastStepped_ = false;
 };
 
 // Appends rows to one table: startRow, set the fields, insertRow.
@@ -134,13 +130,11 @@ public:
     void setView(int field, std::string_view text) { stmt_.bindView(field + 1, text); }
     void setInt(int field, std::int64_t value) { stmt_.bindInt(field + 1, value); }
     void setNull(int field) { stmt_.bindNull(field + 1); }
-    int fieldIndex(const std::string& column) const;
     // Stores the row; raises DuplicateKeyError for a second row of a unique key.
     void insertRow();
 
 private:
     Statement stmt_;
-    std::vector<std::string> columns_;
 };
 
 class Database {
@@ -171,9 +165,8 @@ public:
     // any failure raises; with 0 failures are passed over.
     void execute(std::string_view sql, const std::vector<Value>& params = {}, int options = kFailOnError);
 
-    // A cursor over a select statement, or over every row of a table when sql
-    // is a bare table name.
-    RowCursor query(const std::string& sqlOrTable, const std::vector<Value>& params = {});
+    // A cursor over the rows of a select statement.
+    RowCursor query(const std::string& sql, const std::vector<Value>& params = {});
 
     // The first column of the first row, null when there is none.
     Value scalar(std::string_view sql, const std::vector<Value>& params = {});
