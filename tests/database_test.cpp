@@ -46,10 +46,11 @@ TEST_F(Engine, ValuesAreBoundAndTextAssignedToANumberColumnIsConverted) {
     EXPECT_TRUE(isNull(db.scalar("SELECT size FROM t WHERE name = 'zzz'")));
 }
 
-TEST_F(Engine, FailOnErrorRaisesAndWithoutItAFailureIsPassedOver) {
+TEST_F(Engine, ExecuteRaisesAFailureThatTheIgnoringFormPassesOver) {
     EXPECT_THROW(db.execute("INSERT INTO t (name) VALUES (?)", {std::string("a")}), DuplicateKeyError);
-    EXPECT_NO_THROW(db.execute("INSERT INTO t (name) VALUES (?)", {std::string("a")}, 0));
     EXPECT_THROW(db.execute("DELETE FROM missing_table"), DatabaseError);
+    EXPECT_NO_THROW(db.executeIgnoringFailure("INSERT INTO t (name) VALUES ('a')"));
+    EXPECT_NO_THROW(db.executeIgnoringFailure("DELETE FROM missing_table"));
     EXPECT_EQ(valueInt(db.scalar("SELECT count(*) FROM t")), 3);
 }
 

@@ -262,22 +262,26 @@ void Database::close() {
     transactionDepth_ = 0;
 }
 
-void Database::execute(std::string_view sql, const std::vector<Value>& params, int options) {
+void Database::execute(std::string_view sql, const std::vector<Value>& params) {
+    if (!db_) throw DatabaseError(kErrDatabase, 0, "database is not open");
+    if (params.empty()) {
+        char* message = nullptr;
+        const std::string text(sql);
+        const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message);
+        sqlite3_free(message);
+        if (rc != SQLITE_OK) raise(db_, rc);
+        return;
+    }
+    Statement stmt(db_, sql);
+    stmt.bindAll(params);
+    stmt.run();
+}
+
+void Database::executeIgnoringFailure(std::string_view sql) {
     if (!db_) throw DatabaseError(kErrDatabase, 0, "database is not open");
     try {
-        if (params.empty()) {
-            char* message = nullptr;
-            const std::string text(sql);
-            const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message);
-            sqlite3_free(message);
-            if (rc != SQLITE_OK) raise(db_, rc);
-            return;
-        }
-        Statement stmt(db_, sql);
-        stmt.bindAll(params);
-        stmt.run();
+        execute(sql);
     } catch (const DatabaseError&) {
-        if (options & kFailOnError) throw;
     }
 }
 

@@ -139,8 +139,6 @@ private:
 
 class Database {
 public:
-    static constexpr int kFailOnError = 128;
-
     Database() = default;
     ~Database();
     Database(const Database&) = delete;
@@ -161,9 +159,12 @@ public:
     bool isOpen() const { return db_ != nullptr; }
     const std::string& path() const { return path_; }
 
-    // Runs one statement (or, without parameters, several). With kFailOnError
-    // any failure raises; with 0 failures are passed over.
-    void execute(std::string_view sql, const std::vector<Value>& params = {}, int options = kFailOnError);
+    // Runs one statement (or, without parameters, several); any failure raises.
+    void execute(std::string_view sql, const std::vector<Value>& params = {});
+    // execute for clean-up on a path that is already failing or must not
+    // fail: a failure of the statement is passed over (a closed database
+    // still raises).
+    void executeIgnoringFailure(std::string_view sql);
 
     // A cursor over the rows of a select statement.
     RowCursor query(const std::string& sql, const std::vector<Value>& params = {});

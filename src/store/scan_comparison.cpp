@@ -78,7 +78,7 @@ public:
     }
     ~ChangeTable() {
         insert_.reset();
-        db_.execute("DROP TABLE IF EXISTS temp.folderChanges", {}, 0);
+        db_.executeIgnoringFailure("DROP TABLE IF EXISTS temp.folderChanges");
     }
     void add(const FolderChange& change) {
         insert_->reset();

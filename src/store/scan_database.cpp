@@ -171,7 +171,7 @@ void ScanDatabase::ensureRowIndexes() {
         db_.execute("CREATE INDEX IF NOT EXISTS details_subfolders ON details "
                     "(parentFolder, drive, fullPath, size, allocatedSize, isFolder) WHERE isFolder = 1");
     } catch (...) {
-        db_.execute(kWritingSettings, {}, 0);
+        db_.executeIgnoringFailure(kWritingSettings);
         throw;
     }
     db_.execute(kWritingSettings);
