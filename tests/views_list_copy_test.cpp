@@ -1,5 +1,5 @@
-// The window-free pieces of the whole-list copies: column letters, the text
-// builder, the comma-separated clipboard lines and the cells of the sheet.
+// The window-free pieces of the whole-list copies: the text builder, the
+// comma-separated clipboard lines and the cells of the sheet.
 
 #include "export/list_copy_text.h"
 #include "export/xlsx_list_sheet.h"
@@ -16,16 +16,7 @@
 namespace quarrion {
 namespace {
 
-TEST(GetCol, NamesSpreadsheetColumnsAndNothingOutsideTheFirst256) {
-    const struct {
-        int n;
-        const char* letters;
-    } cases[] = {{0, ""}, {-3, ""}, {1, "a"}, {2, "b"}, {26, "z"}, {27, "aa"},
-                 {52, "az"}, {53, "ba"}, {78, "bz"}, {79, "ca"}, {256, "iv"}, {257, ""}};
-    for (const auto& c : cases) EXPECT_EQ(getCol(c.n), c.letters) << c.n;
-}
-
-TEST(ClsConcat, BuildsTheTextOfAllPiecesInOrder) {
+TEST(TextBuilder, BuildsTheTextOfAllPiecesInOrder) {
     TextBuilder text;
     EXPECT_EQ(text.text(), "");
     text.append("");
@@ -36,20 +27,16 @@ TEST(ClsConcat, BuildsTheTextOfAllPiecesInOrder) {
     ASSERT_EQ(text.text().size(), 20004u);
     EXPECT_EQ(text.text().substr(0, 3), "abx");
     EXPECT_EQ(text.text().substr(20001), "xcd");
-    text.clear();
-    EXPECT_EQ(text.text(), "");
-    text.append("again");
-    EXPECT_EQ(text.text(), "again");
 }
 
-TEST(ClsConcat, KeepsBytesThatAreNoText) {
+TEST(TextBuilder, KeepsBytesThatAreNoText) {
     TextBuilder text;
     text.append(std::string_view("a\0b", 3));
     text.append("\xff");
     EXPECT_EQ(text.text(), std::string("a\0b\xff", 4));
 }
 
-TEST(ClsConcat, GrowsGeometricallySoManySmallPiecesStayCheap) {
+TEST(TextBuilder, GrowsGeometricallySoManySmallPiecesStayCheap) {
     // A million appends of a short piece reallocate a few dozen times, not
     // once per 15000 characters.
     TextBuilder text;
@@ -98,7 +85,6 @@ TEST(CsvLines, JoinsFieldsByCommasAndLinesByCrLfWithNoBreakAtTheEnd) {
     lines.addField("b \"c\"");
     lines.addField("");
     lines.addField("x");
-    EXPECT_EQ(lines.lineCount(), 3);
     EXPECT_EQ(lines.text(),
               "Name,Size,Owner\r\n"
               "a.txt,\"1,024.0 Kb\",host\\ann\r\n"

@@ -2,18 +2,6 @@
 
 namespace quarrion {
 
-std::string getCol(int n) {
-    if (n < 1 || n > 256) return {};
-    // Letters of a bijective base 26: "z" ends each run of 26 columns.
-    int first = n / 26;
-    if (n % 26 == 0) --first;
-    const int second = n % 26;
-    std::string letters;
-    if (first > 0) letters += static_cast<char>('a' + first - 1);
-    letters += second == 0 ? 'z' : static_cast<char>('a' + second - 1);
-    return letters;
-}
-
 bool csvNeedsQuotes(std::string_view value) {
     return value.find_first_of(",\"\r\n") != std::string_view::npos;
 }
@@ -40,8 +28,8 @@ bool readsAsSpreadsheetFormula(std::string_view value) {
 }
 
 void CsvLines::startLine() {
-    if (lines_ > 0) text_.append("\r\n");
-    ++lines_;
+    if (anyLine_) text_.append("\r\n");
+    anyLine_ = true;
     atLineStart_ = true;
 }
 

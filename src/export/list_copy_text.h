@@ -1,26 +1,18 @@
 #pragma once
-// The text pieces of the whole-list copies: spreadsheet column letters, the
-// text builder TextBuilder, and the comma-separated lines of the clipboard copy.
+// The text pieces of the whole-list copies: the text builder TextBuilder and
+// the comma-separated lines of the clipboard copy.
 // Window-free: the window hands in the texts of its lists.
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quarrion {
 
-// The spreadsheet column letters (lower case) of column n, 1-based:
-// 1 "a", 26 "z", 27 "aa", 52 "az", 53 "ba", 256 "iv". Columns outside
-// 1..256 give empty text.
-std::string getCol(int n);
-
 // A text builder that appends in place. Growth is geometric, so building a
 // text of n characters copies O(n) characters in all however it is split.
 class TextBuilder {
 public:
-    // Empties the builder (its storage is kept for reuse).
-    void clear() { text_.clear(); }
     // The text built so far; valid until the next change of the builder.
     const std::string& text() const { return text_; }
     // Appends piece (any bytes; an empty piece changes nothing).
@@ -60,13 +52,12 @@ public:
     void startLine();
     void addField(std::string_view value);
 
-    std::int64_t lineCount() const { return lines_; }
     const std::string& text() const { return text_.text(); }
     void reserve(std::size_t characters) { text_.reserve(characters); }
 
 private:
     TextBuilder text_;
-    std::int64_t lines_ = 0;
+    bool anyLine_ = false;
     bool atLineStart_ = true;  // no field yet on the current line
 };
 
