@@ -17,7 +17,7 @@ using test::ViewsDb;
 class CsvReport : public ::testing::Test {
 protected:
     void SetUp() override { setCurrentNumberFormat({".", ","}); }
-    std::string report(int detail, const std::string& qualifier = "\"", const std::string& delimiter = ",") {
+    std::string report(ReportDetail detail, const std::string& qualifier = "\"", const std::string& delimiter = ",") {
         const std::string out = v.dir / "report.csv";
         EXPECT_TRUE(exportTextSizeReport(v.database.db(), reportStatement(ReportFormat::Csv, detail), detail, out,
                                          nullptr, qualifier, delimiter));
@@ -33,33 +33,34 @@ const std::string kHeader =
 TEST_F(CsvReport, IsAHeaderAndALinePerRecordWithEveryFieldQualified) {
     v.add({"/srv/big.iso", 1048575, "host\\ann", /*modified*/ 1166384107, /*accessed*/ 1151985900, {}});
     v.add({"/srv/", 1048575, {}, {}, {}, {}});
-    EXPECT_EQ(report(1), kHeader +
-                             "\"/srv/big.iso\",\"1048575\",\"1,024.0 Kb\",\"07/04/06 12:05 AM\","
-                             "\"12/17/06 02:35 PM\",\"host\\ann\",\"File\"\r\n"
-                             "\"/srv/\",\"1048575\",\"1,024.0 Kb\",\"\",\"\",\"\",\"Folder\"\r\n");
+    EXPECT_EQ(report(ReportDetail::Detailed), kHeader +
+                                                  "\"/srv/big.iso\",\"1048575\",\"1,024.0 Kb\",\"07/04/06 12:05 AM\","
+                                                  "\"12/17/06 02:35 PM\",\"host\\ann\",\"File\"\r\n"
+                                                  "\"/srv/\",\"1048575\",\"1,024.0 Kb\",\"\",\"\",\"\",\"Folder\"\r\n");
 }
 
 TEST_F(CsvReport, TheSummaryHasOnlyFolders) {
     v.file("/srv/a", 5);
     v.folder("/srv/", 5);
-    EXPECT_EQ(report(2), kHeader + "\"/srv/\",\"5\",\"5 bytes\",\"\",\"\",\"\",\"Folder\"\r\n");
+    EXPECT_EQ(report(ReportDetail::Summary), kHeader + "\"/srv/\",\"5\",\"5 bytes\",\"\",\"\",\"\",\"Folder\"\r\n");
 }
 
 TEST_F(CsvReport, AQualifierInsideAValueIsDoubled) {
     v.file("/q/say \"hi\", ok.txt", 1, "o\"wn");
-    EXPECT_EQ(report(1), kHeader + "\"/q/say \"\"hi\"\", ok.txt\",\"1\",\"1 byte\",\"\",\"\",\"o\"\"wn\",\"File\"\r\n");
+    EXPECT_EQ(report(ReportDetail::Detailed),
+              kHeader + "\"/q/say \"\"hi\"\", ok.txt\",\"1\",\"1 byte\",\"\",\"\",\"o\"\"wn\",\"File\"\r\n");
 }
 
 TEST_F(CsvReport, AnotherQualifierAndDelimiterChangeEveryLine) {
     v.file("/t/it's", 2);
-    EXPECT_EQ(report(1, "'", "\t"),
+    EXPECT_EQ(report(ReportDetail::Detailed, "'", "\t"),
               "'Path'\t'Size (Bytes)'\t'Size'\t'Date Accessed'\t'Date Modified'\t'Owner'\t'Type'\r\n"
               "'/t/it''s'\t'2'\t'2 bytes'\t''\t''\t''\t'File'\r\n");
 }
 
 TEST_F(CsvReport, NamesThatAreNotUtf8AreShownWithReplacementCharacters) {
     v.file(std::string("/b/na\xFFme"), 1, std::string("\xE9ve"));
-    const std::string text = report(1);
+    const std::string text = report(ReportDetail::Detailed);
     EXPECT_EQ(lossyUtf8(text), text) << "the file is valid UTF-8";
     EXPECT_NE(text.find("\"/b/na\xEF\xBF\xBDme\""), std::string::npos) << text;
     EXPECT_NE(text.find("\"\xEF\xBF\xBDve\""), std::string::npos) << text;

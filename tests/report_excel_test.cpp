@@ -34,7 +34,7 @@ protected:
     }
     void TearDown() override { test::resetErrorLog(); }
 
-    bool exportReport(int detail) {
+    bool exportReport(ReportDetail detail) {
         return exportXLSSizeReport(db.database.db(), reportStatement(ReportFormat::Excel, detail), detail, out,
                                    nullptr);
     }
@@ -61,7 +61,7 @@ TEST_F(ExcelReportTest, TheSheetHoldsTitleHeadersAndOneRowPerRecordLargestFirst)
     // Entries: path, size, owner, modified, accessed.
     db.add({"/data/", 1536, "host\\ann", {}, kDec17At1435, {}});
     db.add({"/data/big.iso", 3 * 1048576, "", kDec17At1435, {}, {}});
-    ASSERT_TRUE(exportReport(1));
+    ASSERT_TRUE(exportReport(ReportDetail::Detailed));
     const std::string sheet = sheetXml();
     const auto cells = test::sheetCells(sheet);
 
@@ -118,7 +118,7 @@ TEST_F(ExcelReportTest, TheSheetHoldsTitleHeadersAndOneRowPerRecordLargestFirst)
 TEST_F(ExcelReportTest, ASummaryHoldsFoldersOnlyOnASheetOfThatName) {
     db.folder("/data/", 10);
     db.file("/data/a.txt", 10);
-    ASSERT_TRUE(exportReport(2));
+    ASSERT_TRUE(exportReport(ReportDetail::Summary));
     const auto cells = test::sheetCells(sheetXml());
     EXPECT_EQ(cells.at("A1").text.rfind("Quarrion - Summary Report (", 0), 0u);
     EXPECT_EQ(cells.at("A4").text, "/data/");
@@ -131,7 +131,7 @@ TEST_F(ExcelReportTest, ASummaryHoldsFoldersOnlyOnASheetOfThatName) {
 TEST_F(ExcelReportTest, NamesThatAreNoUtf8AndFormulaLikeTextsStayText) {
     db.file("/d/bad\xff name", 2);
     db.file("/d/=SUM(A1)", 1);
-    ASSERT_TRUE(exportReport(1));
+    ASSERT_TRUE(exportReport(ReportDetail::Detailed));
     const std::string sheet = sheetXml();
     const auto cells = test::sheetCells(sheet);
     EXPECT_EQ(cells.at("A4").text, "/d/bad\uFFFD name");
@@ -142,7 +142,7 @@ TEST_F(ExcelReportTest, NamesThatAreNoUtf8AndFormulaLikeTextsStayText) {
 TEST_F(ExcelReportTest, CharactersXmlForbidsGiveAWorkbookThatParses) {
     db.file("/d/\xef\xbf\xbe name", 2);  // U+FFFE
     db.add({"/d/x", 1, "host\\\xef\xbf\xbf\x01", {}, {}, {}});  // U+FFFF and a control in the owner
-    ASSERT_TRUE(exportReport(1));
+    ASSERT_TRUE(exportReport(ReportDetail::Detailed));
     pugi::xml_document parsed;
     const pugi::xml_parse_result result = parsed.load_string(sheetXml().c_str());
     ASSERT_TRUE(result) << result.description() << " at " << result.offset;
@@ -180,7 +180,7 @@ TEST(ExcelReportLimitsTest, AboveTenThousandAsksAndAboveTheMaximumRefuses) {
 TEST_F(ExcelReportTest, DecliningTheQuestionWritesNothingAndLogsNothing) {
     addFiles(10001);
     messages.answers = {false};
-    EXPECT_FALSE(exportReport(1));
+    EXPECT_FALSE(exportReport(ReportDetail::Detailed));
     EXPECT_EQ(messages.questions, std::vector<std::string>{kAskToContinue});
     EXPECT_TRUE(messages.messages.empty());
     EXPECT_FALSE(std::filesystem::exists(out));
@@ -190,7 +190,7 @@ TEST_F(ExcelReportTest, DecliningTheQuestionWritesNothingAndLogsNothing) {
 TEST_F(ExcelReportTest, TheMaximumIsWrittenToTheLastRowAndOneMoreIsTooMuch) {
     addFiles(65500);
     messages.answers = {true};
-    ASSERT_TRUE(exportReport(1));
+    ASSERT_TRUE(exportReport(ReportDetail::Detailed));
     const std::string sheet = sheetXml();  // too long for the cell reader's patterns
     EXPECT_NE(sheet.find("<c r=\"A65503\""), std::string::npos);
     EXPECT_EQ(sheet.find("<row r=\"65504\""), std::string::npos);
@@ -198,7 +198,7 @@ TEST_F(ExcelReportTest, TheMaximumIsWrittenToTheLastRowAndOneMoreIsTooMuch) {
 
     db.file("/bulk/one-more", 1);
     messages.answers = {true};
-    EXPECT_FALSE(exportReport(1));
+    EXPECT_FALSE(exportReport(ReportDetail::Detailed));
     EXPECT_EQ(messages.messages, std::vector<std::string>{kTooMuch});
     EXPECT_FALSE(std::filesystem::exists(out));
     EXPECT_EQ(errorLog(), "");
@@ -206,7 +206,7 @@ TEST_F(ExcelReportTest, TheMaximumIsWrittenToTheLastRowAndOneMoreIsTooMuch) {
 
 TEST_F(ExcelReportTest, AnEmptyResultSaysSoBeforeAnyLimit) {
     db.file("/d/a", 1);
-    EXPECT_FALSE(exportReport(2));
+    EXPECT_FALSE(exportReport(ReportDetail::Summary));
     EXPECT_EQ(messages.messages, std::vector<std::string>{"No data to export."});
     EXPECT_FALSE(std::filesystem::exists(out));
 }
@@ -216,7 +216,7 @@ TEST_F(ExcelReportTest, AFailedWorkbookIsLoggedAndKeepsTheFileThatWasThere) {
     const std::string blocker = db.dir / "blocker";
     test::writeFile(blocker, "a file, not a folder");
     out = blocker + "/report.xlsx";
-    EXPECT_FALSE(exportReport(1));
+    EXPECT_FALSE(exportReport(ReportDetail::Detailed));
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_NE(messages.messages[0].find("[modGlobal.exportXLSSizeReport]"), std::string::npos);
     EXPECT_NE(errorLog().find("\texportXLSSizeReport\t"), std::string::npos);
@@ -226,7 +226,7 @@ TEST_F(ExcelReportTest, AFailedWorkbookIsLoggedAndKeepsTheFileThatWasThere) {
 TEST_F(ExcelReportTest, AWrittenReportReplacesAnOldFileAndLeavesNoTemporary) {
     db.file("/d/a", 1);
     test::writeFile(out, "old");
-    ASSERT_TRUE(exportReport(1));
+    ASSERT_TRUE(exportReport(ReportDetail::Detailed));
     EXPECT_EQ(test::sheetCells(sheetXml()).at("A4").text, "/d/a");
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(db.dir.path()))

@@ -21,7 +21,7 @@ namespace {
 using test::MessageRecorder;
 using test::ViewsDb;
 
-using Export = std::function<bool(Database&, const std::string& sql, int detail, const std::string& path)>;
+using Export = std::function<bool(Database&, const std::string& sql, ReportDetail detail, const std::string& path)>;
 
 struct Format {
     const char* name;
@@ -31,15 +31,14 @@ struct Format {
 
 const Format kFormats[] = {
     {"html", ReportFormat::Html,
-     [](Database& db, const std::string& sql, int detail, const std::string& path) {
+     [](Database& db, const std::string& sql, ReportDetail detail, const std::string& path) {
          return exportHTMLSizeReport(db, sql, detail, path, nullptr);
      }},
     {"csv", ReportFormat::Csv,
-     [](Database& db, const std::string& sql, int detail, const std::string& path) {
+     [](Database& db, const std::string& sql, ReportDetail detail, const std::string& path) {
          return exportTextSizeReport(db, sql, detail, path, nullptr, "\"", ",");
      }},
 };
-
 
 class ReportFiles : public ::testing::Test {
 protected:
@@ -54,11 +53,15 @@ TEST_F(ReportFiles, AnEmptyResultWritesNoFileAndKeepsAnEarlierOne) {
     for (const Format& f : kFormats) {
         messages.messages.clear();
         const std::string fresh = out / (std::string("fresh.") + f.name);
-        EXPECT_FALSE(f.run(v.database.db(), reportStatement(f.format, 1), 1, fresh)) << f.name;
+        EXPECT_FALSE(
+            f.run(v.database.db(), reportStatement(f.format, ReportDetail::Detailed), ReportDetail::Detailed, fresh))
+            << f.name;
         EXPECT_EQ(messages.messages, std::vector<std::string>{"No data to export."});
         const std::string earlier = out / (std::string("earlier.") + f.name);
         test::writeFile(earlier, "good");
-        EXPECT_FALSE(f.run(v.database.db(), reportStatement(f.format, 1), 1, earlier)) << f.name;
+        EXPECT_FALSE(
+            f.run(v.database.db(), reportStatement(f.format, ReportDetail::Detailed), ReportDetail::Detailed, earlier))
+            << f.name;
         EXPECT_EQ(test::readFile(earlier), "good") << f.name;
     }
     EXPECT_EQ(test::folderEntries(out.path()), (std::vector<std::string>{"earlier.csv", "earlier.html"}));
@@ -76,7 +79,7 @@ TEST_F(ReportFiles, AStatementFailingHalfWayLeavesTheEarlierReportAndNoTemporary
         const std::string target = out / (std::string("report.") + f.name);
         test::writeFile(target, "good");
         messages.messages.clear();
-        EXPECT_FALSE(f.run(v.database.db(), sql, 1, target)) << f.name;
+        EXPECT_FALSE(f.run(v.database.db(), sql, ReportDetail::Detailed, target)) << f.name;
         EXPECT_EQ(test::readFile(target), "good") << f.name;
         ASSERT_EQ(messages.messages.size(), 1u);
         EXPECT_NE(messages.messages[0].find("JSON"), std::string::npos) << messages.messages[0];
@@ -93,7 +96,8 @@ TEST_F(ReportFiles, AWriteFailureLeavesTheEarlierReportAndNoTemporaryFile) {
         bool written;
         {
             test::FileSizeLimit small(4096);
-            written = f.run(v.database.db(), reportStatement(f.format, 1), 1, target);
+            written = f.run(v.database.db(), reportStatement(f.format, ReportDetail::Detailed), ReportDetail::Detailed,
+                            target);
         }
         EXPECT_FALSE(written) << f.name;
         EXPECT_EQ(test::readFile(target), "good") << f.name;
@@ -110,7 +114,9 @@ TEST_F(ReportFiles, ATargetInAMissingFolderFailsWithoutCreatingIt) {
     v.file("/a", 1);
     for (const Format& f : kFormats) {
         messages.messages.clear();
-        EXPECT_FALSE(f.run(v.database.db(), reportStatement(f.format, 1), 1, out / "missing/report")) << f.name;
+        EXPECT_FALSE(f.run(v.database.db(), reportStatement(f.format, ReportDetail::Detailed), ReportDetail::Detailed,
+                           out / "missing/report"))
+            << f.name;
         EXPECT_EQ(messages.messages.size(), 1u);
     }
     EXPECT_TRUE(test::folderEntries(out.path()).empty());

@@ -71,18 +71,17 @@ TEST(ReportStatement, SelectsAndOrdersTheRecordsOfEachFormatAndDetail) {
     const Paths foldersBySize = {"/data/", "/data/a/", "/data/b/", "/data/a/empty/"};
     const struct {
         ReportFormat format;
-        int detail;
+        ReportDetail detail;
         Paths expected;
     } cases[] = {
-        {ReportFormat::Html, 1, allBySize},
-        {ReportFormat::Csv, 1, allBySize},
-        {ReportFormat::Excel, 1, allBySize},
-        {ReportFormat::Html, 2, foldersBySize},
-        {ReportFormat::Csv, 2, foldersBySize},
-        {ReportFormat::Excel, 2, foldersBySize},
-        {ReportFormat::Html, 0, allBySize},  // never set: every record
+        {ReportFormat::Html, ReportDetail::Detailed, allBySize},
+        {ReportFormat::Csv, ReportDetail::Detailed, allBySize},
+        {ReportFormat::Excel, ReportDetail::Detailed, allBySize},
+        {ReportFormat::Html, ReportDetail::Summary, foldersBySize},
+        {ReportFormat::Csv, ReportDetail::Summary, foldersBySize},
+        {ReportFormat::Excel, ReportDetail::Summary, foldersBySize},
         // In document order: each folder before its subfolders, which follow in recorded order.
-        {ReportFormat::Xml, 2, {"/data/", "/data/b/", "/data/a/", "/data/a/empty/"}},
+        {ReportFormat::Xml, ReportDetail::Summary, {"/data/", "/data/b/", "/data/a/", "/data/a/empty/"}},
     };
     for (const auto& c : cases) {
         RecordingWriter writer;
@@ -90,7 +89,7 @@ TEST(ReportStatement, SelectsAndOrdersTheRecordsOfEachFormatAndDetail) {
         ASSERT_EQ(runReport(v.database.db(), reportStatement(c.format, c.detail), c.detail, writer, nullptr, "t"),
                   ReportOutcome::Written);
         EXPECT_EQ(pathsOf(writer.records), c.expected)
-            << "format " << static_cast<int>(c.format) << " detail " << c.detail;
+            << "format " << static_cast<int>(c.format) << " detail " << static_cast<int>(c.detail);
     }
 }
 
@@ -99,7 +98,8 @@ TEST(ReportStatement, OnlyTheXmlRecordsCarryTheirParentFolder) {
     fillSample(v);
     for (const ReportFormat format : {ReportFormat::Xml, ReportFormat::Html}) {
         RecordingWriter writer;
-        runReport(v.database.db(), reportStatement(format, 2), 2, writer, nullptr, "t");
+        runReport(v.database.db(), reportStatement(format, ReportDetail::Summary), ReportDetail::Summary, writer,
+                  nullptr, "t");
         ASSERT_FALSE(writer.records.empty());
         EXPECT_EQ(writer.records.back().parentFolder, format == ReportFormat::Xml ? "/data/a/" : "");
     }
@@ -110,7 +110,8 @@ TEST(ReportRecords, CarryTheStoredValuesWithTypeAndPathTexts) {
     v.add({"/srv/x.log", 42, "host\\ann", /*modified*/ 1166384107, /*accessed*/ 1151985900, {}});
     v.add({"/srv/", 42, {}, {}, {}, {}});
     RecordingWriter writer;
-    ASSERT_EQ(runReport(v.database.db(), reportStatement(ReportFormat::Csv, 1), 1, writer, nullptr, "t"),
+    ASSERT_EQ(runReport(v.database.db(), reportStatement(ReportFormat::Csv, ReportDetail::Detailed),
+                        ReportDetail::Detailed, writer, nullptr, "t"),
               ReportOutcome::Written);
     ASSERT_EQ(writer.records.size(), 2u);
     const ReportRecord& file = writer.records[0];
@@ -140,9 +141,10 @@ TEST(ReportRecords, OnlyTheText1IsAFolder) {
 }
 
 TEST(ReportTitle, NamesTheDetailAndTheLocalTimeAndEndsWithABlank) {
-    EXPECT_EQ(reportTitle(1, kDec17_2006_023507PM), "Quarrion - Detail Report (12/17/06 02:35 PM) ");
-    EXPECT_EQ(reportTitle(2, kDec17_2006_023507PM), "Quarrion - Summary Report (12/17/06 02:35 PM) ");
-    EXPECT_EQ(reportTitle(0, kDec17_2006_023507PM), "Quarrion - Summary Report (12/17/06 02:35 PM) ");
+    EXPECT_EQ(reportTitle(ReportDetail::Detailed, kDec17_2006_023507PM),
+              "Quarrion - Detail Report (12/17/06 02:35 PM) ");
+    EXPECT_EQ(reportTitle(ReportDetail::Summary, kDec17_2006_023507PM),
+              "Quarrion - Summary Report (12/17/06 02:35 PM) ");
 }
 
 TEST(ReportDates, AreShortLocalTimesAndEmptyWhenMissing) {
@@ -160,7 +162,8 @@ TEST(ReportFrame, AnEmptyResultSaysSoAndHandsTheWriterNothing) {
     RecordingWriter writer;
     CountingProgress progress;
     MessageRecorder messages;
-    EXPECT_EQ(runReport(v.database.db(), reportStatement(ReportFormat::Html, 1), 1, writer, &progress, "t"),
+    EXPECT_EQ(runReport(v.database.db(), reportStatement(ReportFormat::Html, ReportDetail::Detailed),
+                        ReportDetail::Detailed, writer, &progress, "t"),
               ReportOutcome::NoData);
     EXPECT_EQ(messages.messages, std::vector<std::string>{"No data to export."});
     EXPECT_EQ(writer.begunWith, -1);
@@ -172,7 +175,8 @@ TEST(ReportFrame, CountsTheRecordsFirstAndAdvancesProgressOncePerRecord) {
     fillSample(v);
     RecordingWriter writer;
     CountingProgress progress;
-    ASSERT_EQ(runReport(v.database.db(), reportStatement(ReportFormat::Csv, 1) + ";", 1, writer, &progress, "t"),
+    ASSERT_EQ(runReport(v.database.db(), reportStatement(ReportFormat::Csv, ReportDetail::Detailed) + ";",
+                        ReportDetail::Detailed, writer, &progress, "t"),
               ReportOutcome::Written);
     EXPECT_EQ(writer.begunWith, 7);
     EXPECT_EQ(progress.total, 7);
@@ -190,8 +194,8 @@ TEST(ReportFrame, AFailureIsLoggedUnderTheWritersNameAndFinishesTheProgress) {
     writer.failAt = 2;
     CountingProgress progress;
     MessageRecorder messages;
-    EXPECT_EQ(runReport(v.database.db(), reportStatement(ReportFormat::Html, 1), 1, writer, &progress,
-                        "exportHTMLSizeReport"),
+    EXPECT_EQ(runReport(v.database.db(), reportStatement(ReportFormat::Html, ReportDetail::Detailed),
+                        ReportDetail::Detailed, writer, &progress, "exportHTMLSizeReport"),
               ReportOutcome::Failed);
     test::resetErrorLog();
     EXPECT_FALSE(writer.ended);
@@ -208,7 +212,7 @@ TEST(ReportFrame, AStatementThatCannotRunIsAFailureNotAnEmptyReport) {
     configureErrorLog(nullptr, v.dir.path());
     RecordingWriter writer;
     MessageRecorder messages;
-    EXPECT_EQ(runReport(v.database.db(), "SELECT nothing FROM nowhere", 2, writer, nullptr, "x"),
+    EXPECT_EQ(runReport(v.database.db(), "SELECT nothing FROM nowhere", ReportDetail::Summary, writer, nullptr, "x"),
               ReportOutcome::Failed);
     test::resetErrorLog();
     ASSERT_EQ(messages.messages.size(), 1u);

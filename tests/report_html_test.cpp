@@ -33,7 +33,7 @@ std::vector<std::string> pageLines(const std::string& path) {
 class HtmlReport : public ::testing::Test {
 protected:
     void SetUp() override { setCurrentNumberFormat({".", ","}); }
-    std::vector<std::string> report(int detail, bool ownerColumn) {
+    std::vector<std::string> report(ReportDetail detail, bool ownerColumn) {
         const std::string out = v.dir / "report.html";
         EXPECT_TRUE(exportHTMLSizeReport(v.database.db(), reportStatement(ReportFormat::Html, detail), detail, out,
                                          nullptr, ownerColumn));
@@ -53,7 +53,7 @@ protected:
 TEST_F(HtmlReport, IsOneTableWithTitleHeaderAndARowPerRecord) {
     v.add({"/srv/big.iso", 1536, "host\\ann", /*modified*/ 1166384107, /*accessed*/ 1151985900, {}});
     v.add({"/srv/", 1536, {}, {}, {}, {}});
-    const auto lines = report(1, true);
+    const auto lines = report(ReportDetail::Detailed, true);
     const std::string title = "Quarrion - Detail Report \\(\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d [AP]M\\) ";
     ASSERT_EQ(lines.size(), 12u + 2 * 9 + 2);
     EXPECT_TRUE(std::regex_match(lines[0], std::regex("<HTML><HEAD><META charset=utf-8><TITLE>" + title +
@@ -88,7 +88,7 @@ TEST_F(HtmlReport, IsOneTableWithTitleHeaderAndARowPerRecord) {
 
 TEST_F(HtmlReport, WithoutOwnersTheTableHasSixColumnsAndNoOwnerCells) {
     v.add({"/srv/", 0, "host\\ann", {}, {}, {}});
-    const auto lines = report(2, false);
+    const auto lines = report(ReportDetail::Summary, false);
     EXPECT_NE(lines[2].find("<TD colspan=6>"), std::string::npos);
     for (const std::string& line : lines) {
         EXPECT_EQ(line.find("Owner"), std::string::npos) << line;
@@ -102,7 +102,7 @@ TEST_F(HtmlReport, WithoutOwnersTheTableHasSixColumnsAndNoOwnerCells) {
 TEST_F(HtmlReport, NamesAreEscapedAndInvalidBytesShownAsReplacementCharacters) {
     v.file("/m/<b>&\"q\" 'x'.txt", 1, std::string("do\xE9<>"));
     v.file(std::string("/m/caf\xC3\xA9-\xFF.bin"), 2);
-    const auto lines = report(1, true);
+    const auto lines = report(ReportDetail::Detailed, true);
     const auto cells = recordCells(lines, 12);
     ASSERT_EQ(cells.size(), 14u);
     EXPECT_EQ(cells[0], "    <td>/m/caf\xC3\xA9-\xEF\xBF\xBD.bin</td>");
@@ -117,7 +117,7 @@ TEST_F(HtmlReport, LongPathsAreCutInto55CharacterPiecesBeforeEscaping) {
     v.file(path54 + "x", 3);                 // 55: one piece
     v.file(path54 + "xy", 2);                // 56: 55 and 1
     v.file(path54 + "&&", 1);                // cut counted on "&", not "&amp;"
-    const auto cells = recordCells(report(1, false), 11);
+    const auto cells = recordCells(report(ReportDetail::Detailed, false), 11);
     ASSERT_EQ(cells.size(), 18u);
     EXPECT_EQ(cells[0], "    <td>" + path54 + "x</td>");
     EXPECT_EQ(cells[6], "    <td>" + path54 + "x<BR>y</td>");

@@ -34,8 +34,8 @@ protected:
     // Writes the summary report and parses it back; fails the test when the
     // file is not well-formed.
     bool exportReport(bool includeOwner = true) {
-        return exportXMLSizeReport(db.database.db(), reportStatement(ReportFormat::Xml, 2), out, nullptr,
-                                   includeOwner);
+        return exportXMLSizeReport(db.database.db(), reportStatement(ReportFormat::Xml, ReportDetail::Summary), out,
+                                   nullptr, includeOwner);
     }
     pugi::xml_node parsedRoot() {
         const pugi::xml_parse_result parsed = parsedDoc.load_file(out.c_str(), pugi::parse_default | pugi::parse_comments);

@@ -64,7 +64,7 @@ std::string chooseReportFile(MainWindow& window, ReportFormat format) {
     return confirmOverwrite(path) ? path : std::string();
 }
 
-bool writeReport(MainWindow& window, ReportFormat format, const std::string& sql, int detail,
+bool writeReport(MainWindow& window, ReportFormat format, const std::string& sql, ReportDetail detail,
                  const std::string& path, ReportProgress& progress) {
     Database& db = window.database().views();
     const bool owners = window.settings().getOwnerInfo;
@@ -107,7 +107,7 @@ QString reportExtension(ReportFormat format) {
 
 void exportReportCommand(MainWindow& window, ReportFormat format) {
     ExportOptions& options = window.exportOptions();
-    if (format == ReportFormat::Xml) options.detail = ExportOptions::kSummary;
+    if (format == ReportFormat::Xml) options.detail = ReportDetail::Summary;
     else if (!askReportOptions(window, options)) return;
 
     const bool excel = format == ReportFormat::Excel;

@@ -42,7 +42,7 @@ ExportDialog::ExportDialog(ExportOptions& options, QWidget* parent) : QDialog(pa
 }
 
 void ExportDialog::acceptOptions() {
-    options_.detail = detailed_->isChecked() ? ExportOptions::kDetailed : ExportOptions::kSummary;
+    options_.detail = detailed_->isChecked() ? ReportDetail::Detailed : ReportDetail::Summary;
     options_.cancelExport = false;
     finish(true);
 }

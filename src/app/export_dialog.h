@@ -15,8 +15,8 @@ class ExportDialog : public QDialog {
     Q_OBJECT
 public:
     // Writes the choice into options, which must outlive the dialog: OK sets
-    // detail (1 detailed, 2 summary) and clears cancelExport; Cancel, Esc and
-    // the title bar's close box set cancelExport and leave detail alone.
+    // detail and clears cancelExport; Cancel, Esc and the title bar's close
+    // box set cancelExport and leave detail alone.
     explicit ExportDialog(ExportOptions& options, QWidget* parent = nullptr);
 
     // optDetail(0) "Detailed (shows all files)", optDetail(1) "Summary (by folder)".

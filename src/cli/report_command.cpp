@@ -91,7 +91,8 @@ bool reportShowsOwners(const ReportOptions& options, const ProgramFolder& folder
 
 bool writeReport(Database& db, const ReportOptions& options, bool owners, SizeMeasure measure) {
     // The export commands ask nothing for XML: it is always the summary.
-    const int detail = options.detailed && options.format != ReportFormat::Xml ? 1 : 2;
+    const ReportDetail detail =
+        options.detailed && options.format != ReportFormat::Xml ? ReportDetail::Detailed : ReportDetail::Summary;
     const std::string sql = reportStatement(options.format, detail, measure);
     const std::string& out = options.output;
     switch (options.format) {

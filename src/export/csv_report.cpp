@@ -48,7 +48,7 @@ void CsvReportWriter::end() {
     file_.reset();
 }
 
-bool exportTextSizeReport(Database& db, const std::string& sql, int detail, const std::string& path,
+bool exportTextSizeReport(Database& db, const std::string& sql, ReportDetail detail, const std::string& path,
                           ReportProgress* progress, const std::string& qualifier, const std::string& delimiter,
                           SizeMeasure measure) {
     CsvReportWriter writer(path, qualifier, delimiter, measure);

@@ -45,7 +45,7 @@ private:
 // true when written. The export command passes qualifier "\"" and delimiter
 // ",". An empty result shows "No data to export." and writes nothing; a
 // failure is logged and leaves any earlier file at path as it was.
-bool exportTextSizeReport(Database& db, const std::string& sql, int detail, const std::string& path,
+bool exportTextSizeReport(Database& db, const std::string& sql, ReportDetail detail, const std::string& path,
                           ReportProgress* progress, const std::string& qualifier, const std::string& delimiter,
                           SizeMeasure measure = SizeMeasure::Apparent);
 

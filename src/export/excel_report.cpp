@@ -67,7 +67,7 @@ bool excelReportMayProceed(std::int64_t recordCount) {
     return true;
 }
 
-ExcelReportWriter::ExcelReportWriter(std::string xlsxPath, int detail, SizeMeasure measure)
+ExcelReportWriter::ExcelReportWriter(std::string xlsxPath, ReportDetail detail, SizeMeasure measure)
     : path_(std::move(xlsxPath)), detail_(detail), measure_(measure) {}
 
 // The sheet goes first (abandoning an unfinished workbook), then the temporary.
@@ -84,7 +84,7 @@ void ExcelReportWriter::begin(const std::string& title, std::int64_t recordCount
     temporary_->close();
     sheet_ = std::make_unique<XlsxListSheet>(temporary_->path(), title, reportColumns(measure_), currentNumberFormat(),
                                              kExcelReportMaxRecords,
-                                             detail_ == 1 ? "Detail Report" : "Summary Report");
+                                             detail_ == ReportDetail::Detailed ? "Detail Report" : "Summary Report");
 }
 
 void ExcelReportWriter::write(const ReportRecord& record) {
@@ -104,7 +104,7 @@ void ExcelReportWriter::end() {
     file->commit();
 }
 
-bool exportXLSSizeReport(Database& db, const std::string& sql, int detail, const std::string& xlsxPath,
+bool exportXLSSizeReport(Database& db, const std::string& sql, ReportDetail detail, const std::string& xlsxPath,
                          ReportProgress* progress, SizeMeasure measure) {
     constexpr const char* kProcedure = "exportXLSSizeReport";
     bool proceed = false;

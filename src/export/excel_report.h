@@ -38,8 +38,8 @@ bool excelReportMayProceed(std::int64_t recordCount);
 class ExcelReportWriter final : public ReportWriter {
 public:
     // The workbook that end() writes to xlsxPath (replacing any file there
-    // only then); detail 1 names the sheet "Detail Report".
-    ExcelReportWriter(std::string xlsxPath, int detail, SizeMeasure measure = SizeMeasure::Apparent);
+    // only then); the sheet is named "Detail Report" or "Summary Report".
+    ExcelReportWriter(std::string xlsxPath, ReportDetail detail, SizeMeasure measure = SizeMeasure::Apparent);
     ~ExcelReportWriter() override;
 
     // Starts the workbook in a temporary file beside the target. Throws
@@ -53,7 +53,7 @@ public:
 
 private:
     std::string path_;
-    int detail_;
+    ReportDetail detail_;
     SizeMeasure measure_;
     std::unique_ptr<TemporaryFile> temporary_;  // outlives sheet_, which writes into it
     std::unique_ptr<XlsxListSheet> sheet_;
@@ -64,7 +64,7 @@ private:
 // export." for an empty result, then the limits of excelReportMayProceed
 // (declining writes nothing and logs nothing); failures are logged as
 // exportXLSSizeReport. progress may be null. True when the file was written.
-bool exportXLSSizeReport(Database& db, const std::string& sql, int detail, const std::string& xlsxPath,
+bool exportXLSSizeReport(Database& db, const std::string& sql, ReportDetail detail, const std::string& xlsxPath,
                          ReportProgress* progress, SizeMeasure measure = SizeMeasure::Apparent);
 
 }  // namespace quarrion

@@ -124,7 +124,7 @@ void HtmlReportWriter::end() {
     file_.reset();
 }
 
-bool exportHTMLSizeReport(Database& db, const std::string& sql, int detail, const std::string& path,
+bool exportHTMLSizeReport(Database& db, const std::string& sql, ReportDetail detail, const std::string& path,
                           ReportProgress* progress, bool ownerColumn, SizeMeasure measure) {
     HtmlReportWriter writer(path, ownerColumn, measure);
     return runReport(db, sql, detail, writer, progress, "exportHTMLSizeReport") == ReportOutcome::Written;

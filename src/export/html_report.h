@@ -56,7 +56,7 @@ private:
 // Writes the HTML report of sql's records to path through the report frame;
 // true when written. An empty result shows "No data to export." and writes
 // nothing; a failure is logged and leaves any earlier file at path as it was.
-bool exportHTMLSizeReport(Database& db, const std::string& sql, int detail, const std::string& path,
+bool exportHTMLSizeReport(Database& db, const std::string& sql, ReportDetail detail, const std::string& path,
                           ReportProgress* progress, bool ownerColumn = true,
                           SizeMeasure measure = SizeMeasure::Apparent);
 

@@ -41,9 +41,9 @@ std::vector<std::string> sizeColumnsRead(SizeMeasure measure) {
     return {sizeColumn(SizeMeasure::Apparent), sizeColumn(measure)};
 }
 
-std::string xmlReportStatement(int detail, SizeMeasure measure) {
+std::string xmlReportStatement(ReportDetail detail, SizeMeasure measure) {
     const auto kept = [detail](const std::string& table) {
-        return detail == 2 ? " AND " + table + ".isFolder = 1" : std::string();
+        return detail == ReportDetail::Summary ? " AND " + table + ".isFolder = 1" : std::string();
     };
     std::vector<std::string> read = {"idx", "drive", "fullPath"};
     for (const std::string& column : sizeColumnsRead(measure)) read.push_back(column);
@@ -83,19 +83,20 @@ std::string xmlReportStatement(int detail, SizeMeasure measure) {
 
 }  // namespace
 
-std::string reportStatement(ReportFormat format, int detail, SizeMeasure measure) {
+std::string reportStatement(ReportFormat format, ReportDetail detail, SizeMeasure measure) {
     if (format == ReportFormat::Xml) return xmlReportStatement(detail, measure);
     std::string sql = "SELECT drive, fullPath, ";
     for (const std::string& column : sizeColumnsRead(measure)) sql += column + ", ";
     sql += "dateAccessed, dateModified, owner, isFolder FROM details";
-    if (detail == 2) sql += " WHERE isFolder = 1";
+    if (detail == ReportDetail::Summary) sql += " WHERE isFolder = 1";
     // idx (the order of recording) settles ties so a report reads the same every time.
     sql += std::string(" ORDER BY ") + sizeColumn(measure) + " DESC, idx";
     return sql;
 }
 
-std::string reportTitle(int detail, std::int64_t nowUnixSeconds) {
-    return std::string(detail == 1 ? "Quarrion - Detail Report (" : "Quarrion - Summary Report (") +
+std::string reportTitle(ReportDetail detail, std::int64_t nowUnixSeconds) {
+    return std::string(detail == ReportDetail::Detailed ? "Quarrion - Detail Report ("
+                                                        : "Quarrion - Summary Report (") +
            formatReportDateTime(nowUnixSeconds) + ") ";
 }
 
@@ -173,7 +174,7 @@ std::int64_t countRows(Database& db, const std::string& sql) {
 
 }  // namespace
 
-ReportOutcome runReport(Database& db, const std::string& sql, int detail, ReportWriter& writer,
+ReportOutcome runReport(Database& db, const std::string& sql, ReportDetail detail, ReportWriter& writer,
                         ReportProgress* progress, const std::string& procedure) {
     ReportOutcome outcome = ReportOutcome::Failed;
     const bool ran = runLogged("modGlobal", procedure, [&] {

@@ -34,8 +34,11 @@ struct ReportRecord {
 
 enum class ReportFormat { Html, Csv, Xml, Excel };
 
-// The statement of the export commands for a format and detail (1 detailed,
-// 2 summary = folders only; any other value gives all records). Html, Csv and
+// How much a report lists: every file and folder, or the folders alone.
+enum class ReportDetail { Detailed, Summary };
+
+// The statement of the export commands for a format and detail (the summary
+// reads the folders only). Html, Csv and
 // Excel order by the measure's size, largest first. The disk-usage measure
 // reads allocatedSize beside size; the apparent one does not read it at all,
 // so a file without that column reports as before.
@@ -48,11 +51,11 @@ enum class ReportFormat { Html, Csv, Xml, Excel };
 // Siblings follow that order too. The statement walks this tree depth first
 // in the database engine, so a writer streams the document keeping only the
 // open chain of folders, whatever the depth or breadth of the tree.
-std::string reportStatement(ReportFormat format, int detail, SizeMeasure measure = SizeMeasure::Apparent);
+std::string reportStatement(ReportFormat format, ReportDetail detail, SizeMeasure measure = SizeMeasure::Apparent);
 
 // "Quarrion - Detail Report (" or "Quarrion - Summary Report (" + now as
-// "mm/dd/yy hh:nn AMPM" + ") " (detail 1 gives Detail, anything else Summary).
-std::string reportTitle(int detail, std::int64_t nowUnixSeconds);
+// "mm/dd/yy hh:nn AMPM" + ") ".
+std::string reportTitle(ReportDetail detail, std::int64_t nowUnixSeconds);
 
 // A stored time as "mm/dd/yy hh:nn AMPM" (local time); empty for none.
 std::string formattedReportDate(const std::optional<std::int64_t>& unixSeconds);
@@ -86,7 +89,7 @@ enum class ReportOutcome { Written, NoData, Failed };
 // logError with module "modGlobal" and `procedure` (the writer's name, e.g.
 // "exportHTMLSizeReport"), progress finished, and Failed returned.
 // Columns are read by name; a column the statement lacks stays empty.
-ReportOutcome runReport(Database& db, const std::string& sql, int detail, ReportWriter& writer,
+ReportOutcome runReport(Database& db, const std::string& sql, ReportDetail detail, ReportWriter& writer,
                         ReportProgress* progress, const std::string& procedure);
 
 // true when N records should ask before opening the file ("large": N > 10000).

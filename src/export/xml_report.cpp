@@ -86,7 +86,7 @@ bool exportXMLSizeReport(Database& db, const std::string& sql, const std::string
                          bool includeOwner, SizeMeasure measure) {
     XmlReportWriter writer(path, includeOwner, measure);
     // The XML report is always the summary.
-    return runReport(db, sql, 2, writer, progress, "exportXMLSizeReport") == ReportOutcome::Written;
+    return runReport(db, sql, ReportDetail::Summary, writer, progress, "exportXMLSizeReport") == ReportOutcome::Written;
 }
 
 }  // namespace quarrion

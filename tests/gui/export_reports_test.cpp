@@ -89,7 +89,7 @@ TEST_F(ReportCommands, AnHtmlSummaryIsWrittenWhereChosenAndOpened) {
 
     EXPECT_EQ(optionDialogs, 1);
     EXPECT_TRUE(summaryPreselected);
-    EXPECT_EQ(window->exportOptions().detail, ExportOptions::kSummary);
+    EXPECT_EQ(window->exportOptions().detail, ReportDetail::Summary);
     EXPECT_EQ(window->exportOptions().exportType, 0);
     ASSERT_EQ(saveRequests.size(), 1u);
     EXPECT_EQ(saveRequests[0].filter, QStringLiteral("HTML Files (*.html);;All Files (*.*)"));
@@ -120,7 +120,7 @@ TEST_F(ReportCommands, TheHtmlOwnerColumnFollowsTheOwnerSetting) {
 TEST_F(ReportCommands, DetailedHtmlListsTheFilesToo) {
     optionsAnswer = Options::Detailed;
     chooseMenu(kExportHtml);
-    EXPECT_EQ(window->exportOptions().detail, ExportOptions::kDetailed);
+    EXPECT_EQ(window->exportOptions().detail, ReportDetail::Detailed);
     const std::string page = pageText(savePath);
     EXPECT_NE(page.find("Quarrion - Detail Report ("), std::string::npos);
     EXPECT_NE(page.find("report-marker-file.txt"), std::string::npos);
@@ -178,11 +178,11 @@ TEST_F(ReportCommands, TheTextReportIsQuotedCommaSeparated) {
 TEST_F(ReportCommands, TheXmlReportAsksNoOptionsAndIsAlwaysASummary) {
     optionsAnswer = Options::Cancel;
     chooseMenu(kExportHtml);  // a cancelled dialog does not stop the XML report
-    window->exportOptions().detail = ExportOptions::kDetailed;
+    window->exportOptions().detail = ReportDetail::Detailed;
     savePath = files / "report.xml";
     chooseMenu(kExportXml);
     EXPECT_EQ(optionDialogs, 1);
-    EXPECT_EQ(window->exportOptions().detail, ExportOptions::kSummary);
+    EXPECT_EQ(window->exportOptions().detail, ReportDetail::Summary);
     ASSERT_EQ(saveRequests.size(), 1u);
     EXPECT_EQ(saveRequests[0].filter, QStringLiteral("XML Files (*.xml);;All Files (*.*)"));
     const std::string xml = readAll(savePath);
