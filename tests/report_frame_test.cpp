@@ -128,16 +128,18 @@ TEST(ReportRecords, CarryTheStoredValuesWithTypeAndPathTexts) {
     EXPECT_FALSE(folder.dateModified.has_value());
 }
 
-TEST(ReportRecords, OnlyTheText1IsAFolder) {
+TEST(ReportRecords, OnlyAStoredValueWithTheText1IsAFolder) {
     const struct {
-        const char* isFolderText;
-        const char* type;
-    } cases[] = {{"1", "Folder"}, {"0", "File"}, {"", "File"}, {"-1", "File"}, {"1.0", "File"}};
-    for (const auto& c : cases) {
-        ReportRecord r;
-        r.isFolderText = c.isFolderText;
-        EXPECT_EQ(r.typeText(), c.type) << c.isFolderText;
-    }
+        Value stored;
+        bool isFolder;
+    } cases[] = {{std::int64_t{1}, true},   {std::string("1"), true}, {std::int64_t{0}, false},
+                 {std::string(""), false},  {std::int64_t{-1}, false}, {std::string("1.0"), false},
+                 {1.0, true},               {Value{}, false}};
+    for (const auto& c : cases) EXPECT_EQ(storedIsFolder(c.stored), c.isFolder) << valueText(c.stored);
+    ReportRecord record;
+    EXPECT_EQ(record.typeText(), "File");
+    record.isFolder = true;
+    EXPECT_EQ(record.typeText(), "Folder");
 }
 
 TEST(ReportTitle, NamesTheDetailAndTheLocalTimeAndEndsWithABlank) {

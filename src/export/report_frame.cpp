@@ -17,7 +17,11 @@ std::string ReportRecord::pathText() const {
 }
 
 std::string ReportRecord::typeText() const {
-    return isFolderText == "1" ? "Folder" : "File";
+    return isFolder ? "Folder" : "File";
+}
+
+bool storedIsFolder(const Value& isFolder) {
+    return valueText(isFolder) == "1";
 }
 
 std::int64_t ReportRecord::sizeOf(SizeMeasure measure) const {
@@ -158,7 +162,7 @@ ReportRecord readRecord(const Statement& stmt, const RecordColumns& at) {
     record.dateAccessed = optionalIntAt(stmt, at.dateAccessed);
     record.dateModified = optionalIntAt(stmt, at.dateModified);
     record.owner = textAt(stmt, at.owner);
-    record.isFolderText = at.isFolder < 0 ? std::string() : valueText(stmt.column(at.isFolder));
+    record.isFolder = at.isFolder >= 0 && storedIsFolder(stmt.column(at.isFolder));
     record.parentFolder = textAt(stmt, at.parentFolder);
     record.depth = at.depth < 0 ? 0 : stmt.columnInt(at.depth);
     return record;

@@ -21,16 +21,21 @@ struct ReportRecord {
     std::optional<std::int64_t> allocatedSize;
     std::optional<std::int64_t> dateAccessed, dateModified;  // Unix seconds
     std::string owner;                                        // empty for null
-    std::string isFolderText;  // the text form of isfolder ("1" for a folder)
+    bool isFolder = false;     // see storedIsFolder
     std::string parentFolder;  // XML statement only
     std::int64_t depth = 0;    // XML statement only: folders between the record and the document's root
     // drive + fullPath.
     std::string pathText() const;
-    // "Folder" when isFolderText == "1", else "File".
+    // "Folder" or "File".
     std::string typeText() const;
     // The record's size of the measure (a missing disk usage as 0).
     std::int64_t sizeOf(SizeMeasure measure) const;
 };
+
+// A stored isFolder value as reports read it: a folder only when its text
+// is "1" (the integer 1, the real 1.0 or the text "1"; not the text "1.0",
+// 0, -1 or null).
+bool storedIsFolder(const Value& isFolder);
 
 enum class ReportFormat { Html, Csv, Xml, Excel };
 
