@@ -64,11 +64,11 @@ int main(int argc, char** argv) {
     std::printf("| rows | clipboard ms | clipboard MB | workbook ms | workbook MB |\n|---:|---:|---:|---:|---:|\n");
     for (const int rows : {100000, 1000000}) {
         int sortColumn = 1, sortOrder = 0;
-        ResultList list({{"Name", "", 3120},
-                         {"Size", "SIZE", 2461},
-                         {"Owner", "", 2699},
-                         {"Modified", "DATETIME", 3544},
-                         {"Accessed", "DATETIME", 3544}},
+        ResultList list({{"Name", ColumnKind::Text, 3120},
+                         {"Size", ColumnKind::Size, 2461},
+                         {"Owner", ColumnKind::Text, 2699},
+                         {"Modified", ColumnKind::DateTime, 3544},
+                         {"Accessed", ColumnKind::DateTime, 3544}},
                         sortColumn, sortOrder);
         QProgressBar progress;
         fill(list, rows);

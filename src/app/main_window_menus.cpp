@@ -135,7 +135,7 @@ const ListRow* entryRow(const ResultList& list) {
 std::optional<double> sizeOfRow(const ResultList& list, const ListRow& row) {
     const std::vector<ListColumn>& columns = list.rows().columns();
     for (std::size_t c = 0; c < columns.size() && c < row.cells.size(); ++c)
-        if (columnKindOfTag(columns[c].tag) == ColumnKind::Size) return row.cells[c].number;
+        if (columns[c].kind == ColumnKind::Size) return row.cells[c].number;
     return std::nullopt;
 }
 

@@ -17,13 +17,13 @@ namespace {
 
 // The columns, in the order of their cells in rowOf.
 std::vector<ListColumn> fileFolderColumns() {
-    return {{"Name", "", 3120},
-            {"Size", "SIZE", 2461, sizeCellText},
-            {"Owner", "", 2699},
-            {"Modified", "DATETIME", 3544, dateTimeCellText},
-            {"Accessed", "DATETIME", 3544, dateTimeCellText},
-            {"Before", "SIZE", 2461, sizeCellText},
-            {"Change", "NUMBER", 2461}};
+    return {{"Name", ColumnKind::Text, 3120},
+            {"Size", ColumnKind::Size, 2461, sizeCellText},
+            {"Owner", ColumnKind::Text, 2699},
+            {"Modified", ColumnKind::DateTime, 3544, dateTimeCellText},
+            {"Accessed", ColumnKind::DateTime, 3544, dateTimeCellText},
+            {"Before", ColumnKind::Size, 2461, sizeCellText},
+            {"Change", ColumnKind::Number, 2461}};
 }
 
 // The columns shown only while the list is compared with a saved scan.

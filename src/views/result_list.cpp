@@ -7,29 +7,11 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
-#include <ctime>
 #include <numeric>
 
 namespace quarrion {
 
-ColumnKind columnKindOfTag(const QString& tag) {
-    const QString upper = tag.toUpper();
-    if (upper == QLatin1String("SIZE")) return ColumnKind::Size;
-    if (upper == QLatin1String("NUMBER")) return ColumnKind::Number;
-    if (upper == QLatin1String("DATETIME")) return ColumnKind::DateTime;
-    if (upper == QLatin1String("DATE")) return ColumnKind::Date;
-    return ColumnKind::Text;
-}
-
 namespace {
-
-// The local calendar day of Unix seconds as yyyymmdd.
-double localDay(double seconds) {
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    if (localtime_r(&t, &local) == nullptr) return seconds;
-    return (local.tm_year + 1900) * 10000.0 + (local.tm_mon + 1) * 100.0 + local.tm_mday;
-}
 
 // What a cell sorts by: no number sorts before any number.
 struct SortKey {
@@ -72,7 +54,6 @@ std::u32string caseFoldedSortKey(const QString& text) {
 
 ResultListModel::ResultListModel(std::vector<ListColumn> columns, QObject* parent)
     : QAbstractTableModel(parent), columns_(std::move(columns)) {
-    for (const ListColumn& column : columns_) kinds_.push_back(columnKindOfTag(column.tag));
 }
 
 int ResultListModel::rowCount(const QModelIndex& parent) const {
@@ -99,7 +80,7 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const {
     const ListRow& row = rows_[static_cast<std::size_t>(index.row())];
     if (role == Qt::DecorationRole && index.column() == 0 && !row.icon.isNull()) return row.icon;
     if (role == Qt::TextAlignmentRole) {
-        const ColumnKind kind = kinds_[static_cast<std::size_t>(index.column())];
+        const ColumnKind kind = columns_[static_cast<std::size_t>(index.column())].kind;
         if (kind == ColumnKind::Size || kind == ColumnKind::Number)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
@@ -113,7 +94,7 @@ QVariant ResultListModel::headerData(int section, Qt::Orientation orientation, i
     const ListColumn& column = columns_[static_cast<std::size_t>(section)];
     if (role == Qt::DisplayRole) return column.header;
     if (role == Qt::TextAlignmentRole) {
-        const ColumnKind kind = kinds_[static_cast<std::size_t>(section)];
+        const ColumnKind kind = columns_[static_cast<std::size_t>(section)].kind;
         const bool numeric = kind == ColumnKind::Size || kind == ColumnKind::Number;
         return QVariant::fromValue((numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     }
@@ -201,7 +182,7 @@ void ResultListModel::sortRows(int column, Qt::SortOrder order) {
     sortOrder_ = order;
     sorted_ = true;
     inOrder_ = true;
-    const ColumnKind kind = kinds_[static_cast<std::size_t>(column)];
+    const ColumnKind kind = columns_[static_cast<std::size_t>(column)].kind;
     std::vector<SortKey> keys(rows_.size());
     for (std::size_t r = 0; r < rows_.size(); ++r) {
         SortKey& key = keys[r];
@@ -212,7 +193,7 @@ void ResultListModel::sortRows(int column, Qt::SortOrder order) {
         const std::optional<double>& number = rows_[r].cells[static_cast<std::size_t>(column)].number;
         if (!number) continue;
         key.hasNumber = true;
-        key.number = kind == ColumnKind::Date ? localDay(*number) : *number;
+        key.number = *number;
     }
     std::vector<std::int64_t> order_(rows_.size());
     std::iota(order_.begin(), order_.end(), 0);

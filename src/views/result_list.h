@@ -2,18 +2,17 @@
 // ResultList: the report-style list that the files-and-folders, file-type
 // and owner tabs share, and lvsort / getListItemIndex over it.
 //
-// Each column declares how it sorts by its tag: "SIZE" and "NUMBER" by the
-// cell's number, "DATETIME" by its time and "DATE" by its local day (both
-// kept as Unix seconds), any other tag by the text without regard to case.
-// Sorting reads the number, never the text. Rows carry a key (bytes, unique
-// within the list) and a tag.
+// Each column declares how it sorts by its kind: Size and Number by the
+// cell's number, DateTime by its time (kept as Unix seconds), Text by the
+// text without regard to case. Sorting a numeric column reads the number,
+// never the text. Rows carry a key (bytes, unique within the list) and a tag.
 //
 // A column either keeps each cell's display text, or formats its cells'
 // numbers when they are shown (ListColumn::format): a list of 100,000s of
 // rows then formats only what is drawn, copied or read.
 //
 // Adding a column: one more ListColumn where the list is made (header, sort
-// tag, design width, and the format of its numbers if it has one), and one
+// kind, design width, and the format of its numbers if it has one), and one
 // more ListCell in each of its rows at the same place.
 
 #include <QAbstractTableModel>
@@ -28,18 +27,15 @@
 
 namespace quarrion {
 
-enum class ColumnKind { Text, Size, Number, DateTime, Date };
-
-// The kind of a column tag, compared upper-cased: "SIZE", "NUMBER",
-// "DATETIME", "DATE"; anything else is Text.
-ColumnKind columnKindOfTag(const QString& tag);
+// How a column sorts (and aligns: Size and Number to the right).
+enum class ColumnKind { Text, Size, Number, DateTime };
 
 // The display text of a cell's number.
 using CellFormat = QString (*)(double number);
 
 struct ListColumn {
     QString header;
-    QString tag;      // sort kind, see columnKindOfTag
+    ColumnKind kind;
     int widthTwips;   // design width; 1440 twips = 1 inch
     // Set: a cell with a number shows format(number) (its own text is not
     // used); a cell without one shows its own text. Unset: every cell shows
@@ -49,7 +45,7 @@ struct ListColumn {
 
 struct ListCell {
     QString text;
-    std::optional<double> number;  // sort value of SIZE/NUMBER (count, bytes) and DATE(TIME) (seconds)
+    std::optional<double> number;  // sort value of Size/Number (bytes, count) and DateTime (seconds)
 };
 
 struct ListRow {
@@ -103,7 +99,6 @@ private:
     void rebuildKeyIndex() const;
 
     std::vector<ListColumn> columns_;
-    std::vector<ColumnKind> kinds_;  // of each column's tag
     std::vector<ListRow> rows_;
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;

@@ -85,16 +85,16 @@ void TotalsList::setSizeMeasure(SizeMeasure measure) {
 
 FileTypeList::FileTypeList(ScanDatabase& database, Settings& settings, QWidget* parent)
     : TotalsList(TotalsGroup::Extension,
-                 {{"Extension", "", 2293},
-                  {"Total Size", "SIZE", 3351, sizeCellText},
-                  {"File Count", "NUMBER", 3528, countCellText}},
+                 {{"Extension", ColumnKind::Text, 2293},
+                  {"Total Size", ColumnKind::Size, 3351, sizeCellText},
+                  {"File Count", ColumnKind::Number, 3528, countCellText}},
                  database, settings.typesListSortColumn, settings.typesListSortOrder, "updateFileTypeListview", parent) {}
 
 UserList::UserList(ScanDatabase& database, Settings& settings, QWidget* parent)
     : TotalsList(TotalsGroup::Owner,
-                 {{"Owner", "", 3916},
-                  {"Total Size", "SIZE", 2805, sizeCellText},
-                  {"File Count", "NUMBER", 3544, countCellText}},
+                 {{"Owner", ColumnKind::Text, 3916},
+                  {"Total Size", ColumnKind::Size, 2805, sizeCellText},
+                  {"File Count", ColumnKind::Number, 3544, countCellText}},
                  database, settings.ownersListSortColumn, settings.ownersListSortOrder, "updateUserListview", parent) {}
 
 }  // namespace quarrion

@@ -114,7 +114,7 @@ protected:
 
     TempDir dir;
     int sortColumn = 0, sortOrder = 0;
-    ResultList list{{{QStringLiteral("Name"), QString(), 2000}}, sortColumn, sortOrder};
+    ResultList list{{{QStringLiteral("Name"), ColumnKind::Text, 2000}}, sortColumn, sortOrder};
     IconStore* store = nullptr;
 };
 

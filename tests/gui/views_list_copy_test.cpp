@@ -115,7 +115,7 @@ protected:
     MessageRecorder messages;
     RecordingOpener opener;
     int sortColumn = 1, sortOrder = 0;
-    ResultList list{{{"Name", "", 3120}, {"Size", "SIZE", 1500}, {"Count", "NUMBER", 6000}}, sortColumn, sortOrder};
+    ResultList list{{{"Name", ColumnKind::Text, 3120}, {"Size", ColumnKind::Size, 1500}, {"Count", ColumnKind::Number, 6000}}, sortColumn, sortOrder};
     QProgressBar progress;
 };
 

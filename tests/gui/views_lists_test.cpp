@@ -224,7 +224,7 @@ QString formatAsHex(double number) { return QString::number(static_cast<int>(num
 
 TEST(ResultListColumns, AFormattedColumnShowsItsNumbersAndTheTextOfCellsWithout) {
     int sortColumn = 1, sortOrder = 0;
-    ResultList list({{"Name", "", 1000}, {"Value", "NUMBER", 1000, formatAsHex}}, sortColumn, sortOrder);
+    ResultList list({{"Name", ColumnKind::Text, 1000}, {"Value", ColumnKind::Number, 1000, formatAsHex}}, sortColumn, sortOrder);
     ListRow withNumber, without;
     withNumber.key = "a";
     withNumber.cells = {{"a", std::nullopt}, {"ignored", 255.0}};
