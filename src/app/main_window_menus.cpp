@@ -128,7 +128,7 @@ const ListRow* entryRow(const ResultList& list) {
     const QModelIndex current = list.currentIndex();
     if (!current.isValid() || !list.selectionModel()->isRowSelected(current.row(), current.parent())) return nullptr;
     const ListRow& row = list.rows().row(current.row());
-    return row.tag == QLatin1String("FILE") || row.tag == QLatin1String("FOLDER") ? &row : nullptr;
+    return row.kind == RowKind::File || row.kind == RowKind::Folder ? &row : nullptr;
 }
 
 // The row's size in bytes, from its first size column; nothing when it has none.

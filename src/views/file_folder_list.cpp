@@ -30,8 +30,6 @@ std::vector<ListColumn> fileFolderColumns() {
 constexpr int kBeforeColumn = 5;
 constexpr int kChangeColumn = 6;
 
-const QString kRemovedTag = QStringLiteral("REMOVED");
-
 // A cell of a formatted column: its number only (none: an empty cell).
 ListCell numberCell(const std::optional<std::int64_t>& value) {
     if (!value) return {};
@@ -81,7 +79,7 @@ void FileFolderList::appendRemovedRows() {
         if (rows().find(entry.path) >= 0) continue;
         ListRow row;
         row.key = entry.path;
-        row.tag = kRemovedTag;
+        row.kind = RowKind::Removed;
         row.cells.push_back({displayName(std::string(PathView(entry.path).lastFolder())), std::nullopt});
         addComparisonCells(row, entry.size, std::nullopt);
         removed.push_back(std::move(row));
@@ -92,7 +90,7 @@ void FileFolderList::appendRemovedRows() {
 ListRow FileFolderList::rowOf(const FolderEntry& entry, OwnerTexts& owners) const {
     ListRow row;
     row.key = entry.path;
-    row.tag = entry.isFolder ? QStringLiteral("FOLDER") : QStringLiteral("FILE");
+    row.kind = entry.isFolder ? RowKind::Folder : RowKind::File;
     // Most rows share a handful of owners: one text each.
     auto owner = owners.find(entry.owner);
     if (owner == owners.end()) owner = owners.emplace(entry.owner, QString::fromUtf8(entry.owner)).first;
@@ -128,7 +126,7 @@ void FileFolderList::updateFolder(const std::string& folderKey) {
             // An entry recorded again (its folder was forgotten and
             // rescanned) replaces its row instead of showing twice.
             const std::int64_t existing = mayRepeat ? rows().find(entry.path) : -1;
-            if (existing >= 0 && saved_ && rows().row(existing).tag == kRemovedTag) {
+            if (existing >= 0 && saved_ && rows().row(existing).kind == RowKind::Removed) {
                 removedRowRecorded = true;
                 return;
             }
@@ -176,9 +174,9 @@ void FileFolderList::openCurrentRow() {
         const QModelIndex current = currentIndex();
         if (!current.isValid()) return;
         const ListRow& row = rows().row(current.row());
-        if (row.tag == QLatin1String("FOLDER"))
+        if (row.kind == RowKind::Folder)
             emit folderActivated(QByteArray::fromStdString(row.key));
-        else if (row.tag != kRemovedTag && fileOpener_)
+        else if (row.kind != RowKind::Removed && fileOpener_)
             fileOpener_(row.key);
     });
 }

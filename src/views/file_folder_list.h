@@ -2,14 +2,14 @@
 // FileFolderList (lvwF): the entries directly inside the selected folder,
 // one row per file and child folder: Name, Size, Owner, Modified, Accessed.
 //
-// A row's key is the entry's complete path (bytes), its tag "FOLDER" or
-// "FILE". While a scan fills the shown folder each update appends only the
+// A row's key is the entry's complete path (bytes), its kind Folder or
+// File. While a scan fills the shown folder each update appends only the
 // rows recorded since the last one; selecting another folder starts afresh.
 //
 // Compared with a saved scan (setSavedScan), two more columns show: Before
 // (the entry's size in the saved scan) and Change (the size now less that,
 // "(new)" for an entry the saved scan lacks); the saved scan's entries that
-// are gone are listed too, tag "REMOVED", with Before and Change alone.
+// are gone are listed too, kind Removed, with Before and Change alone.
 
 #include "display/view_queries.h"
 #include "store/scan_comparison.h"

@@ -5,7 +5,7 @@
 // Each column declares how it sorts by its kind: Size and Number by the
 // cell's number, DateTime by its time (kept as Unix seconds), Text by the
 // text without regard to case. Sorting a numeric column reads the number,
-// never the text. Rows carry a key (bytes, unique within the list) and a tag.
+// never the text. Rows carry a key (bytes, unique within the list) and a kind.
 //
 // A column either keeps each cell's display text, or formats its cells'
 // numbers when they are shown (ListColumn::format): a list of 100,000s of
@@ -48,9 +48,13 @@ struct ListCell {
     std::optional<double> number;  // sort value of Size/Number (bytes, count) and DateTime (seconds)
 };
 
+// What a row stands for: a group of the totals lists (an extension, an
+// owner), or in the files list an entry, or one a compared saved scan had.
+enum class RowKind { Group, File, Folder, Removed };
+
 struct ListRow {
     std::string key;
-    QString tag;                 // e.g. "FOLDER" / "FILE"
+    RowKind kind = RowKind::Group;
     std::vector<ListCell> cells; // one per column
     QIcon icon;                  // shown in the first column
 };
@@ -79,7 +83,7 @@ public:
     // Appends rows (in sorted mode: put into their sorted places, after the
     // rows already there that sort equal).
     void append(std::vector<ListRow> rows);
-    // Replaces the cells of an existing row in place; its key, tag and icon stay.
+    // Replaces the cells of an existing row in place; its key, kind and icon stay.
     void update(std::int64_t index, std::vector<ListCell> cells);
     void setIcon(std::int64_t index, const QIcon& icon);
     // 0-based index of the row with this key, -1 when none has it.

@@ -110,14 +110,14 @@ TEST_F(CompareScan, TheFilesListShowsBeforeAndChangeWithNewAndRemovedEntriesMark
         const char* size;
         const char* before;
         const char* change;
-        const char* tag;
+        RowKind kind;
     } cases[] = {
-        {"same.txt", "3 bytes", "3 bytes", "0 bytes", "FILE"},
-        {"grows.txt", "25 bytes", "10 bytes", "+15 bytes", "FILE"},
-        {"new.txt", "4 bytes", "", "+4 bytes (new)", "FILE"},
-        {"sub/", "3 bytes", "1 byte", "+2 bytes", "FOLDER"},
-        {"gone.txt", "", "7 bytes", "-7 bytes (removed)", "REMOVED"},
-        {"gone dir/", "", "5 bytes", "-5 bytes (removed)", "REMOVED"},
+        {"same.txt", "3 bytes", "3 bytes", "0 bytes", RowKind::File},
+        {"grows.txt", "25 bytes", "10 bytes", "+15 bytes", RowKind::File},
+        {"new.txt", "4 bytes", "", "+4 bytes (new)", RowKind::File},
+        {"sub/", "3 bytes", "1 byte", "+2 bytes", RowKind::Folder},
+        {"gone.txt", "", "7 bytes", "-7 bytes (removed)", RowKind::Removed},
+        {"gone dir/", "", "5 bytes", "-5 bytes (removed)", RowKind::Removed},
     };
     ASSERT_EQ(list().rowTotal(), static_cast<std::int64_t>(std::size(cases)));
     for (const auto& c : cases) {
@@ -126,7 +126,7 @@ TEST_F(CompareScan, TheFilesListShowsBeforeAndChangeWithNewAndRemovedEntriesMark
         EXPECT_EQ(list().text(row, 1).toStdString(), c.size) << c.name;
         EXPECT_EQ(list().text(row, kBeforeColumn).toStdString(), c.before) << c.name;
         EXPECT_EQ(list().text(row, kChangeColumn).toStdString(), c.change) << c.name;
-        EXPECT_EQ(list().rows().row(row).tag.toStdString(), c.tag) << c.name;
+        EXPECT_EQ(list().rows().row(row).kind, c.kind) << c.name;
     }
     EXPECT_EQ(list().text(list().rows().find(files / "gone dir/"), 0), "gone dir");
 
@@ -220,13 +220,13 @@ TEST(ComparedFilesList, AnEntryRecordedWhereARemovedOneIsListedReplacesItsRow) {
     list.setSavedScan(&savedScan);
     list.updateFolder("/s/");
     ASSERT_EQ(list.rowTotal(), 2);
-    EXPECT_EQ(list.rows().row(list.rows().find("/s/b")).tag, "REMOVED");
+    EXPECT_EQ(list.rows().row(list.rows().find("/s/b")).kind, RowKind::Removed);
     // The scan goes on and records b again.
     current.file("/s/b", 4);
     list.updateFolder("/s/");
     ASSERT_EQ(list.rowTotal(), 2);
     const std::int64_t b = list.rows().find("/s/b");
-    EXPECT_EQ(list.rows().row(b).tag, "FILE");
+    EXPECT_EQ(list.rows().row(b).kind, RowKind::File);
     EXPECT_EQ(list.text(b, kChangeColumn), "+1 byte");
 }
 

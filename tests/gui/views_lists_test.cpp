@@ -56,9 +56,9 @@ TEST_F(FileListTest, ShowsTheFolderEntriesWithTheirFiveColumns) {
     EXPECT_EQ(list.text(0, 3), "03/07/2006 01:05:09 PM");
     EXPECT_EQ(list.text(0, 4), "03/07/2006 01:06:09 PM");
     EXPECT_EQ(list.rows().row(0).key, "/d/report.pdf");
-    EXPECT_EQ(list.rows().row(0).tag, "FILE");
+    EXPECT_EQ(list.rows().row(0).kind, RowKind::File);
     EXPECT_EQ(list.text(1, 0), "Music");  // no trailing "/"
-    EXPECT_EQ(list.rows().row(1).tag, "FOLDER");
+    EXPECT_EQ(list.rows().row(1).kind, RowKind::Folder);
     EXPECT_EQ(list.text(1, 3), "");       // no time recorded
     const QStringList headers = {"Name", "Size", "Owner", "Modified", "Accessed"};
     for (int c = 0; c < 5; ++c) EXPECT_EQ(list.model()->headerData(c, Qt::Horizontal).toString(), headers[c]);
