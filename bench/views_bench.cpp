@@ -205,9 +205,9 @@ int main(int argc, char** argv) {
             [&] { list.updateFolder("/data/flat/"); });
         report("files list: refresh adding 1,000 new rows to 100,000", ms, 50);
     }
-    report("files list: sort 100,000 rows by size", median(runs, [] {}, [&] { list.clickHeader(2); }), 1000);
-    report("files list: sort 100,000 rows by name", median(runs, [] {}, [&] { list.clickHeader(1); }), 1000);
-    report("files list: sort 100,000 rows by modified", median(runs, [] {}, [&] { list.clickHeader(4); }), 1000);
+    report("files list: sort 100,000 rows by size", median(runs, [] {}, [&] { list.clickHeader(1); }), 1000);
+    report("files list: sort 100,000 rows by name", median(runs, [] {}, [&] { list.clickHeader(0); }), 1000);
+    report("files list: sort 100,000 rows by modified", median(runs, [] {}, [&] { list.clickHeader(3); }), 1000);
 
     FileTypeList types(db, settings);
     UserList owners(db, settings);

@@ -135,11 +135,11 @@ TEST(TypedSettings, NoFileGivesEveryDefault) {
     EXPECT_TRUE(settings.getOwnerInfo);
     EXPECT_TRUE(settings.getExtensionInfo);
     EXPECT_FALSE(settings.caseSensitiveExt);
-    EXPECT_EQ(settings.filesListSortColumn, 2);
+    EXPECT_EQ(settings.filesListSortColumn, 1);
     EXPECT_EQ(settings.filesListSortOrder, 1);
-    EXPECT_EQ(settings.typesListSortColumn, 3);
+    EXPECT_EQ(settings.typesListSortColumn, 2);
     EXPECT_EQ(settings.typesListSortOrder, 1);
-    EXPECT_EQ(settings.ownersListSortColumn, 2);
+    EXPECT_EQ(settings.ownersListSortColumn, 1);
     EXPECT_EQ(settings.ownersListSortOrder, 1);
     EXPECT_FALSE(settings.oneFileSystem);
     EXPECT_TRUE(settings.excludePatterns.empty());
@@ -187,9 +187,9 @@ TEST(TypedSettings, UnconvertibleValuesFallBackToTheirDefaults) {
     settings.load(store, dir.path());
     EXPECT_TRUE(settings.getOwnerInfo);
     EXPECT_TRUE(settings.caseSensitiveExt);
-    EXPECT_EQ(settings.filesListSortColumn, 2);
+    EXPECT_EQ(settings.filesListSortColumn, 1);
     EXPECT_EQ(settings.filesListSortOrder, 0);
-    EXPECT_EQ(settings.ownersListSortColumn, 2);
+    EXPECT_EQ(settings.ownersListSortColumn, 1);
 }
 
 TEST(TypedSettings, ConversionRules) {
@@ -212,9 +212,9 @@ TEST(TypedSettings, WriteBackThenReloadKeepsTheChangedValues) {
     Settings settings;
     settings.load(store, dir.path());
     settings.getOwnerInfo = false;
-    settings.filesListSortColumn = 4;
+    settings.filesListSortColumn = 3;
     settings.filesListSortOrder = 0;
-    settings.typesListSortColumn = 1;
+    settings.typesListSortColumn = 0;
     settings.ownersListSortOrder = 0;
     settings.treeColumnWidth = 420;
     settings.caseSensitiveExt = true;  // not written back
@@ -237,9 +237,9 @@ TEST(TypedSettings, WriteBackThenReloadKeepsTheChangedValues) {
     Settings reloaded;
     reloaded.load(store, dir.path());
     EXPECT_FALSE(reloaded.getOwnerInfo);
-    EXPECT_EQ(reloaded.filesListSortColumn, 4);
+    EXPECT_EQ(reloaded.filesListSortColumn, 3);
     EXPECT_EQ(reloaded.filesListSortOrder, 0);
-    EXPECT_EQ(reloaded.typesListSortColumn, 1);
+    EXPECT_EQ(reloaded.typesListSortColumn, 0);
     EXPECT_EQ(reloaded.ownersListSortOrder, 0);
     EXPECT_EQ(reloaded.treeColumnWidth, 420);
     EXPECT_FALSE(reloaded.caseSensitiveExt);

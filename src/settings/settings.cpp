@@ -88,11 +88,13 @@ void Settings::load(const IniFile& store, const std::string& programFolder) {
     auto sortValue = [&](const char* key, int fallback) {
         return settingToInt16(store.value(kUserSection, key, std::to_string(fallback)), fallback);
     };
-    filesListSortColumn = sortValue("DetailListSortColumn", defaults.filesListSortColumn);
+    // Sort columns are stored 1-based.
+    auto sortColumn = [&](const char* key, int fallback) { return sortValue(key, fallback + 1) - 1; };
+    filesListSortColumn = sortColumn("DetailListSortColumn", defaults.filesListSortColumn);
     filesListSortOrder = sortValue("DetailListSortOrder", defaults.filesListSortOrder);
-    typesListSortColumn = sortValue("FileTypeListSortColumn", defaults.typesListSortColumn);
+    typesListSortColumn = sortColumn("FileTypeListSortColumn", defaults.typesListSortColumn);
     typesListSortOrder = sortValue("FileTypeListSortOrder", defaults.typesListSortOrder);
-    ownersListSortColumn = sortValue("UserListSortColumn", defaults.ownersListSortColumn);
+    ownersListSortColumn = sortColumn("UserListSortColumn", defaults.ownersListSortColumn);
     ownersListSortOrder = sortValue("UserListSortOrder", defaults.ownersListSortOrder);
     treeColumnWidth = sortValue("TreeColumnWidth", defaults.treeColumnWidth);
     oneFileSystem = settingToBool(store.value(kAppSection, "oneFileSystem", "0"), defaults.oneFileSystem);
@@ -101,11 +103,11 @@ void Settings::load(const IniFile& store, const std::string& programFolder) {
 }
 
 void Settings::saveOnExit(const IniFile& store) const {
-    store.setValue(kUserSection, "DetailListSortColumn", std::to_string(filesListSortColumn));
+    store.setValue(kUserSection, "DetailListSortColumn", std::to_string(filesListSortColumn + 1));
     store.setValue(kUserSection, "DetailListSortOrder", std::to_string(filesListSortOrder));
-    store.setValue(kUserSection, "FileTypeListSortColumn", std::to_string(typesListSortColumn));
+    store.setValue(kUserSection, "FileTypeListSortColumn", std::to_string(typesListSortColumn + 1));
     store.setValue(kUserSection, "FileTypeListSortOrder", std::to_string(typesListSortOrder));
-    store.setValue(kUserSection, "UserListSortColumn", std::to_string(ownersListSortColumn));
+    store.setValue(kUserSection, "UserListSortColumn", std::to_string(ownersListSortColumn + 1));
     store.setValue(kUserSection, "UserListSortOrder", std::to_string(ownersListSortOrder));
     store.setValue(kUserSection, "TreeColumnWidth", std::to_string(treeColumnWidth));
     store.setValue("Application_Settings", "getOwnerInfo", getOwnerInfo ? "1" : "0");

@@ -15,11 +15,13 @@ namespace quarrion {
 class Settings {
 public:
     std::string databasePath;    // the scan database file
-    int ownersListSortColumn = 2;      // owners list: sort column and order (0 asc, 1 desc)
+    // The lists' sort columns (0-based, -1 none; the INI file keeps them
+    // 1-based, 0 for none) and orders (0 ascending, 1 descending).
+    int ownersListSortColumn = 1;      // owners list
     int ownersListSortOrder = 1;
-    int filesListSortColumn = 2;      // files and folders list
+    int filesListSortColumn = 1;      // files and folders list
     int filesListSortOrder = 1;
-    int typesListSortColumn = 3;      // file types list
+    int typesListSortColumn = 2;      // file types list
     int typesListSortOrder = 1;
     int treeColumnWidth = 300;   // the folder tree's column in the window, in pixels
     bool getExtensionInfo = true;  // kept; nothing depends on it

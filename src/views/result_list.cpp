@@ -257,7 +257,7 @@ ResultList::ResultList(std::vector<ListColumn> columns, int& savedSortColumn, in
     connect(head, &QHeaderView::sectionResized, this, [this](int section) {
         if (section > 0) fitFirstColumn();
     });
-    connect(head, &QHeaderView::sectionClicked, this, [this](int section) { clickHeader(section + 1); });
+    connect(head, &QHeaderView::sectionClicked, this, &ResultList::clickHeader);
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { emit contextMenuRequested(viewport()->mapToGlobal(pos)); });
 }
@@ -283,18 +283,17 @@ void ResultList::sortBySavedColumn(bool selectFirstRow) {
 
 void ResultList::clickHeader(int column) {
     lvsort(*this, column, -1, false);
-    if (column < 1 || column > model_.columnCount()) return;
+    if (column < 0 || column >= model_.columnCount()) return;
     savedSortColumn_ = column;
     savedSortOrder_ = model_.sortOrder() == Qt::AscendingOrder ? 0 : 1;
 }
 
 void lvsort(ResultList& list, int column, int order, bool selectFirstRow) {
     ResultListModel& model = list.rows();
-    if (column < 1 || column > model.columnCount()) return;
-    const int section = column - 1;
+    if (column < 0 || column >= model.columnCount()) return;
     Qt::SortOrder sortOrder;
     if (order == -1) {
-        if (model.sortColumn() != section)
+        if (model.sortColumn() != column)
             sortOrder = Qt::AscendingOrder;
         else
             sortOrder = model.sortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
@@ -302,9 +301,9 @@ void lvsort(ResultList& list, int column, int order, bool selectFirstRow) {
         sortOrder = order == 0 ? Qt::AscendingOrder : Qt::DescendingOrder;
     }
     list.setUpdatesEnabled(false);
-    model.sortRows(section, sortOrder);  // also switches sorted mode on
+    model.sortRows(column, sortOrder);  // also switches sorted mode on
     list.header()->setSortIndicatorShown(true);
-    list.header()->setSortIndicator(section, sortOrder);
+    list.header()->setSortIndicator(column, sortOrder);
     if (selectFirstRow && model.size() > 0) {
         const QModelIndex first = model.index(0, 0);
         list.selectionModel()->clearSelection();
@@ -312,11 +311,6 @@ void lvsort(ResultList& list, int column, int order, bool selectFirstRow) {
         list.scrollTo(first);
     }
     list.setUpdatesEnabled(true);
-}
-
-std::int64_t getListItemIndex(const std::string& key, const ResultList& list) {
-    const std::int64_t index = list.rows().find(key);
-    return index < 0 ? -1 : index + 1;
 }
 
 }  // namespace quarrion

@@ -1,6 +1,7 @@
 #pragma once
 // ResultList: the report-style list that the files-and-folders, file-type
-// and owner tabs share, and lvsort / getListItemIndex over it.
+// and owner tabs share, and lvsort over it. Rows and columns are counted
+// from 0 throughout.
 //
 // Each column declares how it sorts by its kind: Size and Number by the
 // cell's number, DateTime by its time (kept as Unix seconds), Text by the
@@ -113,8 +114,8 @@ private:
 };
 
 // A report-style list over a ResultListModel: header clicks sort (toggling
-// on repeated clicks) and store the chosen column (1-based) and order (0
-// ascending, 1 descending) in the two settings given; a right click asks for
+// on repeated clicks) and store the chosen column and order (0 ascending,
+// 1 descending) in the two settings given; a right click asks for
 // the context menu. The settings must outlive the list. The first column
 // takes the spare width; each cell's text is drawn isolated (isolatedText).
 class ResultList : public QTreeView {
@@ -131,7 +132,7 @@ public:
 
     // Sorts by the saved column and order (lvsort with the settings).
     void sortBySavedColumn(bool selectFirstRow);
-    // A header click: sort by that column (1-based), toggling, and store it.
+    // A header click: sort by that column, toggling, and store it.
     void clickHeader(int column);
 
     int savedSortColumn() const { return savedSortColumn_; }
@@ -155,16 +156,13 @@ private:
     int firstColumnMinimum_ = 0;
 };
 
-// Sorts the list by a column (1-based index). order: -1 toggles (ascending
+// Sorts the list by a column. order: -1 toggles (ascending
 // when the list was not sorted by this column, else the opposite of its
 // current order), 0 ascending, anything else descending. Switches sorted
 // mode on, marks the sorted column's header, and with selectFirstRow selects
 // and reveals the first row. A column outside the list does nothing. Display
 // texts are left exactly as they were.
 void lvsort(ResultList& list, int column, int order, bool selectFirstRow);
-
-// The 1-based index of the row with this key, -1 when no row has it.
-std::int64_t getListItemIndex(const std::string& key, const ResultList& list);
 
 // The text as QString::compare(..., Qt::CaseInsensitive) sees it: each UTF-16
 // unit case-folded (a low surrogate after a high one as its whole folded

@@ -56,9 +56,9 @@ void TotalsList::showTotals(const std::vector<GroupTotal>& totals) {
                                     {QString(), size},
                                     {QString(), static_cast<double>(total.fileCount)}};
         const std::string key = "KEY_" + total.groupKey;
-        const std::int64_t index = getListItemIndex(key, *this);
-        if (index > 0) {
-            rows().update(index - 1, std::move(cells));
+        const std::int64_t index = rows().find(key);
+        if (index >= 0) {
+            rows().update(index, std::move(cells));
         } else {
             ListRow row;
             row.key = key;

@@ -131,11 +131,11 @@ TEST_F(CompareScan, TheFilesListShowsBeforeAndChangeWithNewAndRemovedEntriesMark
     EXPECT_EQ(list().text(list().rows().find(files / "gone dir/"), 0), "gone dir");
 
     // Both columns sort by their numbers, the change by its sign too.
-    list().clickHeader(kChangeColumn + 1);
+    list().clickHeader(kChangeColumn);
     EXPECT_EQ(rowKeys(), (std::vector<std::string>{files / "gone.txt", files / "gone dir/", files / "same.txt",
                                                    files / "sub/", files / "new.txt", files / "grows.txt"}));
-    list().clickHeader(kBeforeColumn + 1);
-    list().clickHeader(kBeforeColumn + 1);
+    list().clickHeader(kBeforeColumn);
+    list().clickHeader(kBeforeColumn);
     EXPECT_EQ(rowKeys().front(), files / "grows.txt");
 
     // A removed entry is not opened.

@@ -114,19 +114,19 @@ TEST_F(FileListTest, SizesSortByTheirNumberAndKeepTheirTexts) {
     v.file("/d/small", 999);
     v.file("/d/mid", 1000);
     list.updateFolder("/d/");
-    list.clickHeader(2);
+    list.clickHeader(1);
     EXPECT_EQ(column(list, 1), (QStringList{"999 bytes", "1,000 bytes", "1.0 Mb"}));
-    EXPECT_EQ(settings.filesListSortColumn, 2);
+    EXPECT_EQ(settings.filesListSortColumn, 1);
     EXPECT_EQ(settings.filesListSortOrder, 0);
     EXPECT_EQ(list.header()->sortIndicatorSection(), 1);
     EXPECT_EQ(list.header()->sortIndicatorOrder(), Qt::AscendingOrder);
-    list.clickHeader(2);
+    list.clickHeader(1);
     EXPECT_EQ(column(list, 1), (QStringList{"1.0 Mb", "1,000 bytes", "999 bytes"}));
     EXPECT_EQ(settings.filesListSortOrder, 1);
     EXPECT_EQ(list.header()->sortIndicatorOrder(), Qt::DescendingOrder);
-    list.clickHeader(1);  // another header starts ascending
+    list.clickHeader(0);  // another header starts ascending
     EXPECT_EQ(column(list, 0), (QStringList{"big", "mid", "small"}));
-    EXPECT_EQ(settings.filesListSortColumn, 1);
+    EXPECT_EQ(settings.filesListSortColumn, 0);
     EXPECT_EQ(settings.filesListSortOrder, 0);
 }
 
@@ -136,11 +136,11 @@ TEST_F(FileListTest, DatesSortByTimeAcrossTheYearEnd) {
     v.add({"/d/new", 1, {}, new2006, new2006, {}});
     v.add({"/d/old", 1, {}, late2005, late2005, {}});
     list.updateFolder("/d/");
-    list.clickHeader(4);
+    list.clickHeader(3);
     EXPECT_EQ(column(list, 3), (QStringList{"12/31/2005 11:59:59 PM", "01/01/2006 12:00:00 AM"}));
-    list.clickHeader(4);
+    list.clickHeader(3);
     EXPECT_EQ(column(list, 0), (QStringList{"new", "old"}));
-    list.clickHeader(5);
+    list.clickHeader(4);
     EXPECT_EQ(column(list, 0), (QStringList{"old", "new"}));
 }
 
@@ -148,7 +148,7 @@ TEST_F(FileListTest, TheSavedSortSelectsTheFirstRow) {
     v.file("/d/a", 10);
     v.file("/d/b", 20);
     list.updateFolder("/d/");
-    settings.filesListSortColumn = 2;
+    settings.filesListSortColumn = 1;
     settings.filesListSortOrder = 1;
     list.sortBySavedColumn(true);
     EXPECT_EQ(column(list, 0), (QStringList{"b", "a"}));
@@ -157,8 +157,8 @@ TEST_F(FileListTest, TheSavedSortSelectsTheFirstRow) {
 }
 
 TEST_F(FileListTest, SortingAnEmptyListSelectsNothing) {
-    list.clickHeader(3);
-    EXPECT_EQ(settings.filesListSortColumn, 3);
+    list.clickHeader(2);
+    EXPECT_EQ(settings.filesListSortColumn, 2);
     EXPECT_EQ(settings.filesListSortOrder, 0);
     list.sortBySavedColumn(true);
     EXPECT_FALSE(list.currentIndex().isValid());
@@ -168,7 +168,7 @@ TEST_F(FileListTest, RowsAddedWhileSortedTakeTheirPlaces) {
     v.file("/d/a", 10);
     v.file("/d/b", 30);
     list.updateFolder("/d/");
-    lvsort(list, 2, 0, false);
+    lvsort(list, 1, 0, false);
     v.file("/d/c", 20);
     list.updateFolder("/d/");
     EXPECT_EQ(column(list, 0), (QStringList{"a", "c", "b"}));
@@ -197,12 +197,12 @@ TEST_F(FileListTest, ADoubleClickOpensFilesAndSelectsFolders) {
     EXPECT_EQ(list.text(1, 0), QString::fromUtf8("caf\xEF\xBF\xBD.txt"));
 }
 
-TEST_F(FileListTest, GetListItemIndexFindsRowsByKey) {
+TEST_F(FileListTest, RowsAreFoundByKey) {
     v.file("/d/a", 1);
     v.file("/d/b", 2);
     list.updateFolder("/d/");
-    EXPECT_EQ(getListItemIndex("/d/b", list), 2);
-    EXPECT_EQ(getListItemIndex("/d/missing", list), -1);
+    EXPECT_EQ(list.rows().find("/d/b"), 1);
+    EXPECT_EQ(list.rows().find("/d/missing"), -1);
 }
 
 TEST_F(FileListTest, ARowUpdatedInPlaceIsSortedAgainByTheSameColumn) {
@@ -210,12 +210,12 @@ TEST_F(FileListTest, ARowUpdatedInPlaceIsSortedAgainByTheSameColumn) {
     v.file("/d/b", 30);
     v.file("/e/x", 1);  // keeps the row numbers growing past the forgotten rows
     list.updateFolder("/d/");
-    lvsort(list, 2, 0, false);
+    lvsort(list, 1, 0, false);
     EXPECT_EQ(column(list, 0), (QStringList{"a", "b"}));
     v.database.forgetFolder("/d/");
     v.file("/d/a", 50);  // recorded again, now the larger
     list.updateFolder("/d/");
-    lvsort(list, 2, 0, false);
+    lvsort(list, 1, 0, false);
     EXPECT_EQ(column(list, 0), (QStringList{"b", "a"}));
     EXPECT_EQ(column(list, 1), (QStringList{"30 bytes", "50 bytes"}));
 }
@@ -273,21 +273,21 @@ TEST_F(TotalsListTest, ExtensionRowsGroupCaseAndShowLowerCase) {
     v.file("/p/ends.", 7, "host\\bob");
     types.updateFolder("/p/");
     ASSERT_EQ(types.rowTotal(), 3);
-    const std::int64_t jpg = getListItemIndex("KEY_jpg", types) - 1;
+    const std::int64_t jpg = types.rows().find("KEY_jpg");
     ASSERT_GE(jpg, 0);
     EXPECT_EQ(types.text(jpg, 0), "jpg");
     EXPECT_EQ(types.text(jpg, 1), "1.5 Kb");
     EXPECT_EQ(types.text(jpg, 2), "2");
-    const std::int64_t none = getListItemIndex("KEY_(no extension)", types) - 1;
+    const std::int64_t none = types.rows().find("KEY_(no extension)");
     EXPECT_EQ(types.text(none, 0), "(no extension)");
-    const std::int64_t dotted = getListItemIndex("KEY_", types) - 1;
+    const std::int64_t dotted = types.rows().find("KEY_");
     ASSERT_GE(dotted, 0);
     EXPECT_EQ(types.text(dotted, 0), "");
     EXPECT_EQ(types.text(dotted, 2), "1");
 
     owners.updateFolder("/p/");
     ASSERT_EQ(owners.rowTotal(), 2);
-    EXPECT_EQ(owners.text(getListItemIndex("KEY_host\\ann", owners) - 1, 2), "2");
+    EXPECT_EQ(owners.text(owners.rows().find("KEY_host\\ann"), 2), "2");
     const QStringList headers = {"Owner", "Total Size", "File Count"};
     for (int c = 0; c < 3; ++c) EXPECT_EQ(owners.model()->headerData(c, Qt::Horizontal).toString(), headers[c]);
 }
@@ -296,7 +296,7 @@ TEST_F(TotalsListTest, RowsUpdateInPlaceAndNewGroupsAreAppended) {
     v.file("/p/a.txt", 10);
     v.file("/p/b.png", 20);
     types.updateFolder("/p/");
-    types.clickHeader(2);  // ascending by size: txt, png
+    types.clickHeader(1);  // ascending by size: txt, png
     EXPECT_EQ(column(types, 0), (QStringList{"txt", "png"}));
     types.rows().setSorted(false);
     v.file("/p/c.txt", 100);
@@ -312,9 +312,9 @@ TEST_F(TotalsListTest, CountsSortAsNumbers) {
     for (int i = 0; i < 10; ++i) v.file("/p/f" + std::to_string(i) + ".ten", 1);
     for (int i = 0; i < 9; ++i) v.file("/p/f" + std::to_string(i) + ".nine", 1);
     types.updateFolder("/p/");
-    types.clickHeader(3);
+    types.clickHeader(2);
     EXPECT_EQ(column(types, 2), (QStringList{"9", "10"}));
-    EXPECT_EQ(settings.typesListSortColumn, 3);
+    EXPECT_EQ(settings.typesListSortColumn, 2);
 }
 
 }  // namespace

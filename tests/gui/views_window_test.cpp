@@ -185,8 +185,8 @@ TEST_F(ViewsWindow, TheFilesTabListsTheFolderSortedBySavedColumnWithTheFirstRowS
     EXPECT_FALSE(list->text(1, 2).isEmpty());  // owner lookup is on
     shoot("files");
 
-    list->clickHeader(1);
-    EXPECT_EQ(window->settings().filesListSortColumn, 1);
+    list->clickHeader(0);
+    EXPECT_EQ(window->settings().filesListSortColumn, 0);
     list->setCurrentIndex(list->model()->index(3, 0));
     showTab(ResultTabs::kChartTab);
     showTab(ResultTabs::kFilesTab);  // the switch rebuilds, re-sorts and selects the first row again
@@ -315,9 +315,9 @@ TEST_F(ViewsWindow, ClickingABarOrAFolderRowSelectsAndShowsThatFolder) {
 
     showTab(ResultTabs::kFilesTab);
     FileFolderList* list = window->fileList();
-    const std::int64_t deeper = getListItemIndex(root + "big/deeper/", *list);
-    ASSERT_GT(deeper, 0);
-    list->setCurrentIndex(list->model()->index(static_cast<int>(deeper - 1), 0));
+    const std::int64_t deeper = list->rows().find(root + "big/deeper/");
+    ASSERT_GE(deeper, 0);
+    list->setCurrentIndex(list->model()->index(static_cast<int>(deeper), 0));
     list->openCurrentRow();
     EXPECT_EQ(window->selectedFolderKey(), root + "big/deeper/");
     EXPECT_EQ(column(*list, 0), QStringList{"photo.JPG"});
@@ -327,7 +327,7 @@ TEST_F(ViewsWindow, AFolderOpenedFromTheFilesListHasItsOwnBarsWhenTheChartTabIsP
     go(root);
     showTab(ResultTabs::kFilesTab);
     FileFolderList* list = window->fileList();
-    const std::int64_t small = getListItemIndex(root + "small/", *list) - 1;
+    const std::int64_t small = list->rows().find(root + "small/");
     ASSERT_GE(small, 0);
     doubleClickRow(*list, small);
     ASSERT_EQ(window->selectedFolderKey(), root + "small/");

@@ -24,8 +24,8 @@ TEST_F(StartUp, WithoutSettingsFileUsesTheDefaultsAndWritesTheFileOnClose) {
     const Settings& s = window->settings();
     EXPECT_EQ(s.databasePath, home / "main.dat");
     EXPECT_TRUE(s.getOwnerInfo);
-    EXPECT_EQ(s.filesListSortColumn, 2);
-    EXPECT_EQ(s.typesListSortColumn, 3);
+    EXPECT_EQ(s.filesListSortColumn, 1);
+    EXPECT_EQ(s.typesListSortColumn, 2);
     EXPECT_EQ(s.ownersListSortOrder, 1);
     EXPECT_TRUE(fileExists(home / "main.dat"));
 
@@ -39,7 +39,7 @@ TEST_F(StartUp, WithoutSettingsFileUsesTheDefaultsAndWritesTheFileOnClose) {
 }
 
 TEST_F(StartUp, ChangedSortAndOwnerSettingsAreWrittenBackOnClose) {
-    window->settings().ownersListSortColumn = 0;
+    window->settings().ownersListSortColumn = -1;
     window->settings().getOwnerInfo = false;
     closeWindow();
     IniFile ini;
