@@ -2,37 +2,32 @@
 // inside values, other qualifiers and delimiters, names that are not UTF-8.
 
 #include "export/csv_report.h"
-
-#include "display/display_formats.h"
-#include "views_db_test.h"
+#include "report_fixture.h"
 
 #include <gtest/gtest.h>
 
 namespace quarrion {
 namespace {
 
-using test::MessageRecorder;
-using test::ViewsDb;
+using test::kDec17At1435;
+using test::kJul4At0005;
 
-class CsvReport : public ::testing::Test {
+class CsvReport : public test::ReportTest {
 protected:
-    void SetUp() override { setCurrentNumberFormat({".", ","}); }
     std::string report(ReportDetail detail, const std::string& qualifier = "\"", const std::string& delimiter = ",") {
-        const std::string out = v.dir / "report.csv";
-        EXPECT_TRUE(exportTextSizeReport(v.database.db(), reportStatement(ReportFormat::Csv, detail), detail, out,
+        const std::string out = scan.dir / "report.csv";
+        EXPECT_TRUE(exportTextSizeReport(scan.database.db(), reportStatement(ReportFormat::Csv, detail), detail, out,
                                          nullptr, qualifier, delimiter));
         return test::readFile(out);
     }
-    ViewsDb v;
-    MessageRecorder messages;
 };
 
 const std::string kHeader =
     "\"Path\",\"Size (Bytes)\",\"Size\",\"Date Accessed\",\"Date Modified\",\"Owner\",\"Type\"\r\n";
 
 TEST_F(CsvReport, IsAHeaderAndALinePerRecordWithEveryFieldQualified) {
-    v.add({"/srv/big.iso", 1048575, "host\\ann", /*modified*/ 1166384107, /*accessed*/ 1151985900, {}});
-    v.add({"/srv/", 1048575, {}, {}, {}, {}});
+    scan.add({"/srv/big.iso", 1048575, "host\\ann", /*modified*/ kDec17At1435, /*accessed*/ kJul4At0005, {}});
+    scan.add({"/srv/", 1048575, {}, {}, {}, {}});
     EXPECT_EQ(report(ReportDetail::Detailed), kHeader +
                                                   "\"/srv/big.iso\",\"1048575\",\"1,024.0 Kb\",\"07/04/06 12:05 AM\","
                                                   "\"12/17/06 02:35 PM\",\"host\\ann\",\"File\"\r\n"
@@ -40,26 +35,26 @@ TEST_F(CsvReport, IsAHeaderAndALinePerRecordWithEveryFieldQualified) {
 }
 
 TEST_F(CsvReport, TheSummaryHasOnlyFolders) {
-    v.file("/srv/a", 5);
-    v.folder("/srv/", 5);
+    scan.file("/srv/a", 5);
+    scan.folder("/srv/", 5);
     EXPECT_EQ(report(ReportDetail::Summary), kHeader + "\"/srv/\",\"5\",\"5 bytes\",\"\",\"\",\"\",\"Folder\"\r\n");
 }
 
 TEST_F(CsvReport, AQualifierInsideAValueIsDoubled) {
-    v.file("/q/say \"hi\", ok.txt", 1, "o\"wn");
+    scan.file("/q/say \"hi\", ok.txt", 1, "o\"wn");
     EXPECT_EQ(report(ReportDetail::Detailed),
               kHeader + "\"/q/say \"\"hi\"\", ok.txt\",\"1\",\"1 byte\",\"\",\"\",\"o\"\"wn\",\"File\"\r\n");
 }
 
 TEST_F(CsvReport, AnotherQualifierAndDelimiterChangeEveryLine) {
-    v.file("/t/it's", 2);
+    scan.file("/t/it's", 2);
     EXPECT_EQ(report(ReportDetail::Detailed, "'", "\t"),
               "'Path'\t'Size (Bytes)'\t'Size'\t'Date Accessed'\t'Date Modified'\t'Owner'\t'Type'\r\n"
               "'/t/it''s'\t'2'\t'2 bytes'\t''\t''\t''\t'File'\r\n");
 }
 
 TEST_F(CsvReport, NamesThatAreNotUtf8AreShownWithReplacementCharacters) {
-    v.file(std::string("/b/na\xFFme"), 1, std::string("\xE9ve"));
+    scan.file(std::string("/b/na\xFFme"), 1, std::string("\xE9ve"));
     const std::string text = report(ReportDetail::Detailed);
     EXPECT_EQ(lossyUtf8(text), text) << "the file is valid UTF-8";
     EXPECT_NE(text.find("\"/b/na\xEF\xBF\xBDme\""), std::string::npos) << text;

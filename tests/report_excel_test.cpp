@@ -3,10 +3,8 @@
 
 #include "display/display_formats.h"
 #include "export/excel_report.h"
-#include "settings/error_log.h"
+#include "report_fixture.h"
 #include "store/database.h"
-#include "test_support.h"
-#include "views_db_test.h"
 #include "xlsx_reader.h"
 
 #include <gtest/gtest.h>
@@ -20,22 +18,17 @@
 namespace quarrion {
 namespace {
 
-constexpr std::int64_t kDec17At1435 = 1166384107;  // 12/17/2006 02:35:07 PM, New York
+using test::kDec17At1435;
 constexpr double kDec17At1435Serial = 39068.607719907406;  // the same as a sheet date
 const std::string kTooMuch = "There is too much data to export.  Please choose a different format.";
 const std::string kAskToContinue =
     "There are more than 10,000 items to export.  This can take a couple of minutes. Do you want to continue?";
 
-class ExcelReportTest : public ::testing::Test {
+class ExcelReportTest : public test::ReportTest {
 protected:
-    void SetUp() override {
-        setCurrentNumberFormat(NumberFormat{});
-        configureErrorLog(nullptr, logDir.path());
-    }
-    void TearDown() override { test::resetErrorLog(); }
 
     bool exportReport(ReportDetail detail) {
-        return exportXLSSizeReport(db.database.db(), reportStatement(ReportFormat::Excel, detail), detail, out,
+        return exportXLSSizeReport(scan.database.db(), reportStatement(ReportFormat::Excel, detail), detail, out,
                                    nullptr);
     }
     std::string member(const std::string& name) { return test::zipMember(out, name).value_or(""); }
@@ -43,24 +36,18 @@ protected:
     test::CellStyle style(const test::SheetCell& cell) { return test::cellStyle(member("xl/styles.xml"), cell.style); }
     // count files of one byte each, in one transaction.
     void addFiles(int count) {
-        Transaction batch(db.database.db());
-        for (int k = 0; k < count; ++k) db.file("/bulk/f" + std::to_string(k), 1);
+        Transaction batch(scan.database.db());
+        for (int k = 0; k < count; ++k) scan.file("/bulk/f" + std::to_string(k), 1);
         batch.commit();
     }
-    std::string errorLog() {
-        return std::filesystem::exists(logDir / "errorLog.txt") ? test::readFile(logDir / "errorLog.txt") : "";
-    }
 
-    test::MessageRecorder messages;
-    test::TempDir logDir;
-    test::ViewsDb db;
-    std::string out = db.dir / "report.xlsx";
+    std::string out = scan.dir / "report.xlsx";
 };
 
 TEST_F(ExcelReportTest, TheSheetHoldsTitleHeadersAndOneRowPerRecordLargestFirst) {
     // Entries: path, size, owner, modified, accessed.
-    db.add({"/data/", 1536, "host\\ann", {}, kDec17At1435, {}});
-    db.add({"/data/big.iso", 3 * 1048576, "", kDec17At1435, {}, {}});
+    scan.add({"/data/", 1536, "host\\ann", {}, kDec17At1435, {}});
+    scan.add({"/data/big.iso", 3 * 1048576, "", kDec17At1435, {}, {}});
     ASSERT_TRUE(exportReport(ReportDetail::Detailed));
     const std::string sheet = sheetXml();
     const auto cells = test::sheetCells(sheet);
@@ -116,8 +103,8 @@ TEST_F(ExcelReportTest, TheSheetHoldsTitleHeadersAndOneRowPerRecordLargestFirst)
 }
 
 TEST_F(ExcelReportTest, ASummaryHoldsFoldersOnlyOnASheetOfThatName) {
-    db.folder("/data/", 10);
-    db.file("/data/a.txt", 10);
+    scan.folder("/data/", 10);
+    scan.file("/data/a.txt", 10);
     ASSERT_TRUE(exportReport(ReportDetail::Summary));
     const auto cells = test::sheetCells(sheetXml());
     EXPECT_EQ(cells.at("A1").text.rfind("Quarrion - Summary Report (", 0), 0u);
@@ -129,8 +116,8 @@ TEST_F(ExcelReportTest, ASummaryHoldsFoldersOnlyOnASheetOfThatName) {
 }
 
 TEST_F(ExcelReportTest, NamesThatAreNoUtf8AndFormulaLikeTextsStayText) {
-    db.file("/d/bad\xff name", 2);
-    db.file("/d/=SUM(A1)", 1);
+    scan.file("/d/bad\xff name", 2);
+    scan.file("/d/=SUM(A1)", 1);
     ASSERT_TRUE(exportReport(ReportDetail::Detailed));
     const std::string sheet = sheetXml();
     const auto cells = test::sheetCells(sheet);
@@ -140,8 +127,8 @@ TEST_F(ExcelReportTest, NamesThatAreNoUtf8AndFormulaLikeTextsStayText) {
 }
 
 TEST_F(ExcelReportTest, CharactersXmlForbidsGiveAWorkbookThatParses) {
-    db.file("/d/\xef\xbf\xbe name", 2);  // U+FFFE
-    db.add({"/d/x", 1, "host\\\xef\xbf\xbf\x01", {}, {}, {}});  // U+FFFF and a control in the owner
+    scan.file("/d/\xef\xbf\xbe name", 2);  // U+FFFE
+    scan.add({"/d/x", 1, "host\\\xef\xbf\xbf\x01", {}, {}, {}});  // U+FFFF and a control in the owner
     ASSERT_TRUE(exportReport(ReportDetail::Detailed));
     pugi::xml_document parsed;
     const pugi::xml_parse_result result = parsed.load_string(sheetXml().c_str());
@@ -196,7 +183,7 @@ TEST_F(ExcelReportTest, TheMaximumIsWrittenToTheLastRowAndOneMoreIsTooMuch) {
     EXPECT_EQ(sheet.find("<row r=\"65504\""), std::string::npos);
     std::filesystem::remove(out);
 
-    db.file("/bulk/one-more", 1);
+    scan.file("/bulk/one-more", 1);
     messages.answers = {true};
     EXPECT_FALSE(exportReport(ReportDetail::Detailed));
     EXPECT_EQ(messages.messages, std::vector<std::string>{kTooMuch});
@@ -205,15 +192,15 @@ TEST_F(ExcelReportTest, TheMaximumIsWrittenToTheLastRowAndOneMoreIsTooMuch) {
 }
 
 TEST_F(ExcelReportTest, AnEmptyResultSaysSoBeforeAnyLimit) {
-    db.file("/d/a", 1);
+    scan.file("/d/a", 1);
     EXPECT_FALSE(exportReport(ReportDetail::Summary));
     EXPECT_EQ(messages.messages, std::vector<std::string>{"No data to export."});
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 TEST_F(ExcelReportTest, AFailedWorkbookIsLoggedAndKeepsTheFileThatWasThere) {
-    db.file("/d/a", 1);
-    const std::string blocker = db.dir / "blocker";
+    scan.file("/d/a", 1);
+    const std::string blocker = scan.dir / "blocker";
     test::writeFile(blocker, "a file, not a folder");
     out = blocker + "/report.xlsx";
     EXPECT_FALSE(exportReport(ReportDetail::Detailed));
@@ -224,12 +211,12 @@ TEST_F(ExcelReportTest, AFailedWorkbookIsLoggedAndKeepsTheFileThatWasThere) {
 }
 
 TEST_F(ExcelReportTest, AWrittenReportReplacesAnOldFileAndLeavesNoTemporary) {
-    db.file("/d/a", 1);
+    scan.file("/d/a", 1);
     test::writeFile(out, "old");
     ASSERT_TRUE(exportReport(ReportDetail::Detailed));
     EXPECT_EQ(test::sheetCells(sheetXml()).at("A4").text, "/d/a");
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(db.dir.path()))
+    for (const auto& entry : std::filesystem::directory_iterator(scan.dir.path()))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"main.dat", "main.dat-shm", "main.dat-wal", "report.xlsx"}));

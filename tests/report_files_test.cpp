@@ -4,8 +4,7 @@
 #include "export/csv_report.h"
 #include "export/html_report.h"
 
-#include "settings/error_log.h"
-#include "views_db_test.h"
+#include "report_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +16,6 @@
 
 namespace quarrion {
 namespace {
-
-using test::MessageRecorder;
-using test::ViewsDb;
 
 using Export = std::function<bool(Database&, const std::string& sql, ReportDetail detail, const std::string& path)>;
 
@@ -40,36 +36,33 @@ const Format kFormats[] = {
      }},
 };
 
-class ReportFiles : public ::testing::Test {
+class ReportFiles : public test::ReportTest {
 protected:
-    void SetUp() override { configureErrorLog(nullptr, logDir.path()); }
-    void TearDown() override { test::resetErrorLog(); }
-    ViewsDb v;
-    test::TempDir out, logDir;
-    MessageRecorder messages;
+    // The detailed report of the format over its own statement.
+    bool writeDetailed(const Format& f, const std::string& path) {
+        return f.run(scan.database.db(), reportStatement(f.format, ReportDetail::Detailed), ReportDetail::Detailed,
+                     path);
+    }
+    test::TempDir out;
 };
 
 TEST_F(ReportFiles, AnEmptyResultWritesNoFileAndKeepsAnEarlierOne) {
     for (const Format& f : kFormats) {
         messages.messages.clear();
         const std::string fresh = out / (std::string("fresh.") + f.name);
-        EXPECT_FALSE(
-            f.run(v.database.db(), reportStatement(f.format, ReportDetail::Detailed), ReportDetail::Detailed, fresh))
-            << f.name;
+        EXPECT_FALSE(writeDetailed(f, fresh)) << f.name;
         EXPECT_EQ(messages.messages, std::vector<std::string>{"No data to export."});
         const std::string earlier = out / (std::string("earlier.") + f.name);
         test::writeFile(earlier, "good");
-        EXPECT_FALSE(
-            f.run(v.database.db(), reportStatement(f.format, ReportDetail::Detailed), ReportDetail::Detailed, earlier))
-            << f.name;
+        EXPECT_FALSE(writeDetailed(f, earlier)) << f.name;
         EXPECT_EQ(test::readFile(earlier), "good") << f.name;
     }
     EXPECT_EQ(test::folderEntries(out.path()), (std::vector<std::string>{"earlier.csv", "earlier.html"}));
 }
 
 TEST_F(ReportFiles, AStatementFailingHalfWayLeavesTheEarlierReportAndNoTemporaryFile) {
-    for (int i = 0; i < 50; ++i) v.file("/big/f" + std::to_string(i), 1000 + i);
-    v.file("/big/tiny", 1);
+    for (int i = 0; i < 50; ++i) scan.file("/big/f" + std::to_string(i), 1000 + i);
+    scan.file("/big/tiny", 1);
     // The last row in size order cannot be computed: the statement fails
     // after the report file was begun and the other records written.
     const std::string sql =
@@ -79,7 +72,7 @@ TEST_F(ReportFiles, AStatementFailingHalfWayLeavesTheEarlierReportAndNoTemporary
         const std::string target = out / (std::string("report.") + f.name);
         test::writeFile(target, "good");
         messages.messages.clear();
-        EXPECT_FALSE(f.run(v.database.db(), sql, ReportDetail::Detailed, target)) << f.name;
+        EXPECT_FALSE(f.run(scan.database.db(), sql, ReportDetail::Detailed, target)) << f.name;
         EXPECT_EQ(test::readFile(target), "good") << f.name;
         ASSERT_EQ(messages.messages.size(), 1u);
         EXPECT_NE(messages.messages[0].find("JSON"), std::string::npos) << messages.messages[0];
@@ -88,7 +81,7 @@ TEST_F(ReportFiles, AStatementFailingHalfWayLeavesTheEarlierReportAndNoTemporary
 }
 
 TEST_F(ReportFiles, AWriteFailureLeavesTheEarlierReportAndNoTemporaryFile) {
-    for (int i = 0; i < 2000; ++i) v.file("/big/file-with-a-longer-name-" + std::to_string(i), i + 1);
+    for (int i = 0; i < 2000; ++i) scan.file("/big/file-with-a-longer-name-" + std::to_string(i), i + 1);
     for (const Format& f : kFormats) {
         const std::string target = out / (std::string("report.") + f.name);
         test::writeFile(target, "good");
@@ -96,8 +89,7 @@ TEST_F(ReportFiles, AWriteFailureLeavesTheEarlierReportAndNoTemporaryFile) {
         bool written;
         {
             test::FileSizeLimit small(4096);
-            written = f.run(v.database.db(), reportStatement(f.format, ReportDetail::Detailed), ReportDetail::Detailed,
-                            target);
+            written = writeDetailed(f, target);
         }
         EXPECT_FALSE(written) << f.name;
         EXPECT_EQ(test::readFile(target), "good") << f.name;
@@ -105,18 +97,16 @@ TEST_F(ReportFiles, AWriteFailureLeavesTheEarlierReportAndNoTemporaryFile) {
         EXPECT_NE(messages.messages[0].find("cannot write " + target), std::string::npos) << messages.messages[0];
     }
     EXPECT_EQ(test::folderEntries(out.path()), (std::vector<std::string>{"report.csv", "report.html"}));
-    const std::string log = test::readFile(logDir / "errorLog.txt");
+    const std::string log = errorLog();
     EXPECT_NE(log.find("\tmodGlobal\texportHTMLSizeReport\t"), std::string::npos) << log;
     EXPECT_NE(log.find("\tmodGlobal\texportTextSizeReport\t"), std::string::npos) << log;
 }
 
 TEST_F(ReportFiles, ATargetInAMissingFolderFailsWithoutCreatingIt) {
-    v.file("/a", 1);
+    scan.file("/a", 1);
     for (const Format& f : kFormats) {
         messages.messages.clear();
-        EXPECT_FALSE(f.run(v.database.db(), reportStatement(f.format, ReportDetail::Detailed), ReportDetail::Detailed,
-                           out / "missing/report"))
-            << f.name;
+        EXPECT_FALSE(writeDetailed(f, out / "missing/report")) << f.name;
         EXPECT_EQ(messages.messages.size(), 1u);
     }
     EXPECT_TRUE(test::folderEntries(out.path()).empty());

@@ -2,19 +2,15 @@
 // over the records (empty result, progress, failures).
 
 #include "export/report_frame.h"
-
-#include "settings/error_log.h"
-#include "views_db_test.h"
+#include "report_fixture.h"
 
 #include <gtest/gtest.h>
 
 namespace quarrion {
 namespace {
 
-using test::MessageRecorder;
-using test::ViewsDb;
-
-constexpr std::int64_t kDec17_2006_023507PM = 1166384107;  // in America/New_York
+using test::kDec17At1435;
+using test::kJul4At0005;
 
 // A writer that keeps what it is handed, and can fail at a chosen record.
 class RecordingWriter final : public ReportWriter {
@@ -45,16 +41,6 @@ public:
     int finished = 0;
 };
 
-// Four folders and three files of distinct sizes, recorded in no size order.
-void fillSample(ViewsDb& v) {
-    v.folder("/data/", 600);
-    v.file("/data/small.txt", 10);
-    v.folder("/data/b/", 90);
-    v.file("/data/b/mid.bin", 90);
-    v.folder("/data/a/", 500);
-    v.file("/data/a/big.iso", 500);
-    v.folder("/data/a/empty/", 0);
-}
 
 std::vector<std::string> pathsOf(const std::vector<ReportRecord>& records) {
     std::vector<std::string> paths;
@@ -62,9 +48,30 @@ std::vector<std::string> pathsOf(const std::vector<ReportRecord>& records) {
     return paths;
 }
 
-TEST(ReportStatement, SelectsAndOrdersTheRecordsOfEachFormatAndDetail) {
-    ViewsDb v;
-    fillSample(v);
+class ReportFrameTest : public test::ReportTest {
+protected:
+    // Four folders and three files of distinct sizes, recorded in no size order.
+    void fillSample() {
+        scan.folder("/data/", 600);
+        scan.file("/data/small.txt", 10);
+        scan.folder("/data/b/", 90);
+        scan.file("/data/b/mid.bin", 90);
+        scan.folder("/data/a/", 500);
+        scan.file("/data/a/big.iso", 500);
+        scan.folder("/data/a/empty/", 0);
+    }
+    // Drives writer over the statement of format and detail.
+    ReportOutcome run(ReportFormat format, ReportDetail detail, ReportWriter& writer,
+                      ReportProgress* progress = nullptr, const std::string& procedure = "t") {
+        return runReport(scan.database.db(), reportStatement(format, detail), detail, writer, progress, procedure);
+    }
+};
+using ReportStatement = ReportFrameTest;
+using ReportRecords = ReportFrameTest;
+using ReportFrame = ReportFrameTest;
+
+TEST_F(ReportStatement, SelectsAndOrdersTheRecordsOfEachFormatAndDetail) {
+    fillSample();
     using Paths = std::vector<std::string>;
     const Paths allBySize = {"/data/", "/data/a/", "/data/a/big.iso", "/data/b/", "/data/b/mid.bin",
                              "/data/small.txt", "/data/a/empty/"};
@@ -85,42 +92,35 @@ TEST(ReportStatement, SelectsAndOrdersTheRecordsOfEachFormatAndDetail) {
     };
     for (const auto& c : cases) {
         RecordingWriter writer;
-        MessageRecorder messages;
-        ASSERT_EQ(runReport(v.database.db(), reportStatement(c.format, c.detail), c.detail, writer, nullptr, "t"),
-                  ReportOutcome::Written);
+        ASSERT_EQ(run(c.format, c.detail, writer), ReportOutcome::Written);
         EXPECT_EQ(pathsOf(writer.records), c.expected)
             << "format " << static_cast<int>(c.format) << " detail " << static_cast<int>(c.detail);
     }
 }
 
-TEST(ReportStatement, OnlyTheXmlRecordsCarryTheirParentFolder) {
-    ViewsDb v;
-    fillSample(v);
+TEST_F(ReportStatement, OnlyTheXmlRecordsCarryTheirParentFolder) {
+    fillSample();
     for (const ReportFormat format : {ReportFormat::Xml, ReportFormat::Html}) {
         RecordingWriter writer;
-        runReport(v.database.db(), reportStatement(format, ReportDetail::Summary), ReportDetail::Summary, writer,
-                  nullptr, "t");
+        run(format, ReportDetail::Summary, writer);
         ASSERT_FALSE(writer.records.empty());
         EXPECT_EQ(writer.records.back().parentFolder, format == ReportFormat::Xml ? "/data/a/" : "");
     }
 }
 
-TEST(ReportRecords, CarryTheStoredValuesWithTypeAndPathTexts) {
-    ViewsDb v;
-    v.add({"/srv/x.log", 42, "host\\ann", /*modified*/ 1166384107, /*accessed*/ 1151985900, {}});
-    v.add({"/srv/", 42, {}, {}, {}, {}});
+TEST_F(ReportRecords, CarryTheStoredValuesWithTypeAndPathTexts) {
+    scan.add({"/srv/x.log", 42, "host\\ann", /*modified*/ kDec17At1435, /*accessed*/ kJul4At0005, {}});
+    scan.add({"/srv/", 42, {}, {}, {}, {}});
     RecordingWriter writer;
-    ASSERT_EQ(runReport(v.database.db(), reportStatement(ReportFormat::Csv, ReportDetail::Detailed),
-                        ReportDetail::Detailed, writer, nullptr, "t"),
-              ReportOutcome::Written);
+    ASSERT_EQ(run(ReportFormat::Csv, ReportDetail::Detailed, writer), ReportOutcome::Written);
     ASSERT_EQ(writer.records.size(), 2u);
     const ReportRecord& file = writer.records[0];
     EXPECT_EQ(file.drive, "/");
     EXPECT_EQ(file.fullPath, "srv/x.log");
     EXPECT_EQ(file.size, 42);
     EXPECT_EQ(file.owner, "host\\ann");
-    EXPECT_EQ(file.dateModified, 1166384107);
-    EXPECT_EQ(file.dateAccessed, 1151985900);
+    EXPECT_EQ(file.dateModified, kDec17At1435);
+    EXPECT_EQ(file.dateAccessed, kJul4At0005);
     EXPECT_EQ(file.typeText(), "File");
     const ReportRecord& folder = writer.records[1];
     EXPECT_EQ(folder.typeText(), "Folder");
@@ -128,7 +128,7 @@ TEST(ReportRecords, CarryTheStoredValuesWithTypeAndPathTexts) {
     EXPECT_FALSE(folder.dateModified.has_value());
 }
 
-TEST(ReportRecords, OnlyAStoredValueWithTheText1IsAFolder) {
+TEST_F(ReportRecords, OnlyAStoredValueWithTheText1IsAFolder) {
     const struct {
         Value stored;
         bool isFolder;
@@ -143,14 +143,14 @@ TEST(ReportRecords, OnlyAStoredValueWithTheText1IsAFolder) {
 }
 
 TEST(ReportTitle, NamesTheDetailAndTheLocalTimeAndEndsWithABlank) {
-    EXPECT_EQ(reportTitle(ReportDetail::Detailed, kDec17_2006_023507PM),
+    EXPECT_EQ(reportTitle(ReportDetail::Detailed, kDec17At1435),
               "Quarrion - Detail Report (12/17/06 02:35 PM) ");
-    EXPECT_EQ(reportTitle(ReportDetail::Summary, kDec17_2006_023507PM),
+    EXPECT_EQ(reportTitle(ReportDetail::Summary, kDec17At1435),
               "Quarrion - Summary Report (12/17/06 02:35 PM) ");
 }
 
 TEST(ReportDates, AreShortLocalTimesAndEmptyWhenMissing) {
-    EXPECT_EQ(formattedReportDate(1151985900), "07/04/06 12:05 AM");
+    EXPECT_EQ(formattedReportDate(kJul4At0005), "07/04/06 12:05 AM");
     EXPECT_EQ(formattedReportDate(std::nullopt), "");
 }
 
@@ -159,25 +159,20 @@ TEST(LargeReport, StartsAbove10000Records) {
     EXPECT_TRUE(isLargeReport(10001));
 }
 
-TEST(ReportFrame, AnEmptyResultSaysSoAndHandsTheWriterNothing) {
-    ViewsDb v;
+TEST_F(ReportFrame, AnEmptyResultSaysSoAndHandsTheWriterNothing) {
     RecordingWriter writer;
     CountingProgress progress;
-    MessageRecorder messages;
-    EXPECT_EQ(runReport(v.database.db(), reportStatement(ReportFormat::Html, ReportDetail::Detailed),
-                        ReportDetail::Detailed, writer, &progress, "t"),
-              ReportOutcome::NoData);
+    EXPECT_EQ(run(ReportFormat::Html, ReportDetail::Detailed, writer, &progress), ReportOutcome::NoData);
     EXPECT_EQ(messages.messages, std::vector<std::string>{"No data to export."});
     EXPECT_EQ(writer.begunWith, -1);
     EXPECT_EQ(progress.total, -1);
 }
 
-TEST(ReportFrame, CountsTheRecordsFirstAndAdvancesProgressOncePerRecord) {
-    ViewsDb v;
-    fillSample(v);
+TEST_F(ReportFrame, CountsTheRecordsFirstAndAdvancesProgressOncePerRecord) {
+    fillSample();
     RecordingWriter writer;
     CountingProgress progress;
-    ASSERT_EQ(runReport(v.database.db(), reportStatement(ReportFormat::Csv, ReportDetail::Detailed) + ";",
+    ASSERT_EQ(runReport(scan.database.db(), reportStatement(ReportFormat::Csv, ReportDetail::Detailed) + ";",
                         ReportDetail::Detailed, writer, &progress, "t"),
               ReportOutcome::Written);
     EXPECT_EQ(writer.begunWith, 7);
@@ -188,35 +183,26 @@ TEST(ReportFrame, CountsTheRecordsFirstAndAdvancesProgressOncePerRecord) {
     EXPECT_TRUE(writer.title.rfind("Quarrion - Detail Report (", 0) == 0) << writer.title;
 }
 
-TEST(ReportFrame, AFailureIsLoggedUnderTheWritersNameAndFinishesTheProgress) {
-    ViewsDb v;
-    fillSample(v);
-    configureErrorLog(nullptr, v.dir.path());
+TEST_F(ReportFrame, AFailureIsLoggedUnderTheWritersNameAndFinishesTheProgress) {
+    fillSample();
     RecordingWriter writer;
     writer.failAt = 2;
     CountingProgress progress;
-    MessageRecorder messages;
-    EXPECT_EQ(runReport(v.database.db(), reportStatement(ReportFormat::Html, ReportDetail::Detailed),
-                        ReportDetail::Detailed, writer, &progress, "exportHTMLSizeReport"),
+    EXPECT_EQ(run(ReportFormat::Html, ReportDetail::Detailed, writer, &progress, "exportHTMLSizeReport"),
               ReportOutcome::Failed);
-    test::resetErrorLog();
     EXPECT_FALSE(writer.ended);
     EXPECT_EQ(progress.finished, 1);
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_NE(messages.messages[0].find("disk says no"), std::string::npos);
     EXPECT_NE(messages.messages[0].find("[modGlobal.exportHTMLSizeReport]"), std::string::npos);
-    const std::string log = test::readFile(v.dir / "errorLog.txt");
+    const std::string log = errorLog();
     EXPECT_EQ(log.rfind("70\tdisk says no\tmodGlobal\texportHTMLSizeReport\t", 0), 0u) << log;
 }
 
-TEST(ReportFrame, AStatementThatCannotRunIsAFailureNotAnEmptyReport) {
-    ViewsDb v;
-    configureErrorLog(nullptr, v.dir.path());
+TEST_F(ReportFrame, AStatementThatCannotRunIsAFailureNotAnEmptyReport) {
     RecordingWriter writer;
-    MessageRecorder messages;
-    EXPECT_EQ(runReport(v.database.db(), "SELECT nothing FROM nowhere", ReportDetail::Summary, writer, nullptr, "x"),
+    EXPECT_EQ(runReport(scan.database.db(), "SELECT nothing FROM nowhere", ReportDetail::Summary, writer, nullptr, "x"),
               ReportOutcome::Failed);
-    test::resetErrorLog();
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_NE(messages.messages[0], "No data to export.");
 }

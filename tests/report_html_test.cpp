@@ -2,9 +2,7 @@
 // pieces, and escaping of names that are not plain text.
 
 #include "export/html_report.h"
-
-#include "display/display_formats.h"
-#include "views_db_test.h"
+#include "report_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +12,8 @@
 namespace quarrion {
 namespace {
 
-using test::MessageRecorder;
-using test::ViewsDb;
+using test::kDec17At1435;
+using test::kJul4At0005;
 
 // The page's lines, each checked to end in CR LF and given without it.
 std::vector<std::string> pageLines(const std::string& path) {
@@ -30,12 +28,11 @@ std::vector<std::string> pageLines(const std::string& path) {
     return lines;
 }
 
-class HtmlReport : public ::testing::Test {
+class HtmlReport : public test::ReportTest {
 protected:
-    void SetUp() override { setCurrentNumberFormat({".", ","}); }
     std::vector<std::string> report(ReportDetail detail, bool ownerColumn) {
-        const std::string out = v.dir / "report.html";
-        EXPECT_TRUE(exportHTMLSizeReport(v.database.db(), reportStatement(ReportFormat::Html, detail), detail, out,
+        const std::string out = scan.dir / "report.html";
+        EXPECT_TRUE(exportHTMLSizeReport(scan.database.db(), reportStatement(ReportFormat::Html, detail), detail, out,
                                          nullptr, ownerColumn));
         return pageLines(out);
     }
@@ -46,13 +43,11 @@ protected:
             if (lines[i] != "  <TR>" && lines[i] != "  </TR>") cells.push_back(lines[i]);
         return cells;
     }
-    ViewsDb v;
-    MessageRecorder messages;
 };
 
 TEST_F(HtmlReport, IsOneTableWithTitleHeaderAndARowPerRecord) {
-    v.add({"/srv/big.iso", 1536, "host\\ann", /*modified*/ 1166384107, /*accessed*/ 1151985900, {}});
-    v.add({"/srv/", 1536, {}, {}, {}, {}});
+    scan.add({"/srv/big.iso", 1536, "host\\ann", /*modified*/ kDec17At1435, /*accessed*/ kJul4At0005, {}});
+    scan.add({"/srv/", 1536, {}, {}, {}, {}});
     const auto lines = report(ReportDetail::Detailed, true);
     const std::string title = "Quarrion - Detail Report \\(\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d [AP]M\\) ";
     ASSERT_EQ(lines.size(), 12u + 2 * 9 + 2);
@@ -87,7 +82,7 @@ TEST_F(HtmlReport, IsOneTableWithTitleHeaderAndARowPerRecord) {
 }
 
 TEST_F(HtmlReport, WithoutOwnersTheTableHasSixColumnsAndNoOwnerCells) {
-    v.add({"/srv/", 0, "host\\ann", {}, {}, {}});
+    scan.add({"/srv/", 0, "host\\ann", {}, {}, {}});
     const auto lines = report(ReportDetail::Summary, false);
     EXPECT_NE(lines[2].find("<TD colspan=6>"), std::string::npos);
     for (const std::string& line : lines) {
@@ -100,23 +95,23 @@ TEST_F(HtmlReport, WithoutOwnersTheTableHasSixColumnsAndNoOwnerCells) {
 }
 
 TEST_F(HtmlReport, NamesAreEscapedAndInvalidBytesShownAsReplacementCharacters) {
-    v.file("/m/<b>&\"q\" 'x'.txt", 1, std::string("do\xE9<>"));
-    v.file(std::string("/m/caf\xC3\xA9-\xFF.bin"), 2);
+    scan.file("/m/<b>&\"q\" 'x'.txt", 1, std::string("do\xE9<>"));
+    scan.file(std::string("/m/caf\xC3\xA9-\xFF.bin"), 2);
     const auto lines = report(ReportDetail::Detailed, true);
     const auto cells = recordCells(lines, 12);
     ASSERT_EQ(cells.size(), 14u);
     EXPECT_EQ(cells[0], "    <td>/m/caf\xC3\xA9-\xEF\xBF\xBD.bin</td>");
     EXPECT_EQ(cells[7], "    <td>/m/&lt;b&gt;&amp;&quot;q&quot; &#39;x&#39;.txt</td>");
     EXPECT_EQ(cells[12], "    <td>do\xEF\xBF\xBD&lt;&gt;&nbsp;</td>");
-    const std::string page = test::readFile(v.dir / "report.html");
+    const std::string page = test::readFile(scan.dir / "report.html");
     EXPECT_EQ(lossyUtf8(page), page) << "the page is valid UTF-8";
 }
 
 TEST_F(HtmlReport, LongPathsAreCutInto55CharacterPiecesBeforeEscaping) {
     const std::string path54 = "/p/" + std::string(51, 'n');  // 54 characters
-    v.file(path54 + "x", 3);                 // 55: one piece
-    v.file(path54 + "xy", 2);                // 56: 55 and 1
-    v.file(path54 + "&&", 1);                // cut counted on "&", not "&amp;"
+    scan.file(path54 + "x", 3);                 // 55: one piece
+    scan.file(path54 + "xy", 2);                // 56: 55 and 1
+    scan.file(path54 + "&&", 1);                // cut counted on "&", not "&amp;"
     const auto cells = recordCells(report(ReportDetail::Detailed, false), 11);
     ASSERT_EQ(cells.size(), 18u);
     EXPECT_EQ(cells[0], "    <td>" + path54 + "x</td>");

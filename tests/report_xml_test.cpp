@@ -4,9 +4,7 @@
 #include "display/display_formats.h"
 #include "export/default_date_text.h"
 #include "export/xml_report.h"
-#include "settings/error_log.h"
-#include "test_support.h"
-#include "views_db_test.h"
+#include "report_fixture.h"
 
 #include <pugixml.hpp>
 
@@ -20,21 +18,15 @@
 namespace quarrion {
 namespace {
 
-constexpr std::int64_t kDec17At1435 = 1166384107;  // 12/17/2006 02:35:07 PM, New York
+using test::kDec17At1435;
 constexpr std::int64_t kJan1Midnight = 1136091600;  // 01/01/2006 00:00:00, New York
 
-class XmlReportTest : public ::testing::Test {
+class XmlReportTest : public test::ReportTest {
 protected:
-    void SetUp() override {
-        setCurrentNumberFormat(NumberFormat{});
-        configureErrorLog(nullptr, logDir.path());
-    }
-    void TearDown() override { test::resetErrorLog(); }
-
     // Writes the summary report and parses it back; fails the test when the
     // file is not well-formed.
     bool exportReport(bool includeOwner = true) {
-        return exportXMLSizeReport(db.database.db(), reportStatement(ReportFormat::Xml, ReportDetail::Summary), out,
+        return exportXMLSizeReport(scan.database.db(), reportStatement(ReportFormat::Xml, ReportDetail::Summary), out,
                                    nullptr, includeOwner);
     }
     pugi::xml_node parsedRoot() {
@@ -54,20 +46,17 @@ protected:
         return {};
     }
 
-    test::MessageRecorder messages;
-    test::TempDir logDir;
-    test::ViewsDb db;
-    std::string out = db.dir / "report.xml";
+    std::string out = scan.dir / "report.xml";
     pugi::xml_document parsedDoc;
 };
 
 TEST_F(XmlReportTest, TheDocumentMirrorsTheFolderTreeOfEveryScannedTree) {
-    db.folder("/data/", 30);
-    db.folder("/data/music/", 20);
-    db.folder("/data/music/rock/", 5);
-    db.folder("/data/photos/", 10);
-    db.file("/data/music/song.mp3", 15);
-    db.folder("//server/share/x/", 7);
+    scan.folder("/data/", 30);
+    scan.folder("/data/music/", 20);
+    scan.folder("/data/music/rock/", 5);
+    scan.folder("/data/photos/", 10);
+    scan.file("/data/music/song.mp3", 15);
+    scan.folder("//server/share/x/", 7);
     ASSERT_TRUE(exportReport());
 
     const pugi::xml_node root = parsedRoot();
@@ -80,10 +69,10 @@ TEST_F(XmlReportTest, TheDocumentMirrorsTheFolderTreeOfEveryScannedTree) {
 }
 
 TEST_F(XmlReportTest, FoldersThatDifferOnlyInLetterCaseStayApart) {
-    db.folder("/A/", 2);
-    db.folder("/a/", 2);
-    db.folder("/A/x/", 1);
-    db.folder("/a/y/", 1);
+    scan.folder("/A/", 2);
+    scan.folder("/a/", 2);
+    scan.folder("/A/x/", 1);
+    scan.folder("/a/y/", 1);
     ASSERT_TRUE(exportReport());
 
     const pugi::xml_node root = parsedRoot();
@@ -93,15 +82,15 @@ TEST_F(XmlReportTest, FoldersThatDifferOnlyInLetterCaseStayApart) {
 }
 
 TEST_F(XmlReportTest, AnyNameGivesAWellFormedDocumentAndNamesThatLookAlikeStayApart) {
-    db.folder("/t&<>\"'] x/", 1);
-    db.folder("/t&<>\"'] x/in/", 1);
-    db.folder("/bad\xff/", 1);
-    db.folder("/bad\xff/c/", 1);
-    db.folder("/bad\xfe/", 1);
-    db.folder("/bad\xfe/d/", 1);
-    db.folder("/ctl\x01\x1f\t/", 1);
-    db.folder("/\xef\xbf\xbe/", 1);  // U+FFFE: valid UTF-8, no XML character
-    db.add({"/o/", 1, "host\\ann <&>\x02", {}, {}, {}});
+    scan.folder("/t&<>\"'] x/", 1);
+    scan.folder("/t&<>\"'] x/in/", 1);
+    scan.folder("/bad\xff/", 1);
+    scan.folder("/bad\xff/c/", 1);
+    scan.folder("/bad\xfe/", 1);
+    scan.folder("/bad\xfe/d/", 1);
+    scan.folder("/ctl\x01\x1f\t/", 1);
+    scan.folder("/\xef\xbf\xbe/", 1);  // U+FFFE: valid UTF-8, no XML character
+    scan.add({"/o/", 1, "host\\ann <&>\x02", {}, {}, {}});
     ASSERT_TRUE(exportReport());
 
     const pugi::xml_node root = parsedRoot();
@@ -118,8 +107,8 @@ TEST_F(XmlReportTest, AnyNameGivesAWellFormedDocumentAndNamesThatLookAlikeStayAp
 }
 
 TEST_F(XmlReportTest, EachFolderCarriesItsValuesInOrderUnderATitleComment) {
-    db.add({"/d/", 1536, "host\\ann", kDec17At1435, kJan1Midnight, {}});  // modified, accessed
-    db.folder("/e/", {});
+    scan.add({"/d/", 1536, "host\\ann", kDec17At1435, kJan1Midnight, {}});  // modified, accessed
+    scan.folder("/e/", {});
     ASSERT_TRUE(exportReport());
 
     const pugi::xml_node root = parsedRoot();
@@ -151,16 +140,16 @@ TEST_F(XmlReportTest, EachFolderCarriesItsValuesInOrderUnderATitleComment) {
 TEST_F(XmlReportTest, TheFileHoldsTheDocumentByteForByte) {
     // Subfolders in recorded order, which is not the order of their names,
     // so the folders of one parent arrive before the subtree of the first.
-    db.folder("/data/", 30);
-    db.folder("/data/zeta/", 5);
-    db.folder("/data/alpha/", 6);
-    db.folder("/data/alpha/inner/", 1);
-    db.folder("/data/zeta/deep/", 2);
-    db.folder("/data/zeta/deep/er/", 3);
-    db.add({"/t&<>\"' x/", 1536, "host\\ann", kDec17At1435, kJan1Midnight, {}});
-    db.folder("/A/", 1);
-    db.folder("/a/", 1);
-    db.folder("/orphan/child/", 4);
+    scan.folder("/data/", 30);
+    scan.folder("/data/zeta/", 5);
+    scan.folder("/data/alpha/", 6);
+    scan.folder("/data/alpha/inner/", 1);
+    scan.folder("/data/zeta/deep/", 2);
+    scan.folder("/data/zeta/deep/er/", 3);
+    scan.add({"/t&<>\"' x/", 1536, "host\\ann", kDec17At1435, kJan1Midnight, {}});
+    scan.folder("/A/", 1);
+    scan.folder("/a/", 1);
+    scan.folder("/orphan/child/", 4);
     ASSERT_TRUE(exportReport());
     const std::string text = test::readFile(out);
     const std::string head = "<?xml version=\"1.0\"?><!--Quarrion - Summary Report (";
@@ -185,8 +174,8 @@ TEST_F(XmlReportTest, TheFileHoldsTheDocumentByteForByte) {
 }
 
 TEST_F(XmlReportTest, WithoutOwnersNoOwnerElementIsWritten) {
-    db.add({"/d/", 1, "host\\ann", {}, {}, {}});
-    db.folder("/d/e/", 1);
+    scan.add({"/d/", 1, "host\\ann", {}, {}, {}});
+    scan.folder("/d/e/", 1);
     ASSERT_TRUE(exportReport(false));
     parsedRoot();
     EXPECT_EQ(parsedDoc.select_nodes("//owner").size(), 0u);
@@ -197,15 +186,15 @@ TEST_F(XmlReportTest, ARecordWhoseParentComesLaterOrIsItselfHangsUnderRoot) {
     // parentFolder values as no scan writes them, set by hand: the document
     // still ends, and a record goes only under a parent that comes first in
     // the order of parentFolder, then idx.
-    db.folder("/p/c/", 1);
-    db.folder("/p/", 2);     // its parentFolder "/zzz/" puts it after its child
-    db.folder("/self/", 3);  // names itself as its parent
-    db.folder("/self/x/", 4);
-    db.folder("/a/", 5);     // a and b name each other: b comes first
-    db.folder("/b/", 6);
+    scan.folder("/p/c/", 1);
+    scan.folder("/p/", 2);     // its parentFolder "/zzz/" puts it after its child
+    scan.folder("/self/", 3);  // names itself as its parent
+    scan.folder("/self/x/", 4);
+    scan.folder("/a/", 5);     // a and b name each other: b comes first
+    scan.folder("/b/", 6);
     for (const auto& [path, parentFolder] : std::vector<std::pair<std::string, std::string>>{
              {"p/", "/zzz/"}, {"self/", "/self/"}, {"a/", "/b/"}, {"b/", "/a/"}})
-        db.database.db().execute("UPDATE details SET parentFolder = ? WHERE fullPath = ?", {parentFolder, path});
+        scan.database.db().execute("UPDATE details SET parentFolder = ? WHERE fullPath = ?", {parentFolder, path});
     ASSERT_TRUE(exportReport());
 
     const pugi::xml_node root = parsedRoot();
@@ -217,19 +206,19 @@ TEST_F(XmlReportTest, ARecordWhoseParentComesLaterOrIsItselfHangsUnderRoot) {
 }
 
 TEST_F(XmlReportTest, AnEmptyResultWritesNothingAndSaysSo) {
-    db.file("/only/a-file", 3);
+    scan.file("/only/a-file", 3);
     EXPECT_FALSE(exportReport());
     EXPECT_EQ(messages.messages, std::vector<std::string>{"No data to export."});
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 TEST_F(XmlReportTest, AFailedSaveIsLoggedAndLeavesNoFile) {
-    db.folder("/d/", 1);
-    out = db.dir / "no/such/folder/report.xml";
+    scan.folder("/d/", 1);
+    out = scan.dir / "no/such/folder/report.xml";
     EXPECT_FALSE(exportReport());
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_NE(messages.messages[0].find("[modGlobal.exportXMLSizeReport]"), std::string::npos);
-    EXPECT_NE(test::readFile(logDir / "errorLog.txt").find("\texportXMLSizeReport\t"), std::string::npos);
+    EXPECT_NE(errorLog().find("\texportXMLSizeReport\t"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
