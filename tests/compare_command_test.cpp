@@ -2,6 +2,7 @@
 // in each format, and the exit status and single message line of every refusal.
 
 #include "cli/command_line.h"
+#include "command_line_fixture.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +18,8 @@ namespace {
 
 using test::TempDir;
 
-class CompareCommand : public ::testing::Test {
+class CompareCommand : public test::CommandLineTest {
 protected:
-    test::ProcessResult quarrion(std::vector<std::string> args) {
-        args.insert(args.begin(), {test::buildDir() + "quarrion", "--home", home.path()});
-        return test::runProcess(args);
-    }
     // Scans the tree into work/NAME and gives the database's path.
     std::string scan(const std::string& name, const std::string& folder = {}) {
         const std::string db = work / name;
@@ -64,7 +61,7 @@ protected:
         }
         return rows;
     }
-    TempDir home, tree, work;
+    TempDir tree, work;
 };
 
 TEST_F(CompareCommand, GivesEachFolderItsSizeBeforeAndAfterWhateverHappenedToIt) {

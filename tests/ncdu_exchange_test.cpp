@@ -3,6 +3,7 @@
 // from `quarrion export-ncdu`, and the files that are refused.
 #include "cli/command_line.h"
 #include "store/database.h"
+#include "command_line_fixture.h"
 #include "test_support.h"
 
 #include <sched.h>
@@ -24,7 +25,7 @@ constexpr const char* kRowColumns =
     "drive, fullPath, fileName, extension, description, size, parentFolder, isFolder, allocatedSize,"
     " scanCompleteTime IS NOT NULL";
 
-class NcduExchange : public ::testing::Test {
+class NcduExchange : public test::CommandLineTest {
 protected:
     void SetUp() override {
         ASSERT_EQ(access(kNcdu, X_OK), 0) << "ncdu is missing: tools/setup installs it";
@@ -34,10 +35,6 @@ protected:
         chmod(home.path().c_str(), 0777);
     }
 
-    test::ProcessResult quarrion(std::vector<std::string> args) {
-        args.insert(args.begin(), {test::buildDir() + "quarrion", "--home", home.path()});
-        return test::runProcess(args);
-    }
     // Runs argv as the unprivileged user (so the locked folder is unreadable
     // even to a root test run); its exit status.
     int runUnprivileged(const std::vector<std::string>& argv) {
@@ -108,7 +105,7 @@ protected:
             chmod((tree / folder).c_str(), 0755);
     }
 
-    TempDir home, tree, out;
+    TempDir tree, out;
 };
 
 TEST_F(NcduExchange, AnImportOfNcdusScanGivesTheRowsAndTreeOfQuarrionsOwnScanWithoutTimesAndOwners) {

@@ -5,6 +5,7 @@
 #include "platform/file_system.h"
 #include "platform/temporary_file.h"
 #include "store/database.h"
+#include "command_line_fixture.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -27,12 +28,8 @@ namespace {
 
 using test::TempDir;
 
-class ReportCommand : public ::testing::Test {
+class ReportCommand : public test::CommandLineTest {
 protected:
-    test::ProcessResult quarrion(std::vector<std::string> args) {
-        args.insert(args.begin(), {test::buildDir() + "quarrion", "--home", home.path()});
-        return test::runProcess(args);
-    }
     // A scan database of a small tree: two folders, three files.
     const std::string& scannedDb() {
         if (scanned_.empty()) {
@@ -48,7 +45,7 @@ protected:
     static std::size_t lineCount(const std::string& text) {
         return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
     }
-    TempDir home, tree, work;
+    TempDir tree, work;
 
 private:
     std::string scanned_;

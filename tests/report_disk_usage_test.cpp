@@ -7,6 +7,7 @@
 #include "platform/file_system.h"
 #include "platform/temporary_file.h"
 #include "store/database.h"
+#include "command_line_fixture.h"
 #include "test_support.h"
 #include "xlsx_reader.h"
 
@@ -79,20 +80,16 @@ const FormatCase kFormats[] = {
     {"xml", "sizeBytes", "allocatedSize", readXml},
 };
 
-class ReportDiskUsage : public ::testing::Test {
+class ReportDiskUsage : public test::CommandLineTest {
 protected:
     void SetUp() override {
         test::writeFile(home / "settings.ini", "");
         ASSERT_EQ(quarrion({"scan", tree.path(), "--db", db, "--no-owners"}).status, kExitOk);
     }
-    test::ProcessResult quarrion(std::vector<std::string> args) {
-        args.insert(args.begin(), {test::buildDir() + "quarrion", "--home", home.path()});
-        return test::runProcess(args);
-    }
     std::int64_t apparentSize() const {
         return test::DiskUsageTree::kSparseSize + 3 * test::DiskUsageTree::kLinkedSize + 10 + 30000;
     }
-    TempDir home, tree, work;
+    TempDir tree, work;
     test::DiskUsageTree usage{tree.path()};
     std::string db = work / "scan.db";
 };

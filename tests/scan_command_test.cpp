@@ -3,6 +3,7 @@
 #include "cli/scan_command.h"
 #include "platform/file_system.h"
 #include "store/database.h"
+#include "command_line_fixture.h"
 #include "test_support.h"
 
 #include <fcntl.h>
@@ -19,12 +20,8 @@ namespace {
 
 using test::TempDir;
 
-class ScanCommand : public ::testing::Test {
+class ScanCommand : public test::CommandLineTest {
 protected:
-    test::ProcessResult quarrion(std::vector<std::string> args) {
-        args.insert(args.begin(), {test::buildDir() + "quarrion", "--home", home.path()});
-        return test::runProcess(args);
-    }
     std::int64_t count(const std::string& dbPath, const std::string& sql) {
         Database db;
         db.open(dbPath);
@@ -39,7 +36,7 @@ protected:
         if (pipe) pclose(pipe);
         return names;
     }
-    TempDir home, tree, out;
+    TempDir tree, out;
 };
 
 TEST_F(ScanCommand, WritesDetailsAndANodesTreeAndEndsWithTheFinishingText) {
