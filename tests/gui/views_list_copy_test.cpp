@@ -8,6 +8,7 @@
 #include "views/totals_list.h"
 
 #include "../xlsx_reader.h"
+#include "list_rows.h"
 #include "window_test_fixture.h"
 
 #include <QClipboard>
@@ -26,8 +27,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace quarrion::test {
 namespace {

@@ -7,6 +7,7 @@
 #include "views/totals_list.h"
 
 #include "../views_db_test.h"
+#include "list_rows.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -20,6 +21,8 @@
 namespace quarrion {
 namespace {
 
+using test::column;
+using test::rowTexts;
 using test::ViewsDb;
 
 std::int64_t localTime(int year, int month, int day, int hour, int minute, int second) {
@@ -27,12 +30,6 @@ std::int64_t localTime(int year, int month, int day, int hour, int minute, int s
     t.tm_year = year - 1900, t.tm_mon = month - 1, t.tm_mday = day;
     t.tm_hour = hour, t.tm_min = minute, t.tm_sec = second, t.tm_isdst = -1;
     return static_cast<std::int64_t>(std::mktime(&t));
-}
-
-QStringList column(const ResultList& list, int c) {
-    QStringList out;
-    for (std::int64_t r = 0; r < list.rowTotal(); ++r) out << list.text(r, c);
-    return out;
 }
 
 class FileListTest : public ::testing::Test {
@@ -50,16 +47,16 @@ TEST_F(FileListTest, ShowsTheFolderEntriesWithTheirFiveColumns) {
     v.file("/d/Music/song.mp3", 1048576);  // one level down: not listed
     list.updateFolder("/d/");
     ASSERT_EQ(list.rowTotal(), 2);
-    EXPECT_EQ(list.text(0, 0), "report.pdf");
-    EXPECT_EQ(list.text(0, 1), "1.5 Kb");
-    EXPECT_EQ(list.text(0, 2), "host\\ann");
-    EXPECT_EQ(list.text(0, 3), "03/07/2006 01:05:09 PM");
-    EXPECT_EQ(list.text(0, 4), "03/07/2006 01:06:09 PM");
+    // Name, Size, Owner, Modified, Accessed, and the Before and Change of a
+    // comparison (hidden, empty).
+    EXPECT_EQ(rowTexts(list, 0),
+              (QStringList{"report.pdf", "1.5 Kb", "host\\ann", "03/07/2006 01:05:09 PM", "03/07/2006 01:06:09 PM",
+                           "", ""}));
     EXPECT_EQ(list.rows().row(0).key, "/d/report.pdf");
     EXPECT_EQ(list.rows().row(0).kind, RowKind::File);
-    EXPECT_EQ(list.text(1, 0), "Music");  // no trailing "/"
+    // A folder's name has no trailing "/"; a time not recorded shows nothing.
+    EXPECT_EQ(rowTexts(list, 1), (QStringList{"Music", "1.0 Mb", "", "", "", "", ""}));
     EXPECT_EQ(list.rows().row(1).kind, RowKind::Folder);
-    EXPECT_EQ(list.text(1, 3), "");       // no time recorded
     const QStringList headers = {"Name", "Size", "Owner", "Modified", "Accessed"};
     for (int c = 0; c < 5; ++c) EXPECT_EQ(list.model()->headerData(c, Qt::Horizontal).toString(), headers[c]);
 }
@@ -224,17 +221,17 @@ QString formatAsHex(double number) { return QString::number(static_cast<int>(num
 
 TEST(ResultListColumns, AFormattedColumnShowsItsNumbersAndTheTextOfCellsWithout) {
     int sortColumn = 1, sortOrder = 0;
-    ResultList list({{"Name", ColumnKind::Text, 1000}, {"Value", ColumnKind::Number, 1000, formatAsHex}}, sortColumn, sortOrder);
+    ResultList list({{"Name", ColumnKind::Text, 1000}, {"Value", ColumnKind::Number, 1000, formatAsHex}}, sortColumn,
+                    sortOrder);
     ListRow withNumber, without;
     withNumber.key = "a";
     withNumber.cells = {{"a", std::nullopt}, {"ignored", 255.0}};
     without.key = "b";
     without.cells = {{"b", std::nullopt}, {"n/a", std::nullopt}};
     list.rows().append({withNumber, without});
-    EXPECT_EQ(list.text(0, 1), "ff");
+    EXPECT_EQ(rowTexts(list, 0), (QStringList{"a", "ff"}));  // an unformatted column shows its text
     EXPECT_EQ(list.model()->data(list.model()->index(0, 1), Qt::DisplayRole).toString(), "ff");
-    EXPECT_EQ(list.text(1, 1), "n/a");
-    EXPECT_EQ(list.text(0, 0), "a");  // an unformatted column shows its text
+    EXPECT_EQ(rowTexts(list, 1), (QStringList{"b", "n/a"}));
 }
 
 TEST(ResultListColumns, TextSortsAsTheCaseInsensitiveCompareOfQt) {
@@ -273,21 +270,17 @@ TEST_F(TotalsListTest, ExtensionRowsGroupCaseAndShowLowerCase) {
     v.file("/p/ends.", 7, "host\\bob");
     types.updateFolder("/p/");
     ASSERT_EQ(types.rowTotal(), 3);
-    const std::int64_t jpg = types.rows().find("KEY_jpg");
-    ASSERT_GE(jpg, 0);
-    EXPECT_EQ(types.text(jpg, 0), "jpg");
-    EXPECT_EQ(types.text(jpg, 1), "1.5 Kb");
-    EXPECT_EQ(types.text(jpg, 2), "2");
-    const std::int64_t none = types.rows().find("KEY_(no extension)");
-    EXPECT_EQ(types.text(none, 0), "(no extension)");
-    const std::int64_t dotted = types.rows().find("KEY_");
-    ASSERT_GE(dotted, 0);
-    EXPECT_EQ(types.text(dotted, 0), "");
-    EXPECT_EQ(types.text(dotted, 2), "1");
+    const auto rowOfKey = [](const ResultList& list, const std::string& key) {
+        const std::int64_t row = list.rows().find(key);
+        return row < 0 ? QStringList{} : rowTexts(list, row);
+    };
+    EXPECT_EQ(rowOfKey(types, "KEY_jpg"), (QStringList{"jpg", "1.5 Kb", "2"}));
+    EXPECT_EQ(rowOfKey(types, "KEY_(no extension)"), (QStringList{"(no extension)", "5 bytes", "1"}));
+    EXPECT_EQ(rowOfKey(types, "KEY_"), (QStringList{"", "7 bytes", "1"}));
 
     owners.updateFolder("/p/");
     ASSERT_EQ(owners.rowTotal(), 2);
-    EXPECT_EQ(owners.text(owners.rows().find("KEY_host\\ann"), 2), "2");
+    EXPECT_EQ(rowOfKey(owners, "KEY_host\\ann"), (QStringList{"host\\ann", "1.5 Kb", "2"}));
     const QStringList headers = {"Owner", "Total Size", "File Count"};
     for (int c = 0; c < 3; ++c) EXPECT_EQ(owners.model()->headerData(c, Qt::Horizontal).toString(), headers[c]);
 }

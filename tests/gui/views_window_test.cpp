@@ -8,6 +8,7 @@
 #include "views/totals_list.h"
 
 #include "tree/folder_tree.h"
+#include "list_rows.h"
 #include "window_test_fixture.h"
 
 #include <QBarSet>
@@ -30,9 +31,6 @@
 #include <atomic>
 #include <map>
 #include <ostream>
-
-// Readable texts in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace quarrion::test {
 namespace {
@@ -60,11 +58,6 @@ protected:
     void showTab(int tab) {
         window->tabs()->setCurrentIndex(tab);
         QApplication::processEvents();
-    }
-    static QStringList column(const ResultList& list, int c) {
-        QStringList out;
-        for (std::int64_t r = 0; r < list.rowTotal(); ++r) out << list.text(r, c);
-        return out;
     }
     static std::map<QString, QStringList> rowsByName(const ResultList& list) {
         std::map<QString, QStringList> out;
