@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <ostream>
+#include <string>
+
 namespace quarrion {
 namespace {
 
@@ -41,6 +45,27 @@ public:
     int finished = 0;
 };
 
+
+// The fields of a record that every format shows, compared whole and
+// printed whole when they differ.
+struct RecordRow {
+    std::string drive, fullPath;
+    std::int64_t size = 0;
+    std::string owner;
+    std::optional<std::int64_t> modified, accessed;
+    std::string type;
+    bool operator==(const RecordRow&) const = default;
+};
+
+void PrintTo(const RecordRow& r, std::ostream* out) {
+    const auto time = [](const std::optional<std::int64_t>& t) { return t ? std::to_string(*t) : "none"; };
+    *out << "{" << r.drive << "|" << r.fullPath << "|" << r.size << "|" << r.owner << "|" << time(r.modified) << "|"
+         << time(r.accessed) << "|" << r.type << "}";
+}
+
+RecordRow rowOf(const ReportRecord& r) {
+    return {r.drive, r.fullPath, r.size, r.owner, r.dateModified, r.dateAccessed, r.typeText()};
+}
 
 std::vector<std::string> pathsOf(const std::vector<ReportRecord>& records) {
     std::vector<std::string> paths;
@@ -114,18 +139,9 @@ TEST_F(ReportRecords, CarryTheStoredValuesWithTypeAndPathTexts) {
     RecordingWriter writer;
     ASSERT_EQ(run(ReportFormat::Csv, ReportDetail::Detailed, writer), ReportOutcome::Written);
     ASSERT_EQ(writer.records.size(), 2u);
-    const ReportRecord& file = writer.records[0];
-    EXPECT_EQ(file.drive, "/");
-    EXPECT_EQ(file.fullPath, "srv/x.log");
-    EXPECT_EQ(file.size, 42);
-    EXPECT_EQ(file.owner, "host\\ann");
-    EXPECT_EQ(file.dateModified, kDec17At1435);
-    EXPECT_EQ(file.dateAccessed, kJul4At0005);
-    EXPECT_EQ(file.typeText(), "File");
-    const ReportRecord& folder = writer.records[1];
-    EXPECT_EQ(folder.typeText(), "Folder");
-    EXPECT_EQ(folder.owner, "");
-    EXPECT_FALSE(folder.dateModified.has_value());
+    EXPECT_EQ(rowOf(writer.records[0]),
+              (RecordRow{"/", "srv/x.log", 42, "host\\ann", kDec17At1435, kJul4At0005, "File"}));
+    EXPECT_EQ(rowOf(writer.records[1]), (RecordRow{"/", "srv/", 42, "", std::nullopt, std::nullopt, "Folder"}));
 }
 
 TEST_F(ReportRecords, OnlyAStoredValueWithTheText1IsAFolder) {
