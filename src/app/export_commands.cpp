@@ -43,7 +43,6 @@ private:
 
 // Shows the options dialog; false when it was closed without OK.
 bool askReportOptions(MainWindow& window, ExportOptions& options) {
-    options.exportType = 0;
     ExportDialog dialog(options, &window);
     runModalDialog(window.commandHooks(), dialog);
     return !options.cancelExport;

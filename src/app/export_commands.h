@@ -22,9 +22,9 @@ QString reportFilter(ReportFormat format);
 QString reportExtension(ReportFormat format);
 
 // Runs one report command over the window's scan database:
-// - Html, Csv, Excel: the "Export" options dialog first (exportType reset to
-//   0); a dialog closed without OK ends the command. Xml asks nothing and
-//   always reports the summary.
+// - Html, Csv, Excel: the "Export" options dialog first; a dialog closed
+//   without OK ends the command. Xml asks nothing and always reports the
+//   summary.
 // - Html, Csv, Xml: the save dialog with the format's filter and the default
 //   name mm-dd-yyyy-hh-nn-ss + extension; an empty choice ends the command,
 //   and so does No to "Overwrite existing file?". The written file is then

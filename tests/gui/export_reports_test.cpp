@@ -90,7 +90,6 @@ TEST_F(ReportCommands, AnHtmlSummaryIsWrittenWhereChosenAndOpened) {
     EXPECT_EQ(optionDialogs, 1);
     EXPECT_TRUE(summaryPreselected);
     EXPECT_EQ(window->exportOptions().detail, ReportDetail::Summary);
-    EXPECT_EQ(window->exportOptions().exportType, 0);
     ASSERT_EQ(saveRequests.size(), 1u);
     EXPECT_EQ(saveRequests[0].filter, QStringLiteral("HTML Files (*.html);;All Files (*.*)"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d-\\d\\d-\\d{4}-\\d\\d-\\d\\d-\\d\\d\\.html$"))
