@@ -70,25 +70,20 @@ TEST_F(ExcelReportTest, TheSheetHoldsTitleHeadersAndOneRowPerRecordLargestFirst)
         EXPECT_EQ(style(cells.at(ref)).fontSize, 8) << ref;
     }
 
-    // Largest first: the file, then the folder.
-    EXPECT_EQ(cells.at("A4").text, "/data/big.iso");
-    ASSERT_TRUE(cells.at("B4").isNumber);
-    EXPECT_EQ(cells.at("B4").text, "3145728");
+    // Largest first: the file, then the folder. The dates are sheet dates
+    // (numbers), checked apart from the texts.
+    using Texts = std::vector<std::string>;
+    EXPECT_EQ(test::sheetRowTexts(cells, 4, "ABCDFG"), (Texts{"/data/big.iso", "3145728", "3.0 Mb", "", "", "File"}));
+    EXPECT_EQ(test::sheetRowTexts(cells, 5, "ABCEFG"), (Texts{"/data/", "1536", "1.5 Kb", "", "host\\ann", "Folder"}));
+    EXPECT_TRUE(cells.at("B4").isNumber);
     EXPECT_FALSE(cells.at("C4").isNumber);
-    EXPECT_EQ(cells.at("C4").text, "3.0 Mb");
     EXPECT_EQ(cells.count("D4"), 0u) << "no access time: a blank cell";
+    EXPECT_EQ(cells.count("F4"), 0u);
+    EXPECT_EQ(cells.count("E5"), 0u);
     ASSERT_TRUE(cells.at("E4").isNumber) << "a date is a sheet date";
     EXPECT_NEAR(std::stod(cells.at("E4").text), kDec17At1435Serial, 1e-6);
     EXPECT_EQ(style(cells.at("E4")).numberFormat, "mm/dd/yy hh:mm AM/PM");
-    EXPECT_EQ(cells.count("F4"), 0u);
-    EXPECT_EQ(cells.at("G4").text, "File");
-
-    EXPECT_EQ(cells.at("A5").text, "/data/");
-    EXPECT_EQ(cells.at("B5").text, "1536");
-    EXPECT_EQ(cells.at("C5").text, "1.5 Kb");
     EXPECT_NEAR(std::stod(cells.at("D5").text), kDec17At1435Serial, 1e-6);
-    EXPECT_EQ(cells.at("F5").text, "host\\ann");
-    EXPECT_EQ(cells.at("G5").text, "Folder");
     for (const char* ref : {"A4", "B4", "C4", "E4", "G4", "A5", "B5", "C5", "D5", "F5", "G5"}) {
         EXPECT_FALSE(style(cells.at(ref)).bold) << ref;
         EXPECT_EQ(style(cells.at(ref)).fontSize, 8) << ref;

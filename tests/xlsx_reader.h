@@ -133,6 +133,18 @@ inline std::map<std::string, SheetCell> sheetCells(const std::string& sheetXml) 
     return cells;
 }
 
+// The texts of one row's cells in the given columns ("ABG": A, B and G),
+// "" for a cell the row lacks, to compare a row whole.
+inline std::vector<std::string> sheetRowTexts(const std::map<std::string, SheetCell>& cells, int row,
+                                              const std::string& columns) {
+    std::vector<std::string> texts;
+    for (const char column : columns) {
+        const auto cell = cells.find(std::string(1, column) + std::to_string(row));
+        texts.push_back(cell == cells.end() ? std::string() : cell->second.text);
+    }
+    return texts;
+}
+
 // The merged ranges of a worksheet ("A1:C1").
 inline std::vector<std::string> mergedRanges(const std::string& sheetXml) {
     std::vector<std::string> ranges;
