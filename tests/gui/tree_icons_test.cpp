@@ -106,7 +106,8 @@ protected:
 
     void addRows(int count, const std::string& path) {
         std::vector<ListRow> rows;
-        for (int i = 0; i < count; ++i) rows.push_back({path, RowKind::Group, {{QString::number(i), std::nullopt}}, {}});
+        for (int i = 0; i < count; ++i)
+            rows.push_back({path, RowKind::Group, {{QString::number(i), std::nullopt}}, {}});
         list.rows().append(std::move(rows));
     }
 

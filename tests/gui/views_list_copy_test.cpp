@@ -114,7 +114,8 @@ protected:
     MessageRecorder messages;
     RecordingOpener opener;
     int sortColumn = 1, sortOrder = 0;
-    ResultList list{{{"Name", ColumnKind::Text, 3120}, {"Size", ColumnKind::Size, 1500}, {"Count", ColumnKind::Number, 6000}}, sortColumn, sortOrder};
+    ResultList list{{{"Name", ColumnKind::Text, 3120}, {"Size", ColumnKind::Size, 1500}, {"Count", ColumnKind::Number, 6000}},
+                    sortColumn, sortOrder};
     QProgressBar progress;
 };
 
