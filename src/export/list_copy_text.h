@@ -17,8 +17,6 @@ public:
     const std::string& text() const { return text_; }
     // Appends piece (any bytes; an empty piece changes nothing).
     void append(std::string_view piece) { text_.append(piece); }
-    // Makes room for at least this many characters in all.
-    void reserve(std::size_t characters) { text_.reserve(characters); }
 
 private:
     std::string text_;
@@ -53,7 +51,6 @@ public:
     void addField(std::string_view value);
 
     const std::string& text() const { return text_.text(); }
-    void reserve(std::size_t characters) { text_.reserve(characters); }
 
 private:
     TextBuilder text_;
