@@ -18,7 +18,6 @@ class IniFile {
 public:
     // The full path of the settings file.
     void setINIPath(const std::string& path) { iniPath_ = path; }
-    const std::string& INIPath() const { return iniPath_; }
 
     // The stored text, or defaultValue when the file, section or key is missing.
     std::string value(const std::string& section, const std::string& key,
