@@ -93,6 +93,13 @@ TEST(GroupTotals, FoldersDifferingOnlyInCaseStayApart) {
     EXPECT_EQ(totalsOf(v, "/m/", TotalsGroup::Extension).at("png").first, 7);
 }
 
+// Copies of the entries the reader visits.
+std::vector<FolderEntry> entriesIn(FolderEntryReader& reader, const std::string& folderKey, std::int64_t afterIdx) {
+    std::vector<FolderEntry> entries;
+    reader.visit(folderKey, afterIdx, [&](const FolderEntry& entry) { entries.push_back(entry); });
+    return entries;
+}
+
 TEST(FolderEntries, ComeInRecordingOrderFromAGivenPointOn) {
     ViewsDb v;
     v.file("/f/b.txt", 5, "host\\ann");
@@ -100,7 +107,7 @@ TEST(FolderEntries, ComeInRecordingOrderFromAGivenPointOn) {
     v.file("/f/sub/deeper.txt", 9);
     v.add({"/f/a.txt", std::nullopt, {}, 1136091600, 1136091601, {}});
     FolderEntryReader reader(v.database.db());
-    const auto all = reader.read("/f/", 0);
+    const auto all = entriesIn(reader, "/f/", 0);
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[0].path, "/f/b.txt");
     EXPECT_EQ(all[0].owner, "host\\ann");
@@ -108,30 +115,30 @@ TEST(FolderEntries, ComeInRecordingOrderFromAGivenPointOn) {
     EXPECT_TRUE(all[1].isFolder);
     EXPECT_FALSE(all[2].size.has_value());
     EXPECT_EQ(all[2].dateModified, 1136091600);
-    const auto later = reader.read("/f/", all[1].idx);
+    const auto later = entriesIn(reader, "/f/", all[1].idx);
     ASSERT_EQ(later.size(), 1u);
     EXPECT_EQ(later[0].path, "/f/a.txt");
 }
 
-TEST(FolderEntries, AreVisitedOneAtATimeInTheOrderReadGivesThem) {
+TEST(FolderEntries, AreVisitedOneAtATimeAndNothingIsLeftOverFromTheEntryBefore) {
     ViewsDb v;
     v.add({"/f/b.txt", 5, "host\\ann", 1136091600, 1136091601, {}});
     v.folder("/f/sub/", 9);
     v.add({"/f/a-name-longer-than-any-before-it.txt", std::nullopt, {}, {}, {}, {}});
     v.file("/g/elsewhere", 1);
     FolderEntryReader reader(v.database.db());
-    const auto read = reader.read("/f/", 0);
     std::vector<FolderEntry> visited;
     EXPECT_EQ(reader.visit("/f/", 0, [&](const FolderEntry& e) { visited.push_back(e); }), 3);
-    ASSERT_EQ(visited.size(), read.size());
-    for (std::size_t i = 0; i < read.size(); ++i) EXPECT_EQ(visited[i].path, read[i].path);
-    // Nothing is left over from the entry before.
+    ASSERT_EQ(visited.size(), 3u);
+    EXPECT_EQ(visited[0].path, "/f/b.txt");
+    EXPECT_EQ(visited[1].path, "/f/sub/");
+    EXPECT_EQ(visited[2].path, "/f/a-name-longer-than-any-before-it.txt");
     EXPECT_EQ(visited[2].owner, "");
     EXPECT_FALSE(visited[2].size.has_value());
     EXPECT_FALSE(visited[2].dateModified.has_value());
     EXPECT_FALSE(visited[2].isFolder);
     EXPECT_TRUE(visited[1].isFolder);
-    EXPECT_EQ(reader.visit("/f/", read.back().idx, [](const FolderEntry&) {}), 0);
+    EXPECT_EQ(reader.visit("/f/", visited.back().idx, [](const FolderEntry&) {}), 0);
 }
 
 TEST(ChartItems, FilesAndSizedSubfoldersSortedAscendingWithOrWithoutTheIndexOfSubfolders) {

@@ -42,12 +42,6 @@ std::int64_t FolderEntryReader::visit(const std::string& folderKey, std::int64_t
     return visited;
 }
 
-std::vector<FolderEntry> FolderEntryReader::read(const std::string& folderKey, std::int64_t afterIdx) {
-    std::vector<FolderEntry> entries;
-    visit(folderKey, afterIdx, [&](const FolderEntry& entry) { entries.push_back(entry); });
-    return entries;
-}
-
 std::vector<GroupTotal> readGroupTotals(Database& db, const std::string& folderKey, TotalsGroup group) {
     // One snapshot for every statement below: a walk may commit in between.
     Transaction snapshot(db);

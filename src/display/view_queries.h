@@ -40,11 +40,10 @@ class FolderEntryReader {
 public:
     explicit FolderEntryReader(Database& db, SizeMeasure measure = SizeMeasure::Apparent);
     // Every entry whose parentFolder is folderKey and whose idx is greater
-    // than afterIdx (0 = from the start), by idx. Raises DatabaseError.
-    std::vector<FolderEntry> read(const std::string& folderKey, std::int64_t afterIdx);
-    // The same entries handed to visit one at a time, in one FolderEntry
-    // that each next entry overwrites (so that long folders are read without
-    // keeping a copy of every row). Returns how many were visited.
+    // than afterIdx (0 = from the start), handed to visit one at a time by
+    // idx, in one FolderEntry that each next entry overwrites (so that long
+    // folders are read without keeping a copy of every row). Returns how
+    // many were visited. Raises DatabaseError.
     std::int64_t visit(const std::string& folderKey, std::int64_t afterIdx,
                        const std::function<void(const FolderEntry&)>& visitor);
 
