@@ -25,8 +25,9 @@ struct RgbColor {
 
 inline constexpr RgbColor kBarColor{175, 197, 228};
 
-// The pie palette: slice n (1 to 10) of a pie. Other n give the bar colour.
-RgbColor getChartColor(int n);
+// The pie palette: the colour of a pie's slice (0 to 9); any other slice
+// gives the bar colour.
+RgbColor getChartColor(int slice);
 
 enum class ChartMode { Bar, Pie };
 

@@ -118,9 +118,9 @@ TEST_F(ChartTest, APieOfFourteenFoldersHasTheTenLargestSlicesInThePalette) {
     ASSERT_EQ(pie->count(), 10);
     EXPECT_EQ(labels().front(), "f5");
     EXPECT_EQ(labels().back(), "f14");
-    for (int n = 1; n <= 10; ++n) {
+    for (int n = 0; n < 10; ++n) {
         const RgbColor c = getChartColor(n);
-        EXPECT_EQ(pie->slices().at(n - 1)->color(), QColor(c.red, c.green, c.blue)) << n;
+        EXPECT_EQ(pie->slices().at(n)->color(), QColor(c.red, c.green, c.blue)) << n;
     }
     EXPECT_TRUE(chart.chart()->legend()->isVisible());
     const auto markers = chart.chart()->legend()->markers(pie);
