@@ -128,6 +128,18 @@ double median(int runs, const std::function<void()>& before, const std::function
     return times[times.size() / 2];
 }
 
+// The process's peak resident memory (VmHWM), in megabytes.
+long peakResidentMegabytes() {
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return -1;
+    char line[256];
+    long kilobytes = -1;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kilobytes) == 1) break;
+    std::fclose(status);
+    return kilobytes < 0 ? -1 : kilobytes / 1024;
+}
+
 void report(const char* what, double ms, double target) {
     std::printf("%-58s %9.1f ms   (target < %.0f ms: %s)\n", what, ms, target, ms < target ? "met" : "MISSED");
 }
@@ -220,8 +232,6 @@ int main(int argc, char** argv) {
     }
     report("type totals refresh in place (same folder)", median(runs, [] {}, [&] { types.updateFolder("/data/deep/"); }),
            100);
-    std::printf("%-58s %9.1f ms   (for information)\n", "type totals below the root grouped from every row",
-                millis([&] { readGroupTotalsOfRows(db.views(), "/", TotalsGroup::Extension); }));
     {
         // As while the root is still being walked: it and /data/ have no
         // stored totals yet, the folders finished below them have.
@@ -259,6 +269,13 @@ int main(int argc, char** argv) {
                chart.grab();
            }),
            200);
+
+    // The old way of the totals, for comparison; it is not a path of the
+    // window, so the views' own peak memory is taken before it.
+    std::printf("%-58s %9ld MB\n", "peak memory of the run so far", peakResidentMegabytes());
+    std::printf("%-58s %9.1f ms   (for information)\n", "type totals below the root grouped from every row",
+                millis([&] { readGroupTotalsOfRows(db.views(), "/", TotalsGroup::Extension); }));
+    std::printf("%-58s %9ld MB\n", "peak memory with that grouping", peakResidentMegabytes());
 
     db.close();
     std::remove(dbPath.c_str());
