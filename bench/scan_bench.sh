@@ -6,6 +6,11 @@
 #
 #   bench/scan_bench.sh [BUILD_DIR] [RUNS]
 #
+# With QUARRION_BENCH_COLD=1, run as root, it also times gdu, du and quarrion
+# on the 1M tree with the page cache dropped before each run (the first scan
+# after a boot), and prints their ratio to gdu. Dropping the cache slows every
+# other program on the machine for a while, so it is never done unasked.
+#
 # Trees are made once under $QUARRION_BENCH_DIR (default /tmp/quarrion-bench)
 # and kept for later runs; delete that folder to make them anew.
 set -euo pipefail
@@ -14,8 +19,13 @@ build="${1:-$here/../build}"
 runs="${2:-5}"
 quarrion="$build/quarrion"
 work="${QUARRION_BENCH_DIR:-/tmp/quarrion-bench}"
+cold="${QUARRION_BENCH_COLD:-0}"
 [ -x "$quarrion" ] || { echo "scan_bench: no $quarrion (build first)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "scan_bench: GNU time (/usr/bin/time) is needed" >&2; exit 1; }
+if [ "$cold" = 1 ] && [ "$(id -u)" != 0 ]; then
+    echo "scan_bench: QUARRION_BENCH_COLD=1 needs root (to drop the page cache)" >&2
+    exit 1
+fi
 mkdir -p "$work"
 
 make_tree() {  # name entries
@@ -28,12 +38,19 @@ make_tree() {  # name entries
     fi
 }
 
+dropCaches=0
+drop_caches() {
+    sync
+    echo 3 >/proc/sys/vm/drop_caches
+}
+
 # median of the elapsed seconds and the largest peak memory (KB) of RUNS runs
 measure() {  # label command...
     local label="$1"; shift
     local times=() peak=0
     for ((i = 0; i < runs; i++)); do
         rm -f "$work/scan.db"
+        [ "$dropCaches" = 1 ] && drop_caches
         /usr/bin/time -o "$work/time.txt" -f "%e %M" "$@" >/dev/null 2>"$work/err.txt" ||
             { echo "scan_bench: $label failed: $(cat "$work/err.txt")" >&2; exit 1; }
         read -r seconds kb <"$work/time.txt"
@@ -43,6 +60,21 @@ measure() {  # label command...
     local median
     median="$(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')"
     echo "$label $median $peak"
+}
+
+# A table of measure lines, with each line's ratio to the first one's time.
+table() {  # entries base-label line...
+    local entries="$1" base="$2"; shift 2
+    printf '| %-22s | %8s | %12s | %9s | %8s |\n' tool seconds entries/sec "peak MB" "× $base"
+    printf '|%s|%s|%s|%s|%s|\n' ------------------------ ---------: -------------: ----------: ---------:
+    local baseSeconds
+    baseSeconds="$(echo "$1" | awk '{print $(NF-1)}')"
+    for line in "$@"; do
+        echo "$line" | awk -v n="$entries" -v f="$baseSeconds" '{
+            kb = $NF; s = $(NF-1); label = $1; for (i = 2; i < NF-1; i++) label = label " " $i;
+            rate = s > 0 ? sprintf("%d", n / s) : "-";
+            printf "| %-22s | %8.2f | %12s | %9.1f | %8.2f |\n", label, s, rate, kb / 1024, s / f }'
+    done
 }
 
 report() {  # name
@@ -65,18 +97,21 @@ report() {  # name
     echo
     echo "### $1: $entries entries, median of $runs warm runs"
     echo
-    printf '| %-22s | %8s | %12s | %9s | %8s |\n' tool seconds entries/sec "peak MB" "× find"
-    printf '|%s|%s|%s|%s|%s|\n' ------------------------ ---------: -------------: ----------: ---------:
-    local findSeconds
-    findSeconds="$(echo "${lines[0]}" | awk '{print $(NF-1)}')"
-    for line in "${lines[@]}"; do
-        echo "$line" | awk -v n="$entries" -v f="$findSeconds" '{
-            kb = $NF; s = $(NF-1); label = $1; for (i = 2; i < NF-1; i++) label = label " " $i;
-            rate = s > 0 ? sprintf("%d", n / s) : "-";
-            printf "| %-22s | %8.2f | %12s | %9.1f | %8.2f |\n", label, s, rate, kb / 1024, s / f }'
-    done
+    table "$entries" find "${lines[@]}"
     echo
     echo "database: $dbBytes bytes, $((dbBytes / entries)) bytes per entry"
+    if [ "$cold" = 1 ] && [ "$1" = tree-1m ] && command -v gdu >/dev/null; then
+        dropCaches=1
+        local coldLines=()
+        coldLines+=("$(measure gdu gdu -n -p "$tree")")
+        coldLines+=("$(measure du du -s "$tree")")
+        coldLines+=("$(measure "quarrion --no-owners" "$quarrion" scan "$tree" --no-owners --db "$work/scan.db")")
+        dropCaches=0
+        echo
+        echo "### $1: $entries entries, median of $runs cold runs (page cache dropped before each)"
+        echo
+        table "$entries" gdu "${coldLines[@]}"
+    fi
 }
 
 make_tree tree-100k 100000
