@@ -17,7 +17,9 @@ namespace {
 
 // Sorting for an index build spills to a temporary file beyond the cache.
 constexpr const char* kWritingSettings = "PRAGMA threads=0; PRAGMA cache_size=-32768";
-constexpr const char* kIndexBuildSettings = "PRAGMA threads=1; PRAGMA cache_size=-16384";
+// Runs of a few megabytes sort faster than large ones (they stay in the
+// processor's caches); two helper threads sort them while the table is read.
+constexpr const char* kIndexBuildSettings = "PRAGMA threads=2; PRAGMA cache_size=-4096";
 
 }  // namespace
 
@@ -161,8 +163,8 @@ void ScanDatabase::ensureRowIndexes() {
     const bool allThere = valueInt(db_.scalar("SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name IN "
                                                "('details_path', 'details_parentFolder', 'details_subfolders')")) == 3;
     if (allThere) return;
-    // A build sorts every row: in runs of a smaller cache's size, sorted on
-    // helper threads while the next run is read, so memory stays about where
+    // A build sorts every row: in runs of a small cache's size, sorted on
+    // helper threads while the next run is read, so memory stays below where
     // the walk had it.
     db_.execute(kIndexBuildSettings);
     try {
