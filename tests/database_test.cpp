@@ -54,6 +54,57 @@ TEST_F(Engine, ExecuteRaisesAFailureThatTheIgnoringFormPassesOver) {
     EXPECT_EQ(valueInt(db.scalar("SELECT count(*) FROM t")), 3);
 }
 
+TEST_F(Engine, HeldRowsAreStoredInTheOrderEndedFullBatchesAtOnceAndTheTailByFlush) {
+    auto rows = db.openRowBatch("t", {"name", "size"}, 4);
+    std::vector<std::int64_t> heldAfterEach;
+    for (int i = 0; i < 10; ++i) {
+        rows->startRow();
+        rows->setView(0, "r" + std::to_string(i));
+        if (i % 3 == 0)
+            rows->setNull(1);
+        else
+            rows->setInt(1, i);
+        rows->endRow();
+        heldAfterEach.push_back(rows->heldRows());
+    }
+    EXPECT_EQ(heldAfterEach, (std::vector<std::int64_t>{1, 2, 3, 0, 1, 2, 3, 0, 1, 2}));
+    EXPECT_EQ(valueInt(db.scalar("SELECT count(*) FROM t")), 3 + 8);
+    rows->flush();
+    RowCursor stored = db.query("SELECT id, name, size FROM t WHERE id > 3 ORDER BY id");
+    for (int i = 0; i < 10; ++i, stored.next()) {
+        ASSERT_FALSE(stored.eof());
+        EXPECT_EQ(valueInt(stored.field(0)), 4 + i);
+        EXPECT_EQ(valueText(stored.field(1)), "r" + std::to_string(i));
+        EXPECT_EQ(stored.field(2), i % 3 == 0 ? Value() : Value(std::int64_t{i}));
+    }
+    EXPECT_TRUE(stored.eof());
+}
+
+TEST_F(Engine, AFailedInsertOfHeldRowsStoresNoneAndOneByOneStoresAllButTheRefused) {
+    auto rows = db.openRowBatch("t", {"name", "size"}, 8);
+    for (const char* name : {"x", "a", "y"}) {
+        rows->startRow();
+        rows->setView(0, name);
+        rows->setInt(1, 9);
+        rows->endRow();
+    }
+    EXPECT_THROW(rows->flush(), DuplicateKeyError);
+    EXPECT_EQ(valueInt(db.scalar("SELECT count(*) FROM t")), 3);
+    EXPECT_EQ(rows->heldRows(), 3);
+    int refused = 0;
+    rows->flushOneByOne([&] {
+        try {
+            throw;
+        } catch (const DuplicateKeyError&) {
+            ++refused;
+        }
+    });
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(rows->heldRows(), 0);
+    EXPECT_EQ(valueText(db.scalar("SELECT group_concat(name, ',') FROM (SELECT name FROM t ORDER BY id)")),
+              "a,b,c,x,y");
+}
+
 TEST_F(Engine, ATransactionLeftWithoutCommitRollsBack) {
     {
         Transaction transaction(db);

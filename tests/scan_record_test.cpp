@@ -97,6 +97,24 @@ TEST_F(RecordWriter, AnyOtherFailureIsToldOnceWithItsNumberOrACountAndNotLogged)
     EXPECT_EQ(search.rowsStored(), 0);
 }
 
+TEST_F(RecordWriter, HeldRowsReachTheTableInTheirOrderWhenHoldingEnds) {
+    search.holdRows(true);
+    for (int i = 0; i < 100; ++i) {
+        const std::string path = "/d/f" + std::to_string(i);
+        EXPECT_TRUE(search.updateDetail(std::string_view(path), {}, i, std::nullopt, std::nullopt, {}));
+    }
+    EXPECT_LT(valueInt(database.db().scalar("SELECT count(*) FROM details")), 100) << "rows are held";
+    search.holdRows(false);
+    RowCursor rows = database.db().query("SELECT fullPath, size FROM details ORDER BY idx");
+    for (int i = 0; i < 100; ++i, rows.next()) {
+        ASSERT_FALSE(rows.eof());
+        EXPECT_EQ(valueText(rows.field(0)), "d/f" + std::to_string(i));
+        EXPECT_EQ(valueInt(rows.field(1)), i);
+    }
+    EXPECT_TRUE(rows.eof());
+    EXPECT_EQ(search.rowsStored(), 100);
+}
+
 TEST_F(RecordWriter, CompletionIsReadAndForgottenByFolderKey) {
     search.updateDetail(std::string("/d/"), std::string("File Folder"), 0, std::nullopt, std::nullopt, {});
     EXPECT_FALSE(database.folderCompletion("/d/").has_value());

@@ -15,14 +15,19 @@ bool isStorageFailure(int engineCode) {
     return primary == SQLITE_FULL || primary == SQLITE_IOERR;
 }
 
-void setTextOrNull(Appender& row, int field, std::string_view text) {
+// Rows per insert while rows are held: a statement run, reset and bind
+// clearing per 64 rows instead of per row; 64 rows of 14 fields are 896
+// parameters, within the limit of even older engines (999).
+constexpr int kHeldRowsPerInsert = 64;
+
+void setTextOrNull(RowBatch& row, int field, std::string_view text) {
     if (text.empty())
         row.setNull(field);
     else
         row.setView(field, text);
 }
 
-void setIntOrNull(Appender& row, int field, const std::optional<std::int64_t>& value) {
+void setIntOrNull(RowBatch& row, int field, const std::optional<std::int64_t>& value) {
     if (value)
         row.setInt(field, *value);
     else
@@ -68,7 +73,7 @@ bool ScanRecorder::updateDetail(std::string_view path, std::string_view descript
         }
         const std::string_view parent = parts.parentFolder();
 
-        Appender& row = database_.details();
+        RowBatch& row = database_.detailRows();
         row.startRow();
         row.setView(kFieldFullPath, parts.fullPathNoDrive());
         row.setView(kFieldDrive, parts.drive());
@@ -84,10 +89,43 @@ bool ScanRecorder::updateDetail(std::string_view path, std::string_view descript
         row.setInt(kFieldIsFolder, isFolder ? 1 : 0);
         setIntOrNull(row, kFieldScanCompleteTime, completeTime);
         setIntOrNull(row, kFieldAllocatedSize, allocatedSize);
-        row.insertRow();
         lastExtension_ = extension;
-        ++rowsStored_;
-        return true;
+    } catch (...) {
+        passOverFailedRow();  // the row being set is dropped by the next startRow
+        return false;
+    }
+    return endRow();
+}
+
+bool ScanRecorder::endRow() {
+    RowBatch& rows = database_.detailRows();
+    try {
+        rows.endRow();
+    } catch (...) {
+        if (rows.rowsPerInsert() == 1) {
+            rows.dropHeldRows();
+            passOverFailedRow();
+            return false;
+        }
+        recoverHeldRows();
+        if (storageFailed_) return false;
+    }
+    ++rowsStored_;
+    return true;
+}
+
+void ScanRecorder::recoverHeldRows() {
+    RowBatch& rows = database_.detailRows();
+    passOverFailedRow();
+    if (storageFailed_)
+        rows.dropHeldRows();
+    else
+        rows.flushOneByOne([this] { passOverFailedRow(); });
+}
+
+void ScanRecorder::passOverFailedRow() {
+    try {
+        throw;
     } catch (const DuplicateKeyError&) {
         // Already recorded in this run: the first row stays.
     } catch (const DatabaseError& e) {
@@ -97,7 +135,25 @@ bool ScanRecorder::updateDetail(std::string_view path, std::string_view descript
     } catch (const std::exception& e) {
         noteFailure(std::to_string(kErrGeneric) + " " + e.what());
     }
-    return false;
+}
+
+void ScanRecorder::holdRows(bool hold) {
+    if (!hold) storeHeldRows();
+    database_.detailRows().setRowsPerInsert(hold ? kHeldRowsPerInsert : 1);
+}
+
+void ScanRecorder::storeHeldRows() {
+    RowBatch& rows = database_.detailRows();
+    if (rows.heldRows() == 0) return;
+    if (storageFailed_) {
+        rows.dropHeldRows();
+        return;
+    }
+    try {
+        rows.flush();
+    } catch (...) {
+        recoverHeldRows();
+    }
 }
 
 void ScanRecorder::noteFailure(const std::string& shownText) {

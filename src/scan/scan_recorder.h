@@ -54,6 +54,19 @@ public:
                       std::optional<std::int64_t> allocatedSize = std::nullopt);
 
 
+    // While no two rows can share a path (a walk into an empty table, whose
+    // path index is built at its end), rows may be held and stored several
+    // per insert: updateDetail then counts a row as stored once it is held,
+    // and the held rows reach the table by storeHeldRows (before a commit,
+    // and before anything reads `details` through this connection). A failed
+    // insert of held rows counts as updateDetail's failures do: a full disk
+    // loses them (the rows of the folders they are in were not stored yet,
+    // as a folder's row comes after its entries'); any other failure has them
+    // stored one by one, each row that fails shown. holdRows(false) stores
+    // what is held first.
+    void holdRows(bool hold);
+    void storeHeldRows();
+
     // Forgets a folder before it is walked again: deletes its own row and the
     // rows whose parentFolder is key (its files and direct subfolders).
     // Database failures are raised to the caller.
@@ -89,6 +102,14 @@ public:
     Settings& settings() { return settings_; }
 
 private:
+    // Inside a catch block: passes over a refused row (a duplicate path),
+    // notes a full disk, shows any other failure.
+    void passOverFailedRow();
+    // Ends the row set in detailRows(); true when it is stored or held.
+    bool endRow();
+    // Inside a catch block, after an insert of held rows failed: drops them
+    // after a full disk, else stores them one by one.
+    void recoverHeldRows();
     ScanDatabase& database_;
     Settings& settings_;
     std::string lowerExtension_;  // reused buffer: no allocation per row

@@ -45,19 +45,25 @@ void ScanRowWriter::RowIndexesDuringWalk::finish() {
     search_.database().ensureRowIndexes();
 }
 
-ScanRowWriter::RowBatches::RowBatches(ScanRecorder& search, std::int64_t intervalMs)
+ScanRowWriter::RowBatches::RowBatches(ScanRecorder& search, std::int64_t intervalMs, bool rowsCannotCollide)
     : search_(search), db_(search.database().db()), intervalMs_(intervalMs) {
     if (!db_.inTransaction()) {
         db_.begin();
         owns_ = true;
+        // Several rows per insert: nothing can refuse one of them.
+        if (rowsCannotCollide) search_.holdRows(true);
     }
     lastRows_ = search_.rowsStored();
     lastCommit_ = tickCountMs();
 }
 
 ScanRowWriter::RowBatches::~RowBatches() {
-    if (!owns_ || failed_) return;  // a failed commit leaves no transaction
+    if (!owns_) return;
     try {
+        // Rows are held only while the batches own the transaction; after a
+        // failed commit nothing is held (rows are stored before each commit).
+        search_.holdRows(false);
+        if (failed_) return;  // a failed commit leaves no transaction
         db_.commit();
     } catch (const std::exception& e) {
         // After a full disk was reported the rows since the last commit
@@ -73,6 +79,7 @@ void ScanRowWriter::RowBatches::maybeCommit(std::int64_t now) {
     lastCommit_ = now;
     if (search_.storageFailed()) return;
     try {
+        search_.storeHeldRows();
         db_.commit();
         db_.begin();
     } catch (const DatabaseError& e) {
@@ -84,11 +91,12 @@ void ScanRowWriter::RowBatches::maybeCommit(std::int64_t now) {
 void ScanRowWriter::RowBatches::finish() {
     if (!owns_ || failed_) return;
     owns_ = false;
+    search_.holdRows(false);
     db_.commit();
 }
 
 ScanRowWriter::ScanRowWriter(ScanRecorder& search, std::int64_t commitIntervalMs, bool rowsReadDuringWalk)
-    : search_(search), rowIndexes_(search, rowsReadDuringWalk), batches_(search, commitIntervalMs),
+    : search_(search), rowIndexes_(search, rowsReadDuringWalk), batches_(search, commitIntervalMs, rowIndexes_.pathIndexLeftOut()),
       totals_(search.database().db()), linkHolders_(search.database().db()) {}
 
 ScanRowWriter::~ScanRowWriter() = default;
@@ -103,6 +111,7 @@ void ScanRowWriter::beginWalk(const std::string& folderKey) {
 }
 
 void ScanRowWriter::endWalk() {
+    search_.storeHeldRows();  // the totals above the walk read the rows
     if (search_.storageFailed()) totals_.stopWriting();
     totals_.endWalk();
 }

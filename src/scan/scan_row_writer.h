@@ -109,6 +109,8 @@ private:
         RowIndexesDuringWalk(ScanRecorder& search, bool rowsReadDuringWalk);
         ~RowIndexesDuringWalk();
         void finish();
+        // No two rows of the walk can share a path: the table was empty.
+        bool pathIndexLeftOut() const { return dropped_; }
 
     private:
         ScanRecorder& search_;
@@ -116,7 +118,9 @@ private:
     };
     class RowBatches {
     public:
-        RowBatches(ScanRecorder& search, std::int64_t intervalMs);
+        // rowsCannotCollide: rows are held and stored several per insert
+        // (see ScanRecorder::holdRows) while the batches own the transaction.
+        RowBatches(ScanRecorder& search, std::int64_t intervalMs, bool rowsCannotCollide);
         ~RowBatches();
         void maybeCommit(std::int64_t now);
         void finish();

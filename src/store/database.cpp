@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -195,14 +196,18 @@ int RowCursor::fieldCount() const { return stmt_ ? stmt_->columnCount() : 0; }
 // --- Appender ---
 
 namespace {
-std::string insertStatement(const std::string& table, const std::vector<std::string>& columns) {
+// An insert of rows rows of the columns, one parameter per value.
+std::string insertStatement(const std::string& table, const std::vector<std::string>& columns, int rows = 1) {
     std::string sql = "INSERT INTO " + table + " (";
-    std::string values;
+    std::string values = "(";
     for (size_t i = 0; i < columns.size(); ++i) {
         sql += (i ? ", " : "") + columns[i];
         values += i ? ", ?" : "?";
     }
-    return sql + ") VALUES (" + values + ")";
+    values += ")";
+    sql += ") VALUES " + values;
+    for (int row = 1; row < rows; ++row) sql += ", " + values;
+    return sql;
 }
 }  // namespace
 
@@ -222,6 +227,97 @@ void Appender::insertRow() {
         throw;
     }
     stmt_.reset();
+}
+
+// --- RowBatch ---
+
+RowBatch::RowBatch(sqlite3* db, const std::string& table, const std::vector<std::string>& columns, int rowsPerInsert)
+    : db_(db), table_(table), columns_(columns), rowsPerInsert_(std::max(rowsPerInsert, 1)) {
+    insertFor(1);  // a table or column that is not there fails here
+}
+
+RowBatch::~RowBatch() = default;
+
+void RowBatch::setRowsPerInsert(int rows) { rowsPerInsert_ = std::max(rows, 1); }
+
+void RowBatch::startRow() {
+    const size_t columns = columns_.size();
+    fields_.resize(static_cast<size_t>(held_) * columns);
+    fields_.resize(fields_.size() + columns);
+}
+
+void RowBatch::setView(int field, std::string_view text) {
+    Field& f = fields_[static_cast<size_t>(held_) * columns_.size() + static_cast<size_t>(field)];
+    f.kind = Field::Text;
+    f.number = static_cast<std::int64_t>(texts_.size());
+    f.length = static_cast<std::uint32_t>(text.size());
+    texts_.append(text);
+}
+
+void RowBatch::setInt(int field, std::int64_t value) {
+    Field& f = fields_[static_cast<size_t>(held_) * columns_.size() + static_cast<size_t>(field)];
+    f.kind = Field::Int;
+    f.number = value;
+}
+
+void RowBatch::setNull(int field) {
+    fields_[static_cast<size_t>(held_) * columns_.size() + static_cast<size_t>(field)].kind = Field::Null;
+}
+
+void RowBatch::endRow() {
+    ++held_;
+    if (held_ >= rowsPerInsert_) flush();
+}
+
+Statement& RowBatch::insertFor(int rows) {
+    auto it = inserts_.find(rows);
+    if (it == inserts_.end()) it = inserts_.emplace(rows, Statement(db_, insertStatement(table_, columns_, rows))).first;
+    return it->second;
+}
+
+void RowBatch::store(int first, int count) {
+    Statement& insert = insertFor(count);
+    const size_t columns = columns_.size();
+    const Field* field = fields_.data() + static_cast<size_t>(first) * columns;
+    const int parameters = count * static_cast<int>(columns);
+    for (int i = 1; i <= parameters; ++i, ++field) {
+        if (field->kind == Field::Int)
+            insert.bindInt(i, field->number);
+        else if (field->kind == Field::Text)
+            insert.bindView(i, std::string_view(texts_.data() + field->number, field->length));
+        else
+            insert.bindNull(i);
+    }
+    try {
+        insert.run();
+    } catch (...) {
+        insert.reset();
+        throw;
+    }
+    insert.reset();
+}
+
+void RowBatch::flush() {
+    if (held_ == 0) return;
+    store(0, held_);
+    dropHeldRows();
+}
+
+void RowBatch::flushOneByOne(const std::function<void()>& failed) {
+    for (int row = 0; row < held_; ++row) {
+        try {
+            store(row, 1);
+        } catch (...) {
+            failed();
+        }
+    }
+    dropHeldRows();
+}
+
+void RowBatch::dropHeldRows() {
+    held_ = 0;
+    fields_.clear();
+    texts_.clear();
 }
 
 // --- Database ---
@@ -331,6 +427,12 @@ void Database::keepWriteAheadLogShort(int logPagesBeforeWait, int waitMs) {
     if (!db_) throw DatabaseError(kErrDatabase, 0, "database is not open");
     logLimit_ = {logPagesBeforeWait, waitMs};
     sqlite3_wal_hook(db_, checkpointAfterCommit, &logLimit_);
+}
+
+std::unique_ptr<RowBatch> Database::openRowBatch(const std::string& table, const std::vector<std::string>& columns,
+                                                 int rowsPerInsert) {
+    if (!db_) throw DatabaseError(kErrDatabase, 0, "database is not open");
+    return std::make_unique<RowBatch>(db_, table, columns, rowsPerInsert);
 }
 
 std::int64_t Database::changes() const { return db_ ? sqlite3_changes64(db_) : 0; }

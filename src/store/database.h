@@ -7,6 +7,7 @@
 //   Appender    startRow / field assignments / insertRow on one table, through one
 //               prepared insert kept for its lifetime; a second row for a
 //               unique key raises DuplicateKeyError
+//   RowBatch    the same, holding rows and storing several per insert
 //
 // Failures raise DatabaseError (an AppError numbered kErrDatabase) carrying
 // SQLite's message; DuplicateKeyError is numbered kErrDuplicateKey.
@@ -14,6 +15,7 @@
 #include "platform/errors.h"
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -137,6 +139,61 @@ private:
     Statement stmt_;
 };
 
+// Appends rows to one table several at a time: each row's values are copied
+// and held, and once rowsPerInsert rows are held one prepared multi-row insert
+// stores them; flush() stores what is held by one insert of that many rows.
+// Rows are stored in the order they were ended, so an INTEGER PRIMARY KEY
+// numbers them as one insert per row would. With rowsPerInsert 1 each row is
+// stored as it ends.
+class RowBatch {
+public:
+    RowBatch(sqlite3* db, const std::string& table, const std::vector<std::string>& columns, int rowsPerInsert);
+    ~RowBatch();
+    RowBatch(const RowBatch&) = delete;
+    RowBatch& operator=(const RowBatch&) = delete;
+
+    int rowsPerInsert() const { return rowsPerInsert_; }
+    // Takes effect once no row is held.
+    void setRowsPerInsert(int rows);
+
+    void startRow();  // every field null
+    // Field positions follow the column list given at construction.
+    void setView(int field, std::string_view text);  // copied
+    void setInt(int field, std::int64_t value);
+    void setNull(int field);
+    // Ends the row; stores the held rows when rowsPerInsert are held (see
+    // flush).
+    void endRow();
+    // Stores every held row by one insert. An insert that fails stores none
+    // of its rows (SQLite undoes a failed statement whole): they stay held
+    // and the error is raised.
+    void flush();
+    // Stores the held rows by one insert each; a row whose insert fails is
+    // dropped, and failed() is called inside the catch block (it may
+    // rethrow with `throw;` to look at the error).
+    void flushOneByOne(const std::function<void()>& failed);
+    void dropHeldRows();
+    int heldRows() const { return held_; }
+
+private:
+    struct Field {
+        enum Kind : unsigned char { Null, Int, Text } kind = Null;
+        std::int64_t number = 0;  // Int: the value; Text: the offset into texts_
+        std::uint32_t length = 0;
+    };
+    Statement& insertFor(int rows);
+    void store(int first, int count);
+
+    sqlite3* db_;
+    std::string table_;
+    std::vector<std::string> columns_;
+    int rowsPerInsert_;
+    int held_ = 0;  // rows ended and held
+    std::vector<Field> fields_;  // held rows' fields, then the row being set
+    std::string texts_;
+    std::map<int, Statement> inserts_;  // by number of rows
+};
+
 class Database {
 public:
     Database() = default;
@@ -174,6 +231,8 @@ public:
 
     Statement prepare(std::string_view sql);
     std::unique_ptr<Appender> openAppender(const std::string& table, const std::vector<std::string>& columns);
+    std::unique_ptr<RowBatch> openRowBatch(const std::string& table, const std::vector<std::string>& columns,
+                                           int rowsPerInsert = 1);
 
     // Rows changed by the last insert, update or delete.
     std::int64_t changes() const;

@@ -79,10 +79,11 @@ Database& ScanDatabase::views() {
 }
 
 void ScanDatabase::openDetailsCursor() {
-    details_ = db_.openAppender("details", {"fullPath", "drive", "fileName", "extension",
-                                            "description", "size", "dateAccessed", "dateModified", "owner",
-                                            "dateInserted", "parentFolder", "isFolder", "scanCompleteTime",
-                                            "allocatedSize"});
+    const std::vector<std::string> fields = {"fullPath", "drive", "fileName", "extension", "description",
+                                             "size", "dateAccessed", "dateModified", "owner", "dateInserted",
+                                             "parentFolder", "isFolder", "scanCompleteTime", "allocatedSize"};
+    details_ = db_.openAppender("details", fields);
+    detailRows_ = db_.openRowBatch("details", fields);
 }
 
 void ScanDatabase::close() {
@@ -91,6 +92,7 @@ void ScanDatabase::close() {
     sumChildren_.reset();
     setSize_.reset();
     details_.reset();
+    detailRows_.reset();
     views_.close();
     db_.close();
 }

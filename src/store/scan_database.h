@@ -69,6 +69,9 @@ public:
     // The connection that writes: the scan's, and every change's.
     Database& db() { return db_; }
     Appender& details() { return *details_; }
+    // The same fields (DetailsField) through a RowBatch: one row per insert
+    // unless set otherwise. The scan recorder's rows go through it.
+    RowBatch& detailRows() { return *detailRows_; }
     // A second, read-only connection to the same file for the views, opened
     // on first use. It sees what the writer has committed, and reading through
     // it never waits on a running walk (the file is in WAL mode). Use it from
@@ -112,6 +115,7 @@ private:
     Database db_;
     Database views_;
     std::unique_ptr<Appender> details_;
+    std::unique_ptr<RowBatch> detailRows_;
     std::unique_ptr<Statement> markComplete_, readCompletion_, sumChildren_, setSize_;
 };
 
