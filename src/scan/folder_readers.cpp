@@ -113,9 +113,11 @@ const ListingChunk* FolderReaders::nextChunk(FolderJob& job) {
         released = std::move(job.chunks.front());
         job.chunks.pop_front();
         job.handedOut = false;
-        const bool wasFull = buffered_ >= kMaxBufferedEntries;
+        // Readers that stopped at a full buffer are woken once it has room
+        // for many folders, not at every chunk taken below the limit.
+        const bool wasFull = buffered_ >= kResumeBelowEntries;
         buffered_ -= released.entries.size();
-        if (wasFull && buffered_ < kMaxBufferedEntries) {
+        if (wasFull && buffered_ < kResumeBelowEntries) {
             if (idleCount_ > 0) idleReaders_.notify_all();
             if (pausedCount_ > 0) pausedReaders_.notify_all();
         }
@@ -282,7 +284,8 @@ bool FolderReaders::publish(FolderJob& job, ListingChunk&& chunk, bool last, Fol
         job.chunks.push_back(std::move(chunk));
         const auto& jobs = job.chunks.back().jobs;
         for (const auto& child : jobs) waiting_.push({child->place, child});
-        for (size_t woken = 0; woken < jobs.size() && woken < idleCount_; ++woken) idleReaders_.notify_one();
+        if (buffered_ < kMaxBufferedEntries)
+            for (size_t woken = 0; woken < jobs.size() && woken < idleCount_; ++woken) idleReaders_.notify_one();
     }
     if (last) {
         job.state = endState;

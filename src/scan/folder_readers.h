@@ -133,6 +133,7 @@ struct ReadingRules {
 class FolderReaders {
 public:
     static constexpr size_t kMaxBufferedEntries = 128 * 1024;
+    static constexpr size_t kResumeBelowEntries = kMaxBufferedEntries * 3 / 4;
     static constexpr size_t kChunkEntries = 2048;
 
     // Starts readerCount threads (none: the walk reads every folder itself).
