@@ -163,8 +163,8 @@ public:
 
     size_t readerCount() const { return threads_.size(); }
 
-    // Readers for a scan: QUARRION_SCAN_THREADS when set (0 or more), else a
-    // quarter of the cores, between 2 and 8.
+    // Readers for a scan: QUARRION_SCAN_THREADS when set (0 or more), else
+    // half the cores, between 2 and 8.
     static size_t defaultReaderCount();
 
 private:
