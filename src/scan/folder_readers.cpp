@@ -104,20 +104,28 @@ FolderState FolderReaders::open(FolderJob& job) {
 }
 
 const ListingChunk* FolderReaders::nextChunk(FolderJob& job) {
-    ListingChunk released;  // destroyed after the lock is given back
+    std::vector<ListingChunk> released;  // destroyed after the lock is given back
     std::unique_lock lock(mutex_);
     if (focus_ != &job) {
         focus_ = &job;
         if (pausedCount_ > 0) pausedReaders_.notify_all();
     }
     if (job.handedOut) {
-        released = std::move(job.chunks.front());
+        const size_t entries = job.chunks.front().entries.size();
+        // A reader frees what the walk has passed (the memory came from its
+        // heap), unless too much has piled up meanwhile.
+        passed_.push_back(std::move(job.chunks.front()));
+        passedEntries_ += entries;
+        if (passedEntries_ > kMaxPassedEntries) {
+            released.swap(passed_);
+            passedEntries_ = 0;
+        }
         job.chunks.pop_front();
         job.handedOut = false;
         // Readers that stopped at a full buffer are woken once it has room
         // for many folders, not at every chunk taken below the limit.
         const bool wasFull = buffered_ >= kResumeBelowEntries;
-        buffered_ -= released.entries.size();
+        buffered_ -= entries;
         if (wasFull && buffered_ < kResumeBelowEntries) {
             if (idleCount_ > 0) idleReaders_.notify_all();
             if (pausedCount_ > 0) pausedReaders_.notify_all();
@@ -142,12 +150,17 @@ void FolderReaders::readerLoop() {
         if (stopping_) return;
         std::shared_ptr<FolderJob> job = waiting_.top().job.lock();
         waiting_.pop();
+        std::vector<ListingChunk> passed;
+        passed.swap(passed_);
+        passedEntries_ = 0;
         if (job && job->state == FolderState::Queued) {
             job->state = FolderState::Taken;
             lock.unlock();
+            passed.clear();
             read(*job, pseudo, stream);
         } else {
             lock.unlock();
+            passed.clear();
         }
         job.reset();  // may release what the walk has passed meanwhile
         lock.lock();

@@ -134,6 +134,9 @@ class FolderReaders {
 public:
     static constexpr size_t kMaxBufferedEntries = 128 * 1024;
     static constexpr size_t kResumeBelowEntries = kMaxBufferedEntries * 3 / 4;
+    // Chunks the walk has passed wait for a reader to free them up to this
+    // many entries.
+    static constexpr size_t kMaxPassedEntries = kMaxBufferedEntries / 2;
     static constexpr size_t kChunkEntries = 2048;
 
     // Starts readerCount threads (none: the walk reads every folder itself).
@@ -196,6 +199,8 @@ private:
     bool walkWaiting_ = false;
     std::priority_queue<Waiting, std::vector<Waiting>, LaterInWalk> waiting_;  // first in the walk on top
     size_t buffered_ = 0;          // entries in published chunks not yet released
+    std::vector<ListingChunk> passed_;  // released by the walk, to be freed by a reader
+    size_t passedEntries_ = 0;
     const FolderJob* focus_ = nullptr;  // the job the walk reads or waits for
     bool stopping_ = false;
     bool readAhead_ = true;
