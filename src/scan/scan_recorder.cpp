@@ -116,7 +116,14 @@ bool ScanRecorder::endRow() {
 
 void ScanRecorder::recoverHeldRows() {
     RowBatch& rows = database_.detailRows();
-    passOverFailedRow();
+    // Only a full disk is told for the batch; any other failure is told per
+    // row, as each is tried alone.
+    try {
+        throw;
+    } catch (const DatabaseError& e) {
+        noteStorageFailure(e);
+    } catch (...) {
+    }
     if (storageFailed_)
         rows.dropHeldRows();
     else

@@ -62,8 +62,8 @@ public:
     // insert of held rows counts as updateDetail's failures do: a full disk
     // loses them (the rows of the folders they are in were not stored yet,
     // as a folder's row comes after its entries'); any other failure has them
-    // stored one by one, each row that fails shown. holdRows(false) stores
-    // what is held first.
+    // stored one by one, each row that fails counted as updateDetail's
+    // failures are. holdRows(false) stores what is held first.
     void holdRows(bool hold);
     void storeHeldRows();
 
@@ -103,7 +103,7 @@ public:
 
 private:
     // Inside a catch block: passes over a refused row (a duplicate path),
-    // notes a full disk, shows any other failure.
+    // notes a full disk, counts any other failure.
     void passOverFailedRow();
     // Ends the row set in detailRows(); true when it is stored or held.
     bool endRow();
