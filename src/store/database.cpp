@@ -130,6 +130,16 @@ void Statement::run() {
     }
 }
 
+void Statement::runAndReset() {
+    try {
+        run();
+    } catch (...) {
+        reset();
+        throw;
+    }
+    reset();
+}
+
 void Statement::reset() { sqlite3_reset(stmt_); }
 
 int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
@@ -219,15 +229,7 @@ void Appender::startRow() {
     stmt_.clearBindings();
 }
 
-void Appender::insertRow() {
-    try {
-        stmt_.run();
-    } catch (...) {
-        stmt_.reset();
-        throw;
-    }
-    stmt_.reset();
-}
+void Appender::insertRow() { stmt_.runAndReset(); }
 
 // --- RowBatch ---
 
@@ -288,13 +290,7 @@ void RowBatch::store(int first, int count) {
         else
             insert.bindNull(i);
     }
-    try {
-        insert.run();
-    } catch (...) {
-        insert.reset();
-        throw;
-    }
-    insert.reset();
+    insert.runAndReset();
 }
 
 void RowBatch::flush() {

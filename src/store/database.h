@@ -78,6 +78,8 @@ public:
     bool step();
     // Runs to completion, ignoring any rows.
     void run();
+    // run(), then reset(), also when it fails.
+    void runAndReset();
     void reset();
 
     int columnCount() const;
