@@ -285,7 +285,7 @@ void MainWindow::selectFolderNode(QTreeWidgetItem* node) {
 }
 
 void MainWindow::startScan(const std::string& key) {
-    startScanCounters();
+    search_->counters.start();
     scanUi_->setBusyPointer(true);
     search_->processing = true;
     setScanRunning(true);
@@ -305,7 +305,7 @@ void MainWindow::startScan(const std::string& key) {
 
 void MainWindow::scanFinished(bool walked) {
     const bool cancelled = search_->CancelScan;
-    const double seconds = scanSeconds();
+    const double seconds = search_->counters.seconds();
     search_->processing = false;
     search_->CancelScan = false;
     setViewsReadInBackground(false);

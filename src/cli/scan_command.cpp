@@ -98,7 +98,7 @@ public:
 
 private:
     void draw() {
-        std::string line = std::to_string(scanCounters().visitCount) + " entries";
+        std::string line = std::to_string(search_.counters.visitCount) + " entries";
         if (!ratePanel_.empty()) line += ", " + ratePanel_;
         line += "  ";
         winsize size{};

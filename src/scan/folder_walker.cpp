@@ -144,7 +144,7 @@ private:
 
     // The steps of a folder's entry; false when the visit ends there.
     bool beginVisit() {
-        ScanCounters& counters = scanCounters();
+        ScanCounters& counters = search_.counters;
         ++counters.visitCount;
         const std::int64_t now = tickCountMs();
         if (counters.rateCounter % 20 == 0) {
@@ -171,7 +171,7 @@ private:
     }
 
     void recordFile(const ListedEntry& entry) {
-        ++scanCounters().visitCount;
+        ++search_.counters.visitCount;
         if (entry.statError == 0) {
             const EntryStatus& status = entry.status;
             const FileFacts facts{status.size,     status.allocated, status.accessed, status.modified,

@@ -1,11 +1,15 @@
 #include "scan/scan_counters.h"
 
+#include "platform/local_time.h"
+
 namespace quarrion {
 
-ScanCounters& scanCounters() {
-    static ScanCounters counters;
-    return counters;
+void ScanCounters::start() {
+    visitCount = 0;
+    scanStartTick = tickCountMs();
 }
+
+double ScanCounters::seconds() const { return static_cast<double>(tickCountMs() - scanStartTick) / 1000.0; }
 
 std::int64_t divideRoundHalfEven(std::int64_t numerator, std::int64_t denominator) {
     std::int64_t quotient = numerator / denominator;

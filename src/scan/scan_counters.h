@@ -1,6 +1,6 @@
 #pragma once
-// The scan-wide counters shared by the driver and the walker, and the
-// rounding both use for what they show.
+// The counters of one scan, kept by its ScanRecorder and shared by the driver
+// and the walker, and the rounding both use for what they show.
 
 #include <cstdint>
 #include <string>
@@ -13,12 +13,15 @@ struct ScanCounters {
     std::int64_t visitCount = 0;
     // tickCountMs() when the current scan started.
     std::int64_t scanStartTick = 0;
-    // Paces the speed display; 0 at program start, never reset between scans.
+    // Paces the speed display; 0 when the recorder is made, never reset
+    // between scans.
     std::uint32_t rateCounter = 0;
-};
 
-// The process-wide counters (the scan runs on one thread).
-ScanCounters& scanCounters();
+    // The start of a scan: visitCount is 0 and scanStartTick now.
+    void start();
+    // The seconds since start.
+    double seconds() const;
+};
 
 // numerator / denominator rounded to a whole number, an exact half going to
 // the even neighbour. denominator must be positive; numerator not negative.

@@ -2,7 +2,6 @@
 
 #include "platform/directory_reader.h"
 #include "platform/errors.h"
-#include "platform/local_time.h"
 #include "platform/path_parts.h"
 #include "scan/folder_walker.h"
 #include "scan/scan_counters.h"
@@ -37,14 +36,6 @@ std::string scanEndText(double seconds, bool cancelled) {
     return cancelled ? "Scan cancelled after " + durationText(seconds) + "." : finishedText(seconds);
 }
 
-void startScanCounters() {
-    ScanCounters& counters = scanCounters();
-    counters.visitCount = 0;
-    counters.scanStartTick = tickCountMs();
-}
-
-double scanSeconds() { return static_cast<double>(tickCountMs() - scanCounters().scanStartTick) / 1000.0; }
-
 bool runScan(const std::string& path, ScanRecorder& search, ScanUi& ui, const WalkOptions& options) {
     search.clearStorageFailure();
     const bool walked = runLogged("modProcessFiles", "processMain", [&] {
@@ -66,7 +57,7 @@ bool runScan(const std::string& path, ScanRecorder& search, ScanUi& ui, const Wa
 }
 
 void processMain(const std::string& path, ScanRecorder& search, ScanUi& ui, const WalkOptions& options) {
-    startScanCounters();
+    search.counters.start();
     ui.setBusyPointer(true);
     search.processing = true;
     const bool walked = runScan(path, search, ui, options);
@@ -80,7 +71,7 @@ void processMain(const std::string& path, ScanRecorder& search, ScanUi& ui, cons
         ui.clickPendingNode(key);
     }
     ui.setBusyPointer(false);
-    ui.setPathPanel(scanEndText(scanSeconds(), cancelled));
+    ui.setPathPanel(scanEndText(search.counters.seconds(), cancelled));
 }
 
 }  // namespace quarrion

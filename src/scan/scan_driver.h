@@ -11,7 +11,7 @@
 namespace quarrion {
 
 // Scans the folder at path (a tree key, with or without its trailing "/") on
-// the calling thread: resets the scan counters, shows the busy pointer, sets
+// the calling thread: restarts the scan's counters, shows the busy pointer, sets
 // processing, runs runScan, clears processing and CancelScan, clicks
 // search.pendingNode if one was set (taking it, so it is clicked once),
 // restores the pointer and shows scanEndText of the time since the counters
@@ -19,9 +19,6 @@ namespace quarrion {
 // throws. The window runs the same steps around runScan on a thread of its
 // own.
 void processMain(const std::string& path, ScanRecorder& search, ScanUi& ui, const WalkOptions& options = {});
-
-// The counters' reset at the start of a scan.
-void startScanCounters();
 
 // The walk of one scan: checks that path is a folder and walks it (its own
 // row gets its times; a root gets no row). True when it was walked, even if
@@ -42,8 +39,5 @@ std::string finishedText(double seconds);
 // What a scan shows at its end: finishedText, or for a cancelled scan
 // "Scan cancelled after " + durationText + ".".
 std::string scanEndText(double seconds, bool cancelled);
-
-// The seconds since startScanCounters.
-double scanSeconds();
 
 }  // namespace quarrion

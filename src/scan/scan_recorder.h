@@ -5,6 +5,7 @@
 // One instance lives for the whole run. It keeps references to the scan
 // database and the typed settings; both must outlive it.
 
+#include "scan/scan_counters.h"
 #include "settings/settings.h"
 #include "store/scan_database.h"
 
@@ -29,6 +30,11 @@ public:
     std::atomic<bool> CancelScan = false;
     // True while a scan runs.
     bool processing = false;
+    // The running (or last) scan's counters: started by whoever starts the
+    // scan, before its walk; counted by the walk on the scan's thread, where
+    // the progress shown reads them; the elapsed time is read by the
+    // starter once the walk has ended.
+    ScanCounters counters;
 
     // Appends the row of one file or folder. path is complete; a folder's
     // ends in "/". Times are Unix seconds (nothing: stored as null); an empty
