@@ -285,7 +285,7 @@ void MainWindow::selectFolderNode(QTreeWidgetItem* node) {
 }
 
 void MainWindow::startScan(const std::string& key) {
-    search_->counters.start();
+    search_->beginScan();
     scanUi_->setBusyPointer(true);
     search_->processing = true;
     setScanRunning(true);

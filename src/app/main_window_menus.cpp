@@ -262,6 +262,8 @@ void MainWindow::cancelScan() {
 
 void MainWindow::toggleOwners() {
     settings().getOwnerInfo = !settings().getOwnerInfo;
+    // A running scan looks owners up, or not, from its next row on.
+    search().lookUpOwners = settings().getOwnerInfo;
     menuAction("ShowOwners")->setChecked(settings().getOwnerInfo);
 }
 

@@ -43,7 +43,7 @@ public:
             path_ = withTrailingSlash(folder.name);
             // The top folder's info comes first: it tells whether the file
             // records owners at all.
-            settings_.getOwnerInfo = folder.uid.has_value();
+            search_.lookUpOwners = folder.uid.has_value();
             writer_.beginWalk(path_);
         } else if (!open_.back().entered) {
             open_.push_back({path_.size(), {}, device, false});

@@ -57,7 +57,7 @@ bool runScan(const std::string& path, ScanRecorder& search, ScanUi& ui, const Wa
 }
 
 void processMain(const std::string& path, ScanRecorder& search, ScanUi& ui, const WalkOptions& options) {
-    search.counters.start();
+    search.beginScan();
     ui.setBusyPointer(true);
     search.processing = true;
     const bool walked = runScan(path, search, ui, options);

@@ -11,11 +11,11 @@
 namespace quarrion {
 
 // Scans the folder at path (a tree key, with or without its trailing "/") on
-// the calling thread: restarts the scan's counters, shows the busy pointer, sets
-// processing, runs runScan, clears processing and CancelScan, clicks
-// search.pendingNode if one was set (taking it, so it is clicked once),
-// restores the pointer and shows scanEndText of the time since the counters
-// were reset. A failure ends the scan the same way without the text. Never
+// the calling thread: begins the scan (search.beginScan), shows the busy
+// pointer, sets processing, runs runScan, clears processing and CancelScan,
+// clicks search.pendingNode if one was set (taking it, so it is clicked
+// once), restores the pointer and shows scanEndText of the time since the
+// scan began. A failure ends the scan the same way without the text. Never
 // throws. The window runs the same steps around runScan on a thread of its
 // own.
 void processMain(const std::string& path, ScanRecorder& search, ScanUi& ui, const WalkOptions& options = {});

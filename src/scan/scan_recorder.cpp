@@ -36,7 +36,13 @@ void setIntOrNull(RowBatch& row, int field, const std::optional<std::int64_t>& v
 
 }  // namespace
 
-ScanRecorder::ScanRecorder(ScanDatabase& database, Settings& settings) : database_(database), settings_(settings) {}
+ScanRecorder::ScanRecorder(ScanDatabase& database, Settings& settings)
+    : lookUpOwners(settings.getOwnerInfo), database_(database), settings_(settings) {}
+
+void ScanRecorder::beginScan() {
+    counters.start();
+    lookUpOwners = settings_.getOwnerInfo;
+}
 
 void ScanRecorder::updateDetail(const std::string& path, const std::string& description, std::int64_t size,
                              std::optional<std::int64_t> dateAccessed, std::optional<std::int64_t> dateModified,

@@ -35,6 +35,15 @@ public:
     // the progress shown reads them; the elapsed time is read by the
     // starter once the walk has ended.
     ScanCounters counters;
+    // Whether the walk looks up owners. Read at every row, so that the owner
+    // toggle during a scan governs the rows written after it; set from any
+    // thread. Made from the setting getOwnerInfo, and taken from it again
+    // by beginScan.
+    std::atomic<bool> lookUpOwners;
+
+    // The start of a scan, on the thread that starts it (before its walk):
+    // the counters restart and lookUpOwners follows getOwnerInfo.
+    void beginScan();
 
     // Appends the row of one file or folder. path is complete; a folder's
     // ends in "/". Times are Unix seconds (nothing: stored as null); an empty

@@ -123,7 +123,7 @@ void ScanRowWriter::enterFolder(const std::string& folderKey) {
 
 void ScanRowWriter::recordFile(std::string_view path, const FileFacts* facts) {
     std::string_view owner;
-    if (search_.settings().getOwnerInfo)
+    if (search_.lookUpOwners.load(std::memory_order_relaxed))
         owner = facts && facts->ownerUid ? std::string_view(ownerLookup().ownerOfUid(*facts->ownerUid)) : "unknown";
     std::optional<std::int64_t> accessed, modified;
     std::int64_t size = 0, allocated = 0;
@@ -164,7 +164,7 @@ void ScanRowWriter::recordFolder(const std::string& folderKey, const FolderAttri
         const std::int64_t allocated = attributes.allocatedSize + sums.allocatedSize;
         std::string lookedUp;
         std::string_view owner;
-        if (search_.settings().getOwnerInfo) {
+        if (search_.lookUpOwners.load(std::memory_order_relaxed)) {
             if (attributes.ownerUid) {
                 owner = ownerLookup().ownerOfUid(*attributes.ownerUid);
             } else {
