@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
         made = true;
     }
 
-    QTreeWidget tree;
+    quarrion::FolderTree tree;
     tree.resize(300, 700);
     tree.show();
     QObject::connect(&tree, &QTreeWidget::itemExpanded,
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
                 static_cast<long long>(longestGap));
 
     // The two steps of an expansion, timed apart on a second node of the folder.
-    QTreeWidget other;
+    quarrion::FolderTree other;
     other.show();
     auto* otherRoot = new QTreeWidgetItem(QStringList{"My Computer"});
     otherRoot->setData(0, quarrion::kKeyRole, QByteArray(quarrion::kRootKey));

@@ -1,6 +1,7 @@
 #include "app/accessible_names.h"
 
 #include "app/main_window.h"
+#include "tree/folder_tree.h"
 #include "views/chart_text.h"
 #include "views/file_folder_list.h"
 #include "views/size_chart.h"

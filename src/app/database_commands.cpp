@@ -108,7 +108,7 @@ QString& previousImport() {
 }
 
 void rebuildStartTree(MainWindow& window) {
-    QTreeWidget* tree = window.tree();
+    FolderTree* tree = window.tree();
     tree->clear();
     initializeTreeView(tree, window.iniFile());
     if (tree->topLevelItemCount() > 0) getDummyFolders(tree, tree->topLevelItem(0), false);

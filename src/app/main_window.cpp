@@ -132,7 +132,7 @@ void MainWindow::buildWindow() {
     pathRow->addWidget(pathBox_, 1);
     pathRow->addWidget(goButton_);
     leftColumn->addLayout(pathRow);
-    folderTree_ = new QTreeWidget(left);
+    folderTree_ = new FolderTree(left);
     folderTree_->setHeaderHidden(true);
     folderTree_->setColumnCount(1);
     folderTree_->setUniformRowHeights(true);

@@ -40,11 +40,11 @@ class QProgressBar;
 class QPushButton;
 class QSplitter;
 class QTimer;
-class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace quarrion {
 
+class FolderTree;
 class ScanRecorder;
 class ResultList;
 class FileFolderList;
@@ -76,7 +76,7 @@ public:
     const ProgramFolder& programFolder() const { return session_.folder(); }
 
     // The widgets, owned by the window.
-    QTreeWidget* tree() const { return folderTree_; }
+    FolderTree* tree() const { return folderTree_; }
     QLineEdit* pathBox() const { return pathBox_; }
     QPushButton* goButton() const { return goButton_; }
     ResultTabs* tabs() const { return resultTabs_; }
@@ -317,7 +317,7 @@ private:
 
     QLineEdit* pathBox_ = nullptr;
     QPushButton* goButton_ = nullptr;
-    QTreeWidget* folderTree_ = nullptr;
+    FolderTree* folderTree_ = nullptr;
     QSplitter* splitter_ = nullptr;
     ResultTabs* resultTabs_ = nullptr;
     StatusPanels* statusPanels_ = nullptr;

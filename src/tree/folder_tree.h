@@ -12,7 +12,7 @@
 // - tag (kTagRole): a QString, empty until an expansion loaded the children,
 //   then "FOLDERS_PROCESSED".
 // - text: the name for display; bytes that are not UTF-8 show as U+FFFD.
-// - images: see widgets/icons.h; the tree's IconStore is treeIconStore(tree).
+// - images: see widgets/icons.h; the tree's IconStore is tree->icons().
 //
 // Every function here handles its own failures: it logs them with logError
 // (module "modGlobal", "modDriveEnum" or "frmMain" and its own name) and
@@ -24,22 +24,47 @@
 #include "settings/ini_file.h"
 
 #include <QString>
+#include <QTreeWidget>
 
+#include <memory>
 #include <string>
 #include <vector>
 
-class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace quarrion {
 
 class IconStore;
+class NodeKeyIndex;
 
 inline constexpr int kKeyRole = Qt::UserRole;
 inline constexpr int kTagRole = Qt::UserRole + 1;
 inline constexpr const char* kRootKey = "ROOT";
 inline constexpr const char* kDummySuffix = "DUMMY";
 inline constexpr const char* kFoldersProcessed = "FOLDERS_PROCESSED";
+
+// The folder tree control. It owns what the functions below keep beside its
+// nodes: the index from keys to nodes, the store of the nodes' images and the
+// child folder lister of its expansions.
+class FolderTree : public QTreeWidget {
+public:
+    explicit FolderTree(QWidget* parent = nullptr);
+    ~FolderTree() override;
+
+    // The index behind findNode; every insertion and removal of our own goes
+    // through it (tree/node_index.h).
+    NodeKeyIndex& keyIndex() { return *index_; }
+    // The images of the tree's nodes.
+    IconStore& icons() { return *icons_; }
+    // Lists the child folders of an expanded node, letting window events run
+    // meanwhile (so an expansion may run inside another's listing).
+    ChildFolderLister& childFolderLister() { return childFolderLister_; }
+
+private:
+    std::unique_ptr<NodeKeyIndex> index_;
+    std::unique_ptr<IconStore> icons_;
+    ChildFolderLister childFolderLister_;
+};
 
 // ---- node data -------------------------------------------------------------
 
@@ -53,9 +78,6 @@ void setNodeTag(QTreeWidgetItem* node, const QString& tag);
 // a node of another tree. Walks the tree: O(nodes).
 int nodeIndex(QTreeWidget* tree, const QTreeWidgetItem* node);
 
-// The images of the tree's nodes; made on first use, owned by the tree.
-IconStore& treeIconStore(QTreeWidget* tree);
-
 // ---- building the top of the tree -----------------------------------------
 
 // Builds the top of the tree once at start-up: the root "My Computer" (key
@@ -65,12 +87,12 @@ IconStore& treeIconStore(QTreeWidget* tree);
 // ("/mnt/nas/ (//nas/share)"), and their icons. The caller then adds the
 // placeholders with getDummyFolders(tree, tree->topLevelItem(0), false).
 // Failures are logged as frmMain.initializeTreeView.
-void initializeTreeView(QTreeWidget* tree, const IniFile& settings,
+void initializeTreeView(FolderTree* tree, const IniFile& settings,
                         const MountSources& sources = {});
 
 // Adds one child of root per drive of sources, skipping any whose
 // description is "Network". Failures: modDriveEnum.enumerateLocalDrives.
-void enumerateLocalDrives(QTreeWidgetItem* root, QTreeWidget* tree, const MountSources& sources = {});
+void enumerateLocalDrives(QTreeWidgetItem* root, FolderTree* tree, const MountSources& sources = {});
 
 // NetworkShares: the network shares for the tree.
 class NetworkShares {
@@ -80,7 +102,7 @@ public:
     // regard to letter case, with key = local name (ending in "/") and text =
     // local name, a blank and the remote name in parentheses. Lets pending
     // window events run at its end. Shares without a local name are left out.
-    void getNetUseListTvw(QTreeWidget* tree, QTreeWidgetItem* root);
+    void getNetUseListTvw(FolderTree* tree, QTreeWidgetItem* root);
 
 private:
     MountSources sources_;
@@ -88,18 +110,18 @@ private:
 
 // ---- finding, adding and selecting nodes ----------------------------------
 
-// The node whose key equals key byte for byte, or nullptr. Uses an index
-// kept with the tree, so lookups cost O(1) even in trees of 100,000s of
-// nodes; any change to the tree made elsewhere is noticed and the index is
-// rebuilt on the next lookup.
-QTreeWidgetItem* findNode(QTreeWidget* tree, const std::string& key);
+// The node whose key equals key byte for byte, or nullptr. Uses the tree's
+// keyIndex, so lookups cost O(1) even in trees of 100,000s of nodes; any
+// change to the tree made elsewhere is noticed and the index is rebuilt on
+// the next lookup.
+QTreeWidgetItem* findNode(FolderTree* tree, const std::string& key);
 
 // Adds a folder node below parent: key = path with "/" appended unless it
 // ends in one, the given text (the path's last folder name when text is
 // empty), closed and open folder icons. Returns the new node; nullptr when
 // the key is already in the tree (nothing changes) or on failure
 // (modGlobal.addNode). parent must be a node of tree.
-QTreeWidgetItem* addNode(QTreeWidget* tree, QTreeWidgetItem* parent, const std::string& path,
+QTreeWidgetItem* addNode(FolderTree* tree, QTreeWidgetItem* parent, const std::string& path,
                          const QString& text = QString());
 
 // Selects node (the previous selection is cleared), makes it the current
@@ -109,10 +131,10 @@ QTreeWidgetItem* addNode(QTreeWidget* tree, QTreeWidgetItem* parent, const std::
 // selected node, which callers use instead of node from then on; nullptr
 // (selection unchanged) when node is nullptr or its key left the tree
 // meanwhile, or on failure (modGlobal.tvwSelectNode).
-QTreeWidgetItem* selectTreeNode(QTreeWidget* tree, QTreeWidgetItem* node);
+QTreeWidgetItem* selectTreeNode(FolderTree* tree, QTreeWidgetItem* node);
 // selectTreeNode for the node of a folder path ("/" appended unless present);
 // returns it, or nullptr (selection unchanged) when it is not in the tree.
-QTreeWidgetItem* selectTreeNode(QTreeWidget* tree, const std::string& path);
+QTreeWidgetItem* selectTreeNode(FolderTree* tree, const std::string& path);
 
 // The node of a folder below a folder-like node already in the tree (a
 // drive, a share, a loaded folder): from the deepest such node whose key
@@ -124,7 +146,7 @@ QTreeWidgetItem* selectTreeNode(QTreeWidget* tree, const std::string& path);
 // tree), or nullptr when no folder-like node holds it, when the key has
 // empty, "." or ".." parts, or on failure (modGlobal.revealFolderNode).
 // Loading lets events run; nodes are found again by key after each level.
-QTreeWidgetItem* revealFolderNode(QTreeWidget* tree, const std::string& folderKey);
+QTreeWidgetItem* revealFolderNode(FolderTree* tree, const std::string& folderKey);
 
 // ---- lazy expansion ----------------------------------------------------------
 
@@ -132,7 +154,7 @@ QTreeWidgetItem* revealFolderNode(QTreeWidget* tree, const std::string& folderKe
 // the candidate (only when includeSelf); otherwise each child without
 // children of its own is. A candidate whose key names an existing folder
 // gets a placeholder child and is collapsed. Failures: modGlobal.getDummyFolders.
-void getDummyFolders(QTreeWidget* tree, QTreeWidgetItem* node, bool includeSelf);
+void getDummyFolders(FolderTree* tree, QTreeWidgetItem* node, bool includeSelf);
 
 // Adds a node for each child folder of node's folder that is not in the tree
 // yet, in name order, below node; shows the wait cursor meanwhile. Each added
@@ -142,16 +164,13 @@ void getDummyFolders(QTreeWidget* tree, QTreeWidgetItem* node, bool includeSelf)
 // deleted meanwhile, the call ends quietly. Nodes whose key is no absolute
 // folder path ("ROOT") get nothing. Failures: modGlobal.getChildFoldersAPI
 // (a failed addNode is logged and the next folder follows).
-void getChildFoldersAPI(QTreeWidget* tree, QTreeWidgetItem* node);
+void getChildFoldersAPI(FolderTree* tree, QTreeWidgetItem* node);
 
 // The expansion handler (connect QTreeWidget::itemExpanded to it): removes
 // the node's placeholder; the first time (empty tag) loads the child folders,
 // gives each existing child folder a placeholder and sets the tag to
 // "FOLDERS_PROCESSED". Later expansions only remove a placeholder if one is
 // there. Failures: frmMain.tvw_Expand.
-void expandFolderNode(QTreeWidget* tree, QTreeWidgetItem* node);
-
-// The folder enumerator shared by the tree, letting window events run.
-ChildFolderLister& sharedFileSearch();
+void expandFolderNode(FolderTree* tree, QTreeWidgetItem* node);
 
 }  // namespace quarrion

@@ -7,19 +7,7 @@
 
 namespace quarrion {
 
-namespace {
-const char* const kIndexName = "quarrionNodeKeyIndex";
-}
-
-NodeKeyIndex& NodeKeyIndex::of(QTreeWidget* tree) {
-    if (QObject* existing = tree->findChild<QObject*>(kIndexName, Qt::FindDirectChildrenOnly)) {
-        return *static_cast<NodeKeyIndex*>(existing);
-    }
-    return *new NodeKeyIndex(tree);
-}
-
-NodeKeyIndex::NodeKeyIndex(QTreeWidget* tree) : QObject(tree), tree_(tree) {
-    setObjectName(kIndexName);
+NodeKeyIndex::NodeKeyIndex(QTreeWidget* tree) : tree_(tree) {
     QAbstractItemModel* model = tree->model();
     auto stale = [this] { markStale(); };
     connect(model, &QAbstractItemModel::rowsInserted, this, stale);

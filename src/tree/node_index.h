@@ -17,8 +17,9 @@ namespace quarrion {
 
 class NodeKeyIndex : public QObject {
 public:
-    // The tree's index, made on first use and owned by the tree.
-    static NodeKeyIndex& of(QTreeWidget* tree);
+    // The index of tree's nodes, which follows tree's model from now on; the
+    // tree owns it (FolderTree::keyIndex) and outlives it.
+    explicit NodeKeyIndex(QTreeWidget* tree);
 
     QTreeWidgetItem* find(const QByteArray& key);
 
@@ -30,7 +31,6 @@ public:
     void removeLeaf(QTreeWidgetItem* node);
 
 private:
-    explicit NodeKeyIndex(QTreeWidget* tree);
     void markStale() {
         if (ownEdits_ == 0) stale_ = true;
     }

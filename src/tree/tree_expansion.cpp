@@ -32,12 +32,7 @@ std::string placeholderKey(const std::string& key) { return key + kDummySuffix; 
 
 }  // namespace
 
-ChildFolderLister& sharedFileSearch() {
-    static ChildFolderLister search([] { QCoreApplication::processEvents(); });
-    return search;
-}
-
-void getDummyFolders(QTreeWidget* tree, QTreeWidgetItem* node, bool includeSelf) {
+void getDummyFolders(FolderTree* tree, QTreeWidgetItem* node, bool includeSelf) {
     if (!node) return;
     try {
         std::vector<QTreeWidgetItem*> candidates;
@@ -48,7 +43,7 @@ void getDummyFolders(QTreeWidget* tree, QTreeWidgetItem* node, bool includeSelf)
                 if (node->child(i)->childCount() == 0) candidates.push_back(node->child(i));
             }
         }
-        NodeKeyIndex& index = NodeKeyIndex::of(tree);
+        NodeKeyIndex& index = tree->keyIndex();
         for (QTreeWidgetItem* candidate : candidates) {
             std::string key = nodeKey(candidate);
             if (!isFolderKey(key) || !folderExists(key)) continue;
@@ -62,22 +57,22 @@ void getDummyFolders(QTreeWidget* tree, QTreeWidgetItem* node, bool includeSelf)
     }
 }
 
-void getChildFoldersAPI(QTreeWidget* tree, QTreeWidgetItem* node) {
+void getChildFoldersAPI(FolderTree* tree, QTreeWidgetItem* node) {
     if (!node) return;
     try {
         WaitCursor wait;
         const std::string key = nodeKey(node);
         if (!isFolderKey(key)) return;
-        ChildFolderLister& search = sharedFileSearch();
+        ChildFolderLister& search = tree->childFolderLister();
         search.setRootPath(key);
         search.getFolders();
         const std::vector<std::string> folders = search.folders();  // events may reuse the search
 
         // The node may have gone while events ran (a reloaded tree): find it again.
-        NodeKeyIndex& index = NodeKeyIndex::of(tree);
+        NodeKeyIndex& index = tree->keyIndex();
         node = index.find(QByteArray::fromStdString(key));
         if (!node) return;
-        IconStore& store = treeIconStore(tree);
+        IconStore& store = tree->icons();
         QList<QTreeWidgetItem*> batch;
         std::int64_t nextEvents = tickCountMs() + kEventIntervalMs;
         for (const std::string& folder : folders) {
@@ -109,11 +104,11 @@ void getChildFoldersAPI(QTreeWidget* tree, QTreeWidgetItem* node) {
     }
 }
 
-void expandFolderNode(QTreeWidget* tree, QTreeWidgetItem* node) {
+void expandFolderNode(FolderTree* tree, QTreeWidgetItem* node) {
     if (!node) return;
     try {
         const std::string key = nodeKey(node);
-        NodeKeyIndex& index = NodeKeyIndex::of(tree);
+        NodeKeyIndex& index = tree->keyIndex();
         if (QTreeWidgetItem* dummy = index.find(QByteArray::fromStdString(placeholderKey(key)))) {
             index.removeLeaf(dummy);
         }

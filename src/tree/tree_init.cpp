@@ -18,15 +18,15 @@ namespace quarrion {
 namespace {
 
 // Adds a drive-like child of root unless its key is in the tree already.
-void addTopNode(QTreeWidget* tree, QTreeWidgetItem* root, const std::string& key, const std::string& text) {
-    NodeKeyIndex& index = NodeKeyIndex::of(tree);
+void addTopNode(FolderTree* tree, QTreeWidgetItem* root, const std::string& key, const std::string& text) {
+    NodeKeyIndex& index = tree->keyIndex();
     if (index.find(QByteArray::fromStdString(key))) return;
     index.insertChildren(root, {makeNode(key, displayText(text))});
 }
 
 }  // namespace
 
-void enumerateLocalDrives(QTreeWidgetItem* root, QTreeWidget* tree, const MountSources& sources) {
+void enumerateLocalDrives(QTreeWidgetItem* root, FolderTree* tree, const MountSources& sources) {
     try {
         for (const LocalDrive& drive : getDriveList(sources)) {
             std::string description = getDriveDescription(drive);
@@ -38,14 +38,14 @@ void enumerateLocalDrives(QTreeWidgetItem* root, QTreeWidget* tree, const MountS
     }
 }
 
-void NetworkShares::getNetUseListTvw(QTreeWidget* tree, QTreeWidgetItem* root) {
+void NetworkShares::getNetUseListTvw(FolderTree* tree, QTreeWidgetItem* root) {
     for (const NetworkMount& share : getNetworkConnections(sources_)) {
         addTopNode(tree, root, share.localName, driveNodeText(share.localName, share.remoteName));
     }
     QCoreApplication::processEvents();
 }
 
-void initializeTreeView(QTreeWidget* tree, const IniFile& settings, const MountSources& sources) {
+void initializeTreeView(FolderTree* tree, const IniFile& settings, const MountSources& sources) {
     try {
         QTreeWidgetItem* root = makeNode(kRootKey, QStringLiteral("My Computer"));
         QFont bold = root->font(0);
@@ -58,7 +58,7 @@ void initializeTreeView(QTreeWidget* tree, const IniFile& settings, const MountS
             NetworkShares(sources).getNetUseListTvw(tree, root);
         }
 
-        IconStore& store = treeIconStore(tree);
+        IconStore& store = tree->icons();
         setItemImages(root, store, 1, 1);
         for (QTreeWidgetItemIterator it(tree); *it; ++it) {
             if (itemImage(*it) != 0) continue;

@@ -18,7 +18,6 @@
 namespace quarrion {
 
 namespace {
-const char* const kTreeIconsName = "quarrionTreeIcons";
 
 // An absolute folder key ("/a/b/") whose parts are names: none empty, "." or "..".
 bool isPlainFolderKey(const std::string& key) {
@@ -62,33 +61,24 @@ int nodeIndex(QTreeWidget* tree, const QTreeWidgetItem* node) {
     return 0;
 }
 
-IconStore& treeIconStore(QTreeWidget* tree) {
-    if (QObject* existing = tree->findChild<QObject*>(kTreeIconsName, Qt::FindDirectChildrenOnly)) {
-        return *static_cast<IconStore*>(existing);
-    }
-    auto* store = new IconStore(tree);
-    store->setObjectName(kTreeIconsName);
-    return *store;
-}
-
-QTreeWidgetItem* findNode(QTreeWidget* tree, const std::string& key) {
+QTreeWidgetItem* findNode(FolderTree* tree, const std::string& key) {
     try {
-        return NodeKeyIndex::of(tree).find(QByteArray::fromStdString(key));
+        return tree->keyIndex().find(QByteArray::fromStdString(key));
     } catch (const std::exception& error) {
         logError(error, "modGlobal", "findNode");
     }
     return nullptr;
 }
 
-QTreeWidgetItem* addNode(QTreeWidget* tree, QTreeWidgetItem* parent, const std::string& path, const QString& text) {
+QTreeWidgetItem* addNode(FolderTree* tree, QTreeWidgetItem* parent, const std::string& path, const QString& text) {
     try {
         std::string key = withTrailingSlash(path);
         if (!parent || findNode(tree, key)) return nullptr;
         QString shown = text.isEmpty() ? displayText(std::string(PathView(key).lastFolder())) : text;
         QTreeWidgetItem* node = makeNode(key, shown);
-        IconStore& store = treeIconStore(tree);
+        IconStore& store = tree->icons();
         setItemImages(node, store, getIcon(key, store, 0), getIcon(key, store, kOpenIconFlag));
-        NodeKeyIndex::of(tree).insertChildren(parent, {node});
+        tree->keyIndex().insertChildren(parent, {node});
         return node;
     } catch (const std::exception& error) {
         logError(error, "modGlobal", "addNode");
@@ -96,7 +86,7 @@ QTreeWidgetItem* addNode(QTreeWidget* tree, QTreeWidgetItem* parent, const std::
     return nullptr;
 }
 
-QTreeWidgetItem* selectTreeNode(QTreeWidget* tree, QTreeWidgetItem* node) {
+QTreeWidgetItem* selectTreeNode(FolderTree* tree, QTreeWidgetItem* node) {
     if (!node) return nullptr;
     try {
         // The expansion handler may delete and rebuild nodes while events run,
@@ -126,7 +116,7 @@ QTreeWidgetItem* selectTreeNode(QTreeWidget* tree, QTreeWidgetItem* node) {
     return nullptr;
 }
 
-QTreeWidgetItem* revealFolderNode(QTreeWidget* tree, const std::string& folderKey) {
+QTreeWidgetItem* revealFolderNode(FolderTree* tree, const std::string& folderKey) {
     try {
         if (!isPlainFolderKey(folderKey)) return nullptr;
         // The levels below the deepest folder-like node that holds the folder, nearest last.
@@ -155,7 +145,7 @@ QTreeWidgetItem* revealFolderNode(QTreeWidget* tree, const std::string& folderKe
     return nullptr;
 }
 
-QTreeWidgetItem* selectTreeNode(QTreeWidget* tree, const std::string& path) {
+QTreeWidgetItem* selectTreeNode(FolderTree* tree, const std::string& path) {
     QTreeWidgetItem* node = path.empty() ? nullptr : findNode(tree, withTrailingSlash(path));
     return selectTreeNode(tree, node);
 }

@@ -26,8 +26,8 @@ bool isPlaceholderKey(const std::string& key) {
     return key.size() >= suffix.size() && key.compare(key.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-void giveIcons(QTreeWidget* tree, QTreeWidgetItem* root) {
-    IconStore& store = treeIconStore(tree);
+void giveIcons(FolderTree* tree, QTreeWidgetItem* root) {
+    IconStore& store = tree->icons();
     setItemImages(root, store, 1, 1);
     for (QTreeWidgetItemIterator it(tree); *it; ++it) {
         if (itemImage(*it) != 0) continue;
@@ -68,7 +68,7 @@ bool saveTreeNodes(QTreeWidget* tree, Database& db) {
     return false;
 }
 
-bool loadTreeNodes(QTreeWidget* tree, Database& db) {
+bool loadTreeNodes(FolderTree* tree, Database& db) {
     try {
         const std::vector<SavedNode> rows = readSavedNodes(db);
         if (rows.empty() || rows.front().parentIndex != kTopLevelParentIndex) return false;

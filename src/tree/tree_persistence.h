@@ -9,6 +9,7 @@ class QTreeWidget;
 namespace quarrion {
 
 class Database;
+class FolderTree;
 
 // saveTreeNodes: replaces the rows of `nodes` in db with the tree's nodes:
 // key, text and tag (null when empty), expanded and selected (1 or 0), the
@@ -31,6 +32,6 @@ bool saveTreeNodes(QTreeWidget* tree, Database& db);
 // Returns true when a tree was rebuilt; false, with the tree unchanged, when
 // `nodes` holds no top-level row or cannot be read (then logged as
 // modGlobal.tvwLoadNodes).
-bool loadTreeNodes(QTreeWidget* tree, Database& db);
+bool loadTreeNodes(FolderTree* tree, Database& db);
 
 }  // namespace quarrion

@@ -1,4 +1,4 @@
-// The folder tree on a real QTreeWidget: its top, lazy expansion, lookup and selection.
+// The folder tree control (a real QTreeWidget): its top, lazy expansion, lookup and selection.
 
 #include "../test_support.h"
 #include "settings/ini_file.h"
@@ -57,7 +57,7 @@ protected:
     }
 
     TempDir dir;
-    QTreeWidget tree;
+    FolderTree tree;
     QTreeWidgetItem* top = nullptr;
 };
 
@@ -294,7 +294,7 @@ protected:
 
     std::vector<QString> topTexts(const std::string& dontUseNetwork) {
         settings.setValue("startup", "dontUseNetwork", dontUseNetwork);
-        QTreeWidget tree;
+        FolderTree tree;
         initializeTreeView(&tree, settings, sources);
         return childTexts(tree.topLevelItem(0));
     }
@@ -305,7 +305,7 @@ protected:
 };
 
 TEST_F(TreeTopTest, MyComputerHoldsDrivesThenSortedNetworkShares) {
-    QTreeWidget tree;
+    FolderTree tree;
     initializeTreeView(&tree, settings, sources);  // no settings file: network shown
     ASSERT_EQ(tree.topLevelItemCount(), 1);
     QTreeWidgetItem* root = tree.topLevelItem(0);
@@ -327,7 +327,7 @@ TEST_F(TreeTopTest, OnlyDontUseNetworkZeroShowsShares) {
 }
 
 TEST_F(TreeTopTest, RootKeepsTheApplicationPictureAndFoldersGetTheirIcons) {
-    QTreeWidget tree;
+    FolderTree tree;
     initializeTreeView(&tree, settings, sources);
     QTreeWidgetItem* root = tree.topLevelItem(0);
     EXPECT_EQ(itemImage(root), 1);
@@ -336,7 +336,7 @@ TEST_F(TreeTopTest, RootKeepsTheApplicationPictureAndFoldersGetTheirIcons) {
 }
 
 TEST_F(TreeTopTest, StartUpPlaceholdersMarkOnlyDrivesThatExist) {
-    QTreeWidget tree;
+    FolderTree tree;
     initializeTreeView(&tree, settings, sources);
     getDummyFolders(&tree, tree.topLevelItem(0), false);
     EXPECT_EQ(childKeys(findNode(&tree, dir / "disk/")), std::vector<std::string>{dir / "disk/DUMMY"});
@@ -348,7 +348,7 @@ TEST_F(TreeTopTest, StartUpPlaceholdersMarkOnlyDrivesThatExist) {
 TEST(TreeOfThisMachine, ShowsTheRootFolderAsAHardDrive) {
     IniFile settings;
     settings.setINIPath("/nonexistent/settings.ini");
-    QTreeWidget tree;
+    FolderTree tree;
     initializeTreeView(&tree, settings);
     QTreeWidgetItem* slash = findNode(&tree, "/");
     ASSERT_NE(slash, nullptr);

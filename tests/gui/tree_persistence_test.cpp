@@ -24,7 +24,7 @@ using test::writeFile;
 class TreePersistenceTest : public test::WindowTest {
 protected:
     Database& db() { return window->database().db(); }
-    QTreeWidget* tree() { return window->tree(); }
+    FolderTree* tree() { return window->tree(); }
 
     // The scanned folder files/ with a/b/ and c/, expanded down to a/, and
     // a/b/ selected.
@@ -47,7 +47,7 @@ TEST_F(TreePersistenceTest, ATreeOfMyComputerAndItsDrivesSavesOneTopRowAndOneRow
     makeDir(dir / "ram");
     writeFile(dir / "mountinfo", "1 0 8:1 / " + dir / "disk" + " rw - ext4 /dev/sda1 rw\n" + "2 1 0:40 / " +
                                      dir / "ram" + " rw - tmpfs tmpfs rw\n");
-    QTreeWidget drives;
+    FolderTree drives;
     initializeTreeView(&drives, window->iniFile(), {dir / "mountinfo", dir / "no-sysfs"});
     ASSERT_TRUE(saveTreeNodes(&drives, db()));
 

@@ -7,6 +7,7 @@
 #include "app/gui_main.h"
 #include "scan/scan_recorder.h"
 #include "store/database.h"
+#include "tree/folder_tree.h"
 #include "../test_support.h"
 
 #include <QAction>
