@@ -26,6 +26,21 @@ SaveFileChoice chooseSaveFile(const CommandHooks& hooks, QWidget* parent, const 
     return choice;
 }
 
+QString chooseOpenFile(const CommandHooks& hooks, QWidget* parent, const OpenFileRequest& request) {
+    if (hooks.chooseOpenFile) return hooks.chooseOpenFile(request);
+    QFileDialog dialog(parent, request.caption);
+    dialog.setNameFilter(request.filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (!request.startPath.isEmpty()) {
+        const QFileInfo start(request.startPath);
+        dialog.setDirectory(start.absolutePath());
+        dialog.selectFile(start.fileName());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front();
+}
+
 bool openFile(const CommandHooks& hooks, const QString& path) {
     if (hooks.openFile) return hooks.openFile(path);
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));

@@ -1,7 +1,7 @@
 #pragma once
-// The three places where a menu command waits for the user or hands a file
-// to the desktop: a modal dialog, the save-file dialog and opening a written
-// file. The window keeps one CommandHooks; each member defaults to the real
+// The four places where a menu command waits for the user or hands a file
+// to the desktop: a modal dialog, the save-file and open-file dialogs and
+// opening a written file. The window keeps one CommandHooks; each member defaults to the real
 // dialog or desktop call, and tests put their own in its place.
 
 #include <QString>
@@ -26,10 +26,19 @@ struct SaveFileChoice {
     QString selectedFilter;  // one entry of the request's filter
 };
 
+// What the open-file dialog is asked for.
+struct OpenFileRequest {
+    QString caption;
+    QString filter;     // Qt form: "Quarrion Scan Database (*.db);;All Files (*.*)"
+    QString startPath;  // the file to start at; empty: the current folder
+};
+
 // Runs a dialog modally and returns when it is closed.
 using ModalDialogRunner = std::function<void(QDialog& dialog)>;
 // Asks where to save a file.
 using SaveFileChooser = std::function<SaveFileChoice(const SaveFileRequest& request)>;
+// Asks for an existing file to open; empty text when cancelled.
+using OpenFileChooser = std::function<QString(const OpenFileRequest& request)>;
 // Opens a file as if the user had double-clicked it; true when the desktop
 // accepted the request.
 using FileOpener = std::function<bool(const QString& path)>;
@@ -37,6 +46,7 @@ using FileOpener = std::function<bool(const QString& path)>;
 struct CommandHooks {
     ModalDialogRunner runDialog;     // empty: QDialog::exec
     SaveFileChooser chooseSaveFile;  // empty: QFileDialog over parent
+    OpenFileChooser chooseOpenFile;  // empty: QFileDialog over parent
     FileOpener openFile;             // empty: QDesktopServices::openUrl
 };
 
@@ -46,6 +56,8 @@ void runModalDialog(const CommandHooks& hooks, QDialog& dialog);
 // folder at first) with the default name preset; the overwrite question is
 // the caller's, so the dialog asks none.
 SaveFileChoice chooseSaveFile(const CommandHooks& hooks, QWidget* parent, const SaveFileRequest& request);
+// The real open dialog starts at the request's file, in its folder.
+QString chooseOpenFile(const CommandHooks& hooks, QWidget* parent, const OpenFileRequest& request);
 bool openFile(const CommandHooks& hooks, const QString& path);
 
 // The status-bar text of a command that wrote a file: what it did ("Report

@@ -18,8 +18,6 @@
 #include "widgets/wait_cursor.h"
 
 #include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QTreeWidget>
 
@@ -46,31 +44,6 @@ bool refusedDuringScan(MainWindow& window) {
     return true;
 }
 
-OpenFileChooser& installedOpenChooser() {
-    static OpenFileChooser chooser;
-    return chooser;
-}
-
-// The file loaded last: the next open dialog starts there.
-QString& previousLoad() {
-    static QString path;
-    return path;
-}
-
-QString desktopOpenDialog(QWidget* parent, const OpenFileRequest& request) {
-    QFileDialog dialog(parent, request.caption);
-    dialog.setNameFilter(request.filter);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    if (!request.startPath.isEmpty()) {
-        const QFileInfo start(request.startPath);
-        dialog.setDirectory(start.absolutePath());
-        dialog.selectFile(start.fileName());
-    }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().front();
-}
-
 // The export's target as bytes; empty when the dialog was cancelled or an
 // existing file is to stay.
 std::string chooseExportPath(MainWindow& window) {
@@ -88,8 +61,7 @@ std::string chooseExportPath(MainWindow& window) {
 // is where the dialog starts and gets the chosen file.
 std::string chooseOpenPath(MainWindow& window, const QString& caption, const char* filter, QString& previous) {
     const OpenFileRequest request{caption, QString::fromLatin1(filter), previous};
-    const OpenFileChooser& chooser = installedOpenChooser();
-    const QString chosen = chooser ? chooser(&window, request) : desktopOpenDialog(&window, request);
+    const QString chosen = chooseOpenFile(window.commandHooks(), &window, request);
     if (chosen.isEmpty()) return {};
     previous = chosen;
     return pathBytes(chosen);
@@ -98,13 +70,7 @@ std::string chooseOpenPath(MainWindow& window, const QString& caption, const cha
 // The scan database to load (or compare with) as bytes; empty when the
 // dialog was cancelled.
 std::string chooseLoadPath(MainWindow& window, const QString& caption = QStringLiteral("Load Scan Database")) {
-    return chooseOpenPath(window, caption, kFilter, previousLoad());
-}
-
-// The ncdu file imported last.
-QString& previousImport() {
-    static QString path;
-    return path;
+    return chooseOpenPath(window, caption, kFilter, window.databaseDialogStarts().lastLoaded);
 }
 
 void rebuildStartTree(MainWindow& window) {
@@ -115,8 +81,6 @@ void rebuildStartTree(MainWindow& window) {
 }
 
 }  // namespace
-
-void setDatabaseOpenChooser(OpenFileChooser chooser) { installedOpenChooser() = std::move(chooser); }
 
 void exportDatabaseCommand(MainWindow& window) {
     if (refusedDuringScan(window)) return;
@@ -172,7 +136,7 @@ void loadDatabaseCommand(MainWindow& window) {
 void importNcduCommand(MainWindow& window) {
     if (refusedDuringScan(window)) return;
     const std::string path =
-        chooseOpenPath(window, QStringLiteral("Import ncdu Scan"), kNcduFilter, previousImport());
+        chooseOpenPath(window, QStringLiteral("Import ncdu Scan"), kNcduFilter, window.databaseDialogStarts().lastImported);
     if (path.empty()) return;
     WaitCursor wait;
     const std::string refused = "Could not import " + path + ": ";

@@ -10,29 +10,18 @@
 
 #include <QString>
 
-#include <functional>
-
-class QWidget;
-
 namespace quarrion {
 
 class MainWindow;
 
-// What the load command's open dialog is asked for.
-struct OpenFileRequest {
-    QString caption;
-    QString filter;     // Qt form: "Quarrion Scan Database (*.db);;All Files (*.*)"
-    QString startPath;  // the file chosen last time; empty at first
+// Where the open dialogs of these commands start, kept by the window for the
+// run: the file loaded (or compared with) last and the ncdu file imported
+// last; empty at first. The dialogs themselves are the window's
+// commandHooks().chooseOpenFile and chooseSaveFile.
+struct DatabaseDialogStarts {
+    QString lastLoaded;
+    QString lastImported;
 };
-
-// Shows the open dialog and returns the chosen path, or empty text when
-// cancelled.
-using OpenFileChooser = std::function<QString(QWidget* parent, const OpenFileRequest& request)>;
-
-// Replaces the load command's open dialog (tests answer it themselves); an
-// empty function puts the desktop's file dialog back. The export command's
-// save dialog is the window's commandHooks().chooseSaveFile.
-void setDatabaseOpenChooser(OpenFileChooser chooser);
 
 // EXPORTMDB: the window's save dialog with the current local time as file
 // name ("mm-dd-yyyy-hh-nn-ss.db"); nothing more when cancelled or when an

@@ -17,6 +17,7 @@
 // their own, never the scan's.
 
 #include "app/command_hooks.h"
+#include "app/database_commands.h"
 #include "app/export_options.h"
 #include "app/result_tabs.h"
 #include "scan/folder_walker.h"
@@ -196,6 +197,8 @@ public:
     // The dialogs and the desktop as the menu commands reach them; tests
     // answer them through these hooks.
     CommandHooks& commandHooks() { return hooks_; }
+    // Where the database commands' open dialogs start.
+    DatabaseDialogStarts& databaseDialogStarts() { return databaseDialogStarts_; }
 
 public slots:
     // Selects a folder: loads its child folders (or marks it " (Access
@@ -331,6 +334,7 @@ private:
     std::vector<QAction*> menuItems_;  // in order of addition
     ExportOptions export_;
     CommandHooks hooks_;
+    DatabaseDialogStarts databaseDialogStarts_;
 };
 
 }  // namespace quarrion

@@ -28,17 +28,16 @@ protected:
         WindowTest::SetUp();
         answerDialogs();
     }
-    void TearDown() override { setDatabaseOpenChooser({}); }
 
     // The window's save and open dialogs take the next answer (then cancel).
     void answerDialogs() {
         window->commandHooks().chooseSaveFile = [this](const SaveFileRequest& request) {
             return SaveFileChoice{nextAnswer(), request.filter};
         };
-        setDatabaseOpenChooser([this](QWidget*, const OpenFileRequest& request) {
+        window->commandHooks().chooseOpenFile = [this](const OpenFileRequest& request) {
             openCaptions.push_back(request.caption);
             return nextAnswer();
-        });
+        };
     }
     QString nextAnswer() {
         if (answers.empty()) return QString();

@@ -50,16 +50,19 @@ class DatabaseCommandsTest : public test::WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
+        answerDialogs();
+    }
+    // The window's dialogs answer from `answers` (again after a reopening).
+    void answerDialogs() {
         window->commandHooks().chooseSaveFile = [this](const SaveFileRequest& request) {
             saveRequests.push_back(request);
             return SaveFileChoice{nextAnswer(), request.filter};
         };
-        setDatabaseOpenChooser([this](QWidget*, const OpenFileRequest& request) {
+        window->commandHooks().chooseOpenFile = [this](const OpenFileRequest& request) {
             openRequests.push_back(request);
             return nextAnswer();
-        });
+        };
     }
-    void TearDown() override { setDatabaseOpenChooser({}); }
 
     QString nextAnswer() {
         if (answers.empty()) return QString();
@@ -124,6 +127,7 @@ TEST_F(DatabaseCommandsTest, AnExportLoadedInAFreshWindowGivesTheSameRecordsAndT
 
     closeWindow();
     openWindow();
+    answerDialogs();
     ASSERT_EQ(detailsCount(), 0);
     answers.push_back(out / "scan.db");
     chooseMenu("LoadMDB");
@@ -328,6 +332,7 @@ TEST_F(DatabaseCommandsTest, AFileWithoutASavedTreeLoadsItsRecordsUnderTheStartT
     const std::string records = detailsText(db());
     closeWindow();
     openWindow();
+    answerDialogs();
     const std::vector<std::string> startTree = treeState(window->tree());
     loadFrom(out / "scan.db");
     EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
@@ -404,6 +409,7 @@ TEST_F(DatabaseCommandsTest, AnNcduScanImportedFromTheFileMenuOpensAsTheSameScan
     const std::vector<std::string> loadedTree = treeState(window->tree());
     closeWindow();
     openWindow();
+    answerDialogs();
 
     answers.push_back(json);
     chooseMenu("ImportNcdu");

@@ -35,7 +35,6 @@ protected:
         setCurrentNumberFormat(numberFormatOfLocale("C"));
         WindowTest::SetUp();
     }
-    void TearDown() override { setDatabaseOpenChooser({}); }
 
     // Triggers the main menu's item of that key, as the menu does.
     QAction* trigger(const char* key) {
@@ -202,11 +201,11 @@ TEST_F(DiskUsageWindow, ADatabaseWrittenBeforeDiskUsageShowsApparentSizesAndSays
         file.execute("DROP INDEX details_subfolders; ALTER TABLE details DROP COLUMN allocatedSize");
     }
     std::deque<std::string> answers;
-    setDatabaseOpenChooser([&](QWidget*, const OpenFileRequest&) {
+    window->commandHooks().chooseOpenFile = [&](const OpenFileRequest&) {
         const QString answer = QString::fromStdString(answers.front());
         answers.pop_front();
         return answer;
-    });
+    };
     trigger("ShowDiskUsage");
     showResultTab(ResultTabs::kFilesTab);
 
@@ -309,7 +308,7 @@ TEST_F(DiskUsageWindow, AComparisonWithASavedScanComparesDiskUsageWithDiskUsage)
         return SaveFileChoice{QString::fromStdString(saved), request.filter};
     };
     trigger("ExportMDB");
-    setDatabaseOpenChooser([&](QWidget*, const OpenFileRequest&) { return QString::fromStdString(saved); });
+    window->commandHooks().chooseOpenFile = [&](const OpenFileRequest&) { return QString::fromStdString(saved); };
     showResultTab(ResultTabs::kFilesTab);
     trigger("CompareScan");
     ASSERT_NE(window->savedScan(), nullptr);

@@ -47,7 +47,6 @@ protected:
     void TearDown() override {
         for (const std::string& path : opened)
             if (path.size() > 5 && path.substr(path.size() - 5) == ".xlsx") std::filesystem::remove(path);
-        setDatabaseOpenChooser({});
     }
 
     QString status() const { return window->pathPanel()->text(); }
@@ -106,7 +105,7 @@ TEST_F(CommandStatus, ALoadSaysHowManyRecordsItLoadedFromWhere) {
     chooseMenu("ExportMDB");
     const std::int64_t records = detailsCount();
     ASSERT_GT(records, 1);
-    setDatabaseOpenChooser([&](QWidget*, const OpenFileRequest&) { return QString::fromStdString(saved); });
+    window->commandHooks().chooseOpenFile = [&](const OpenFileRequest&) { return QString::fromStdString(saved); };
     chooseMenu("LoadMDB");
     EXPECT_EQ(status(), QStringLiteral("Loaded %1 records from %2").arg(records).arg(QString::fromStdString(saved)));
     EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
@@ -115,7 +114,7 @@ TEST_F(CommandStatus, ALoadSaysHowManyRecordsItLoadedFromWhere) {
 TEST_F(CommandStatus, FailuresReachTheUserAsErrors) {
     window->goToPath(QString::fromStdString(files / "no-such-folder"));
     logError(5, "Something broke", "frmMain", "test");
-    setDatabaseOpenChooser([&](QWidget*, const OpenFileRequest&) { return QString::fromStdString(files / "tree/b.txt"); });
+    window->commandHooks().chooseOpenFile = [&](const OpenFileRequest&) { return QString::fromStdString(files / "tree/b.txt"); };
     chooseMenu("LoadMDB");
     ASSERT_EQ(messages.errors.size(), 3u);
     EXPECT_EQ(messages.errors[0].rfind("Directory not found.", 0), 0u) << messages.errors[0];
