@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // The template database sits in the build folder, one above this program.
     const quarrion::ProgramFolder folder{quarrion::executableDir() + "../", std::string(home) + "/"};
-    quarrion::MainWindow window(folder, false);
+    quarrion::MainWindow window(folder, &quarrion::standardErrorMessages());
     window.resize(1280, 800);
     window.show();
 

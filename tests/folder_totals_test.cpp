@@ -80,9 +80,9 @@ protected:
     TempDir home, tree;
     ScanDatabase database;
     Settings settings;
-    ScanRecorder search{database, settings};
-    QuietUi ui;
     test::MessageRecorder messages;
+    ScanRecorder search{database, settings, messages};
+    QuietUi ui;
 };
 
 TEST_P(FolderTotalsWalk, AWalkStoresTheTotalsOfBigFoldersOnlyAndTheyEqualTheRows) {

@@ -23,8 +23,8 @@ protected:
     TempDir home;
     ScanDatabase database;
     Settings settings;
-    ScanRecorder search{database, settings};
     test::MessageRecorder messages;
+    ScanRecorder search{database, settings, messages};
 };
 
 TEST_F(RecordWriter, AFileRowCarriesTheSplitPath) {

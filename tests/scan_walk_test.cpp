@@ -195,9 +195,9 @@ protected:
     TempDir home, tree;
     ScanDatabase database;
     Settings settings;
-    ScanRecorder search{database, settings};
-    RecordingUi ui;
     test::MessageRecorder messages;
+    ScanRecorder search{database, settings, messages};
+    RecordingUi ui;
 };
 
 void makeFile(const std::string& path, std::int64_t size) {
@@ -485,7 +485,7 @@ TEST_F(ScanWalk, AFolderThatCannotBeListedIsEmptyAndMarkedComplete) {
             test::MessageRecorder nobodysMessages;
             try {
                 nobodysDb.recreate(test::buildDir() + "001.dat", home / "nobody.db");
-                ScanRecorder nobodysSearch(nobodysDb, nobodysSettings);
+                ScanRecorder nobodysSearch(nobodysDb, nobodysSettings, nobodysMessages);
                 RecordingUi nobodysUi;
                 processMain(tree.path(), nobodysSearch, nobodysUi);
             } catch (...) {

@@ -97,7 +97,7 @@ void exportChartCommand(MainWindow& window, bool entire) {
     const SaveFileChoice choice = chooseSaveFile(window.commandHooks(), &window, request);
     if (choice.path.isEmpty()) return;
     const std::string path = pathBytes(choice.path);
-    if (!confirmOverwrite(path)) return;
+    if (!confirmOverwrite(window, path)) return;
     WaitCursor wait;
     const QImage picture = entire ? entireChartPicture(*chart) : visibleChartPicture(*chart);
     if (picture.isNull() || !savePicture(picture, path, pictureFormat(choice)))

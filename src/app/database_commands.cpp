@@ -40,7 +40,7 @@ constexpr const char* kScanRunning =
 // The commands wait for a running scan: true, and said, while one runs.
 bool refusedDuringScan(MainWindow& window) {
     if (!window.search().processing) return false;
-    showMessage(kScanRunning);
+    showMessage(window.messages(), kScanRunning);
     return true;
 }
 
@@ -54,7 +54,7 @@ std::string chooseExportPath(MainWindow& window) {
     const SaveFileChoice choice = chooseSaveFile(window.commandHooks(), &window, request);
     if (choice.path.isEmpty()) return {};
     const std::string path = pathBytes(choice.path);
-    return confirmOverwrite(path) ? path : std::string();
+    return confirmOverwrite(window, path) ? path : std::string();
 }
 
 // The file to open as bytes; empty when the dialog was cancelled. previous
@@ -92,8 +92,8 @@ void exportDatabaseCommand(MainWindow& window) {
     try {
         copyDatabaseTo(window.database().db(), path);
     } catch (const AppError& error) {
-        showError("Error " + std::to_string(error.number()) + " exporting the scan database: " + error.what() +
-                    ".  Please try again.");
+        showError(window.messages(), "Error " + std::to_string(error.number()) +
+                                         " exporting the scan database: " + error.what() + ".  Please try again.");
         return;
     }
     window.pathPanel()->setText(writtenFileText(QStringLiteral("Scan database saved to"), displayText(path)));
@@ -112,7 +112,8 @@ void loadIntoWindow(MainWindow& window, const std::string& path, const std::stri
             window.pathPanel()->repaint();
         });
     } catch (const DatabaseLoadError& error) {
-        showError("Could not load " + shownPath + ": " + error.what() + ".  The current scan records are kept.");
+        showError(window.messages(),
+                  "Could not load " + shownPath + ": " + error.what() + ".  The current scan records are kept.");
         return;
     }
     if (!loadTreeNodes(window.tree(), window.database().db())) rebuildStartTree(window);
@@ -143,17 +144,17 @@ void importNcduCommand(MainWindow& window) {
     const std::string kept = ".  The current scan records are kept.";
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        showError(refused + std::strerror(errno) + kept);
+        showError(window.messages(), refused + std::strerror(errno) + kept);
         return;
     }
     // The import becomes a scan database of its own, which is then
     // loaded as any other.
     const std::string imported = window.programFolder().home("ncdu-import.db");
     try {
-        importNcduToFile(fd, window.programFolder().resource("001.dat"), imported);
+        importNcduToFile(fd, window.programFolder().resource("001.dat"), imported, window.messages());
     } catch (const AppError& error) {
         close(fd);
-        showError(refused + error.what() + kept);
+        showError(window.messages(), refused + error.what() + kept);
         return;
     }
     close(fd);
@@ -170,8 +171,9 @@ void compareWithSavedScanCommand(MainWindow& window) {
     try {
         currentFolder = scannedFolder(window.database().views());
     } catch (const ComparisonError& error) {
-        showError(std::string("Nothing to compare: the current records are no scan of one folder (") +
-                  error.what() + ").");
+        showError(window.messages(),
+                  std::string("Nothing to compare: the current records are no scan of one folder (") + error.what() +
+                      ").");
         return;
     }
     const std::string path = chooseLoadPath(window, QStringLiteral("Compare with Saved Scan"));
@@ -181,7 +183,7 @@ void compareWithSavedScanCommand(MainWindow& window) {
     try {
         saved = std::make_unique<SavedScan>(path, currentFolder);
     } catch (const ComparisonError& error) {
-        showError("Could not compare with " + path + ": " + error.what() + ".");
+        showError(window.messages(), "Could not compare with " + path + ": " + error.what() + ".");
         return;
     }
     window.setSavedScan(std::move(saved));

@@ -47,10 +47,10 @@ void openContainingFolderCommand(const std::string& entryPath) { openWithDesktop
 
 void moveToTrashCommand(MainWindow& window, std::string entryPath, std::optional<double> size) {
     if (window.search().processing) {
-        showMessage("A scan is running.  Nothing can be moved to the trash until it has ended.");
+        showMessage(window.messages(), "A scan is running.  Nothing can be moved to the trash until it has ended.");
         return;
     }
-    if (!askYesNo(question(entryPath, size), false)) return;
+    if (!askYesNo(window.messages(), question(entryPath, size), false)) return;
     std::string reason;
     {
         WaitCursor wait;
@@ -58,7 +58,8 @@ void moveToTrashCommand(MainWindow& window, std::string entryPath, std::optional
     }
     if (!reason.empty()) {
         // The box shows the path as text, the log keeps its bytes.
-        showError("Could not move " + entryText(entryPath) + " to the trash: " + reason + ".  Nothing was changed.");
+        showError(window.messages(), "Could not move " + entryText(entryPath) + " to the trash: " + reason +
+                                         ".  Nothing was changed.");
         logError(kErrGeneric, "Could not move " + entryPath + " to the trash: " + reason, kModule, kProcedure, true);
         return;
     }

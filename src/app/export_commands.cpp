@@ -60,7 +60,7 @@ std::string chooseReportFile(MainWindow& window, ReportFormat format) {
     const SaveFileChoice choice = chooseSaveFile(window.commandHooks(), &window, request);
     if (choice.path.isEmpty()) return {};
     const std::string path = pathBytes(choice.path);
-    return confirmOverwrite(path) ? path : std::string();
+    return confirmOverwrite(window, path) ? path : std::string();
 }
 
 bool writeReport(MainWindow& window, ReportFormat format, const std::string& sql, ReportDetail detail,
@@ -79,9 +79,9 @@ bool writeReport(MainWindow& window, ReportFormat format, const std::string& sql
 
 }  // namespace
 
-bool confirmOverwrite(const std::string& path) {
+bool confirmOverwrite(MainWindow& window, const std::string& path) {
     if (!fileExists(path)) return true;
-    return askYesNo("Overwrite existing file?", false);
+    return askYesNo(window.messages(), "Overwrite existing file?", false);
 }
 
 QString reportFilter(ReportFormat format) {
@@ -122,7 +122,7 @@ void exportReportCommand(MainWindow& window, ReportFormat format) {
     }
     if (!done) return;
     const QString written = QFile::decodeName(QByteArray::fromStdString(path));
-    const bool open = excel || !isLargeReport(progress.total()) || askYesNo(kOpenLargeFile, false);
+    const bool open = excel || !isLargeReport(progress.total()) || askYesNo(window.messages(), kOpenLargeFile, false);
     const bool refused = open && !openFile(window.commandHooks(), written);
     window.pathPanel()->setText(writtenFileText(QStringLiteral("Report written to"), written, refused));
 }

@@ -13,8 +13,8 @@ namespace quarrion {
 class MainWindow;
 
 // True when no file is at path, or when the user answers Yes to "Overwrite
-// existing file?".
-bool confirmOverwrite(const std::string& path);
+// existing file?" (asked through the window's messages).
+bool confirmOverwrite(MainWindow& window, const std::string& path);
 
 // The save dialog's filter and the default file name's extension of a file
 // report (Html, Csv or Xml).

@@ -90,12 +90,14 @@ bool isNavigationKey(int key) {
 
 }  // namespace
 
-MainWindow::MainWindow(const ProgramFolder& folder, bool installMessageBoxes, QWidget* parent)
+MainWindow::MainWindow(const ProgramFolder& folder, UserMessages* messages, QWidget* parent)
     : QMainWindow(parent) {
-    if (installMessageBoxes) {
+    if (!messages) {
         messageBoxes_ = std::make_unique<MessageBoxMessages>(this);
-        setUserMessages(messageBoxes_.get());
+        messages = messageBoxes_.get();
     }
+    messages_ = messages;
+    formerlyInstalledMessages_ = setUserMessages(messages_);
     buildWindow();
     startUp(folder);
 }
@@ -104,7 +106,7 @@ MainWindow::~MainWindow() {
     // The scan thread uses the session and the scan object: it ends first.
     if (search_) search_->CancelScan = true;
     if (scanThread_) scanThread_->wait();
-    if (messageBoxes_) setUserMessages(nullptr);
+    setUserMessages(formerlyInstalledMessages_);
 }
 
 void MainWindow::buildWindow() {
@@ -177,7 +179,7 @@ void MainWindow::setTreeColumnWidth(int width) {
 void MainWindow::startUp(const ProgramFolder& folder) {
     // Settings, error log and the scan database, in that order.
     const bool started = session_.startUp(folder, kWindowModule);
-    search_ = std::make_unique<ScanRecorder>(session_.database(), session_.settings());
+    search_ = std::make_unique<ScanRecorder>(session_.database(), session_.settings(), *messages_);
     scanUi_ = std::make_unique<WindowScanUi>(statusPanels_->pathPanel(), statusPanels_->ratePanel(),
                                              [this](const std::string& key) { clickNodeByKey(key); });
     scanThread_ = new ScanThread(this);
@@ -257,7 +259,7 @@ void MainWindow::selectFolderNode(QTreeWidgetItem* node) {
         resetChartPager();
         updateGraph();
         if (!folderExists(key)) {
-            showError("Path not found.");
+            showError(*messages_, "Path not found.");
             return;
         }
         if (canListFiles(key)) {
@@ -380,7 +382,7 @@ void MainWindow::refreshScreen() {
     runCommand("refreshScreen", [&] {
         const QList<QTreeWidgetItem*> selected = folderTree_->selectedItems();
         if (selected.isEmpty()) {
-            showMessage("You must first select a folder.");
+            showMessage(*messages_, "You must first select a folder.");
             return;
         }
         QTreeWidgetItem* node = selected.front();
@@ -406,7 +408,7 @@ void MainWindow::goToTypedPath(const std::string& typedBytes) {
     runCommand("cmdGo_Click", [&] {
         const std::string typed = absoluteTypedPath(typedBytes);
         if (typed.empty() || !folderExists(typed)) {
-            showError("Directory not found.  You can select a directory in the list on the left "
+            showError(*messages_, "Directory not found.  You can select a directory in the list on the left "
                         "hand side of the screen, or try again.");
             return;
         }

@@ -63,10 +63,11 @@ class MainWindow : public QMainWindow {
 public:
     // Runs startUp with the program folder's settings, template and
     // animation. When start-up fails early (logged), the window still opens
-    // but without its tree. Installs the message-box sink for user messages
-    // unless installMessageBoxes is false (tests install a recorder instead).
-    explicit MainWindow(const ProgramFolder& folder, bool installMessageBoxes = true,
-                     QWidget* parent = nullptr);
+    // but without its tree. The window's messages go to messages (tests hand
+    // a recorder; not owned, it outlives the window), or when null to
+    // message boxes of its own. While the window lives they are also the
+    // installed sink (platform/user_messages.h) of the code below it.
+    explicit MainWindow(const ProgramFolder& folder, UserMessages* messages = nullptr, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The long-lived objects, owned by the window for the whole run.
@@ -74,6 +75,8 @@ public:
     Settings& settings() { return session_.settings(); }
     IniFile& iniFile() { return session_.iniFile(); }
     ScanRecorder& search() { return *search_; }
+    // Where the window's messages and questions go.
+    UserMessages& messages() { return *messages_; }
     const ProgramFolder& programFolder() const { return session_.folder(); }
 
     // The widgets, owned by the window.
@@ -306,6 +309,8 @@ private:
     AppSession session_;
     std::unique_ptr<ScanRecorder> search_;
     std::unique_ptr<MessageBoxMessages> messageBoxes_;
+    UserMessages* messages_ = nullptr;
+    UserMessages* formerlyInstalledMessages_ = nullptr;
     std::unique_ptr<WindowScanUi> scanUi_;
     std::unique_ptr<SavedScan> savedScan_;
     ScanThread* scanThread_ = nullptr;

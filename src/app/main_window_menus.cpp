@@ -249,8 +249,8 @@ void MainWindow::dispatchMenuItem(QAction* item) {
         // The number the item was added as, counting from 1.
         const auto at = std::find(menuItems_.begin(), menuItems_.end(), item);
         const std::string number = std::to_string(at - menuItems_.begin() + 1);
-        showMessage("Unassigned item click [cp_Click(" + number + ")] " + key.toStdString());
-        showMessage(number + " Clicked.");
+        showMessage(*messages_, "Unassigned item click [cp_Click(" + number + ")] " + key.toStdString());
+        showMessage(*messages_, number + " Clicked.");
     });
 }
 

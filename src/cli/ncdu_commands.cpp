@@ -83,7 +83,7 @@ int runImportNcduCommand(const std::vector<std::string>& args, const ProgramFold
     FirstMessageKept messages;
     int status = kExitOk;
     try {
-        importNcduToFile(fd, templatePath, target);
+        importNcduToFile(fd, templatePath, target, messages);
     } catch (const NcduFormatError& e) {
         status = failWithMessage("cannot import " + input + ": " + e.what());
     } catch (const std::exception& e) {

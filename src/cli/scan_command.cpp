@@ -221,7 +221,7 @@ int runScanCommand(const std::vector<std::string>& args, const ProgramFolder& fo
         Settings settings;
         settings.getOwnerInfo = options.owners;
         applyScanRules(options, folder, settings);
-        ScanRecorder search(database, settings);
+        ScanRecorder search(database, settings, messages);
         {
             CommandLineScanUi ui(search, isatty(2) == 1);
             WalkOptions walk;

@@ -32,8 +32,8 @@ struct OpenFolder {
 
 class NcduImport final : public NcduEvents {
 public:
-    explicit NcduImport(ScanDatabase& database)
-        : search_(database, settings_), writer_(search_, kCommitIntervalMs) {}
+    NcduImport(ScanDatabase& database, UserMessages& messages)
+        : search_(database, settings_, messages), writer_(search_, kCommitIntervalMs) {}
 
     void folderBegins(const NcduEntry& folder, int depth) override {
         const std::uint64_t device = folder.dev.value_or(open_.empty() ? 0 : open_.back().device);
@@ -154,10 +154,10 @@ private:
 
 }  // namespace
 
-std::string importNcduExport(int fd, ScanDatabase& database) {
+std::string importNcduExport(int fd, ScanDatabase& database, UserMessages& messages) {
     std::string top;
     {
-        NcduImport import(database);
+        NcduImport import(database, messages);
         readNcduExport(fd, import);
         top = import.finish();
     }
@@ -165,7 +165,8 @@ std::string importNcduExport(int fd, ScanDatabase& database) {
     return top;
 }
 
-std::string importNcduToFile(int fd, const std::string& templatePath, const std::string& target) {
+std::string importNcduToFile(int fd, const std::string& templatePath, const std::string& target,
+                             UserMessages& messages) {
     TemporaryFile file(target, kPrivateFileMode);
     file.close();
     std::string top;
@@ -175,7 +176,7 @@ std::string importNcduToFile(int fd, const std::string& templatePath, const std:
         // Nothing reads the file while it is written: a journal in memory
         // serves the batches.
         database.db().execute("PRAGMA journal_mode=MEMORY");
-        top = importNcduExport(fd, database);
+        top = importNcduExport(fd, database, messages);
         database.close();
     }
     file.commit();

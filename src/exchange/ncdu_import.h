@@ -26,6 +26,7 @@
 // in ncdu's extended mode (-e) gives mtime as dateModified and uid as the
 // owner (its name on this machine).
 
+#include "platform/user_messages.h"
 #include "store/scan_database.h"
 
 #include <string>
@@ -37,13 +38,16 @@ namespace quarrion {
 // `nodes` tree of a command-line scan of the top folder. Returns the top
 // folder's path as the file names it. Throws NcduFormatError for a file not in
 // ncdu's format, AppError or DatabaseError for any other failure (two entries
-// at one path among them); what was written is then to be thrown away.
-std::string importNcduExport(int fd, ScanDatabase& database);
+// at one path among them); what was written is then to be thrown away. A
+// row that cannot be stored, or a failing disk under the database, is also
+// shown through messages.
+std::string importNcduExport(int fd, ScanDatabase& database, UserMessages& messages);
 
 // The same into a new scan database file at target, copied from the template
 // at templatePath: written under a temporary name beside target (readable by
 // the user alone) and renamed over target only when the import succeeded; on
 // failure nothing is left and target is as it was. Throws as above.
-std::string importNcduToFile(int fd, const std::string& templatePath, const std::string& target);
+std::string importNcduToFile(int fd, const std::string& templatePath, const std::string& target,
+                             UserMessages& messages);
 
 }  // namespace quarrion

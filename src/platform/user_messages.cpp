@@ -12,35 +12,47 @@ public:
     }
 };
 
-StandardErrorMessages standardErrorMessages;
-UserMessages* installedSink = &standardErrorMessages;
+StandardErrorMessages standardError;
+UserMessages* installedSink = &standardError;
 
 }  // namespace
 
-void setUserMessages(UserMessages* sink) {
-    installedSink = sink ? sink : &standardErrorMessages;
+UserMessages& standardErrorMessages() { return standardError; }
+
+UserMessages* setUserMessages(UserMessages* sink) {
+    UserMessages* previous = installedSink;
+    installedSink = sink ? sink : &standardError;
+    return previous;
 }
 
-void showMessage(const std::string& text) noexcept {
+void showMessage(UserMessages& sink, const std::string& text) noexcept {
     try {
-        installedSink->showMessage(text);
+        sink.showMessage(text);
     } catch (...) {
     }
 }
 
-void showError(const std::string& text) noexcept {
+void showError(UserMessages& sink, const std::string& text) noexcept {
     try {
-        installedSink->showError(text);
+        sink.showError(text);
     } catch (...) {
     }
 }
 
-bool askYesNo(const std::string& text, bool defaultAnswer) noexcept {
+bool askYesNo(UserMessages& sink, const std::string& text, bool defaultAnswer) noexcept {
     try {
-        return installedSink->askYesNo(text, defaultAnswer);
+        return sink.askYesNo(text, defaultAnswer);
     } catch (...) {
         return defaultAnswer;
     }
+}
+
+void showMessage(const std::string& text) noexcept { showMessage(*installedSink, text); }
+
+void showError(const std::string& text) noexcept { showError(*installedSink, text); }
+
+bool askYesNo(const std::string& text, bool defaultAnswer) noexcept {
+    return askYesNo(*installedSink, text, defaultAnswer);
 }
 
 }  // namespace quarrion

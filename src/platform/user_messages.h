@@ -22,9 +22,21 @@ public:
     }
 };
 
-// Installs the sink used from now on (nullptr restores the standard-error one).
-// The caller keeps ownership and keeps it alive while installed.
-void setUserMessages(UserMessages* sink);
+// Shows text through sink; a failure of the sink is swallowed. Never throws.
+void showMessage(UserMessages& sink, const std::string& text) noexcept;
+void showError(UserMessages& sink, const std::string& text) noexcept;
+// Asks through sink; defaultAnswer when it cannot ask or fails.
+bool askYesNo(UserMessages& sink, const std::string& text, bool defaultAnswer) noexcept;
+
+// The sink that writes "quarrion: text" to standard error (the command
+// line's, and the installed one until another is).
+UserMessages& standardErrorMessages();
+
+// Installs the sink that the functions below use from now on, for code that
+// is handed no sink of its own (nullptr restores the standard-error one).
+// The caller keeps ownership and keeps it alive while installed. Returns the
+// sink installed before (the standard-error one when none was).
+UserMessages* setUserMessages(UserMessages* sink);
 
 // Shows text through the installed sink. Never throws.
 void showMessage(const std::string& text) noexcept;

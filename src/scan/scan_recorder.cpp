@@ -36,8 +36,8 @@ void setIntOrNull(RowBatch& row, int field, const std::optional<std::int64_t>& v
 
 }  // namespace
 
-ScanRecorder::ScanRecorder(ScanDatabase& database, Settings& settings)
-    : lookUpOwners(settings.getOwnerInfo), database_(database), settings_(settings) {}
+ScanRecorder::ScanRecorder(ScanDatabase& database, Settings& settings, UserMessages& messages)
+    : lookUpOwners(settings.getOwnerInfo), database_(database), settings_(settings), messages_(messages) {}
 
 void ScanRecorder::beginScan() {
     counters.start();
@@ -184,7 +184,7 @@ void ScanRecorder::reportFailures() {
         failures_ = 0;
         firstFailure_.clear();
     }
-    showError(text);
+    showError(messages_, text);
 }
 
 bool ScanRecorder::noteStorageFailure(const DatabaseError& error) {
@@ -193,7 +193,7 @@ bool ScanRecorder::noteStorageFailure(const DatabaseError& error) {
         // A full disk fails every row after it: said once, and the walk stops.
         storageFailed_ = true;
         CancelScan = true;
-        showError(std::to_string(error.number()) + " " + error.what() + " - the scan stopped");
+        showError(messages_, std::to_string(error.number()) + " " + error.what() + " - the scan stopped");
     }
     return true;
 }

@@ -3,8 +3,10 @@
 // through which the window talks to a running scan (its three flags).
 //
 // One instance lives for the whole run. It keeps references to the scan
-// database and the typed settings; both must outlive it.
+// database, the typed settings and the messages it shows (from the scan's
+// thread); all three must outlive it.
 
+#include "platform/user_messages.h"
 #include "scan/scan_counters.h"
 #include "settings/settings.h"
 #include "store/scan_database.h"
@@ -20,7 +22,7 @@ namespace quarrion {
 
 class ScanRecorder {
 public:
-    ScanRecorder(ScanDatabase& database, Settings& settings);
+    ScanRecorder(ScanDatabase& database, Settings& settings, UserMessages& messages);
 
     // The folder node (its tree key, a folder path ending in "/") clicked
     // while a scan ran; the driver clicks it when the running scan ends.
@@ -127,6 +129,7 @@ private:
     void recoverHeldRows();
     ScanDatabase& database_;
     Settings& settings_;
+    UserMessages& messages_;
     std::string lowerExtension_;  // reused buffer: no allocation per row
     std::string_view lastExtension_;
     std::int64_t rowsStored_ = 0;

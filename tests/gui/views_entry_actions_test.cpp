@@ -419,7 +419,7 @@ TEST(EntryActionsAsUser, AnEntryInAFolderTheUserMayNotChangeStaysAndChangesNothi
         ::setenv("QUARRION_HOME", quarrionHome.path().c_str(), 1);
         ScratchHome home;
         MessageRecorder messages;
-        MainWindow window(ProgramFolder{buildDir(), quarrionHome.path()}, false);
+        MainWindow window(ProgramFolder{buildDir(), quarrionHome.path()}, &messages);
         expectFailedMoveChangesNothing(window, messages, home, tree / "locked/", tree / "locked/report.pdf",
                                        "Permission denied");
         return;
@@ -443,7 +443,7 @@ TEST(DISABLED_EntryActionsChild, RefusesTheMoveOutOfTheReadOnlyFolder) {
     ASSERT_EQ(geteuid(), unprivilegedUid());
     ScratchHome home;
     MessageRecorder messages;
-    MainWindow window(ProgramFolder{buildDir(), std::getenv("QUARRION_HOME")}, false);
+    MainWindow window(ProgramFolder{buildDir(), std::getenv("QUARRION_HOME")}, &messages);
     expectFailedMoveChangesNothing(window, messages, home, std::string(tree) + "locked/",
                                    std::string(tree) + "locked/report.pdf", "Permission denied");
 }

@@ -48,7 +48,7 @@ TEST(AccessDenied, AnUnreadableFolderIsMarkedOnceInRed) {
     if (geteuid() != 0) {
         MessageRecorder messages;
         ProgramFolder folder{buildDir(), home.path()};
-        MainWindow window(folder, false);
+        MainWindow window(folder, &messages);
         expectLockedFolderMarkedOnce(window, tree.path());
         return;
     }
@@ -70,7 +70,7 @@ TEST(DISABLED_AccessDeniedChild, MarksTheLockedFolder) {
     ASSERT_EQ(geteuid(), kNobody);
     MessageRecorder messages;
     ProgramFolder folder{buildDir(), std::getenv("QUARRION_HOME")};
-    MainWindow window(folder, false);
+    MainWindow window(folder, &messages);
     expectLockedFolderMarkedOnce(window, tree);
 }
 

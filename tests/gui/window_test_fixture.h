@@ -42,7 +42,7 @@ protected:
         ProgramFolder folder;
         folder.resourceDir = buildDir();
         folder.homeDir = home.path();
-        window = std::make_unique<MainWindow>(folder, false);
+        window = std::make_unique<MainWindow>(folder, &messages);
         window->show();
         QApplication::processEvents();
     }
