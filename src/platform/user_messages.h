@@ -1,7 +1,10 @@
 #pragma once
-// The one way the window-free logic shows a message to the user. The window
-// installs a sink that opens a message box with the application's title; the
-// command line's sink writes to standard error; tests install one that records.
+// The one way the window-free logic shows a message to the user: a sink. The
+// window's opens a message box with the application's title; the command
+// line's writes to standard error; tests use one that records. Its owner
+// hands it to the objects that show messages (the scan recorder, the
+// window's commands); code handed none (the error log, the reports) uses the
+// installed sink, which the window or the command line sets for its run.
 
 #include <string>
 
