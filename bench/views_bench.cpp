@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
     Settings settings;
     constexpr int runs = 5;
 
-    FileFolderList list(db, settings);
+    FileFolderList list(db, settings, standardErrorMessages());
     list.resize(900, 600);
     list.show();
     report("files list: fill 100,000 entries", median(runs, [&] { list.resetRefreshState(); },

@@ -27,7 +27,7 @@ void MainWindow::initializeChart() {
     ScanDatabase& db = session_.database();
     Settings& settings = session_.settings();
     sizeChart_ = new SizeChart(db);
-    filesList_ = new FileFolderList(db, settings);
+    filesList_ = new FileFolderList(db, settings, *messages_);
     typesList_ = new FileTypeList(db, settings);
     ownersList_ = new UserList(db, settings);
     resultTabs_->pageLayout(ResultTabs::kChartTab)->addWidget(sizeChart_);

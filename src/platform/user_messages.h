@@ -3,8 +3,9 @@
 // window's opens a message box with the application's title; the command
 // line's writes to standard error; tests use one that records. Its owner
 // hands it to the objects that show messages (the scan recorder, the
-// window's commands); code handed none (the error log, the reports) uses the
-// installed sink, which the window or the command line sets for its run.
+// window's commands and lists); code handed none (the error log, the reports)
+// uses the installed sink, which the window or the command line sets for its
+// run.
 
 #include <string>
 

@@ -59,9 +59,9 @@ void openWithDesktop(const std::string& path) {
     QDesktopServices::openUrl(QUrl::fromEncoded("file://" + encoded));
 }
 
-FileFolderList::FileFolderList(ScanDatabase& database, Settings& settings, QWidget* parent)
+FileFolderList::FileFolderList(ScanDatabase& database, Settings& settings, UserMessages& messages, QWidget* parent)
     : ResultList(fileFolderColumns(), settings.filesListSortColumn, settings.filesListSortOrder, parent),
-      database_(database), fileOpener_(openWithDesktop) {
+      database_(database), messages_(messages), fileOpener_(openWithDesktop) {
     connect(this, &QAbstractItemView::doubleClicked, this, [this] { openCurrentRow(); });
     setSavedScan(nullptr);
 }
@@ -137,7 +137,7 @@ void FileFolderList::updateFolder(const std::string& folderKey) {
             lastIdx = entry.idx;
         } catch (...) {
             // The entry is named before the failure itself is told.
-            showError(entry.path + "     " + displayName(entry.fileName).toStdString());
+            showError(messages_, entry.path + "     " + displayName(entry.fileName).toStdString());
             throw;
         }
     });

@@ -12,6 +12,7 @@
 // are gone are listed too, kind Removed, with Before and Change alone.
 
 #include "display/view_queries.h"
+#include "platform/user_messages.h"
 #include "store/scan_comparison.h"
 #include "store/scan_database.h"
 #include "views/result_list.h"
@@ -35,8 +36,9 @@ class FileFolderList : public ResultList {
     Q_OBJECT
 public:
     // Reads from database; header clicks store filesListSortColumn/filesListSortOrder
-    // of settings. Both must outlive the list.
-    FileFolderList(ScanDatabase& database, Settings& settings, QWidget* parent = nullptr);
+    // of settings; a record that cannot be shown is said through messages.
+    // All three must outlive the list.
+    FileFolderList(ScanDatabase& database, Settings& settings, UserMessages& messages, QWidget* parent = nullptr);
 
     // Brings the list up to date for the folder key (a folder path ending in
     // "/"); an empty key or "ROOT" leaves it unchanged. A failure is raised
@@ -77,6 +79,7 @@ private:
     void appendRemovedRows();
 
     ScanDatabase& database_;
+    UserMessages& messages_;
     SizeMeasure measure_ = SizeMeasure::Apparent;
     ListRefreshState state_;
     std::function<void(const std::string&)> fileOpener_;

@@ -79,12 +79,12 @@ void readRow(const QAbstractItemModel& model, int row, const std::vector<ShownCo
 
 }  // namespace
 
-void copyClipboardLvw(QTreeView& list, QProgressBar* progress) {
+void copyClipboardLvw(QTreeView& list, QProgressBar* progress, UserMessages& messages) {
     runLogged(kModule, "copyClipboardLvw", [&] {
         const QAbstractItemModel* model = list.model();
         const int rows = model ? model->rowCount() : 0;
         if (rows == 0) {
-            showMessage(kEmptyList);
+            showMessage(messages, kEmptyList);
             return;
         }
         list.setFocus();
@@ -119,13 +119,13 @@ QString newWorkbookPath() {
 }
 
 std::optional<WorkbookCopy> printToExcel(QTreeView& list, QProgressBar* progress, const std::string& title,
-                                         const WorkbookOpener& opener) {
+                                         UserMessages& messages, const WorkbookOpener& opener) {
     std::optional<WorkbookCopy> written;
     runLogged(kModule, "printToExcel", [&] {
         const QAbstractItemModel* model = list.model();
         const int rows = model ? model->rowCount() : 0;
         if (rows == 0) {
-            showMessage(kEmptyList);
+            showMessage(messages, kEmptyList);
             return;
         }
         list.setFocus();
@@ -155,7 +155,7 @@ std::optional<WorkbookCopy> printToExcel(QTreeView& list, QProgressBar* progress
             copy.rowsWritten = sheet.rowsWritten();
         }
         if (copy.rowsWritten < copy.listRows)
-            showMessage("The list has " + formatGrouped(static_cast<double>(copy.listRows), 0) +
+            showMessage(messages, "The list has " + formatGrouped(static_cast<double>(copy.listRows), 0) +
                         " rows, more than a sheet holds: only the first " +
                         formatGrouped(static_cast<double>(copy.rowsWritten), 0) + " were written.");
         copy.opened = opener && opener(copy.path);

@@ -6,6 +6,8 @@
 // order, as displayed. Both run to completion without letting window events
 // run, so the list cannot change under them.
 
+#include "platform/user_messages.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -28,7 +30,7 @@ namespace quarrion {
 // as it was. progress (may be null) counts the rows and is hidden at the end.
 // Failures are logged (module "modGlobal", procedure "copyClipboardLvw") and
 // leave the clipboard as it was.
-void copyClipboardLvw(QTreeView& list, QProgressBar* progress);
+void copyClipboardLvw(QTreeView& list, QProgressBar* progress, UserMessages& messages);
 
 // Opens a written workbook; true when the desktop accepted the request.
 using WorkbookOpener = std::function<bool(const QString& path)>;
@@ -61,6 +63,7 @@ struct WorkbookCopy {
 // logged (module "modGlobal", procedure "printToExcel"), leave no file and
 // return nullopt.
 std::optional<WorkbookCopy> printToExcel(QTreeView& list, QProgressBar* progress, const std::string& title,
+                                         UserMessages& messages,
                                          const WorkbookOpener& opener = openWithSpreadsheetProgram);
 
 }  // namespace quarrion

@@ -215,7 +215,8 @@ TEST(ComparedFilesList, AnEntryRecordedWhereARemovedOneIsListedReplacesItsRow) {
     current.file("/s/a", 5);
     SavedScan savedScan(saved.dir / "main.dat", "/s/");
     Settings settings;
-    FileFolderList list(current.database, settings);
+    test::MessageRecorder messages;
+    FileFolderList list(current.database, settings, messages);
     list.setSavedScan(&savedScan);
     list.updateFolder("/s/");
     ASSERT_EQ(list.rowTotal(), 2);

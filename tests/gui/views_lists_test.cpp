@@ -37,7 +37,8 @@ protected:
     void SetUp() override { setCurrentNumberFormat(numberFormatOfLocale("C")); }
     ViewsDb v;
     Settings settings;
-    FileFolderList list{v.database, settings};
+    test::MessageRecorder messages;
+    FileFolderList list{v.database, settings, messages};
 };
 
 TEST_F(FileListTest, ShowsTheFolderEntriesWithTheirFiveColumns) {
