@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
         const double clipboardMb = QGuiApplication::clipboard()->text().toUtf8().size() / 1048576.0;
         QString lastPath;
         const double workbookMs = medianMs(runs, [&] {
-            const auto copy = printToExcel(list, &progress, "Details - /data/flat/", standardErrorMessages(), [](const QString&) { return false; });
+            const auto copy = printToExcel(list, &progress, "Details - /data/flat/", standardErrorMessages(),
+                                           [](const QString&) { return false; });
             if (!lastPath.isEmpty()) QFile::remove(lastPath);
             lastPath = copy ? copy->path : QString();
         });

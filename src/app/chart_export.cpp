@@ -94,7 +94,8 @@ void exportChartCommand(MainWindow& window, bool entire) {
     request.filter = kPngFilter + QStringLiteral(";;") + kJpegFilter + QStringLiteral(";;") + kBmpFilter;
     request.defaultName =
         QString::fromStdString(formatFileNameTime(static_cast<std::int64_t>(std::time(nullptr)))) + QStringLiteral(".png");
-    const SaveFileChoice choice = chooseSaveFile(window.commandHooks(), &window, request);
+    const SaveFileChoice choice =
+        chooseSaveFile(window.commandHooks(), &window, request, window.dialogStarts().saveFolder);
     if (choice.path.isEmpty()) return;
     const std::string path = pathBytes(choice.path);
     if (!confirmOverwrite(window, path)) return;

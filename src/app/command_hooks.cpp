@@ -14,15 +14,16 @@ void runModalDialog(const CommandHooks& hooks, QDialog& dialog) {
     else dialog.exec();
 }
 
-SaveFileChoice chooseSaveFile(const CommandHooks& hooks, QWidget* parent, const SaveFileRequest& request) {
+SaveFileChoice chooseSaveFile(const CommandHooks& hooks, QWidget* parent, const SaveFileRequest& request,
+                              QString& saveFolder) {
     if (hooks.chooseSaveFile) return hooks.chooseSaveFile(request);
     // The dialog opens wherever the last save went.
-    static QString lastFolder = QDir::homePath();
+    const QString folder = saveFolder.isEmpty() ? QDir::homePath() : saveFolder;
     SaveFileChoice choice;
-    choice.path = QFileDialog::getSaveFileName(parent, request.caption, QDir(lastFolder).filePath(request.defaultName),
+    choice.path = QFileDialog::getSaveFileName(parent, request.caption, QDir(folder).filePath(request.defaultName),
                                                request.filter, &choice.selectedFilter,
                                                QFileDialog::DontConfirmOverwrite);
-    if (!choice.path.isEmpty()) lastFolder = QFileInfo(choice.path).absolutePath();
+    if (!choice.path.isEmpty()) saveFolder = QFileInfo(choice.path).absolutePath();
     return choice;
 }
 

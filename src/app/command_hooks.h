@@ -43,6 +43,13 @@ using OpenFileChooser = std::function<QString(const OpenFileRequest& request)>;
 // accepted the request.
 using FileOpener = std::function<bool(const QString& path)>;
 
+// Where the real file dialogs start, kept by the window for the run.
+struct DialogStarts {
+    QString saveFolder;    // the folder of the last save; empty: the home folder
+    QString lastLoaded;    // the scan database loaded (or compared with) last
+    QString lastImported;  // the ncdu file imported last
+};
+
 struct CommandHooks {
     ModalDialogRunner runDialog;     // empty: QDialog::exec
     SaveFileChooser chooseSaveFile;  // empty: QFileDialog over parent
@@ -52,10 +59,11 @@ struct CommandHooks {
 
 // The hooks' calls, each falling back to the real one when its hook is empty.
 void runModalDialog(const CommandHooks& hooks, QDialog& dialog);
-// The real save dialog opens in the folder of the previous choice (the home
-// folder at first) with the default name preset; the overwrite question is
-// the caller's, so the dialog asks none.
-SaveFileChoice chooseSaveFile(const CommandHooks& hooks, QWidget* parent, const SaveFileRequest& request);
+// The real save dialog opens in saveFolder (the home folder when empty) with
+// the default name preset, and a choice makes its folder saveFolder; the
+// overwrite question is the caller's, so the dialog asks none.
+SaveFileChoice chooseSaveFile(const CommandHooks& hooks, QWidget* parent, const SaveFileRequest& request,
+                              QString& saveFolder);
 // The real open dialog starts at the request's file, in its folder.
 QString chooseOpenFile(const CommandHooks& hooks, QWidget* parent, const OpenFileRequest& request);
 bool openFile(const CommandHooks& hooks, const QString& path);

@@ -51,7 +51,8 @@ std::string chooseExportPath(MainWindow& window) {
     request.caption = QStringLiteral("Export Scan Database");
     request.filter = QString::fromLatin1(kFilter);
     request.defaultName = QString::fromStdString(defaultScanDatabaseName(currentUnixTime()));
-    const SaveFileChoice choice = chooseSaveFile(window.commandHooks(), &window, request);
+    const SaveFileChoice choice =
+        chooseSaveFile(window.commandHooks(), &window, request, window.dialogStarts().saveFolder);
     if (choice.path.isEmpty()) return {};
     const std::string path = pathBytes(choice.path);
     return confirmOverwrite(window, path) ? path : std::string();
@@ -70,7 +71,7 @@ std::string chooseOpenPath(MainWindow& window, const QString& caption, const cha
 // The scan database to load (or compare with) as bytes; empty when the
 // dialog was cancelled.
 std::string chooseLoadPath(MainWindow& window, const QString& caption = QStringLiteral("Load Scan Database")) {
-    return chooseOpenPath(window, caption, kFilter, window.databaseDialogStarts().lastLoaded);
+    return chooseOpenPath(window, caption, kFilter, window.dialogStarts().lastLoaded);
 }
 
 void rebuildStartTree(MainWindow& window) {
@@ -137,7 +138,7 @@ void loadDatabaseCommand(MainWindow& window) {
 void importNcduCommand(MainWindow& window) {
     if (refusedDuringScan(window)) return;
     const std::string path =
-        chooseOpenPath(window, QStringLiteral("Import ncdu Scan"), kNcduFilter, window.databaseDialogStarts().lastImported);
+        chooseOpenPath(window, QStringLiteral("Import ncdu Scan"), kNcduFilter, window.dialogStarts().lastImported);
     if (path.empty()) return;
     WaitCursor wait;
     const std::string refused = "Could not import " + path + ": ";

@@ -8,20 +8,12 @@
 // do not handle themselves reaches the menu's command boundary (logged as
 // frmMain.cp_Click).
 
-#include <QString>
-
 namespace quarrion {
 
 class MainWindow;
 
-// Where the open dialogs of these commands start, kept by the window for the
-// run: the file loaded (or compared with) last and the ncdu file imported
-// last; empty at first. The dialogs themselves are the window's
-// commandHooks().chooseOpenFile and chooseSaveFile.
-struct DatabaseDialogStarts {
-    QString lastLoaded;
-    QString lastImported;
-};
+// The dialogs of these commands are the window's commandHooks()
+// chooseOpenFile and chooseSaveFile; where they start, its dialogStarts().
 
 // EXPORTMDB: the window's save dialog with the current local time as file
 // name ("mm-dd-yyyy-hh-nn-ss.db"); nothing more when cancelled or when an

@@ -57,7 +57,8 @@ std::string chooseReportFile(MainWindow& window, ReportFormat format) {
     request.defaultName =
         QString::fromStdString(formatFileNameTime(static_cast<std::int64_t>(std::time(nullptr)))) +
         reportExtension(format);
-    const SaveFileChoice choice = chooseSaveFile(window.commandHooks(), &window, request);
+    const SaveFileChoice choice =
+        chooseSaveFile(window.commandHooks(), &window, request, window.dialogStarts().saveFolder);
     if (choice.path.isEmpty()) return {};
     const std::string path = pathBytes(choice.path);
     return confirmOverwrite(window, path) ? path : std::string();

@@ -17,7 +17,6 @@
 // their own, never the scan's.
 
 #include "app/command_hooks.h"
-#include "app/database_commands.h"
 #include "app/export_options.h"
 #include "app/result_tabs.h"
 #include "scan/folder_walker.h"
@@ -200,8 +199,8 @@ public:
     // The dialogs and the desktop as the menu commands reach them; tests
     // answer them through these hooks.
     CommandHooks& commandHooks() { return hooks_; }
-    // Where the database commands' open dialogs start.
-    DatabaseDialogStarts& databaseDialogStarts() { return databaseDialogStarts_; }
+    // Where the real file dialogs start.
+    DialogStarts& dialogStarts() { return dialogStarts_; }
 
 public slots:
     // Selects a folder: loads its child folders (or marks it " (Access
@@ -339,7 +338,7 @@ private:
     std::vector<QAction*> menuItems_;  // in order of addition
     ExportOptions export_;
     CommandHooks hooks_;
-    DatabaseDialogStarts databaseDialogStarts_;
+    DialogStarts dialogStarts_;
 };
 
 }  // namespace quarrion

@@ -114,7 +114,9 @@ TEST_F(CommandStatus, ALoadSaysHowManyRecordsItLoadedFromWhere) {
 TEST_F(CommandStatus, FailuresReachTheUserAsErrors) {
     window->goToPath(QString::fromStdString(files / "no-such-folder"));
     logError(5, "Something broke", "frmMain", "test");
-    window->commandHooks().chooseOpenFile = [&](const OpenFileRequest&) { return QString::fromStdString(files / "tree/b.txt"); };
+    window->commandHooks().chooseOpenFile = [&](const OpenFileRequest&) {
+        return QString::fromStdString(files / "tree/b.txt");
+    };
     chooseMenu("LoadMDB");
     ASSERT_EQ(messages.errors.size(), 3u);
     EXPECT_EQ(messages.errors[0].rfind("Directory not found.", 0), 0u) << messages.errors[0];
