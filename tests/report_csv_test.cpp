@@ -17,7 +17,7 @@ protected:
     std::string report(ReportDetail detail, const std::string& qualifier = "\"", const std::string& delimiter = ",") {
         const std::string out = scan.dir / "report.csv";
         EXPECT_TRUE(exportTextSizeReport(scan.database.db(), reportStatement(ReportFormat::Csv, detail), detail, out,
-                                         nullptr, qualifier, delimiter));
+                                         nullptr, messages, qualifier, delimiter));
         return test::readFile(out);
     }
 };

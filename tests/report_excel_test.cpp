@@ -29,7 +29,7 @@ protected:
 
     bool exportReport(ReportDetail detail) {
         return exportXLSSizeReport(scan.database.db(), reportStatement(ReportFormat::Excel, detail), detail, out,
-                                   nullptr);
+                                   nullptr, messages);
     }
     std::string member(const std::string& name) { return test::zipMember(out, name).value_or(""); }
     std::string sheetXml() { return member("xl/worksheets/sheet1.xml"); }
@@ -151,7 +151,7 @@ TEST(ExcelReportLimitsTest, AboveTenThousandAsksAndAboveTheMaximumRefuses) {
     for (const LimitCase& c : cases) {
         test::MessageRecorder messages;
         messages.answers = c.answers;
-        EXPECT_EQ(excelReportMayProceed(c.records), c.proceeds) << c.records;
+        EXPECT_EQ(excelReportMayProceed(c.records, messages), c.proceeds) << c.records;
         EXPECT_EQ(messages.questions, c.asks ? std::vector<std::string>{kAskToContinue} : std::vector<std::string>{})
             << c.records;
         EXPECT_EQ(messages.messages, c.tooMuch ? std::vector<std::string>{kTooMuch} : std::vector<std::string>{})

@@ -17,7 +17,8 @@
 namespace quarrion {
 namespace {
 
-using Export = std::function<bool(Database&, const std::string& sql, ReportDetail detail, const std::string& path)>;
+using Export = std::function<bool(Database&, const std::string& sql, ReportDetail detail, const std::string& path,
+                                  UserMessages& messages)>;
 
 struct Format {
     const char* name;
@@ -27,12 +28,12 @@ struct Format {
 
 const Format kFormats[] = {
     {"html", ReportFormat::Html,
-     [](Database& db, const std::string& sql, ReportDetail detail, const std::string& path) {
-         return exportHTMLSizeReport(db, sql, detail, path, nullptr);
+     [](Database& db, const std::string& sql, ReportDetail detail, const std::string& path, UserMessages& messages) {
+         return exportHTMLSizeReport(db, sql, detail, path, nullptr, messages);
      }},
     {"csv", ReportFormat::Csv,
-     [](Database& db, const std::string& sql, ReportDetail detail, const std::string& path) {
-         return exportTextSizeReport(db, sql, detail, path, nullptr, "\"", ",");
+     [](Database& db, const std::string& sql, ReportDetail detail, const std::string& path, UserMessages& messages) {
+         return exportTextSizeReport(db, sql, detail, path, nullptr, messages, "\"", ",");
      }},
 };
 
@@ -41,7 +42,7 @@ protected:
     // The detailed report of the format over its own statement.
     bool writeDetailed(const Format& f, const std::string& path) {
         return f.run(scan.database.db(), reportStatement(f.format, ReportDetail::Detailed), ReportDetail::Detailed,
-                     path);
+                     path, messages);
     }
     test::TempDir out;
 };
@@ -72,7 +73,7 @@ TEST_F(ReportFiles, AStatementFailingHalfWayLeavesTheEarlierReportAndNoTemporary
         const std::string target = out / (std::string("report.") + f.name);
         test::writeFile(target, "good");
         messages.messages.clear();
-        EXPECT_FALSE(f.run(scan.database.db(), sql, ReportDetail::Detailed, target)) << f.name;
+        EXPECT_FALSE(f.run(scan.database.db(), sql, ReportDetail::Detailed, target, messages)) << f.name;
         EXPECT_EQ(test::readFile(target), "good") << f.name;
         ASSERT_EQ(messages.messages.size(), 1u);
         EXPECT_NE(messages.messages[0].find("JSON"), std::string::npos) << messages.messages[0];

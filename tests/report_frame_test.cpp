@@ -88,7 +88,8 @@ protected:
     // Drives writer over the statement of format and detail.
     ReportOutcome run(ReportFormat format, ReportDetail detail, ReportWriter& writer,
                       ReportProgress* progress = nullptr, const std::string& procedure = "t") {
-        return runReport(scan.database.db(), reportStatement(format, detail), detail, writer, progress, procedure);
+        return runReport(scan.database.db(), reportStatement(format, detail), detail, writer, progress, messages,
+                         procedure);
     }
 };
 using ReportStatement = ReportFrameTest;
@@ -189,7 +190,7 @@ TEST_F(ReportFrame, CountsTheRecordsFirstAndAdvancesProgressOncePerRecord) {
     RecordingWriter writer;
     CountingProgress progress;
     ASSERT_EQ(runReport(scan.database.db(), reportStatement(ReportFormat::Csv, ReportDetail::Detailed) + ";",
-                        ReportDetail::Detailed, writer, &progress, "t"),
+                        ReportDetail::Detailed, writer, &progress, messages, "t"),
               ReportOutcome::Written);
     EXPECT_EQ(writer.begunWith, 7);
     EXPECT_EQ(progress.total, 7);
@@ -217,7 +218,8 @@ TEST_F(ReportFrame, AFailureIsLoggedUnderTheWritersNameAndFinishesTheProgress) {
 
 TEST_F(ReportFrame, AStatementThatCannotRunIsAFailureNotAnEmptyReport) {
     RecordingWriter writer;
-    EXPECT_EQ(runReport(scan.database.db(), "SELECT nothing FROM nowhere", ReportDetail::Summary, writer, nullptr, "x"),
+    EXPECT_EQ(runReport(scan.database.db(), "SELECT nothing FROM nowhere", ReportDetail::Summary, writer, nullptr,
+                        messages, "x"),
               ReportOutcome::Failed);
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_NE(messages.messages[0], "No data to export.");

@@ -33,7 +33,7 @@ protected:
     std::vector<std::string> report(ReportDetail detail, bool ownerColumn) {
         const std::string out = scan.dir / "report.html";
         EXPECT_TRUE(exportHTMLSizeReport(scan.database.db(), reportStatement(ReportFormat::Html, detail), detail, out,
-                                         nullptr, ownerColumn));
+                                         nullptr, messages, ownerColumn));
         return pageLines(out);
     }
     // The cell lines of the record rows, without the row tags.

@@ -27,7 +27,7 @@ protected:
     // file is not well-formed.
     bool exportReport(bool includeOwner = true) {
         return exportXMLSizeReport(scan.database.db(), reportStatement(ReportFormat::Xml, ReportDetail::Summary), out,
-                                   nullptr, includeOwner);
+                                   nullptr, messages, includeOwner);
     }
     pugi::xml_node parsedRoot() {
         const pugi::xml_parse_result parsed = parsedDoc.load_file(out.c_str(), pugi::parse_default | pugi::parse_comments);

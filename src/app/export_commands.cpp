@@ -69,11 +69,14 @@ bool writeReport(MainWindow& window, ReportFormat format, const std::string& sql
     Database& db = window.database().views();
     const bool owners = window.settings().getOwnerInfo;
     const SizeMeasure measure = window.sizeMeasure();
+    UserMessages& messages = window.messages();
     switch (format) {
-        case ReportFormat::Html: return exportHTMLSizeReport(db, sql, detail, path, &progress, owners, measure);
-        case ReportFormat::Csv: return exportTextSizeReport(db, sql, detail, path, &progress, "\"", ",", measure);
-        case ReportFormat::Xml: return exportXMLSizeReport(db, sql, path, &progress, owners, measure);
-        case ReportFormat::Excel: return exportXLSSizeReport(db, sql, detail, path, &progress, measure);
+        case ReportFormat::Html:
+            return exportHTMLSizeReport(db, sql, detail, path, &progress, messages, owners, measure);
+        case ReportFormat::Csv:
+            return exportTextSizeReport(db, sql, detail, path, &progress, messages, "\"", ",", measure);
+        case ReportFormat::Xml: return exportXMLSizeReport(db, sql, path, &progress, messages, owners, measure);
+        case ReportFormat::Excel: return exportXLSSizeReport(db, sql, detail, path, &progress, messages, measure);
     }
     return false;
 }

@@ -89,17 +89,18 @@ bool reportShowsOwners(const ReportOptions& options, const ProgramFolder& folder
     return savedSettings(folder).getOwnerInfo;
 }
 
-bool writeReport(Database& db, const ReportOptions& options, bool owners, SizeMeasure measure) {
+bool writeReport(Database& db, const ReportOptions& options, bool owners, SizeMeasure measure,
+                 UserMessages& messages) {
     // The export commands ask nothing for XML: it is always the summary.
     const ReportDetail detail =
         options.detailed && options.format != ReportFormat::Xml ? ReportDetail::Detailed : ReportDetail::Summary;
     const std::string sql = reportStatement(options.format, detail, measure);
     const std::string& out = options.output;
     switch (options.format) {
-    case ReportFormat::Html: return exportHTMLSizeReport(db, sql, detail, out, nullptr, owners, measure);
-    case ReportFormat::Csv: return exportTextSizeReport(db, sql, detail, out, nullptr, "\"", ",", measure);
-    case ReportFormat::Xml: return exportXMLSizeReport(db, sql, out, nullptr, owners, measure);
-    case ReportFormat::Excel: return exportXLSSizeReport(db, sql, detail, out, nullptr, measure);
+    case ReportFormat::Html: return exportHTMLSizeReport(db, sql, detail, out, nullptr, messages, owners, measure);
+    case ReportFormat::Csv: return exportTextSizeReport(db, sql, detail, out, nullptr, messages, "\"", ",", measure);
+    case ReportFormat::Xml: return exportXMLSizeReport(db, sql, out, nullptr, messages, owners, measure);
+    case ReportFormat::Excel: return exportXLSSizeReport(db, sql, detail, out, nullptr, messages, measure);
     }
     return false;
 }
@@ -128,7 +129,7 @@ int runReportCommand(const std::vector<std::string>& args, const ProgramFolder& 
 
     configureErrorLog(nullptr, folder.homeDir);
     FirstMessageKept messages;  // the report frame's, so the command ends with one line
-    if (writeReport(db, options, reportShowsOwners(options, folder), measure)) return kExitOk;
+    if (writeReport(db, options, reportShowsOwners(options, folder), measure, messages)) return kExitOk;
     return failWithMessage(messages.first.empty() ? "the report was not written" : messages.first);
 }
 

@@ -49,10 +49,10 @@ void CsvReportWriter::end() {
 }
 
 bool exportTextSizeReport(Database& db, const std::string& sql, ReportDetail detail, const std::string& path,
-                          ReportProgress* progress, const std::string& qualifier, const std::string& delimiter,
-                          SizeMeasure measure) {
+                          ReportProgress* progress, UserMessages& messages, const std::string& qualifier,
+                          const std::string& delimiter, SizeMeasure measure) {
     CsvReportWriter writer(path, qualifier, delimiter, measure);
-    return runReport(db, sql, detail, writer, progress, "exportTextSizeReport") == ReportOutcome::Written;
+    return runReport(db, sql, detail, writer, progress, messages, "exportTextSizeReport") == ReportOutcome::Written;
 }
 
 }  // namespace quarrion

@@ -46,7 +46,7 @@ private:
 // ",". An empty result shows "No data to export." and writes nothing; a
 // failure is logged and leaves any earlier file at path as it was.
 bool exportTextSizeReport(Database& db, const std::string& sql, ReportDetail detail, const std::string& path,
-                          ReportProgress* progress, const std::string& qualifier, const std::string& delimiter,
-                          SizeMeasure measure = SizeMeasure::Apparent);
+                          ReportProgress* progress, UserMessages& messages, const std::string& qualifier,
+                          const std::string& delimiter, SizeMeasure measure = SizeMeasure::Apparent);
 
 }  // namespace quarrion

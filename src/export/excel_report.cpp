@@ -55,13 +55,14 @@ SheetValue textCell(std::string text) {
 
 }  // namespace
 
-bool excelReportMayProceed(std::int64_t recordCount) {
+bool excelReportMayProceed(std::int64_t recordCount, UserMessages& messages) {
     if (recordCount > kExcelReportMaxRecords) {
-        showMessage("There is too much data to export.  Please choose a different format.");
+        showMessage(messages, "There is too much data to export.  Please choose a different format.");
         return false;
     }
     if (recordCount > kExcelReportAskAbove)
-        return askYesNo("There are more than 10,000 items to export.  This can take a couple of minutes. "
+        return askYesNo(messages,
+                        "There are more than 10,000 items to export.  This can take a couple of minutes. "
                         "Do you want to continue?",
                         true);
     return true;
@@ -105,18 +106,18 @@ void ExcelReportWriter::end() {
 }
 
 bool exportXLSSizeReport(Database& db, const std::string& sql, ReportDetail detail, const std::string& xlsxPath,
-                         ReportProgress* progress, SizeMeasure measure) {
+                         ReportProgress* progress, UserMessages& messages, SizeMeasure measure) {
     constexpr const char* kProcedure = "exportXLSSizeReport";
     bool proceed = false;
     // The limits come after the empty-result check and before anything is
     // written, so they are weighed here; the frame then writes the report.
     runLogged("modGlobal", kProcedure, [&] {
         RowCursor records = db.query(sql);
-        proceed = records.eof() || excelReportMayProceed(records.rowCount());
+        proceed = records.eof() || excelReportMayProceed(records.rowCount(), messages);
     });
     if (!proceed) return false;
     ExcelReportWriter writer(xlsxPath, detail, measure);
-    return runReport(db, sql, detail, writer, progress, kProcedure) == ReportOutcome::Written;
+    return runReport(db, sql, detail, writer, progress, messages, kProcedure) == ReportOutcome::Written;
 }
 
 }  // namespace quarrion

@@ -33,7 +33,7 @@ inline constexpr std::int64_t kExcelReportAskAbove = 10000;
 // items to export.  This can take a couple of minutes. Do you want to
 // continue?" (a sink that cannot ask answers Yes) and gives the answer;
 // otherwise true without a word.
-bool excelReportMayProceed(std::int64_t recordCount);
+bool excelReportMayProceed(std::int64_t recordCount, UserMessages& messages);
 
 class ExcelReportWriter final : public ReportWriter {
 public:
@@ -65,6 +65,7 @@ private:
 // (declining writes nothing and logs nothing); failures are logged as
 // exportXLSSizeReport. progress may be null. True when the file was written.
 bool exportXLSSizeReport(Database& db, const std::string& sql, ReportDetail detail, const std::string& xlsxPath,
-                         ReportProgress* progress, SizeMeasure measure = SizeMeasure::Apparent);
+                         ReportProgress* progress, UserMessages& messages,
+                         SizeMeasure measure = SizeMeasure::Apparent);
 
 }  // namespace quarrion

@@ -125,9 +125,10 @@ void HtmlReportWriter::end() {
 }
 
 bool exportHTMLSizeReport(Database& db, const std::string& sql, ReportDetail detail, const std::string& path,
-                          ReportProgress* progress, bool ownerColumn, SizeMeasure measure) {
+                          ReportProgress* progress, UserMessages& messages, bool ownerColumn,
+                          SizeMeasure measure) {
     HtmlReportWriter writer(path, ownerColumn, measure);
-    return runReport(db, sql, detail, writer, progress, "exportHTMLSizeReport") == ReportOutcome::Written;
+    return runReport(db, sql, detail, writer, progress, messages, "exportHTMLSizeReport") == ReportOutcome::Written;
 }
 
 }  // namespace quarrion

@@ -57,7 +57,7 @@ private:
 // true when written. An empty result shows "No data to export." and writes
 // nothing; a failure is logged and leaves any earlier file at path as it was.
 bool exportHTMLSizeReport(Database& db, const std::string& sql, ReportDetail detail, const std::string& path,
-                          ReportProgress* progress, bool ownerColumn = true,
+                          ReportProgress* progress, UserMessages& messages, bool ownerColumn = true,
                           SizeMeasure measure = SizeMeasure::Apparent);
 
 }  // namespace quarrion

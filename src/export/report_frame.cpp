@@ -179,12 +179,12 @@ std::int64_t countRows(Database& db, const std::string& sql) {
 }  // namespace
 
 ReportOutcome runReport(Database& db, const std::string& sql, ReportDetail detail, ReportWriter& writer,
-                        ReportProgress* progress, const std::string& procedure) {
+                        ReportProgress* progress, UserMessages& messages, const std::string& procedure) {
     ReportOutcome outcome = ReportOutcome::Failed;
     const bool ran = runLogged("modGlobal", procedure, [&] {
         Statement stmt = db.prepare(sql);
         if (!stmt.step()) {
-            showMessage("No data to export.");
+            showMessage(messages, "No data to export.");
             outcome = ReportOutcome::NoData;
             return;
         }

@@ -3,6 +3,7 @@
 // details table, the report title, the progress face and the writer face.
 // runReport drives one writer over the records of one statement.
 
+#include "platform/user_messages.h"
 #include "store/database.h"
 #include "store/size_measure.h"
 
@@ -88,14 +89,14 @@ public:
 enum class ReportOutcome { Written, NoData, Failed };
 
 // The writer frame shared by every format: runs sql on db; an empty result
-// shows "No data to export." (showMessage) and writes nothing; otherwise
+// shows "No data to export." through messages and writes nothing; otherwise
 // counts the records, builds the title, drives progress (may be null), hands
 // begin / every record / end to the writer. Any failure is logged through
 // logError with module "modGlobal" and `procedure` (the writer's name, e.g.
 // "exportHTMLSizeReport"), progress finished, and Failed returned.
 // Columns are read by name; a column the statement lacks stays empty.
 ReportOutcome runReport(Database& db, const std::string& sql, ReportDetail detail, ReportWriter& writer,
-                        ReportProgress* progress, const std::string& procedure);
+                        ReportProgress* progress, UserMessages& messages, const std::string& procedure);
 
 // true when N records should ask before opening the file ("large": N > 10000).
 bool isLargeReport(std::int64_t recordCount);

@@ -83,10 +83,11 @@ void XmlReportWriter::end() {
 }
 
 bool exportXMLSizeReport(Database& db, const std::string& sql, const std::string& path, ReportProgress* progress,
-                         bool includeOwner, SizeMeasure measure) {
+                         UserMessages& messages, bool includeOwner, SizeMeasure measure) {
     XmlReportWriter writer(path, includeOwner, measure);
     // The XML report is always the summary.
-    return runReport(db, sql, ReportDetail::Summary, writer, progress, "exportXMLSizeReport") == ReportOutcome::Written;
+    return runReport(db, sql, ReportDetail::Summary, writer, progress, messages, "exportXMLSizeReport") ==
+           ReportOutcome::Written;
 }
 
 }  // namespace quarrion

@@ -57,6 +57,6 @@ private:
 // for an empty result; failures are logged as exportXMLSizeReport. progress
 // may be null. True when the file was written.
 bool exportXMLSizeReport(Database& db, const std::string& sql, const std::string& path, ReportProgress* progress,
-                         bool includeOwner, SizeMeasure measure = SizeMeasure::Apparent);
+                         UserMessages& messages, bool includeOwner, SizeMeasure measure = SizeMeasure::Apparent);
 
 }  // namespace quarrion
