@@ -42,7 +42,8 @@ void makeDir(const std::string& path);
 // The names in a folder (without "." and ".."), sorted; empty when unreadable.
 std::vector<std::string> folderEntries(const std::string& folder);
 
-// Records every message instead of showing it, while alive. Questions are
+// Records every message instead of showing it: those of whoever it is handed
+// to, and while alive the error log's (it installs itself). Questions are
 // recorded too and answered from `answers` in order (then defaultAnswer).
 class MessageRecorder final : public UserMessages {
 public:

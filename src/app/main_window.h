@@ -65,7 +65,7 @@ public:
     // but without its tree. The window's messages go to messages (tests hand
     // a recorder; not owned, it outlives the window), or when null to
     // message boxes of its own. While the window lives they are also the
-    // installed sink (platform/user_messages.h) of the code below it.
+    // installed sink (platform/user_messages.h) the error log shows through.
     explicit MainWindow(const ProgramFolder& folder, UserMessages* messages = nullptr, QWidget* parent = nullptr);
     ~MainWindow() override;
 

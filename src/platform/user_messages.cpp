@@ -47,12 +47,6 @@ bool askYesNo(UserMessages& sink, const std::string& text, bool defaultAnswer) n
     }
 }
 
-void showMessage(const std::string& text) noexcept { showMessage(*installedSink, text); }
-
-void showError(const std::string& text) noexcept { showError(*installedSink, text); }
-
-bool askYesNo(const std::string& text, bool defaultAnswer) noexcept {
-    return askYesNo(*installedSink, text, defaultAnswer);
-}
+UserMessages& installedUserMessages() { return *installedSink; }
 
 }  // namespace quarrion

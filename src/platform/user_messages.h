@@ -2,10 +2,10 @@
 // The one way the window-free logic shows a message to the user: a sink. The
 // window's opens a message box with the application's title; the command
 // line's writes to standard error; tests use one that records. Its owner
-// hands it to the objects that show messages (the scan recorder, the
-// window's commands and lists); code handed none (the error log, the reports)
-// uses the installed sink, which the window or the command line sets for its
-// run.
+// hands it to what shows messages (the scan recorder, the reports, the
+// window's commands and lists). The error log, one for the process, shows
+// through the installed sink, which the window or the command line sets for
+// its run.
 
 #include <string>
 
@@ -36,18 +36,12 @@ bool askYesNo(UserMessages& sink, const std::string& text, bool defaultAnswer) n
 // line's, and the installed one until another is).
 UserMessages& standardErrorMessages();
 
-// Installs the sink that the functions below use from now on, for code that
-// is handed no sink of its own (nullptr restores the standard-error one).
-// The caller keeps ownership and keeps it alive while installed. Returns the
-// sink installed before (the standard-error one when none was).
+// Installs the sink the error log shows through from now on (nullptr
+// restores the standard-error one). The caller keeps ownership and keeps it
+// alive while installed. Returns the sink installed before (the
+// standard-error one when none was).
 UserMessages* setUserMessages(UserMessages* sink);
-
-// Shows text through the installed sink. Never throws.
-void showMessage(const std::string& text) noexcept;
-// Shows the text of a failure through the installed sink. Never throws.
-void showError(const std::string& text) noexcept;
-
-// Asks through the installed sink; defaultAnswer when it cannot ask or fails.
-bool askYesNo(const std::string& text, bool defaultAnswer) noexcept;
+// The sink installed now.
+UserMessages& installedUserMessages();
 
 }  // namespace quarrion

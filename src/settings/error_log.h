@@ -1,6 +1,7 @@
 #pragma once
 // logError: the one place a trapped failure goes. It shows the error (unless
-// silent) and appends one line to the error log:
+// silent) through the installed sink (platform/user_messages.h) and appends
+// one line to the error log:
 //   number TAB description TAB module TAB procedure TAB "mm/dd/yyyy hh:nn:ss AMPM" CRLF
 // The message reads: number, a space, description, a line break, then
 // "[module.procedure]". A tab, CR or LF inside a field is logged as a space,
