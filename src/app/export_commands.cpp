@@ -3,10 +3,7 @@
 #include "app/export_dialog.h"
 #include "app/main_window.h"
 #include "display/display_formats.h"
-#include "export/csv_report.h"
-#include "export/excel_report.h"
-#include "export/html_report.h"
-#include "export/xml_report.h"
+#include "export/size_report.h"
 #include "platform/file_system.h"
 #include "platform/user_messages.h"
 #include "views/list_copy.h"
@@ -64,23 +61,6 @@ std::string chooseReportFile(MainWindow& window, ReportFormat format) {
     return confirmOverwrite(window, path) ? path : std::string();
 }
 
-bool writeReport(MainWindow& window, ReportFormat format, const std::string& sql, ReportDetail detail,
-                 const std::string& path, ReportProgress& progress) {
-    Database& db = window.database().views();
-    const bool owners = window.settings().getOwnerInfo;
-    const SizeMeasure measure = window.sizeMeasure();
-    UserMessages& messages = window.messages();
-    switch (format) {
-        case ReportFormat::Html:
-            return exportHTMLSizeReport(db, sql, detail, path, &progress, messages, owners, measure);
-        case ReportFormat::Csv:
-            return exportTextSizeReport(db, sql, detail, path, &progress, messages, "\"", ",", measure);
-        case ReportFormat::Xml: return exportXMLSizeReport(db, sql, path, &progress, messages, owners, measure);
-        case ReportFormat::Excel: return exportXLSSizeReport(db, sql, detail, path, &progress, messages, measure);
-    }
-    return false;
-}
-
 }  // namespace
 
 bool confirmOverwrite(MainWindow& window, const std::string& path) {
@@ -121,8 +101,9 @@ void exportReportCommand(MainWindow& window, ReportFormat format) {
     bool done = false;
     {
         WaitCursor wait;
-        done = writeReport(window, format, reportStatement(format, options.detail, window.sizeMeasure()),
-                           options.detail, path, progress);
+        const SizeReportRequest request{format, options.detail, path, window.settings().getOwnerInfo,
+                                        window.sizeMeasure()};
+        done = writeSizeReport(window.database().views(), request, &progress, window.messages());
     }
     if (!done) return;
     const QString written = QFile::decodeName(QByteArray::fromStdString(path));

@@ -1,11 +1,8 @@
 #include "cli/report_command.h"
 
 #include "cli/command_line.h"
-#include "export/csv_report.h"
-#include "export/excel_report.h"
-#include "export/html_report.h"
 #include "export/report_frame.h"
-#include "export/xml_report.h"
+#include "export/size_report.h"
 #include "platform/file_system.h"
 #include "platform/user_messages.h"
 #include "session/app_session.h"
@@ -89,22 +86,6 @@ bool reportShowsOwners(const ReportOptions& options, const ProgramFolder& folder
     return savedSettings(folder).getOwnerInfo;
 }
 
-bool writeReport(Database& db, const ReportOptions& options, bool owners, SizeMeasure measure,
-                 UserMessages& messages) {
-    // The export commands ask nothing for XML: it is always the summary.
-    const ReportDetail detail =
-        options.detailed && options.format != ReportFormat::Xml ? ReportDetail::Detailed : ReportDetail::Summary;
-    const std::string sql = reportStatement(options.format, detail, measure);
-    const std::string& out = options.output;
-    switch (options.format) {
-    case ReportFormat::Html: return exportHTMLSizeReport(db, sql, detail, out, nullptr, messages, owners, measure);
-    case ReportFormat::Csv: return exportTextSizeReport(db, sql, detail, out, nullptr, messages, "\"", ",", measure);
-    case ReportFormat::Xml: return exportXMLSizeReport(db, sql, out, nullptr, messages, owners, measure);
-    case ReportFormat::Excel: return exportXLSSizeReport(db, sql, detail, out, nullptr, messages, measure);
-    }
-    return false;
-}
-
 }  // namespace
 
 int runReportCommand(const std::vector<std::string>& args, const ProgramFolder& folder) {
@@ -129,7 +110,10 @@ int runReportCommand(const std::vector<std::string>& args, const ProgramFolder& 
 
     configureErrorLog(nullptr, folder.homeDir);
     FirstMessageKept messages;  // the report frame's, so the command ends with one line
-    if (writeReport(db, options, reportShowsOwners(options, folder), measure, messages)) return kExitOk;
+    const SizeReportRequest request{options.format,
+                                    options.detailed ? ReportDetail::Detailed : ReportDetail::Summary,
+                                    options.output, reportShowsOwners(options, folder), measure};
+    if (writeSizeReport(db, request, nullptr, messages)) return kExitOk;
     return failWithMessage(messages.first.empty() ? "the report was not written" : messages.first);
 }
 

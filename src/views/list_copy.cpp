@@ -77,17 +77,26 @@ void readRow(const QAbstractItemModel& model, int row, const std::vector<ShownCo
         texts[k] = model.data(model.index(row, columns[k].logical), Qt::DisplayRole).toString().toStdString();
 }
 
+// The rows of the list to copy, with the focus given to it; 0, after telling
+// the user, when it is empty.
+int rowsToCopy(QTreeView& list, UserMessages& messages) {
+    const QAbstractItemModel* model = list.model();
+    const int rows = model ? model->rowCount() : 0;
+    if (rows == 0) {
+        showMessage(messages, kEmptyList);
+        return 0;
+    }
+    list.setFocus();
+    return rows;
+}
+
 }  // namespace
 
 void copyClipboardLvw(QTreeView& list, QProgressBar* progress, UserMessages& messages) {
     runLogged(kModule, "copyClipboardLvw", [&] {
+        const int rows = rowsToCopy(list, messages);
+        if (rows == 0) return;
         const QAbstractItemModel* model = list.model();
-        const int rows = model ? model->rowCount() : 0;
-        if (rows == 0) {
-            showMessage(messages, kEmptyList);
-            return;
-        }
-        list.setFocus();
         WaitCursor wait;
         RowProgress counter(progress, rows);
         const std::vector<ShownColumn> columns = shownColumns(list);
@@ -122,13 +131,9 @@ std::optional<WorkbookCopy> printToExcel(QTreeView& list, QProgressBar* progress
                                          UserMessages& messages, const WorkbookOpener& opener) {
     std::optional<WorkbookCopy> written;
     runLogged(kModule, "printToExcel", [&] {
+        const int rows = rowsToCopy(list, messages);
+        if (rows == 0) return;
         const QAbstractItemModel* model = list.model();
-        const int rows = model ? model->rowCount() : 0;
-        if (rows == 0) {
-            showMessage(messages, kEmptyList);
-            return;
-        }
-        list.setFocus();
         WorkbookCopy copy;
         copy.path = newWorkbookPath();
         copy.listRows = rows;
