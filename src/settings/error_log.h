@@ -20,6 +20,15 @@ class IniFile;
 // The module that the main window's commands, its views' included, are
 // logged under: the window's name in the log.
 inline constexpr const char* kWindowModule = "frmMain";
+// The module of the shared procedures: the folder tree's node procedures, the
+// list copies and the report writers.
+inline constexpr const char* kSharedModule = "modGlobal";
+// The module of the drive list at the top of the folder tree.
+inline constexpr const char* kDriveListModule = "modDriveEnum";
+// The module of the scan: the folder walk and the rows it records.
+inline constexpr const char* kScanModule = "modProcessFiles";
+// The module of the file and folder icons.
+inline constexpr const char* kIconModule = "modSystemIcons";
 
 // Points the log at the settings (for errorLogFile and errorLogTextFile; the
 // log keeps a copy of the store, not the pointer) and the program folder

@@ -15,8 +15,6 @@
 #include <QCoreApplication>
 #include <QTreeWidget>
 
-#include <exception>
-
 namespace quarrion {
 
 namespace {
@@ -34,7 +32,7 @@ std::string placeholderKey(const std::string& key) { return key + kDummySuffix; 
 
 void getDummyFolders(FolderTree* tree, QTreeWidgetItem* node, bool includeSelf) {
     if (!node) return;
-    try {
+    runLogged(kSharedModule, "getDummyFolders", [&] {
         std::vector<QTreeWidgetItem*> candidates;
         if (node->childCount() == 0) {
             if (includeSelf) candidates.push_back(node);
@@ -52,14 +50,12 @@ void getDummyFolders(FolderTree* tree, QTreeWidgetItem* node, bool includeSelf) 
             index.insertChildren(candidate, {makeNode(dummy, QString())});
             if (candidate->isExpanded()) candidate->setExpanded(false);
         }
-    } catch (const std::exception& error) {
-        logError(error, "modGlobal", "getDummyFolders");
-    }
+    });
 }
 
 void getChildFoldersAPI(FolderTree* tree, QTreeWidgetItem* node) {
     if (!node) return;
-    try {
+    runLogged(kSharedModule, "getChildFoldersAPI", [&] {
         WaitCursor wait;
         const std::string key = nodeKey(node);
         if (!isFolderKey(key)) return;
@@ -76,9 +72,10 @@ void getChildFoldersAPI(FolderTree* tree, QTreeWidgetItem* node) {
         QList<QTreeWidgetItem*> batch;
         std::int64_t nextEvents = tickCountMs() + kEventIntervalMs;
         for (const std::string& folder : folders) {
-            try {
+            // A failure here ends only this folder's node: the loop goes on.
+            runLogged(kSharedModule, "addNode", [&] {
                 std::string childKey = withTrailingSlash(folder);
-                if (index.find(QByteArray::fromStdString(childKey))) continue;
+                if (index.find(QByteArray::fromStdString(childKey))) return;
                 QTreeWidgetItem* child = makeNode(childKey, displayText(std::string(PathView(childKey).lastFolder())));
                 setItemImages(child, store, getIcon(childKey, store, 0), getIcon(childKey, store, kOpenIconFlag));
                 // It was just listed as a folder: give it the placeholder that
@@ -86,9 +83,7 @@ void getChildFoldersAPI(FolderTree* tree, QTreeWidgetItem* node) {
                 // per batch instead of one per folder keeps huge folders fast).
                 child->addChild(makeNode(placeholderKey(childKey), QString()));
                 batch.push_back(child);
-            } catch (const std::exception& error) {
-                logError(error, "modGlobal", "addNode");
-            }
+            });
             if (tickCountMs() >= nextEvents) {
                 index.insertChildren(node, batch);
                 batch.clear();
@@ -99,14 +94,12 @@ void getChildFoldersAPI(FolderTree* tree, QTreeWidgetItem* node) {
             }
         }
         index.insertChildren(node, batch);
-    } catch (const std::exception& error) {
-        logError(error, "modGlobal", "getChildFoldersAPI");
-    }
+    });
 }
 
 void expandFolderNode(FolderTree* tree, QTreeWidgetItem* node) {
     if (!node) return;
-    try {
+    runLogged(kWindowModule, "tvw_Expand", [&] {
         const std::string key = nodeKey(node);
         NodeKeyIndex& index = tree->keyIndex();
         if (QTreeWidgetItem* dummy = index.find(QByteArray::fromStdString(placeholderKey(key)))) {
@@ -123,9 +116,7 @@ void expandFolderNode(FolderTree* tree, QTreeWidgetItem* node) {
         setNodeTag(node, QString::fromLatin1(kFoldersProcessed));
         // Removing the only (placeholder) child may have folded the node.
         if (node->childCount() > 0 && !node->isExpanded()) node->setExpanded(true);
-    } catch (const std::exception& error) {
-        logError(error, "frmMain", "tvw_Expand");
-    }
+    });
 }
 
 }  // namespace quarrion

@@ -11,7 +11,6 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
-#include <exception>
 
 namespace quarrion {
 
@@ -27,15 +26,13 @@ void addTopNode(FolderTree* tree, QTreeWidgetItem* root, const std::string& key,
 }  // namespace
 
 void enumerateLocalDrives(QTreeWidgetItem* root, FolderTree* tree, const MountSources& sources) {
-    try {
+    runLogged(kDriveListModule, "enumerateLocalDrives", [&] {
         for (const LocalDrive& drive : getDriveList(sources)) {
             std::string description = getDriveDescription(drive);
             if (description == "Network") continue;  // shares come from NetworkShares
             addTopNode(tree, root, drive.root, driveNodeText(drive.root, description));
         }
-    } catch (const std::exception& error) {
-        logError(error, "modDriveEnum", "enumerateLocalDrives");
-    }
+    });
 }
 
 void NetworkShares::getNetUseListTvw(FolderTree* tree, QTreeWidgetItem* root) {
@@ -46,7 +43,7 @@ void NetworkShares::getNetUseListTvw(FolderTree* tree, QTreeWidgetItem* root) {
 }
 
 void initializeTreeView(FolderTree* tree, const IniFile& settings, const MountSources& sources) {
-    try {
+    runLogged(kWindowModule, "initializeTreeView", [&] {
         QTreeWidgetItem* root = makeNode(kRootKey, QStringLiteral("My Computer"));
         QFont bold = root->font(0);
         bold.setBold(true);
@@ -66,9 +63,7 @@ void initializeTreeView(FolderTree* tree, const IniFile& settings, const MountSo
             setItemImages(*it, store, getIcon(key, store, 0), getIcon(key, store, kOpenIconFlag));
         }
         root->setExpanded(true);
-    } catch (const std::exception& error) {
-        logError(error, "frmMain", "initializeTreeView");
-    }
+    });
 }
 
 }  // namespace quarrion

@@ -12,7 +12,6 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
-#include <exception>
 #include <vector>
 
 namespace quarrion {
@@ -62,33 +61,30 @@ int nodeIndex(QTreeWidget* tree, const QTreeWidgetItem* node) {
 }
 
 QTreeWidgetItem* findNode(FolderTree* tree, const std::string& key) {
-    try {
-        return tree->keyIndex().find(QByteArray::fromStdString(key));
-    } catch (const std::exception& error) {
-        logError(error, "modGlobal", "findNode");
-    }
-    return nullptr;
+    QTreeWidgetItem* found = nullptr;
+    runLogged(kSharedModule, "findNode", [&] { found = tree->keyIndex().find(QByteArray::fromStdString(key)); });
+    return found;
 }
 
 QTreeWidgetItem* addNode(FolderTree* tree, QTreeWidgetItem* parent, const std::string& path, const QString& text) {
-    try {
+    QTreeWidgetItem* added = nullptr;
+    runLogged(kSharedModule, "addNode", [&] {
         std::string key = withTrailingSlash(path);
-        if (!parent || findNode(tree, key)) return nullptr;
+        if (!parent || findNode(tree, key)) return;
         QString shown = text.isEmpty() ? displayText(std::string(PathView(key).lastFolder())) : text;
         QTreeWidgetItem* node = makeNode(key, shown);
         IconStore& store = tree->icons();
         setItemImages(node, store, getIcon(key, store, 0), getIcon(key, store, kOpenIconFlag));
         tree->keyIndex().insertChildren(parent, {node});
-        return node;
-    } catch (const std::exception& error) {
-        logError(error, "modGlobal", "addNode");
-    }
-    return nullptr;
+        added = node;
+    });
+    return added;
 }
 
 QTreeWidgetItem* selectTreeNode(FolderTree* tree, QTreeWidgetItem* node) {
     if (!node) return nullptr;
-    try {
+    QTreeWidgetItem* selected = nullptr;
+    runLogged(kSharedModule, "tvwSelectNode", [&] {
         // The expansion handler may delete and rebuild nodes while events run,
         // so only keys are held across an expansion.
         const std::string key = nodeKey(node);
@@ -104,45 +100,42 @@ QTreeWidgetItem* selectTreeNode(FolderTree* tree, QTreeWidgetItem* node) {
             }
         }
         if (expanded) node = findNode(tree, key);
-        if (!node) return nullptr;
+        if (!node) return;
         tree->clearSelection();
         tree->setCurrentItem(node);
         node->setSelected(true);
         tree->scrollToItem(node);
-        return node;
-    } catch (const std::exception& error) {
-        logError(error, "modGlobal", "tvwSelectNode");
-    }
-    return nullptr;
+        selected = node;
+    });
+    return selected;
 }
 
 QTreeWidgetItem* revealFolderNode(FolderTree* tree, const std::string& folderKey) {
-    try {
-        if (!isPlainFolderKey(folderKey)) return nullptr;
+    QTreeWidgetItem* revealed = nullptr;
+    runLogged(kSharedModule, "revealFolderNode", [&] {
+        if (!isPlainFolderKey(folderKey)) return;
         // The levels below the deepest folder-like node that holds the folder, nearest last.
         std::vector<std::string> levels;
         std::string holder = folderKey;
         while (!findNode(tree, holder)) {
             levels.push_back(holder);
             holder = parentFolderKey(holder);
-            if (holder.empty()) return nullptr;
+            if (holder.empty()) return;
         }
         for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
             QTreeWidgetItem* parent = findNode(tree, holder);
-            if (!parent) return nullptr;
+            if (!parent) return;
             if (nodeTag(parent).isEmpty()) expandFolderNode(tree, parent);
             if (!findNode(tree, *level)) {
                 // The node may have gone while the folders were listed.
                 parent = findNode(tree, holder);
-                if (!parent || !addNode(tree, parent, *level)) return nullptr;
+                if (!parent || !addNode(tree, parent, *level)) return;
             }
             holder = *level;
         }
-        return findNode(tree, folderKey);
-    } catch (const std::exception& error) {
-        logError(error, "modGlobal", "revealFolderNode");
-    }
-    return nullptr;
+        revealed = findNode(tree, folderKey);
+    });
+    return revealed;
 }
 
 QTreeWidgetItem* selectTreeNode(FolderTree* tree, const std::string& path) {

@@ -11,14 +11,11 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
-#include <exception>
 #include <memory>
 #include <vector>
 
 namespace quarrion {
 namespace {
-
-constexpr const char* kModule = "modGlobal";
 
 // Folder keys end in "/", so a key ending in "DUMMY" is a placeholder's.
 bool isPlaceholderKey(const std::string& key) {
@@ -40,7 +37,7 @@ void giveIcons(FolderTree* tree, QTreeWidgetItem* root) {
 }  // namespace
 
 bool saveTreeNodes(QTreeWidget* tree, Database& db) {
-    try {
+    return runLogged(kSharedModule, "tvwSaveNodes", [&] {
         std::vector<SavedNode> rows;
         QHash<const QTreeWidgetItem*, std::int64_t> indexes;
         std::int64_t index = 0;
@@ -61,17 +58,14 @@ bool saveTreeNodes(QTreeWidget* tree, Database& db) {
             rows.push_back(std::move(row));
         }
         writeSavedNodes(db, rows);
-        return true;
-    } catch (const std::exception& error) {
-        logError(error, kModule, "tvwSaveNodes");
-    }
-    return false;
+    });
 }
 
 bool loadTreeNodes(FolderTree* tree, Database& db) {
-    try {
+    bool loaded = false;
+    runLogged(kSharedModule, "tvwLoadNodes", [&] {
         const std::vector<SavedNode> rows = readSavedNodes(db);
-        if (rows.empty() || rows.front().parentIndex != kTopLevelParentIndex) return false;
+        if (rows.empty() || rows.front().parentIndex != kTopLevelParentIndex) return;
 
         // Built apart from the tree, then put in at once.
         std::unique_ptr<QTreeWidgetItem> owner(
@@ -109,11 +103,9 @@ bool loadTreeNodes(FolderTree* tree, Database& db) {
         }
         giveIcons(tree, root);
         if (selected) selectTreeNode(tree, selected);
-        return true;
-    } catch (const std::exception& error) {
-        logError(error, kModule, "tvwLoadNodes");
-    }
-    return false;
+        loaded = true;
+    });
+    return loaded;
 }
 
 }  // namespace quarrion
