@@ -17,7 +17,7 @@
 namespace quarrion {
 namespace {
 
-constexpr const char* kModule = "modProcessFiles";
+constexpr const char* kModule = kScanModule;
 constexpr const char* kProcedure = "getSubFolderInformation";
 
 // Committed rows lag at most this far behind the walk.

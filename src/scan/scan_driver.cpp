@@ -38,7 +38,7 @@ std::string scanEndText(double seconds, bool cancelled) {
 
 bool runScan(const std::string& path, ScanRecorder& search, ScanUi& ui, const WalkOptions& options) {
     search.clearStorageFailure();
-    const bool walked = runLogged("modProcessFiles", "processMain", [&] {
+    const bool walked = runLogged(kScanModule, "processMain", [&] {
         EntryStatus folder;
         if (const int err = statPath(path.c_str(), folder); err != 0) throw systemError(err, path);
         if (!folder.isDirectory) throw AppError(kErrPathNotFound, path + ": not a folder");

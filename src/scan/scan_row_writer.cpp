@@ -8,7 +8,7 @@
 namespace quarrion {
 namespace {
 
-constexpr const char* kModule = "modProcessFiles";
+constexpr const char* kModule = kScanModule;
 constexpr const char* kProcedure = "getSubFolderInformation";
 
 // Commit pacing: the views read committed rows through their own connection,

@@ -215,7 +215,7 @@ int iconNumber(const QString& themeName) {
 
 int getIcon(const std::string& path, IconStore& store, int flags) {
     int index = 0;
-    runLogged("modSystemIcons", "getIcon", [&] {
+    runLogged(kIconModule, "getIcon", [&] {
         ensureIconTheme();
         QString name = iconNameFor(path, flags);
         if (name.isEmpty()) return;
