@@ -248,22 +248,22 @@ int main(int argc, char** argv) {
     chart.resize(900, 600);
     chart.show();
     report("chart of a folder with 10,000 subfolders (bars)", median(runs, [&] { chart.resetPager(); }, [&] {
-               chart.updateGraph("/data/wide/");
+               chart.refreshChart("/data/wide/");
            }),
            100);
     report("chart of a folder with 10,000 subfolders (bars, painted)", median(runs, [&] { chart.resetPager(); }, [&] {
-               chart.updateGraph("/data/wide/");
+               chart.refreshChart("/data/wide/");
                chart.grab();
            }),
            100);
     chart.setMode(ChartMode::Pie);
     report("chart of a folder with 10,000 subfolders (pie, painted)", median(runs, [] {}, [&] {
-               chart.updateGraph("/data/wide/");
+               chart.refreshChart("/data/wide/");
                chart.grab();
            }),
            100);
     chart.setMode(ChartMode::Bar);
-    chart.updateGraph("/data/wide/");
+    chart.refreshChart("/data/wide/");
     report("chart: one pager step", median(runs, [] {}, [&] {
                chart.pager()->setValue(chart.pager()->value() + chart.pager()->pageStep());
                chart.grab();

@@ -257,7 +257,7 @@ void MainWindow::selectFolderNode(QTreeWidgetItem* node) {
         const std::string key = nodeKey(node);
         lastClickedKey_ = key;
         resetChartPager();
-        updateGraph();
+        refreshChart();
         if (!folderExists(key)) {
             showError(*messages_, "Path not found.");
             return;
@@ -451,10 +451,10 @@ void MainWindow::showSwitchedTab(int index) {
 
 void MainWindow::showTabView(int index) {
     switch (index) {
-        case ResultTabs::kChartTab: updateGraph(); return;
-        case ResultTabs::kFilesTab: updateFileFolderListview(); break;
-        case ResultTabs::kTypesTab: updateFileTypeListview(); break;
-        case ResultTabs::kOwnersTab: updateUserListview(); break;
+        case ResultTabs::kChartTab: refreshChart(); return;
+        case ResultTabs::kFilesTab: refreshFilesList(); break;
+        case ResultTabs::kTypesTab: refreshTypesList(); break;
+        case ResultTabs::kOwnersTab: refreshOwnersList(); break;
         default: return;
     }
     sortFrontList(index);
@@ -471,7 +471,7 @@ QLabel* MainWindow::pathPanel() const { return statusPanels_->pathPanel(); }
 QProgressBar* MainWindow::progressBar() const { return statusPanels_->progressBar(); }
 bool MainWindow::busyAnimationRunning() const { return statusPanels_->busyAnimationRunning(); }
 
-// The hooks of the result views (initializeChart, updateGraph, the list
+// The hooks of the result views (initializeChart, refreshChart, the list
 // updates, sortFrontList, the chart timer) are in main_window_views.cpp.
 
 }  // namespace quarrion

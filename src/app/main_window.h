@@ -264,10 +264,10 @@ private:
     // Hooks of the result views.
     void initializeChart();
     void resetChartPager();
-    void updateGraph();
-    void updateFileFolderListview();
-    void updateFileTypeListview();
-    void updateUserListview();
+    void refreshChart();
+    void refreshFilesList();
+    void refreshTypesList();
+    void refreshOwnersList();
     void sortFrontList(int index);
     // The list on a tab; null for the chart tab (or when start-up failed).
     ResultList* listOfTab(int index) const;

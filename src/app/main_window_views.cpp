@@ -62,19 +62,19 @@ void MainWindow::resetChartPager() {
 
 // Each view's rebuild is a command of its own: its failure is logged under
 // its own name and what called it goes on.
-void MainWindow::updateGraph() {
-    if (sizeChart_) runCommand("updateGraph", [this] { sizeChart_->updateGraph(selectedFolderKey()); });
+void MainWindow::refreshChart() {
+    if (sizeChart_) runCommand("updateGraph", [this] { sizeChart_->refreshChart(selectedFolderKey()); });
 }
 
-void MainWindow::updateFileFolderListview() {
+void MainWindow::refreshFilesList() {
     if (filesList_) runCommand("updateFileFolderListview", [this] { filesList_->updateFolder(selectedFolderKey()); });
 }
 
-void MainWindow::updateFileTypeListview() {
+void MainWindow::refreshTypesList() {
     if (typesList_) runCommand("updateFileTypeListview", [this] { typesList_->updateFolder(selectedFolderKey()); });
 }
 
-void MainWindow::updateUserListview() {
+void MainWindow::refreshOwnersList() {
     if (ownersList_) runCommand("updateUserListview", [this] { ownersList_->updateFolder(selectedFolderKey()); });
 }
 
@@ -99,7 +99,7 @@ void MainWindow::showReplacedRecords() {
     }
     showItemCount();
     const int front = resultTabs_->currentIndex();
-    if (front != ResultTabs::kChartTab) updateGraph();
+    if (front != ResultTabs::kChartTab) refreshChart();
     showTabView(front);
 }
 
@@ -130,10 +130,10 @@ void MainWindow::refreshViewsOnTimer() {
         for (ResultList* list : lists)
             if (list->rows().sorted()) list->rows().setSorted(false);
         switch (resultTabs_->currentIndex()) {
-            case ResultTabs::kChartTab: updateGraph(); break;
-            case ResultTabs::kFilesTab: updateFileFolderListview(); break;
-            case ResultTabs::kTypesTab: updateFileTypeListview(); break;
-            case ResultTabs::kOwnersTab: updateUserListview(); break;
+            case ResultTabs::kChartTab: refreshChart(); break;
+            case ResultTabs::kFilesTab: refreshFilesList(); break;
+            case ResultTabs::kTypesTab: refreshTypesList(); break;
+            case ResultTabs::kOwnersTab: refreshOwnersList(); break;
             default: break;
         }
     });
@@ -142,7 +142,7 @@ void MainWindow::refreshViewsOnTimer() {
 void MainWindow::setChartPie(bool pie) {
     if (!sizeChart_) return;
     sizeChart_->setMode(pie ? ChartMode::Pie : ChartMode::Bar);
-    updateGraph();
+    refreshChart();
 }
 
 void MainWindow::openChartFolder(const std::string& folderKey) {

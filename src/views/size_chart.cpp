@@ -260,7 +260,7 @@ void SizeChart::setMode(ChartMode mode) {
 
 void SizeChart::resetPager() { fsb_->setValue(fsb_->minimum()); }
 
-void SizeChart::updateGraph(const std::string& folderKey) {
+void SizeChart::refreshChart(const std::string& folderKey) {
     if (folderKey.empty() || folderKey == "ROOT") return;
     folderKey_ = folderKey;
     chartItems_.assign(1, ChartItem{});

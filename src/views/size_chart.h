@@ -45,7 +45,7 @@ public:
     // its position (within the new range); while its thumb is being dragged
     // the bar window stays where the drag has it, filled with the new bars.
     // A failure is raised to the caller.
-    void updateGraph(const std::string& folderKey);
+    void refreshChart(const std::string& folderKey);
     // Puts the pager at its minimum, so the next rebuild opens on the
     // largest folders (a newly selected folder).
     void resetPager();
@@ -53,12 +53,12 @@ public:
     // one empty chart item.
     void showEmptyState();
 
-    // The size the points measure; the next updateGraph shows the change.
+    // The size the points measure; the next refreshChart shows the change.
     void setSizeMeasure(SizeMeasure measure) { measure_ = measure; }
     SizeMeasure sizeMeasure() const { return measure_; }
 
     ChartMode mode() const { return mode_; }
-    // Switches between bars and pie; the next updateGraph shows the change.
+    // Switches between bars and pie; the next refreshChart shows the change.
     void setMode(ChartMode mode);
 
     // What the last rebuild produced.

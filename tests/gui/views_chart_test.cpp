@@ -65,7 +65,7 @@ TEST_F(ChartTest, BarsGoFromSmallestToLargestWithTheFilesPoint) {
     v.file("/c/own.txt", 1048576LL * 2);
     v.folder("/c/small/", 1048576LL);
     v.folder("/c/unsized/", std::nullopt);
-    chart.updateGraph("/c/");
+    chart.refreshChart("/c/");
     EXPECT_EQ(labels(), (std::vector<std::string>{"small", "|Files|", "big"}));
     EXPECT_DOUBLE_EQ(chart.points()[1].megabytes, 2.0);
     for (const ChartPoint& p : chart.points()) EXPECT_EQ(p.color, (RgbColor{175, 197, 228}));
@@ -76,7 +76,7 @@ TEST_F(ChartTest, BarsGoFromSmallestToLargestWithTheFilesPoint) {
 
 TEST_F(ChartTest, FortyPointsOpenOnTheLargestAndPageDownToTheSmallest) {
     addFolders(40);
-    chart.updateGraph("/c/");
+    chart.refreshChart("/c/");
     QScrollBar* pager = chart.pager();
     EXPECT_EQ(pager->minimum(), 1);
     EXPECT_EQ(pager->maximum(), 41);
@@ -102,17 +102,17 @@ TEST_F(ChartTest, FortyPointsOpenOnTheLargestAndPageDownToTheSmallest) {
     EXPECT_EQ(chart.axisWindow().maximum, 0);
     EXPECT_EQ(chart.drawnBarPositions(), std::vector<std::int64_t>{0});
 
-    chart.updateGraph("/c/");  // a timer rebuild keeps the position
+    chart.refreshChart("/c/");  // a timer rebuild keeps the position
     EXPECT_EQ(chart.axisWindow().maximum, 0);
     chart.resetPager();        // a newly selected folder opens on the largest
-    chart.updateGraph("/c/");
+    chart.refreshChart("/c/");
     EXPECT_EQ(chart.axisWindow().maximum, 40);
 }
 
 TEST_F(ChartTest, APieOfFourteenFoldersHasTheTenLargestSlicesInThePalette) {
     addFolders(14);
     chart.setMode(ChartMode::Pie);
-    chart.updateGraph("/c/");
+    chart.refreshChart("/c/");
     auto* pie = qobject_cast<QPieSeries*>(chart.chart()->series().at(0));
     ASSERT_NE(pie, nullptr);
     ASSERT_EQ(pie->count(), 10);
@@ -129,15 +129,15 @@ TEST_F(ChartTest, APieOfFourteenFoldersHasTheTenLargestSlicesInThePalette) {
     EXPECT_FALSE(chart.pager()->isVisibleTo(&chart));
 
     chart.setMode(ChartMode::Bar);
-    chart.updateGraph("/c/");
+    chart.refreshChart("/c/");
     EXPECT_EQ(chart.points().size(), 14u);
     EXPECT_FALSE(chart.chart()->legend()->isVisible());
 }
 
 TEST_F(ChartTest, AnEmptyFolderShowsAnEmptyChart) {
     addFolders(3);
-    chart.updateGraph("/c/");
-    chart.updateGraph("/empty/");
+    chart.refreshChart("/c/");
+    chart.refreshChart("/empty/");
     EXPECT_TRUE(chart.points().empty());
     EXPECT_FALSE(chart.barAxisVisible());
     EXPECT_TRUE(chart.valueAxisVisible()) << "an empty folder keeps its value axis";
@@ -145,13 +145,13 @@ TEST_F(ChartTest, AnEmptyFolderShowsAnEmptyChart) {
     EXPECT_EQ(chart.pager()->maximum(), 1);
     ASSERT_EQ(chart.chartItems().size(), 1u);
     EXPECT_TRUE(chart.chartItems()[0].fullPath.empty());
-    chart.updateGraph("ROOT");  // keeps what it shows
+    chart.refreshChart("ROOT");  // keeps what it shows
     EXPECT_EQ(chart.folderKey(), "/empty/");
 }
 
 TEST_F(ChartTest, TheFilesPointHasASizeTipAndNoClick) {
     v.file("/c/a", 524288);
-    chart.updateGraph("/c/");
+    chart.refreshChart("/c/");
     ASSERT_EQ(labels(), std::vector<std::string>{"|Files|"});
     EXPECT_EQ(chart.tipText(0), "512.0Kb");
     QSignalSpy clicks(&chart, &SizeChart::folderClicked);
@@ -168,7 +168,7 @@ TEST_F(ChartTest, TipsReadTheFoldersCountsLiveAndClicksDrillDown) {
     test::makeDir(disk / "sub/two");
     v.folder(key + "sub/", 1048576);
     v.folder(key + "gone/", 1073741824LL);  // recorded, no longer on disk
-    chart.updateGraph(key);
+    chart.refreshChart(key);
     ASSERT_EQ(labels(), (std::vector<std::string>{"sub", "gone"}));
     EXPECT_EQ(chart.tipText(0), "1.0Mb, 1 file, 2 folders");
     EXPECT_EQ(chart.tipText(1), "1.00Gb");
@@ -181,7 +181,7 @@ TEST_F(ChartTest, TipsReadTheFoldersCountsLiveAndClicksDrillDown) {
 
 TEST_F(ChartTest, ALongKeyIsShortenedInTheTitle) {
     const std::string key = "/" + std::string(57, 'k') + "e/";
-    chart.updateGraph(key);
+    chart.refreshChart(key);
     EXPECT_EQ(chart.title().size(), 53);
     EXPECT_EQ(chart.title(), QString::fromStdString(key.substr(0, 25) + "..." + key.substr(35)));
 }
@@ -189,7 +189,7 @@ TEST_F(ChartTest, ALongKeyIsShortenedInTheTitle) {
 TEST_F(ChartTest, NamesThatLookAlikeOnScreenStillGetTheirOwnBars) {
     v.folder("/c/a\xE9/", 2 * 1048576LL);
     v.folder("/c/a\xE8/", 1048576LL);
-    chart.updateGraph("/c/");
+    chart.refreshChart("/c/");
     auto* axis = qobject_cast<QBarCategoryAxis*>(chart.chart()->axes(Qt::Vertical).at(0));
     const auto drawn = chart.drawnBarPositions();
     EXPECT_EQ(drawn.size(), 2u);
@@ -217,7 +217,7 @@ TEST_F(ChartTest, EveryValueAxisLabelIsDrawnWhole) {
         v.folder("/c/large/", c.largest);
         v.folder("/c/small/", 1000);
         chart.resize(c.size);
-        chart.updateGraph("/c/");
+        chart.refreshChart("/c/");
         QApplication::processEvents();
         auto* axis = qobject_cast<QCategoryAxis*>(chart.chart()->axes(Qt::Horizontal).value(0));
         ASSERT_NE(axis, nullptr);
@@ -250,7 +250,7 @@ TEST_F(ChartTest, NamesAreDrawnAsPlainTextNotAsMarkup) {
     for (ChartMode mode : {ChartMode::Bar, ChartMode::Pie}) {
         SCOPED_TRACE(mode == ChartMode::Bar ? "bars" : "pie");
         chart.setMode(mode);
-        chart.updateGraph(parent);
+        chart.refreshChart(parent);
         const QStringList texts = drawnTexts();
         EXPECT_TRUE(texts.contains(QString::fromStdString(parent))) << texts.join(" | ").toStdString();
         EXPECT_TRUE(texts.contains("a&b <c>")) << texts.join(" | ").toStdString();

@@ -380,7 +380,7 @@ TEST_F(ViewsWindow, ADragOnThePagerKeepsItsBarsWindowWhileATimerRebuildDrawsTheN
     db.execute("INSERT INTO details (drive, fullPath, fileName, size, parentFolder, isFolder) "
                "SELECT drive, replace(fullPath, 'sub3/', 'new/'), 'new/', 1, parentFolder, 1 FROM details "
                "WHERE fileName = 'sub3/'");
-    chart.updateGraph(wide);
+    chart.refreshChart(wide);
     ASSERT_EQ(chart.points().size(), 41u);
     ASSERT_EQ(chart.points().back().label, "sub3");
     EXPECT_EQ(chart.axisWindow().minimum, dragged.minimum);
