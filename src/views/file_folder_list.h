@@ -1,6 +1,7 @@
 #pragma once
-// FileFolderList (lvwF): the entries directly inside the selected folder,
-// one row per file and child folder: Name, Size, Owner, Modified, Accessed.
+// FileFolderList, the files list (the Files & Folders tab): the entries
+// directly inside the selected folder, one row per file and child folder:
+// Name, Size, Owner, Modified, Accessed.
 //
 // A row's key is the entry's complete path (bytes), its kind Folder or
 // File. While a scan fills the shown folder each update appends only the

@@ -6,7 +6,7 @@
 
 namespace quarrion {
 
-void getListViewIcons(ResultList& list, IconStore& store) {
+void giveVisibleRowsIcons(ResultList& list, IconStore& store) {
     runLogged(kWindowModule, "getListViewIcons", [&] {
         const QModelIndex top = list.indexAt(QPoint(0, 0));
         if (!top.isValid()) return;
@@ -29,7 +29,7 @@ ResultListIconTimer::ResultListIconTimer(ResultList* list)
     : QObject(list), list_(list), store_(new IconStore(list)) {
     timer_.setInterval(kIntervalMs);
     QObject::connect(&timer_, &QTimer::timeout, this, [this] {
-        if (list_->isVisible()) getListViewIcons(*list_, *store_);
+        if (list_->isVisible()) giveVisibleRowsIcons(*list_, *store_);
     });
     timer_.start();
 }

@@ -15,9 +15,9 @@ class ResultList;
 // its key (a path), or store position 1 (the application's picture) when the
 // desktop knows none. One row below the last visible one is included.
 // Errors are logged (frmMain.getListViewIcons) and end this pass.
-void getListViewIcons(ResultList& list, IconStore& store);
+void giveVisibleRowsIcons(ResultList& list, IconStore& store);
 
-// tmrListViewIcons for a ResultList: getListViewIcons every 100 ms while
+// The icon timer of a ResultList: giveVisibleRowsIcons every 100 ms while
 // the list is visible. Owned by its Qt parent, the list; makes its own
 // icon store as a child of the list.
 class ResultListIconTimer : public QObject {

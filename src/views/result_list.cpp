@@ -278,17 +278,17 @@ void ResultList::fitFirstColumn() {
 QString ResultList::text(std::int64_t row, int column) const { return model_.cellText(row, column); }
 
 void ResultList::sortBySavedColumn(bool selectFirstRow) {
-    lvsort(*this, savedSortColumn_, savedSortOrder_, selectFirstRow);
+    sortResultList(*this, savedSortColumn_, savedSortOrder_, selectFirstRow);
 }
 
 void ResultList::clickHeader(int column) {
-    lvsort(*this, column, -1, false);
+    sortResultList(*this, column, -1, false);
     if (column < 0 || column >= model_.columnCount()) return;
     savedSortColumn_ = column;
     savedSortOrder_ = model_.sortOrder() == Qt::AscendingOrder ? 0 : 1;
 }
 
-void lvsort(ResultList& list, int column, int order, bool selectFirstRow) {
+void sortResultList(ResultList& list, int column, int order, bool selectFirstRow) {
     ResultListModel& model = list.rows();
     if (column < 0 || column >= model.columnCount()) return;
     Qt::SortOrder sortOrder;

@@ -1,6 +1,6 @@
 #pragma once
 // ResultList: the report-style list that the files-and-folders, file-type
-// and owner tabs share, and lvsort over it. Rows and columns are counted
+// and owner tabs share, and sortResultList over it. Rows and columns are counted
 // from 0 throughout.
 //
 // Each column declares how it sorts by its kind: Size and Number by the
@@ -130,7 +130,7 @@ public:
     // Display text of a cell (0-based row and column).
     QString text(std::int64_t row, int column) const;
 
-    // Sorts by the saved column and order (lvsort with the settings).
+    // Sorts by the saved column and order (sortResultList with the settings).
     void sortBySavedColumn(bool selectFirstRow);
     // A header click: sort by that column, toggling, and store it.
     void clickHeader(int column);
@@ -162,7 +162,7 @@ private:
 // mode on, marks the sorted column's header, and with selectFirstRow selects
 // and reveals the first row. A column outside the list does nothing. Display
 // texts are left exactly as they were.
-void lvsort(ResultList& list, int column, int order, bool selectFirstRow);
+void sortResultList(ResultList& list, int column, int order, bool selectFirstRow);
 
 // The text as QString::compare(..., Qt::CaseInsensitive) sees it: each UTF-16
 // unit case-folded (a low surrogate after a high one as its whole folded

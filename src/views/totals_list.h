@@ -1,7 +1,8 @@
 #pragma once
-// The file-type (lvwT) and owner (lvwU) lists: size and file count totals of
-// every file below the selected folder, at any depth, one row per extension
-// or owner (letter case ignored: JPG and jpg are one row, shown as jpg).
+// The file-type and owner lists (the File Types and Owners tabs): size and
+// file count totals of every file below the selected folder, at any depth,
+// one row per extension or owner (letter case ignored: JPG and jpg are one
+// row, shown as jpg).
 //
 // Row key "KEY_" + the group's lower-cased value; rows are updated in place
 // and never removed while the same folder stays selected, so during a scan

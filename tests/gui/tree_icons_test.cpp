@@ -122,14 +122,14 @@ protected:
 TEST_F(ListIconsTest, OnlyVisibleRowsGetIcons) {
     addRows(1000, dir / "a.txt");
     QApplication::processEvents();  // the view lays out its rows
-    getListViewIcons(list, *store);
+    giveVisibleRowsIcons(list, *store);
     EXPECT_TRUE(hasIcon(0));
     EXPECT_FALSE(hasIcon(999));
     EXPECT_EQ(store->count(), 2);  // application picture + one text icon
 
     list.scrollTo(list.rows().index(999, 0));
     QApplication::processEvents();  // the view lays out the scroll
-    getListViewIcons(list, *store);
+    giveVisibleRowsIcons(list, *store);
     EXPECT_TRUE(hasIcon(999));
     EXPECT_FALSE(hasIcon(500));
 }
@@ -137,12 +137,12 @@ TEST_F(ListIconsTest, OnlyVisibleRowsGetIcons) {
 TEST_F(ListIconsTest, RowsWithoutDesktopIconShowTheApplicationPicture) {
     addRows(3, dir / "gone.txt");
     QApplication::processEvents();
-    getListViewIcons(list, *store);
+    giveVisibleRowsIcons(list, *store);
     EXPECT_EQ(list.rows().row(0).icon.cacheKey(), store->image(1).cacheKey());
 }
 
 TEST_F(ListIconsTest, AnEmptyListIsLeftAlone) {
-    getListViewIcons(list, *store);
+    giveVisibleRowsIcons(list, *store);
     EXPECT_EQ(store->count(), 1);
 }
 

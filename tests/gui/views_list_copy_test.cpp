@@ -102,7 +102,7 @@ protected:
         list.resize(900, 300);
         list.show();
         list.rows().append({row("k1", "b.txt", "1,024.0 Kb", 1234), row("k2", "a \"quoted\".txt", "512 bytes", 7)});
-        lvsort(list, 0, 0, false);  // by name: the quoted name first
+        sortResultList(list, 0, 0, false);  // by name: the quoted name first
         QApplication::processEvents();
     }
 
@@ -132,7 +132,7 @@ TEST_F(ListCopy, TheClipboardGetsTheHeaderAndEachRowAsCrLfLinesWithoutATrailingB
 }
 
 TEST_F(ListCopy, CopiesFollowTheOrderTheListShows) {
-    lvsort(list, 2, 1, false);  // by count, largest first
+    sortResultList(list, 2, 1, false);  // by count, largest first
     list.header()->moveSection(2, 0);
     copyClipboardLvw(list, &progress, messages);
     EXPECT_EQ(QGuiApplication::clipboard()->text(),

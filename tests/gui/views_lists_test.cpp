@@ -166,7 +166,7 @@ TEST_F(FileListTest, RowsAddedWhileSortedTakeTheirPlaces) {
     v.file("/d/a", 10);
     v.file("/d/b", 30);
     list.updateFolder("/d/");
-    lvsort(list, 1, 0, false);
+    sortResultList(list, 1, 0, false);
     v.file("/d/c", 20);
     list.updateFolder("/d/");
     EXPECT_EQ(column(list, 0), (QStringList{"a", "c", "b"}));
@@ -208,12 +208,12 @@ TEST_F(FileListTest, ARowUpdatedInPlaceIsSortedAgainByTheSameColumn) {
     v.file("/d/b", 30);
     v.file("/e/x", 1);  // keeps the row numbers growing past the forgotten rows
     list.updateFolder("/d/");
-    lvsort(list, 1, 0, false);
+    sortResultList(list, 1, 0, false);
     EXPECT_EQ(column(list, 0), (QStringList{"a", "b"}));
     v.database.forgetFolder("/d/");
     v.file("/d/a", 50);  // recorded again, now the larger
     list.updateFolder("/d/");
-    lvsort(list, 1, 0, false);
+    sortResultList(list, 1, 0, false);
     EXPECT_EQ(column(list, 0), (QStringList{"b", "a"}));
     EXPECT_EQ(column(list, 1), (QStringList{"30 bytes", "50 bytes"}));
 }
