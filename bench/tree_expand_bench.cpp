@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     tree.addTopLevelItem(root);
     root->setExpanded(true);
     QTreeWidgetItem* node = quarrion::addNode(&tree, root, dir, QString::fromStdString(dir));
-    quarrion::getDummyFolders(&tree, node, true);
+    quarrion::addPlaceholders(&tree, node, true);
 
     // A 10 ms timer records the longest time the window went without events.
     QElapsedTimer sinceTick;
@@ -85,9 +85,9 @@ int main(int argc, char** argv) {
     other.addTopLevelItem(otherRoot);
     QTreeWidgetItem* copy = quarrion::addNode(&other, otherRoot, dir, QStringLiteral("copy"));
     total.restart();
-    quarrion::getChildFoldersAPI(&other, copy);
+    quarrion::loadChildFolders(&other, copy);
     qint64 loadMs = total.restart();
-    quarrion::getDummyFolders(&other, copy, false);
+    quarrion::addPlaceholders(&other, copy, false);
     qint64 placeholderMs = total.restart();
     std::printf("  child folders %lld ms, placeholders %lld ms\n", static_cast<long long>(loadMs),
                 static_cast<long long>(placeholderMs));

@@ -77,8 +77,8 @@ std::string chooseLoadPath(MainWindow& window, const QString& caption = QStringL
 void rebuildStartTree(MainWindow& window) {
     FolderTree* tree = window.tree();
     tree->clear();
-    initializeTreeView(tree, window.iniFile());
-    if (tree->topLevelItemCount() > 0) getDummyFolders(tree, tree->topLevelItem(0), false);
+    buildTreeTop(tree, window.iniFile());
+    if (tree->topLevelItemCount() > 0) addPlaceholders(tree, tree->topLevelItem(0), false);
 }
 
 }  // namespace

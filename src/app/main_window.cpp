@@ -192,8 +192,8 @@ void MainWindow::startUp(const ProgramFolder& folder) {
         createMenus();
         updateSizeMeasure();
         statusPanels_->openBusyAnimation(folder.resource("busy.gif"));
-        initializeTreeView(folderTree_, session_.iniFile());
-        if (QTreeWidgetItem* root = rootNode()) getDummyFolders(folderTree_, root, false);
+        buildTreeTop(folderTree_, session_.iniFile());
+        if (QTreeWidgetItem* root = rootNode()) addPlaceholders(folderTree_, root, false);
         setWindowTitle(QStringLiteral("Quarrion "));
         setWindowIcon(QIcon(QFile::decodeName(QByteArray::fromStdString(folder.resource(kIconFile)))));
         resultTabs_->setCurrentIndex(ResultTabs::kChartTab);
@@ -263,12 +263,12 @@ void MainWindow::selectFolderNode(QTreeWidgetItem* node) {
             return;
         }
         if (canListFiles(key)) {
-            getChildFoldersAPI(folderTree_, node);
+            loadChildFolders(folderTree_, node);
             // Listing lets events run. They may have rebuilt the tree, or
             // clicked another folder, which has then taken over from this one.
             if (lastClickedKey_ != key) return;
             node = findNode(folderTree_, key);
-            if (node) getDummyFolders(folderTree_, node, false);
+            if (node) addPlaceholders(folderTree_, node, false);
         } else {
             markAccessDenied(node);
         }
@@ -427,7 +427,7 @@ void MainWindow::goToTypedPath(const std::string& typedBytes) {
         node = selectTreeNode(folderTree_, node);
         if (!node) return;
         folderTree_->setFocus();
-        getDummyFolders(folderTree_, node, !found);
+        addPlaceholders(folderTree_, node, !found);
         selectFolderNode(node);
     });
 }

@@ -85,14 +85,13 @@ int nodeIndex(QTreeWidget* tree, const QTreeWidgetItem* node);
 // ("/home/ (Hard Drive)"), then, when the setting startup/dontUseNetwork is
 // exactly "0" (its default), one node per network share
 // ("/mnt/nas/ (//nas/share)"), and their icons. The caller then adds the
-// placeholders with getDummyFolders(tree, tree->topLevelItem(0), false).
+// placeholders with addPlaceholders(tree, tree->topLevelItem(0), false).
 // Failures are logged as frmMain.initializeTreeView.
-void initializeTreeView(FolderTree* tree, const IniFile& settings,
-                        const MountSources& sources = {});
+void buildTreeTop(FolderTree* tree, const IniFile& settings, const MountSources& sources = {});
 
 // Adds one child of root per drive of sources, skipping any whose
 // description is "Network". Failures: modDriveEnum.enumerateLocalDrives.
-void enumerateLocalDrives(QTreeWidgetItem* root, FolderTree* tree, const MountSources& sources = {});
+void addLocalDriveNodes(QTreeWidgetItem* root, FolderTree* tree, const MountSources& sources = {});
 
 // NetworkShares: the network shares for the tree.
 class NetworkShares {
@@ -102,7 +101,7 @@ public:
     // regard to letter case, with key = local name (ending in "/") and text =
     // local name, a blank and the remote name in parentheses. Lets pending
     // window events run at its end. Shares without a local name are left out.
-    void getNetUseListTvw(FolderTree* tree, QTreeWidgetItem* root);
+    void addShareNodes(FolderTree* tree, QTreeWidgetItem* root);
 
 private:
     MountSources sources_;
@@ -154,17 +153,17 @@ QTreeWidgetItem* revealFolderNode(FolderTree* tree, const std::string& folderKey
 // the candidate (only when includeSelf); otherwise each child without
 // children of its own is. A candidate whose key names an existing folder
 // gets a placeholder child and is collapsed. Failures: modGlobal.getDummyFolders.
-void getDummyFolders(FolderTree* tree, QTreeWidgetItem* node, bool includeSelf);
+void addPlaceholders(FolderTree* tree, QTreeWidgetItem* node, bool includeSelf);
 
 // Adds a node for each child folder of node's folder that is not in the tree
 // yet, in name order, below node; shows the wait cursor meanwhile. Each added
 // node comes with its placeholder (it was just listed as a folder), as
-// getDummyFolders would give it, so huge folders load fast. Pending
+// addPlaceholders would give it, so huge folders load fast. Pending
 // window events run while a long folder is read and added; when node is
 // deleted meanwhile, the call ends quietly. Nodes whose key is no absolute
 // folder path ("ROOT") get nothing. Failures: modGlobal.getChildFoldersAPI
 // (a failed addNode is logged and the next folder follows).
-void getChildFoldersAPI(FolderTree* tree, QTreeWidgetItem* node);
+void loadChildFolders(FolderTree* tree, QTreeWidgetItem* node);
 
 // The expansion handler (connect QTreeWidget::itemExpanded to it): removes
 // the node's placeholder; the first time (empty tag) loads the child folders,

@@ -30,7 +30,7 @@ std::string placeholderKey(const std::string& key) { return key + kDummySuffix; 
 
 }  // namespace
 
-void getDummyFolders(FolderTree* tree, QTreeWidgetItem* node, bool includeSelf) {
+void addPlaceholders(FolderTree* tree, QTreeWidgetItem* node, bool includeSelf) {
     if (!node) return;
     runLogged(kSharedModule, "getDummyFolders", [&] {
         std::vector<QTreeWidgetItem*> candidates;
@@ -53,7 +53,7 @@ void getDummyFolders(FolderTree* tree, QTreeWidgetItem* node, bool includeSelf) 
     });
 }
 
-void getChildFoldersAPI(FolderTree* tree, QTreeWidgetItem* node) {
+void loadChildFolders(FolderTree* tree, QTreeWidgetItem* node) {
     if (!node) return;
     runLogged(kSharedModule, "getChildFoldersAPI", [&] {
         WaitCursor wait;
@@ -79,7 +79,7 @@ void getChildFoldersAPI(FolderTree* tree, QTreeWidgetItem* node) {
                 QTreeWidgetItem* child = makeNode(childKey, displayText(std::string(PathView(childKey).lastFolder())));
                 setItemImages(child, store, getIcon(childKey, store, 0), getIcon(childKey, store, kOpenIconFlag));
                 // It was just listed as a folder: give it the placeholder that
-                // getDummyFolders would, before it enters the view (one insertion
+                // addPlaceholders would, before it enters the view (one insertion
                 // per batch instead of one per folder keeps huge folders fast).
                 child->addChild(makeNode(placeholderKey(childKey), QString()));
                 batch.push_back(child);
@@ -106,12 +106,12 @@ void expandFolderNode(FolderTree* tree, QTreeWidgetItem* node) {
             index.removeLeaf(dummy);
         }
         if (!nodeTag(node).isEmpty()) return;
-        getChildFoldersAPI(tree, node);
+        loadChildFolders(tree, node);
         node = index.find(QByteArray::fromStdString(key));
         if (!node) return;
         {
             WaitCursor wait;
-            getDummyFolders(tree, node, false);
+            addPlaceholders(tree, node, false);
         }
         setNodeTag(node, QString::fromLatin1(kFoldersProcessed));
         // Removing the only (placeholder) child may have folded the node.

@@ -25,7 +25,7 @@ void addTopNode(FolderTree* tree, QTreeWidgetItem* root, const std::string& key,
 
 }  // namespace
 
-void enumerateLocalDrives(QTreeWidgetItem* root, FolderTree* tree, const MountSources& sources) {
+void addLocalDriveNodes(QTreeWidgetItem* root, FolderTree* tree, const MountSources& sources) {
     runLogged(kDriveListModule, "enumerateLocalDrives", [&] {
         for (const LocalDrive& drive : getDriveList(sources)) {
             std::string description = getDriveDescription(drive);
@@ -35,14 +35,14 @@ void enumerateLocalDrives(QTreeWidgetItem* root, FolderTree* tree, const MountSo
     });
 }
 
-void NetworkShares::getNetUseListTvw(FolderTree* tree, QTreeWidgetItem* root) {
+void NetworkShares::addShareNodes(FolderTree* tree, QTreeWidgetItem* root) {
     for (const NetworkMount& share : getNetworkConnections(sources_)) {
         addTopNode(tree, root, share.localName, driveNodeText(share.localName, share.remoteName));
     }
     QCoreApplication::processEvents();
 }
 
-void initializeTreeView(FolderTree* tree, const IniFile& settings, const MountSources& sources) {
+void buildTreeTop(FolderTree* tree, const IniFile& settings, const MountSources& sources) {
     runLogged(kWindowModule, "initializeTreeView", [&] {
         QTreeWidgetItem* root = makeNode(kRootKey, QStringLiteral("My Computer"));
         QFont bold = root->font(0);
@@ -50,9 +50,9 @@ void initializeTreeView(FolderTree* tree, const IniFile& settings, const MountSo
         root->setFont(0, bold);
         tree->addTopLevelItem(root);
 
-        enumerateLocalDrives(root, tree, sources);
+        addLocalDriveNodes(root, tree, sources);
         if (settings.value("startup", "dontUseNetwork", "0") == "0") {
-            NetworkShares(sources).getNetUseListTvw(tree, root);
+            NetworkShares(sources).addShareNodes(tree, root);
         }
 
         IconStore& store = tree->icons();

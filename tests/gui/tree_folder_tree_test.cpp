@@ -53,7 +53,7 @@ protected:
         tree.addTopLevelItem(root);
         top = addNode(&tree, root, dir.path(), "typed");
         ASSERT_NE(top, nullptr);
-        getDummyFolders(&tree, top, true);
+        addPlaceholders(&tree, top, true);
     }
 
     TempDir dir;
@@ -96,7 +96,7 @@ TEST_F(ExpansionTest, ExpandingAgainChangesNothingAndMissesLaterFolders) {
     top->setExpanded(true);
     EXPECT_EQ(nodeCount(tree), before);
     EXPECT_EQ(findNode(&tree, dir / "two/"), nullptr);
-    getChildFoldersAPI(&tree, top);  // what a click does
+    loadChildFolders(&tree, top);  // what a click does
     EXPECT_NE(findNode(&tree, dir / "two/"), nullptr);
 }
 
@@ -104,14 +104,14 @@ TEST_F(ExpansionTest, PlaceholdersGoOnlyBelowFoldersThatExist) {
     makeDir(dir / "kept");
     addNode(&tree, top, dir / "kept");
     addNode(&tree, top, dir / "vanished");  // listed once, gone from disk since
-    getDummyFolders(&tree, top, false);
+    addPlaceholders(&tree, top, false);
     EXPECT_EQ(childKeys(findNode(&tree, dir / "kept/")), std::vector<std::string>{dir / "kept/DUMMY"});
     EXPECT_TRUE(childKeys(findNode(&tree, dir / "vanished/")).empty());
 
     QTreeWidgetItem* missing = addNode(&tree, tree.topLevelItem(0), dir / "never-there");
-    getDummyFolders(&tree, missing, true);
+    addPlaceholders(&tree, missing, true);
     EXPECT_EQ(missing->childCount(), 0);
-    getDummyFolders(&tree, findNode(&tree, dir / "kept/"), true);  // has a child: self is no candidate
+    addPlaceholders(&tree, findNode(&tree, dir / "kept/"), true);  // has a child: self is no candidate
     EXPECT_EQ(findNode(&tree, dir / "kept/")->childCount(), 1);
 }
 
@@ -164,14 +164,14 @@ TEST_F(ExpansionTest, FindNodeSeesChangesMadeOutsideTheseFunctions) {
 TEST_F(ExpansionTest, LoadingEndsQuietlyWhenTheNodeGoesWhileEventsRun) {
     makeDir(dir / "child");
     QTimer::singleShot(0, [this] { tree.clear(); });
-    getChildFoldersAPI(&tree, top);  // the enumerator lets the timer run first
+    loadChildFolders(&tree, top);  // the enumerator lets the timer run first
     EXPECT_EQ(tree.topLevelItemCount(), 0);
 }
 
 TEST_F(ExpansionTest, SelectingANodeByPathExpandsItsAncestors) {
     makeDir(dir / "a/b");
-    getChildFoldersAPI(&tree, top);
-    getChildFoldersAPI(&tree, findNode(&tree, dir / "a/"));
+    loadChildFolders(&tree, top);
+    loadChildFolders(&tree, findNode(&tree, dir / "a/"));
     top->setExpanded(false);
     QTreeWidgetItem* selected = selectTreeNode(&tree, dir / "a/b");
     ASSERT_NE(selected, nullptr);
@@ -187,9 +187,9 @@ TEST_F(ExpansionTest, SelectingANodeByPathExpandsItsAncestors) {
 
 TEST_F(ExpansionTest, SelectingANodeRebuiltWhileAnAncestorExpandsSelectsTheNewNode) {
     makeDir(dir / "a/b");
-    getChildFoldersAPI(&tree, top);
+    loadChildFolders(&tree, top);
     QTreeWidgetItem* a = findNode(&tree, dir / "a/");
-    getChildFoldersAPI(&tree, a);  // b is listed; a stays folded and unloaded
+    loadChildFolders(&tree, a);  // b is listed; a stays folded and unloaded
     QTreeWidgetItem* old = findNode(&tree, dir / "a/b/");
     ASSERT_NE(old, nullptr);
     ASSERT_FALSE(a->isExpanded());
@@ -210,9 +210,9 @@ TEST_F(ExpansionTest, SelectingANodeRebuiltWhileAnAncestorExpandsSelectsTheNewNo
 
 TEST_F(ExpansionTest, SelectingANodeDeletedWhileAnAncestorExpandsSelectsNothing) {
     makeDir(dir / "a/b");
-    getChildFoldersAPI(&tree, top);
+    loadChildFolders(&tree, top);
     QTreeWidgetItem* a = findNode(&tree, dir / "a/");
-    getChildFoldersAPI(&tree, a);
+    loadChildFolders(&tree, a);
     QTreeWidgetItem* b = findNode(&tree, dir / "a/b/");
     ASSERT_NE(b, nullptr);
     tree.setCurrentItem(top);
@@ -223,7 +223,7 @@ TEST_F(ExpansionTest, SelectingANodeDeletedWhileAnAncestorExpandsSelectsNothing)
 
 TEST_F(ExpansionTest, NodeIndexCountsFromTheRootInIndexOrder) {
     makeDir(dir / "x");
-    getChildFoldersAPI(&tree, top);
+    loadChildFolders(&tree, top);
     EXPECT_EQ(nodeIndex(&tree, tree.topLevelItem(0)), 1);
     EXPECT_EQ(nodeIndex(&tree, top), 2);
     EXPECT_EQ(nodeIndex(&tree, findNode(&tree, dir.path() + "DUMMY")), 3);
@@ -295,7 +295,7 @@ protected:
     std::vector<QString> topTexts(const std::string& dontUseNetwork) {
         settings.setValue("startup", "dontUseNetwork", dontUseNetwork);
         FolderTree tree;
-        initializeTreeView(&tree, settings, sources);
+        buildTreeTop(&tree, settings, sources);
         return childTexts(tree.topLevelItem(0));
     }
 
@@ -306,7 +306,7 @@ protected:
 
 TEST_F(TreeTopTest, MyComputerHoldsDrivesThenSortedNetworkShares) {
     FolderTree tree;
-    initializeTreeView(&tree, settings, sources);  // no settings file: network shown
+    buildTreeTop(&tree, settings, sources);  // no settings file: network shown
     ASSERT_EQ(tree.topLevelItemCount(), 1);
     QTreeWidgetItem* root = tree.topLevelItem(0);
     EXPECT_EQ(nodeKey(root), kRootKey);
@@ -328,7 +328,7 @@ TEST_F(TreeTopTest, OnlyDontUseNetworkZeroShowsShares) {
 
 TEST_F(TreeTopTest, RootKeepsTheApplicationPictureAndFoldersGetTheirIcons) {
     FolderTree tree;
-    initializeTreeView(&tree, settings, sources);
+    buildTreeTop(&tree, settings, sources);
     QTreeWidgetItem* root = tree.topLevelItem(0);
     EXPECT_EQ(itemImage(root), 1);
     EXPECT_GT(itemImage(findNode(&tree, dir / "disk/")), 1);
@@ -337,8 +337,8 @@ TEST_F(TreeTopTest, RootKeepsTheApplicationPictureAndFoldersGetTheirIcons) {
 
 TEST_F(TreeTopTest, StartUpPlaceholdersMarkOnlyDrivesThatExist) {
     FolderTree tree;
-    initializeTreeView(&tree, settings, sources);
-    getDummyFolders(&tree, tree.topLevelItem(0), false);
+    buildTreeTop(&tree, settings, sources);
+    addPlaceholders(&tree, tree.topLevelItem(0), false);
     EXPECT_EQ(childKeys(findNode(&tree, dir / "disk/")), std::vector<std::string>{dir / "disk/DUMMY"});
     EXPECT_EQ(childKeys(findNode(&tree, dir / "ram/")), std::vector<std::string>{dir / "ram/DUMMY"});
     EXPECT_EQ(findNode(&tree, "/mnt/zeta/")->childCount(), 0);
@@ -349,7 +349,7 @@ TEST(TreeOfThisMachine, ShowsTheRootFolderAsAHardDrive) {
     IniFile settings;
     settings.setINIPath("/nonexistent/settings.ini");
     FolderTree tree;
-    initializeTreeView(&tree, settings);
+    buildTreeTop(&tree, settings);
     QTreeWidgetItem* slash = findNode(&tree, "/");
     ASSERT_NE(slash, nullptr);
     EXPECT_EQ(slash->text(0), "/ (Hard Drive)");

@@ -48,7 +48,7 @@ TEST_F(TreePersistenceTest, ATreeOfMyComputerAndItsDrivesSavesOneTopRowAndOneRow
     writeFile(dir / "mountinfo", "1 0 8:1 / " + dir / "disk" + " rw - ext4 /dev/sda1 rw\n" + "2 1 0:40 / " +
                                      dir / "ram" + " rw - tmpfs tmpfs rw\n");
     FolderTree drives;
-    initializeTreeView(&drives, window->iniFile(), {dir / "mountinfo", dir / "no-sysfs"});
+    buildTreeTop(&drives, window->iniFile(), {dir / "mountinfo", dir / "no-sysfs"});
     ASSERT_TRUE(saveTreeNodes(&drives, db()));
 
     const std::vector<SavedNode> rows = readSavedNodes(db());

@@ -47,7 +47,7 @@ protected:
     // drive or share would be: the folders below it then belong to it.
     QTreeWidgetItem* addScratchDrive() {
         QTreeWidgetItem* drive = addNode(window->tree(), rootNode(), files.path(), "scratch");
-        getDummyFolders(window->tree(), drive, true);
+        addPlaceholders(window->tree(), drive, true);
         return drive;
     }
 };
