@@ -72,7 +72,7 @@ protected:
         settings.caseSensitiveExt = std::get<1>(GetParam());
         makeTree(tree / "top");
     }
-    void scan(const std::string& path) { processMain(path, search, ui); }
+    void scan(const std::string& path) { scanFolder(path, search, ui); }
     bool stored(const std::string& folder) { return StoredTotals(database.db()).has(folder); }
     void expectEqual(const std::string& when) { expectStoredTotalsEqualTheRows(database.db(), top(), when); }
     std::string top() { return tree / "top/"; }

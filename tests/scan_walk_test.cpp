@@ -132,7 +132,7 @@ protected:
         settings.getOwnerInfo = false;
     }
 
-    void scan(const std::string& path, const WalkOptions& options = {}) { processMain(path, search, ui, options); }
+    void scan(const std::string& path, const WalkOptions& options = {}) { scanFolder(path, search, ui, options); }
 
     // Every row, keyed by its complete path (drive + fullPath).
     std::map<std::string, Row> rows() {
@@ -487,7 +487,7 @@ TEST_F(ScanWalk, AFolderThatCannotBeListedIsEmptyAndMarkedComplete) {
                 nobodysDb.recreate(test::buildDir() + "001.dat", home / "nobody.db");
                 ScanRecorder nobodysSearch(nobodysDb, nobodysSettings, nobodysMessages);
                 RecordingUi nobodysUi;
-                processMain(tree.path(), nobodysSearch, nobodysUi);
+                scanFolder(tree.path(), nobodysSearch, nobodysUi);
             } catch (...) {
                 _exit(4);
             }

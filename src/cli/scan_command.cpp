@@ -226,7 +226,7 @@ int runScanCommand(const std::vector<std::string>& args, const ProgramFolder& fo
             CommandLineScanUi ui(search, isatty(2) == 1);
             WalkOptions walk;
             walk.rowsReadDuringWalk = false;
-            processMain(scanPath, search, ui, walk);
+            scanFolder(scanPath, search, ui, walk);
             finished = ui.pathPanel;
         }
         writeScannedFolderNodes(database.db(), scanPath);

@@ -277,8 +277,8 @@ private:
 
 }  // namespace
 
-void getSubFolderInformation(const std::string& folderPath, ScanRecorder& search, ScanUi& ui,
-                             const FolderAttributes& attributes, const WalkOptions& options) {
+void walkFolder(const std::string& folderPath, ScanRecorder& search, ScanUi& ui,
+                const FolderAttributes& attributes, const WalkOptions& options) {
     runLogged(kModule, kProcedure, [&] {
         FolderWalk walk(search, ui, options);
         walk.run(folderPath, attributes);

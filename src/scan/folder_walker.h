@@ -1,5 +1,5 @@
 #pragma once
-// getSubFolderInformation: walks one folder and everything below it, depth
+// walkFolder: walks one folder and everything below it, depth
 // first, and records every file and folder in `details` through ScanRecorder.
 //
 // Reader threads open, list and examine folders ahead of the walk (see
@@ -71,8 +71,8 @@ struct WalkOptions {
 // batched transactions, committed at least every second and at the end, so
 // other connections to the file see the data as the walk goes. Never throws;
 // no thread it started outlives it.
-void getSubFolderInformation(const std::string& folderPath, ScanRecorder& search, ScanUi& ui,
-                             const FolderAttributes& attributes = {}, const WalkOptions& options = {});
+void walkFolder(const std::string& folderPath, ScanRecorder& search, ScanUi& ui,
+                const FolderAttributes& attributes = {}, const WalkOptions& options = {});
 
 // True when the folder can be opened and read (an empty folder counts);
 // false for a missing, unreadable or non-folder path.

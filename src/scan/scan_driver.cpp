@@ -50,13 +50,13 @@ bool runScan(const std::string& path, ScanRecorder& search, ScanUi& ui, const Wa
             attributes.dateModified = folder.modified;
             attributes.dateAccessed = folder.accessed;  // stat gave it, so it can be read
         }
-        getSubFolderInformation(path, search, ui, attributes, options);
+        walkFolder(path, search, ui, attributes, options);
     }, false, [&] { ui.setBusyPointer(false); });
     search.reportFailures();
     return walked;
 }
 
-void processMain(const std::string& path, ScanRecorder& search, ScanUi& ui, const WalkOptions& options) {
+void scanFolder(const std::string& path, ScanRecorder& search, ScanUi& ui, const WalkOptions& options) {
     search.beginScan();
     ui.setBusyPointer(true);
     search.processing = true;

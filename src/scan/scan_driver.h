@@ -1,5 +1,5 @@
 #pragma once
-// processMain: one scan of a folder, from the busy pointer to the
+// scanFolder: one scan of a folder, from the busy pointer to the
 // "Finished in ..." text, and the scan of a folder clicked meanwhile.
 
 #include "scan/folder_walker.h"
@@ -18,7 +18,7 @@ namespace quarrion {
 // scan began. A failure ends the scan the same way without the text. Never
 // throws. The window runs the same steps around runScan on a thread of its
 // own.
-void processMain(const std::string& path, ScanRecorder& search, ScanUi& ui, const WalkOptions& options = {});
+void scanFolder(const std::string& path, ScanRecorder& search, ScanUi& ui, const WalkOptions& options = {});
 
 // The walk of one scan: checks that path is a folder and walks it (its own
 // row gets its times; a root gets no row). True when it was walked, even if
