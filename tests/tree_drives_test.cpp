@@ -30,7 +30,7 @@ TEST(DriveDescription, EachTypeCodeHasItsText) {
         {{"/odd/", 7}, ""},
         {{"", kDriveRemovable}, "Removable Drive"},
     };
-    for (const Case& c : cases) EXPECT_EQ(getDriveDescription(c.drive), c.description) << c.drive.root;
+    for (const Case& c : cases) EXPECT_EQ(driveTypeDescription(c.drive), c.description) << c.drive.root;
 }
 
 TEST(DriveNodeText, NameBlankAndNoteInParentheses) {
@@ -42,7 +42,7 @@ TEST(DriveNodeText, NameBlankAndNoteInParentheses) {
 TEST(NetworkConnections, SortByLocalNameIgnoringCaseKeepingEqualsInOrder) {
     std::vector<NetworkMount> connections = {
         {"/mnt/z/", "//a/z"}, {"/mnt/H/", "//a/h"}, {"/mnt/b/", "//first"}, {"/mnt/B/", "//second"}, {"/mnt/a/", "//a/a"}};
-    arraySort(connections);
+    sortByLocalName(connections);
     std::vector<std::string> order;
     for (const NetworkMount& c : connections) order.push_back(c.localName + " " + c.remoteName);
     EXPECT_EQ(order, (std::vector<std::string>{"/mnt/a/ //a/a", "/mnt/b/ //first", "/mnt/B/ //second",

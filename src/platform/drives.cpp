@@ -20,7 +20,7 @@ std::vector<LocalDrive> getDriveList(const MountSources& sources) {
     return readMountTable(sources.mountInfoPath, sources.sysfsRoot).drives;
 }
 
-std::string getDriveDescription(const LocalDrive& drive) {
+std::string driveTypeDescription(const LocalDrive& drive) {
     switch (drive.type) {
         case kDriveUnknown: return "Unknown";
         case kDriveNoRootDir: return "The root directory does not exist";
@@ -47,11 +47,11 @@ std::vector<NetworkMount> getNetworkConnections(const MountSources& sources) {
         if (mount.localName.back() != '/') mount.localName += '/';
         connections.push_back(std::move(mount));
     }
-    arraySort(connections);
+    sortByLocalName(connections);
     return connections;
 }
 
-void arraySort(std::vector<NetworkMount>& connections) {
+void sortByLocalName(std::vector<NetworkMount>& connections) {
     std::stable_sort(connections.begin(), connections.end(),
                      [](const NetworkMount& a, const NetworkMount& b) { return lessIgnoringCase(a.localName, b.localName); });
 }

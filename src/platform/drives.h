@@ -23,18 +23,18 @@ std::vector<LocalDrive> getDriveList(const MountSources& sources = {});
 // exist", "Floppy Disk" (removable with a root starting with A or B in any
 // letter case) or "Removable Drive", "Hard Drive", "Network", "Optical Drive",
 // "RAM Disk"; any other code gives empty text.
-std::string getDriveDescription(const LocalDrive& drive);
+std::string driveTypeDescription(const LocalDrive& drive);
 
 // The text of a drive or network node: name, a blank, note in parentheses,
 // e.g. "/home/ (Hard Drive)" or "/mnt/nas/ (//nas/share)".
 std::string driveNodeText(const std::string& name, const std::string& note);
 
 // The network shares to show: those of the mount table with a local name,
-// each local name ending in "/", sorted by arraySort.
+// each local name ending in "/", sorted by sortByLocalName.
 std::vector<NetworkMount> getNetworkConnections(const MountSources& sources = {});
 
 // Sorts the connections by local name without regard to (ASCII) letter case;
 // connections whose names compare equal keep their order.
-void arraySort(std::vector<NetworkMount>& connections);
+void sortByLocalName(std::vector<NetworkMount>& connections);
 
 }  // namespace quarrion
