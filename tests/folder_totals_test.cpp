@@ -10,7 +10,7 @@
 #include "store/entry_removal.h"
 #include "store/folder_totals.h"
 #include "test_support.h"
-#include "views_db_test.h"
+#include "scan_db_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +117,7 @@ TEST(FolderTotalsOfAFolderBeingWalked, ComeFromTheFinishedFoldersBelowAndTheRows
     // a short top folder and under one whose keys do not fit in a string's
     // own buffer (a key bound without a copy must outlive the statement's step).
     for (const std::string w : {"/w/", "/a-walked-folder-of-a-long-name/"}) {
-        test::ViewsDb v;
+        test::ScanDbFixture v;
         Database& db = v.database.db();
         const auto files = [&](const std::string& folder, int count, int salt) {
             for (int i = 0; i < count; ++i)
@@ -282,14 +282,14 @@ INSTANTIATE_TEST_SUITE_P(OwnersAndExtensionCase, FolderTotalsWalk,
                          ::testing::Combine(::testing::Bool(), ::testing::Bool()));
 
 TEST(FolderTotalsLoad, StoredTotalsTravelWithTheFileAndReplaceTheCurrentOnes) {
-    test::ViewsDb saved;
+    test::ScanDbFixture saved;
     for (int i = 0; i < kBigFiles; ++i) saved.file("/s/in/f" + std::to_string(i) + ".Dat", i, "host\\Ann");
     buildStoredTotals(saved.database.db());
     ASSERT_TRUE(StoredTotals(saved.database.db()).has("/s/in/"));
     TempDir dir;
     copyDatabaseTo(saved.database.db(), dir / "copy.db");
 
-    test::ViewsDb current;
+    test::ScanDbFixture current;
     for (int i = 0; i < kBigFiles; ++i) current.file("/other/f" + std::to_string(i), 1);
     buildStoredTotals(current.database.db());
     loadScanDatabaseFile(current.database.db(), dir / "copy.db",

@@ -8,7 +8,7 @@
 #include "settings/error_log.h"
 #include "test_support.h"
 #include "display/display_formats.h"
-#include "views_db_test.h"
+#include "scan_db_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ protected:
         return std::filesystem::exists(log) ? readFile(log) : std::string();
     }
 
-    ViewsDb scan;
+    ScanDbFixture scan;
     MessageRecorder messages;
     TempDir logDir;
 };

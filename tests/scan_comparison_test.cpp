@@ -2,7 +2,7 @@
 // folders' sizes before and after, matched by exact path.
 
 #include "store/scan_comparison.h"
-#include "views_db_test.h"
+#include "scan_db_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +11,14 @@
 namespace quarrion {
 namespace {
 
-using test::ViewsDb;
+using test::ScanDbFixture;
 
 struct Row {
     std::string path;  // a folder's ends in "/"
     std::int64_t size;
 };
 
-void addRows(ViewsDb& db, const std::vector<Row>& rows) {
+void addRows(ScanDbFixture& db, const std::vector<Row>& rows) {
     for (const Row& row : rows) {
         if (row.path.back() == '/')
             db.folder(row.path, row.size);
@@ -42,16 +42,16 @@ TEST(ScannedFolder, IsTheDeepestFolderHoldingEveryRow) {
         {"bytes that are no UTF-8 compare as bytes", {{"/t/\xff/", 1}, {"/t/\xff/\xfe", 1}}, "/t/\xff/"},
     };
     for (const auto& c : cases) {
-        ViewsDb db;
+        ScanDbFixture db;
         addRows(db, c.rows);
         EXPECT_EQ(scannedFolder(db.database.db()), c.folder) << c.what;
     }
 }
 
 TEST(ScannedFolder, AnEmptyScanOrRowsOfSeveralDrivesHaveNoFolder) {
-    ViewsDb empty;
+    ScanDbFixture empty;
     EXPECT_THROW(scannedFolder(empty.database.db()), ComparisonError);
-    ViewsDb twoDrives;
+    ScanDbFixture twoDrives;
     addRows(twoDrives, {{"/home/", 1}, {"//nas/pub/docs/", 1}});
     try {
         scannedFolder(twoDrives.database.db());
@@ -79,7 +79,7 @@ protected:
                     (c.after ? std::to_string(*c.after) : "-") + "\n";
         return text;
     }
-    ViewsDb older, newer;
+    ScanDbFixture older, newer;
 };
 
 TEST_F(FolderChanges, MatchExactPathsOnlyAndGoLargestGrowthFirst) {
@@ -112,7 +112,7 @@ TEST_F(FolderChanges, ADriveRootGetsTheSumsOfWhatIsInIt) {
 }
 
 TEST(EntriesDirectlyIn, GivesTheFolderOwnEntriesWithTheirKind) {
-    ViewsDb db;
+    ScanDbFixture db;
     addRows(db, {{"/s/", 6}, {"/s/b/", 4}, {"/s/b/deeper", 4}, {"/s/a", 2}});
     const std::vector<ScanEntry> entries = entriesDirectlyIn(db.database.db(), "/s/");
     ASSERT_EQ(entries.size(), 2u);

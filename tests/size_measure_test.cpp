@@ -2,7 +2,7 @@
 // lack it (a file written before it was recorded).
 
 #include "store/size_measure.h"
-#include "views_db_test.h"
+#include "scan_db_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ TEST(SizeMeasure, TheRecordsDecideWhetherDiskUsageCanBeShown) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        test::ViewsDb db;
+        test::ScanDbFixture db;
         db.file("/d/a.txt", 10);
         db.file("/d/b.txt", 20);
         Database& file = db.database.db();

@@ -8,7 +8,7 @@
 #include "views/size_chart.h"
 #include "window_test_fixture.h"
 
-#include "../views_db_test.h"
+#include "../scan_db_fixture.h"
 
 #include <filesystem>
 #include <deque>
@@ -207,7 +207,7 @@ TEST_F(CompareScan, AScanOfAnotherFolderOrNoScanAtAllIsRefusedAndTheViewsStayAsT
 }
 
 TEST(ComparedFilesList, AnEntryRecordedWhereARemovedOneIsListedReplacesItsRow) {
-    test::ViewsDb saved, current;
+    test::ScanDbFixture saved, current;
     saved.folder("/s/", 8);
     saved.file("/s/a", 5);
     saved.file("/s/b", 3);

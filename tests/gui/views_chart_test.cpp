@@ -4,7 +4,7 @@
 #include "display/display_formats.h"
 #include "views/size_chart.h"
 
-#include "../views_db_test.h"
+#include "../scan_db_fixture.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>
@@ -29,7 +29,7 @@
 namespace quarrion {
 namespace {
 
-using test::ViewsDb;
+using test::ScanDbFixture;
 
 class ChartTest : public ::testing::Test {
 protected:
@@ -56,7 +56,7 @@ protected:
         return out;
     }
 
-    ViewsDb v;
+    ScanDbFixture v;
     SizeChart chart{v.database};
 };
 

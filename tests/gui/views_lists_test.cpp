@@ -6,7 +6,7 @@
 #include "views/file_folder_list.h"
 #include "views/totals_list.h"
 
-#include "../views_db_test.h"
+#include "../scan_db_fixture.h"
 #include "list_rows.h"
 
 #include <QApplication>
@@ -23,7 +23,7 @@ namespace {
 
 using test::column;
 using test::rowTexts;
-using test::ViewsDb;
+using test::ScanDbFixture;
 
 std::int64_t localTime(int year, int month, int day, int hour, int minute, int second) {
     std::tm t{};
@@ -35,7 +35,7 @@ std::int64_t localTime(int year, int month, int day, int hour, int minute, int s
 class FileListTest : public ::testing::Test {
 protected:
     void SetUp() override { setCurrentNumberFormat(numberFormatOfLocale("C")); }
-    ViewsDb v;
+    ScanDbFixture v;
     Settings settings;
     test::MessageRecorder messages;
     FileFolderList list{v.database, settings, messages};
@@ -258,7 +258,7 @@ TEST(ResultListColumns, TextSortsAsTheCaseInsensitiveCompareOfQt) {
 class TotalsListTest : public ::testing::Test {
 protected:
     void SetUp() override { setCurrentNumberFormat(numberFormatOfLocale("C")); }
-    ViewsDb v;
+    ScanDbFixture v;
     Settings settings;
     FileTypeList types{v.database, settings};
     UserList owners{v.database, settings};

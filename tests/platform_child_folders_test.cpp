@@ -1,4 +1,4 @@
-// Child-folder listing for the lazy tree, and the token cutter.
+// Child-folder listing for the lazy tree.
 
 #include "platform/child_folder_lister.h"
 #include "test_support.h"
@@ -16,7 +16,7 @@ using test::TempDir;
 using test::makeDir;
 using test::writeFile;
 
-TEST(FolderSearch, RootPathGetsExactlyOneTrailingSlash) {
+TEST(ChildFolderLister, RootPathGetsExactlyOneTrailingSlash) {
     ChildFolderLister search;
     EXPECT_EQ(search.rootPath(), "");
     search.setRootPath("/home/ann");
@@ -27,7 +27,7 @@ TEST(FolderSearch, RootPathGetsExactlyOneTrailingSlash) {
     EXPECT_EQ(search.rootPath(), "");
 }
 
-TEST(FolderSearch, ListsChildFoldersOnlyOneLevelDeepInNameOrder) {
+TEST(ChildFolderLister, ListsChildFoldersOnlyOneLevelDeepInNameOrder) {
     TempDir dir;
     makeDir(dir / "beta/deeper");
     makeDir(dir / "Alpha");
@@ -45,7 +45,7 @@ TEST(FolderSearch, ListsChildFoldersOnlyOneLevelDeepInNameOrder) {
     EXPECT_EQ(search.folders(), expected);
 }
 
-TEST(FolderSearch, FoldersDifferingOnlyInCaseAreBothListed) {
+TEST(ChildFolderLister, FoldersDifferingOnlyInCaseAreBothListed) {
     TempDir dir;
     makeDir(dir / "a");
     makeDir(dir / "A");
@@ -55,7 +55,7 @@ TEST(FolderSearch, FoldersDifferingOnlyInCaseAreBothListed) {
     EXPECT_EQ(search.folders(), (std::vector<std::string>{dir / "A", dir / "a"}));
 }
 
-TEST(FolderSearch, NothingToListGivesAnEmptyList) {
+TEST(ChildFolderLister, NothingToListGivesAnEmptyList) {
     TempDir dir;
     makeDir(dir / "empty");
     makeDir(dir / "files-only");
@@ -70,7 +70,7 @@ TEST(FolderSearch, NothingToListGivesAnEmptyList) {
     }
 }
 
-TEST(FolderSearch, ANestedListingDuringEventsDoesNotMixIntoTheOuterList) {
+TEST(ChildFolderLister, ANestedListingDuringEventsDoesNotMixIntoTheOuterList) {
     TempDir dir;
     makeDir(dir / "outer/x");
     makeDir(dir / "inner/y");
@@ -91,7 +91,7 @@ TEST(FolderSearch, ANestedListingDuringEventsDoesNotMixIntoTheOuterList) {
     EXPECT_EQ(search.folders(), std::vector<std::string>{dir / "outer/x"});
 }
 
-TEST(FolderSearch, LetsEventsRunDuringALongListing) {
+TEST(ChildFolderLister, LetsEventsRunDuringALongListing) {
     TempDir dir;
     for (int i = 0; i < 3000; ++i) makeDir(dir / ("d" + std::to_string(i)));
     int hookCalls = 0;

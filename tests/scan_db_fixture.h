@@ -1,5 +1,5 @@
 #pragma once
-// A scan database for the view tests: the real template copied into a
+// A scan database for the tests: the real template copied into a
 // scratch folder, and rows written the way the scan records them.
 
 #include "platform/path_parts.h"
@@ -12,10 +12,10 @@
 
 namespace quarrion::test {
 
-struct ViewsDb {
+struct ScanDbFixture {
     TempDir dir;
     ScanDatabase database;
-    ViewsDb() { database.recreate(buildDir() + "001.dat", dir / "main.dat"); }
+    ScanDbFixture() { database.recreate(buildDir() + "001.dat", dir / "main.dat"); }
 
     struct Entry {
         std::string path;  // complete path; a folder's ends in "/"

@@ -3,7 +3,7 @@
 
 #include "display/view_queries.h"
 
-#include "views_db_test.h"
+#include "scan_db_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 namespace quarrion {
 namespace {
 
-using test::ViewsDb;
+using test::ScanDbFixture;
 using Totals = std::pair<std::int64_t, std::int64_t>;  // size, file count
 
-std::map<std::string, std::pair<std::int64_t, std::int64_t>> totalsOf(ViewsDb& v, const std::string& key,
+std::map<std::string, std::pair<std::int64_t, std::int64_t>> totalsOf(ScanDbFixture& v, const std::string& key,
                                                                       TotalsGroup group) {
     std::map<std::string, std::pair<std::int64_t, std::int64_t>> out;
     for (const GroupTotal& t : readGroupTotals(v.database.db(), key, group))
@@ -30,7 +30,7 @@ TEST(PrefixBound, IsThePrefixWithItsLastByteRaised) {
 }
 
 TEST(GroupTotals, ExtensionsGroupWithoutRegardToCase) {
-    ViewsDb v;
+    ScanDbFixture v;
     v.file("/p/a.JPG", 100);
     v.file("/p/sub/b.jpg", 50);
     v.file("/p/README", 7);
@@ -47,7 +47,7 @@ TEST(GroupTotals, ExtensionsGroupWithoutRegardToCase) {
 }
 
 TEST(GroupTotals, OwnersGroupWithoutRegardToCaseAndNoneIsOneEmptyGroup) {
-    ViewsDb v;
+    ScanDbFixture v;
     v.file("/p/a", 1, "host\\Ann");
     v.file("/p/b/c", 2, "host\\ann");
     v.file("/p/d", 4, "host\\bob");
@@ -55,7 +55,7 @@ TEST(GroupTotals, OwnersGroupWithoutRegardToCaseAndNoneIsOneEmptyGroup) {
     EXPECT_EQ(totals.size(), 2u);
     EXPECT_EQ(totals.at("host\\ann"), Totals(3, 2));
 
-    ViewsDb none;
+    ScanDbFixture none;
     none.file("/p/a", 1);
     none.file("/p/b/c", 2);
     totals = totalsOf(none, "/p/", TotalsGroup::Owner);
@@ -66,7 +66,7 @@ TEST(GroupTotals, OwnersGroupWithoutRegardToCaseAndNoneIsOneEmptyGroup) {
 TEST(GroupTotals, AFolderKeyMatchesOnlyItselfWhateverItsCharacters) {
     const std::string specials[] = {"[x]", "a?b", "a*b", "#1", "50%", "a_b", "it's", "say \"hi\""};
     for (const std::string& name : specials) {
-        ViewsDb v;
+        ScanDbFixture v;
         const std::string key = "/t/" + name + "/";
         v.file(key + "in.txt", 10);
         v.file(key + "deep/in.txt", 20);
@@ -84,7 +84,7 @@ TEST(GroupTotals, AFolderKeyMatchesOnlyItselfWhateverItsCharacters) {
 }
 
 TEST(GroupTotals, FoldersDifferingOnlyInCaseStayApart) {
-    ViewsDb v;
+    ScanDbFixture v;
     v.file("/m/Photos/a.png", 1);
     v.file("/m/photos/b.png", 2);
     v.file("/m/photos/sub/c.png", 4);
@@ -101,7 +101,7 @@ std::vector<FolderEntry> entriesIn(FolderEntryReader& reader, const std::string&
 }
 
 TEST(FolderEntries, ComeInRecordingOrderFromAGivenPointOn) {
-    ViewsDb v;
+    ScanDbFixture v;
     v.file("/f/b.txt", 5, "host\\ann");
     v.folder("/f/sub/", 9);
     v.file("/f/sub/deeper.txt", 9);
@@ -121,7 +121,7 @@ TEST(FolderEntries, ComeInRecordingOrderFromAGivenPointOn) {
 }
 
 TEST(FolderEntries, AreVisitedOneAtATimeAndNothingIsLeftOverFromTheEntryBefore) {
-    ViewsDb v;
+    ScanDbFixture v;
     v.add({"/f/b.txt", 5, "host\\ann", 1136091600, 1136091601, {}});
     v.folder("/f/sub/", 9);
     v.add({"/f/a-name-longer-than-any-before-it.txt", std::nullopt, {}, {}, {}, {}});
@@ -142,7 +142,7 @@ TEST(FolderEntries, AreVisitedOneAtATimeAndNothingIsLeftOverFromTheEntryBefore) 
 }
 
 TEST(ChartItems, FilesAndSizedSubfoldersSortedAscendingWithOrWithoutTheIndexOfSubfolders) {
-    ViewsDb v;
+    ScanDbFixture v;
     v.file("/c/one", 300);
     v.file("/c/two", 200);
     v.folder("/c/big/", 5000);
@@ -163,14 +163,14 @@ TEST(ChartItems, FilesAndSizedSubfoldersSortedAscendingWithOrWithoutTheIndexOfSu
 }
 
 TEST(ChartItems, AnEmptyFolderGivesOneEmptyElement) {
-    ViewsDb v;
+    ScanDbFixture v;
     const auto items = readChartItems(v.database.db(), "/nothing/");
     ASSERT_EQ(items.size(), 1u);
     EXPECT_TRUE(items[0].fullPath.empty());
 }
 
 TEST(ChartItems, NamesThatAreNotUtf8StayByteExact) {
-    ViewsDb v;
+    ScanDbFixture v;
     v.folder("/n/caf\xE9/", 10);
     const auto items = readChartItems(v.database.db(), "/n/");
     ASSERT_EQ(items.size(), 1u);
