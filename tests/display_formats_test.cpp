@@ -1,4 +1,4 @@
-// Display formats, the chart's point rules and quickSortUDT.
+// Display formats, the chart's point rules and its sort by size.
 
 #include "display/chart_model.h"
 #include "display/display_formats.h"
@@ -128,19 +128,19 @@ TEST(QuickSort, SortsBySizeInEitherDirection) {
         return out;
     };
     std::vector<ChartItem> items{{"a", 5, "a"}, {"b", 1, "b"}, {"c", 5, "c"}, {"d", 3, "d"}};
-    quickSortUDT(items, 0, 3, true);
+    sortChartItemsBySize(items, 0, 3, true);
     EXPECT_EQ(sizes(items), (std::vector<double>{1, 3, 5, 5}));
     EXPECT_EQ(items[0].label, "b");  // whole records move
-    quickSortUDT(items, 0, 3, false);
+    sortChartItemsBySize(items, 0, 3, false);
     EXPECT_EQ(sizes(items), (std::vector<double>{5, 5, 3, 1}));
 
     std::vector<ChartItem> one{{"x", 7, "x"}};
-    quickSortUDT(one, 0, 0, true);
+    sortChartItemsBySize(one, 0, 0, true);
     EXPECT_EQ(one[0].size, 7);
 
     std::vector<ChartItem> many;
     for (int i = 0; i < 20000; ++i) many.push_back({"", static_cast<double>((i * 7919) % 1000), ""});
-    quickSortUDT(many, 0, 19999, true);
+    sortChartItemsBySize(many, 0, 19999, true);
     EXPECT_TRUE(std::is_sorted(many.begin(), many.end(),
                                [](const ChartItem& a, const ChartItem& b) { return a.size < b.size; }));
 }

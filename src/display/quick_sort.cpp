@@ -45,7 +45,7 @@ void sortRange(std::vector<ChartItem>& items, std::int64_t first, std::int64_t l
 
 }  // namespace
 
-void quickSortUDT(std::vector<ChartItem>& items, std::int64_t first, std::int64_t last, bool ascending) {
+void sortChartItemsBySize(std::vector<ChartItem>& items, std::int64_t first, std::int64_t last, bool ascending) {
     if (first < 0 || last >= static_cast<std::int64_t>(items.size())) return;
     sortRange(items, first, last, ascending);
 }

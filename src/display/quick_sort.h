@@ -1,6 +1,6 @@
 #pragma once
-// ChartItem, one point of the size chart, and quickSortUDT, the in-place
-// sort of the chart's points by size.
+// ChartItem, one point of the size chart, and sortChartItemsBySize, the
+// in-place sort of the chart's points by size.
 
 #include <cstdint>
 #include <string>
@@ -21,7 +21,7 @@ inline constexpr const char* kFilesLabel = "|Files|";
 // `ascending`, else descending: a Hoare-style quicksort whose pivot is the
 // middle record (the half rounded to even). Equal sizes keep no particular
 // order. Indexes outside the vector, or first >= last, leave it unchanged.
-void quickSortUDT(std::vector<ChartItem>& items, std::int64_t first, std::int64_t last, bool ascending);
+void sortChartItemsBySize(std::vector<ChartItem>& items, std::int64_t first, std::int64_t last, bool ascending);
 
 // n / 2 rounded to the nearest integer, ties to the even neighbour
 // ((0+3)/2 gives 2, (1+4)/2 gives 2, (2+5)/2 gives 4).

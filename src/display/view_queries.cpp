@@ -107,7 +107,7 @@ std::vector<ChartItem> readChartItems(Database& db, const std::string& folderKey
         item.size = static_cast<double>(folders.columnInt(2));
         item.label = std::string(PathView(item.fullPath).lastFolder());
     }
-    quickSortUDT(items, 0, static_cast<std::int64_t>(items.size()) - 1, true);
+    sortChartItemsBySize(items, 0, static_cast<std::int64_t>(items.size()) - 1, true);
     return items;
 }
 
