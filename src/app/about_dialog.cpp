@@ -24,13 +24,13 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("About Quarrion"));
     auto* frame = new QGroupBox(this);
     frame->setObjectName(QStringLiteral("Frame1"));
-    lbl_ = new QLabel(aboutVersionLine(), frame);
-    lbl_->setObjectName(QStringLiteral("lbl0"));
-    QFont bold = lbl_->font();
+    versionLabel_ = new QLabel(aboutVersionLine(), frame);
+    versionLabel_->setObjectName(QStringLiteral("lbl0"));
+    QFont bold = versionLabel_->font();
     bold.setBold(true);
-    lbl_->setFont(bold);
+    versionLabel_->setFont(bold);
     auto* frameLayout = new QVBoxLayout(frame);
-    frameLayout->addWidget(lbl_);
+    frameLayout->addWidget(versionLabel_);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("cmdOK"));

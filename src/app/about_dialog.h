@@ -16,13 +16,13 @@ class AboutDialog : public QDialog {
 public:
     explicit AboutDialog(QWidget* parent = nullptr);
 
-    QLabel* versionLabel() const { return lbl_; }
+    QLabel* versionLabel() const { return versionLabel_; }
 
 private:
     // Hides the dialog, lets pending events run once, then closes it.
     void dismiss();
 
-    QLabel* lbl_ = nullptr;
+    QLabel* versionLabel_ = nullptr;
 };
 
 }  // namespace quarrion

@@ -19,8 +19,8 @@ public:
     // box set cancelExport and leave detail alone.
     explicit ExportDialog(ExportOptions& options, QWidget* parent = nullptr);
 
-    // optDetail(0) "Detailed (shows all files)", optDetail(1) "Summary (by folder)".
-    QRadioButton* optDetail(int index) const { return index == 0 ? detailed_ : summary_; }
+    // The detail choice: 0 "Detailed (shows all files)", 1 "Summary (by folder)".
+    QRadioButton* detailButton(int index) const { return index == 0 ? detailed_ : summary_; }
     QPushButton* okButton() const { return okButton_; }
     QPushButton* cancelButton() const { return cancelButton_; }
 

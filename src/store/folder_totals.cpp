@@ -111,14 +111,14 @@ struct StoredTotals::Statements {
 
 StoredTotals::StoredTotals(Database& db) : db_(db) {
     available_ = tableExists(db, "extensionTotals") && tableExists(db, "ownerTotals");
-    if (available_) s_ = std::make_unique<Statements>(db);
+    if (available_) statements_ = std::make_unique<Statements>(db);
 }
 
 StoredTotals::~StoredTotals() = default;
 
 std::optional<std::vector<GroupTotal>> StoredTotals::read(const std::string& folderKey, TotalsGroup group) {
     if (!available_) return std::nullopt;
-    Statement& s = group == TotalsGroup::Extension ? s_->readExtensions : s_->readOwners;
+    Statement& s = group == TotalsGroup::Extension ? statements_->readExtensions : statements_->readOwners;
     s.reset();
     s.bindView(1, folderKey);
     std::vector<GroupTotal> totals;
@@ -138,16 +138,16 @@ std::optional<std::vector<GroupTotal>> StoredTotals::read(const std::string& fol
 
 bool StoredTotals::has(const std::string& folderKey) {
     if (!available_) return false;
-    s_->hasAny.reset();
-    s_->hasAny.bindView(1, folderKey);
-    const bool found = s_->hasAny.step();
-    s_->hasAny.reset();
+    statements_->hasAny.reset();
+    statements_->hasAny.bindView(1, folderKey);
+    const bool found = statements_->hasAny.step();
+    statements_->hasAny.reset();
     return found;
 }
 
 void StoredTotals::remove(const std::string& folderKey) {
     if (!available_) return;
-    for (Statement* s : {&s_->removeExtensions, &s_->removeOwners}) {
+    for (Statement* s : {&statements_->removeExtensions, &statements_->removeOwners}) {
         s->reset();
         s->bindView(1, folderKey);
         s->run();
@@ -160,7 +160,7 @@ void StoredTotals::store(const std::string& folderKey, const FolderTotals& total
     if (replacing) remove(folderKey);
     if (totals.fileCount() < kMinFilesForStoredTotals) return;
     for (TotalsGroup group : {TotalsGroup::Extension, TotalsGroup::Owner}) {
-        Statement& insert = group == TotalsGroup::Extension ? s_->insertExtension : s_->insertOwner;
+        Statement& insert = group == TotalsGroup::Extension ? statements_->insertExtension : statements_->insertOwner;
         for (const GroupTotal& t : totals.folded(group)) {
             insert.reset();
             insert.bindView(1, folderKey);
@@ -182,9 +182,9 @@ void StoredTotals::addRows(Statement& rows, FolderTotals& totals) {
 }
 
 void StoredTotals::addOwnFiles(const std::string& folderKey, FolderTotals& totals) {
-    s_->ownFiles.reset();
-    s_->ownFiles.bindView(1, folderKey);
-    addRows(s_->ownFiles, totals);
+    statements_->ownFiles.reset();
+    statements_->ownFiles.bindView(1, folderKey);
+    addRows(statements_->ownFiles, totals);
 }
 
 FolderTotals StoredTotals::combined(const std::string& folderKey) {
@@ -203,7 +203,7 @@ FolderTotals StoredTotals::combined(const std::string& folderKey) {
         const std::string end = prefixUpperBound(folder);
         std::string from = folder + '\x01';
         for (;;) {
-            Statement& next = s_->nextFolderBelow;
+            Statement& next = statements_->nextFolderBelow;
             next.reset();
             next.bindView(1, from);
             next.bindView(2, end);
@@ -227,10 +227,10 @@ FolderTotals StoredTotals::combined(const std::string& folderKey) {
                 folders.push_back(std::move(child));
                 continue;
             }
-            s_->filesBelow.reset();
-            s_->filesBelow.bindView(1, child);
-            s_->filesBelow.bindView(2, from);
-            addRows(s_->filesBelow, totals);
+            statements_->filesBelow.reset();
+            statements_->filesBelow.bindView(1, child);
+            statements_->filesBelow.bindView(2, from);
+            addRows(statements_->filesBelow, totals);
         }
     }
     return totals;
@@ -238,7 +238,7 @@ FolderTotals StoredTotals::combined(const std::string& folderKey) {
 
 bool StoredTotals::manyRowsBelow(const std::string& folderKey) {
     if (!available_) return false;
-    Statement& count = s_->rowsBelowUpTo;
+    Statement& count = statements_->rowsBelowUpTo;
     // Bound without a copy: the bound must live until the step below.
     const std::string upper = prefixUpperBound(folderKey);
     count.reset();
@@ -267,7 +267,7 @@ void StoredTotals::subtractFromFolderAndAbove(const std::string& folderKey, cons
 void StoredTotals::removeAtAndBelow(const std::string& folderKey) {
     if (!available_) return;
     const std::string end = prefixUpperBound(folderKey);
-    for (Statement* s : {&s_->removeExtensionsBelow, &s_->removeOwnersBelow}) {
+    for (Statement* s : {&statements_->removeExtensionsBelow, &statements_->removeOwnersBelow}) {
         s->reset();
         s->bindView(1, folderKey);
         s->bindView(2, end);
@@ -288,7 +288,7 @@ std::vector<std::string> StoredTotals::storedAtAndAbove(const std::string& folde
 void StoredTotals::subtractFrom(const std::vector<std::string>& folders, const FolderTotals& removed) {
     for (const std::string& folder : folders) {
         for (TotalsGroup group : {TotalsGroup::Extension, TotalsGroup::Owner}) {
-            Statement& subtract = group == TotalsGroup::Extension ? s_->subtractExtension : s_->subtractOwner;
+            Statement& subtract = group == TotalsGroup::Extension ? statements_->subtractExtension : statements_->subtractOwner;
             for (const GroupTotal& t : removed.folded(group)) {
                 subtract.reset();
                 subtract.bindView(1, folder);
@@ -299,7 +299,7 @@ void StoredTotals::subtractFrom(const std::vector<std::string>& folders, const F
                 subtract.run();
             }
             subtract.reset();
-            Statement& drop = group == TotalsGroup::Extension ? s_->dropEmptyExtensions : s_->dropEmptyOwners;
+            Statement& drop = group == TotalsGroup::Extension ? statements_->dropEmptyExtensions : statements_->dropEmptyOwners;
             drop.reset();
             drop.bindView(1, folder);
             drop.run();

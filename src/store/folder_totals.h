@@ -121,7 +121,7 @@ private:
     void addOwnFiles(const std::string& folderKey, FolderTotals& totals);
     Database& db_;
     bool available_ = false;
-    std::unique_ptr<Statements> s_;
+    std::unique_ptr<Statements> statements_;
 };
 
 // The folders above a folder, nearest first, ending with its drive or share

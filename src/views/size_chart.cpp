@@ -162,14 +162,14 @@ SizeChart::SizeChart(ScanDatabase& database, QWidget* parent) : QWidget(parent),
     chartView_->setRenderHint(QPainter::Antialiasing);
     chartView_->setRubberBand(QChartView::NoRubberBand);
     chartView_->setFrameShape(QFrame::NoFrame);
-    fsb_ = new QScrollBar(Qt::Vertical);
-    fsb_->setRange(1, 1);
+    pager_ = new QScrollBar(Qt::Vertical);
+    pager_->setRange(1, 1);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(chartView_, 1);
-    layout->addWidget(fsb_);
+    layout->addWidget(pager_);
 
     tipTimer_ = new QTimer(this);
     tipTimer_->setSingleShot(true);
@@ -185,7 +185,7 @@ SizeChart::SizeChart(ScanDatabase& database, QWidget* parent) : QWidget(parent),
     chartView_->installEventFilter(this);
     chartView_->viewport()->installEventFilter(this);
 
-    connect(fsb_, &QScrollBar::valueChanged, this,
+    connect(pager_, &QScrollBar::valueChanged, this,
             [this] { runLogged(kWindowModule, "fsb_change", [this] { applyPagerWindow(); }); });
     connect(bars_, &QHorizontalBarSeries::hovered, this, [this](bool on, int slot, QBarSet*) {
         if (!on || slot < 0 || slot >= static_cast<int>(slotPoints_.size()) || slotPoints_[slot] < 0)
@@ -258,7 +258,7 @@ void SizeChart::setMode(ChartMode mode) {
     mode_ = mode;
 }
 
-void SizeChart::resetPager() { fsb_->setValue(fsb_->minimum()); }
+void SizeChart::resetPager() { pager_->setValue(pager_->minimum()); }
 
 void SizeChart::refreshChart(const std::string& folderKey) {
     if (folderKey.empty() || folderKey == "ROOT") return;
@@ -271,18 +271,18 @@ void SizeChart::refreshChart(const std::string& folderKey) {
 
     range_ = chartPagerRange(static_cast<std::int64_t>(points_.size()));
     {
-        const QSignalBlocker quiet(fsb_);
-        fsb_->setRange(static_cast<int>(range_.minimum), static_cast<int>(range_.maximum));
-        fsb_->setPageStep(static_cast<int>(range_.pageStep));
+        const QSignalBlocker quiet(pager_);
+        pager_->setRange(static_cast<int>(range_.minimum), static_cast<int>(range_.maximum));
+        pager_->setPageStep(static_cast<int>(range_.pageStep));
     }
-    fsb_->setVisible(mode_ == ChartMode::Bar);
+    pager_->setVisible(mode_ == ChartMode::Bar);
     if (mode_ == ChartMode::Bar) {
         double largest = 0;
         for (const ChartPoint& p : points_) largest = std::max(largest, p.megabytes);
         setValueAxisRange(largest);
         // While the user drags the pager's thumb its window stays put,
         // but always with this rebuild's bars in it.
-        if (fsb_->isSliderDown()) drawBars();
+        if (pager_->isSliderDown()) drawBars();
         else applyPagerWindow();
     } else {
         drawPie();
@@ -340,7 +340,7 @@ void SizeChart::placeWalls(const QRectF& plot) {
 }
 
 void SizeChart::applyPagerWindow() {
-    window_ = barAxisWindow(range_, fsb_->value());
+    window_ = barAxisWindow(range_, pager_->value());
     if (mode_ == ChartMode::Bar) drawBars();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // SizeChart: the Chart tab. The chart shows how the selected folder's
 // size divides among its subfolders and its own files ("|Files|"), one bar
-// or pie slice each; the pager (fsb) beside it pages through the bars 15
+// or pie slice each; the pager beside it pages through the bars 15
 // axis units at a time, biggest first.
 //
 // Bar mode draws every point in one colour, largest at the top; pie mode
@@ -92,7 +92,7 @@ public:
     // signal starts rebuilds the chart and deletes that item.
     void clickPoint(std::int64_t point);
 
-    QScrollBar* pager() const { return fsb_; }
+    QScrollBar* pager() const { return pager_; }
     QChartView* chartView() const { return chartView_; }
     QChart* chart() const;
 
@@ -105,7 +105,7 @@ signals:
 
 private:
     void setTitle(const QString& text);
-    void applyPagerWindow();   // fsb_Change / fsb_Scroll
+    void applyPagerWindow();   // the pager scroll bar moved or changed
     void drawBars();
     // A bar label in display text, shortened in the middle to fit beside the bars.
     QString barLabel(const std::string& bytes) const;
@@ -138,7 +138,7 @@ private:
     std::vector<std::int64_t> slotPoints_;  // point position of each bar slot, -1 = empty
 
     QChartView* chartView_ = nullptr;
-    QScrollBar* fsb_ = nullptr;
+    QScrollBar* pager_ = nullptr;
     QHorizontalBarSeries* bars_ = nullptr;
     QBarSet* barSet_ = nullptr;
     QPieSeries* pie_ = nullptr;

@@ -64,11 +64,11 @@ protected:
         auto* options = dynamic_cast<ExportDialog*>(&dialog);
         ASSERT_NE(options, nullptr);
         ++optionDialogs;
-        summaryPreselected = options->optDetail(1)->isChecked() && !options->optDetail(0)->isChecked();
+        summaryPreselected = options->detailButton(1)->isChecked() && !options->detailButton(0)->isChecked();
         switch (optionsAnswer) {
             case Options::Ok: options->okButton()->click(); break;
             case Options::Detailed:
-                options->optDetail(0)->setChecked(true);
+                options->detailButton(0)->setChecked(true);
                 options->okButton()->click();
                 break;
             case Options::Cancel: options->cancelButton()->click(); break;
