@@ -159,9 +159,9 @@ void MainWindow::buildWindow() {
     pathBox_->installEventFilter(this);
     folderTree_->installEventFilter(this);
     connect(folderTree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { selectFolderNode(item); });
-    connect(folderTree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
-        runCommand("tvw_Expand", [&] { expandFolderNode(folderTree_, item); });
-    });
+    // The expansion handler logs its own failures (frmMain.tvw_Expand).
+    connect(folderTree_, &QTreeWidget::itemExpanded, this,
+            [this](QTreeWidgetItem* item) { expandFolderNode(folderTree_, item); });
     connect(resultTabs_, &QTabWidget::currentChanged, this, &MainWindow::showSwitchedTab);
     new KeyReleaseAction(this, Qt::Key_F5, [this] { refreshScreen(); });
     // The tree, not the path box with its hint, has the focus at the start.
