@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,17 @@ TEST_F(ExpansionTest, LoadingEndsQuietlyWhenTheNodeGoesWhileEventsRun) {
     QTimer::singleShot(0, [this] { tree.clear(); });
     loadChildFolders(&tree, top);  // the enumerator lets the timer run first
     EXPECT_EQ(tree.topLevelItemCount(), 0);
+}
+
+TEST_F(ExpansionTest, AFailedListingIsLoggedAndEndsOnlyTheListingNotTheExpansion) {
+    makeDir(dir / "child");
+    test::MessageRecorder messages;
+    tree.childFolderLister() = ChildFolderLister([] { throw std::runtime_error("listing refused"); });
+    top->setExpanded(true);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0], "5 listing refused\n[modGlobal.getChildFoldersAPI]");
+    EXPECT_TRUE(childKeys(top).empty());  // the placeholder went, nothing was listed
+    EXPECT_EQ(nodeTag(top), kFoldersProcessed);
 }
 
 TEST_F(ExpansionTest, SelectingANodeByPathExpandsItsAncestors) {
