@@ -195,11 +195,11 @@ TEST(ChartPoints, APieOfFourteenFoldersShowsTheTenLargestInThePalette) {
                                 {203, 141, 211}, {247, 186, 62}};
     for (int n = 0; n < 10; ++n) {
         EXPECT_EQ(points[n].color, palette[n]);
-        EXPECT_EQ(getChartColor(n), palette[n]);
+        EXPECT_EQ(sliceColor(n), palette[n]);
     }
-    EXPECT_EQ(getChartColor(0).value(), 194u + 213u * 256 + 237u * 65536);
-    EXPECT_EQ(getChartColor(-1), kBarColor);
-    EXPECT_EQ(getChartColor(10), kBarColor);
+    EXPECT_EQ(sliceColor(0).value(), 194u + 213u * 256 + 237u * 65536);
+    EXPECT_EQ(sliceColor(-1), kBarColor);
+    EXPECT_EQ(sliceColor(10), kBarColor);
 }
 
 TEST(ChartPoints, NoEntryGivesNoPoints) {

@@ -31,7 +31,7 @@ std::vector<std::string> splitTabs(const std::string& line) {
 TEST(ErrorLog, TheFirstErrorCreatesTheLogWithOneLineOfFiveFields) {
     TempDir dir;
     IniFile store;
-    store.setINIPath(dir / "settings.ini");
+    store.setPath(dir / "settings.ini");
     configureErrorLog(&store, dir.path());
     MessageRecorder messages;
 
@@ -81,7 +81,7 @@ TEST(ErrorLog, AMissingConfiguredFileSendsEachLineToTheSecondPathWhichIsAppended
     test::writeFile(dir / "settings.ini", "[application_settings]\nerrorLogFile=" + dir.path() + "nowhere/x.txt\n");
     test::writeFile(dir / "errorLog.txt", "earlier line\r\n");
     IniFile store;
-    store.setINIPath(dir / "settings.ini");
+    store.setPath(dir / "settings.ini");
     configureErrorLog(&store, dir.path());
     MessageRecorder messages;
     logError(1, "first", "m", "p");
@@ -116,7 +116,7 @@ TEST_P(ErrorLogUnopenable, LeavesTheSecondLogAsItWas) {
                                               "\n[startup]\nerrorLogTextFile=" + second + "\n");
     const int status = test::runUnprivileged([&] {
         IniFile store;
-        store.setINIPath(dir / "settings.ini");
+        store.setPath(dir / "settings.ini");
         configureErrorLog(&store, dir.path());
         logError(7, "out of memory", "m", "p", true);
         return 0;
@@ -162,7 +162,7 @@ TEST(ErrorLog, TabsAndLineBreaksInsideAFieldBecomeSpaces) {
 
 TEST(ErrorLog, NeverRaisesWhenNothingCanBeWritten) {
     IniFile store;
-    store.setINIPath("/nonexistent-folder/settings.ini");
+    store.setPath("/nonexistent-folder/settings.ini");
     configureErrorLog(&store, "/nonexistent-folder/");
     MessageRecorder messages;
     EXPECT_NO_THROW(logError(AppError(76, "Path not found"), "frmMain", "cmdGo_Click"));

@@ -13,7 +13,7 @@ TEST(OwnerLookup, NamesTheAccountWithTheShortHostName) {
     test::writeFile(dir / "mine", "x");
     const passwd* me = getpwuid(geteuid());
     ASSERT_NE(me, nullptr);
-    EXPECT_EQ(getFileOwner(dir / "mine"), shortHostName() + "\\" + me->pw_name);
+    EXPECT_EQ(fileOwner(dir / "mine"), shortHostName() + "\\" + me->pw_name);
     EXPECT_EQ(shortHostName().find('.'), std::string::npos);
 }
 

@@ -17,14 +17,14 @@ using test::makeDir;
 using test::writeFile;
 
 TEST(ChildFolderLister, RootPathGetsExactlyOneTrailingSlash) {
-    ChildFolderLister search;
-    EXPECT_EQ(search.rootPath(), "");
-    search.setRootPath("/home/ann");
-    EXPECT_EQ(search.rootPath(), "/home/ann/");
-    search.setRootPath("/");
-    EXPECT_EQ(search.rootPath(), "/");
-    search.setRootPath("");
-    EXPECT_EQ(search.rootPath(), "");
+    ChildFolderLister lister;
+    EXPECT_EQ(lister.rootPath(), "");
+    lister.setRootPath("/home/ann");
+    EXPECT_EQ(lister.rootPath(), "/home/ann/");
+    lister.setRootPath("/");
+    EXPECT_EQ(lister.rootPath(), "/");
+    lister.setRootPath("");
+    EXPECT_EQ(lister.rootPath(), "");
 }
 
 TEST(ChildFolderLister, ListsChildFoldersOnlyOneLevelDeepInNameOrder) {
@@ -37,22 +37,22 @@ TEST(ChildFolderLister, ListsChildFoldersOnlyOneLevelDeepInNameOrder) {
     writeFile(dir / "file.txt", "x");
     ASSERT_EQ(::symlink((dir / "beta").c_str(), (dir / "link-to-folder").c_str()), 0);
 
-    ChildFolderLister search;
-    search.setRootPath(dir.path().substr(0, dir.path().size() - 1));  // without its "/"
-    search.getFolders();
+    ChildFolderLister lister;
+    lister.setRootPath(dir.path().substr(0, dir.path().size() - 1));  // without its "/"
+    lister.listFolders();
     std::vector<std::string> expected = {dir / ".hidden", dir / "Alpha", dir / std::string("bad\xff" "bytes"),
                                          dir / "beta", dir / "pipe|name"};
-    EXPECT_EQ(search.folders(), expected);
+    EXPECT_EQ(lister.folders(), expected);
 }
 
 TEST(ChildFolderLister, FoldersDifferingOnlyInCaseAreBothListed) {
     TempDir dir;
     makeDir(dir / "a");
     makeDir(dir / "A");
-    ChildFolderLister search;
-    search.setRootPath(dir.path());
-    search.getFolders();
-    EXPECT_EQ(search.folders(), (std::vector<std::string>{dir / "A", dir / "a"}));
+    ChildFolderLister lister;
+    lister.setRootPath(dir.path());
+    lister.listFolders();
+    EXPECT_EQ(lister.folders(), (std::vector<std::string>{dir / "A", dir / "a"}));
 }
 
 TEST(ChildFolderLister, NothingToListGivesAnEmptyList) {
@@ -61,12 +61,12 @@ TEST(ChildFolderLister, NothingToListGivesAnEmptyList) {
     makeDir(dir / "files-only");
     writeFile(dir / "files-only/a.txt", "a");
     writeFile(dir / "plain-file", "x");
-    ChildFolderLister search;
+    ChildFolderLister lister;
     for (const std::string& root : {dir / "empty", dir / "files-only", dir / "missing", dir / "plain-file"}) {
-        search.setRootPath(dir / "beta");
-        search.setRootPath(root);
-        search.getFolders();
-        EXPECT_TRUE(search.folders().empty()) << root;
+        lister.setRootPath(dir / "beta");
+        lister.setRootPath(root);
+        lister.listFolders();
+        EXPECT_TRUE(lister.folders().empty()) << root;
     }
 }
 
@@ -77,29 +77,29 @@ TEST(ChildFolderLister, ANestedListingDuringEventsDoesNotMixIntoTheOuterList) {
     ChildFolderLister* self = nullptr;
     int hookCalls = 0;
     std::vector<std::string> innerResult;
-    ChildFolderLister search([&] {
+    ChildFolderLister lister([&] {
         if (++hookCalls == 1) {  // a second expansion handled while the first one waits
             self->setRootPath(dir / "inner");
-            self->getFolders();
+            self->listFolders();
             innerResult = self->folders();
         }
     });
-    self = &search;
-    search.setRootPath(dir / "outer");
-    search.getFolders();
+    self = &lister;
+    lister.setRootPath(dir / "outer");
+    lister.listFolders();
     EXPECT_EQ(innerResult, std::vector<std::string>{dir / "inner/y"});
-    EXPECT_EQ(search.folders(), std::vector<std::string>{dir / "outer/x"});
+    EXPECT_EQ(lister.folders(), std::vector<std::string>{dir / "outer/x"});
 }
 
 TEST(ChildFolderLister, LetsEventsRunDuringALongListing) {
     TempDir dir;
     for (int i = 0; i < 3000; ++i) makeDir(dir / ("d" + std::to_string(i)));
     int hookCalls = 0;
-    ChildFolderLister search([&] { ++hookCalls; });
-    search.setEventIntervalMs(0);  // every entry counts as long
-    search.setRootPath(dir.path());
-    search.getFolders();
-    EXPECT_EQ(search.folders().size(), 3000u);
+    ChildFolderLister lister([&] { ++hookCalls; });
+    lister.setEventIntervalMs(0);  // every entry counts as long
+    lister.setRootPath(dir.path());
+    lister.listFolders();
+    EXPECT_EQ(lister.folders().size(), 3000u);
     EXPECT_GT(hookCalls, 1000);
 }
 

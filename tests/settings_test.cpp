@@ -19,7 +19,7 @@ using test::writeFile;
 TEST(SettingsStore, MissingFileSectionOrKeyGivesTheDefault) {
     TempDir dir;
     IniFile store;
-    store.setINIPath(dir / "settings.ini");
+    store.setPath(dir / "settings.ini");
     EXPECT_EQ(store.value("APPLICATION_SETTINGS", "databasePath", "fallback"), "fallback");
     writeFile(dir / "settings.ini", "[other]\ndatabasePath=x\n");
     EXPECT_EQ(store.value("APPLICATION_SETTINGS", "databasePath", "fallback"), "fallback");
@@ -29,7 +29,7 @@ TEST(SettingsStore, MissingFileSectionOrKeyGivesTheDefault) {
 TEST(SettingsStore, SectionsAndKeysIgnoreLetterCase) {
     TempDir dir;
     IniFile store;
-    store.setINIPath(dir / "settings.ini");
+    store.setPath(dir / "settings.ini");
     store.setValue("Application_Settings", "getOwnerInfo", "0");
     EXPECT_EQ(store.value("APPLICATION_SETTINGS", "GETOWNERINFO", "1"), "0");
     store.setValue("application_settings", "getownerinfo", "1");
@@ -43,7 +43,7 @@ TEST(SettingsStore, ReadsLongValuesWhole) {
     const std::string value(300, 'v');
     writeFile(dir / "settings.ini", "[s]\nk=" + value + "\n");
     IniFile store;
-    store.setINIPath(dir / "settings.ini");
+    store.setPath(dir / "settings.ini");
     EXPECT_EQ(store.value("s", "k", ""), value);
 }
 
@@ -53,7 +53,7 @@ TEST(SettingsStore, AValueNamingASetEnvironmentVariableReadsAsItsValue) {
     setenv("QUARRION_TEST_VAR", "/from/env", 1);
     setenv("QUARRION_TEST_EMPTY", "", 1);
     IniFile store;
-    store.setINIPath(dir / "settings.ini");
+    store.setPath(dir / "settings.ini");
     EXPECT_EQ(store.value("s", "set", ""), "/from/env");
     EXPECT_EQ(store.value("s", "empty", ""), "QUARRION_TEST_EMPTY");
     EXPECT_EQ(store.value("s", "plain", ""), "value");
@@ -67,7 +67,7 @@ TEST(SettingsStore, AWriteKeepsOtherSectionsAndComments) {
     TempDir dir;
     writeFile(dir / "settings.ini", "; my notes\n[startup]\ndontUseNetwork=1\n\n[User_Settings]\nA=1\n");
     IniFile store;
-    store.setINIPath(dir / "settings.ini");
+    store.setPath(dir / "settings.ini");
     store.setValue("user_settings", "B", "2");
     store.setValue("startup", "dontUseNetwork", "0");
     EXPECT_EQ(test::readFile(dir / "settings.ini"),
@@ -92,7 +92,7 @@ TEST(SettingsStore, AWriteToAFileThatCannotBeReadChangesNothingAndRaises) {
     const std::string path = writeUnreadableSettings(dir, before);
     const int outcome = test::runUnprivileged([&] {
         IniFile store;
-        store.setINIPath(path);
+        store.setPath(path);
         try {
             store.setValue("User_Settings", "B", "2");
         } catch (const AppError& e) {
@@ -128,7 +128,7 @@ TEST(TypedSettings, AWriteBackThatCannotReadTheFileIsLoggedSilentlyAndChangesNot
 TEST(TypedSettings, NoFileGivesEveryDefault) {
     TempDir dir;
     IniFile store;
-    store.setINIPath(dir / "settings.ini");
+    store.setPath(dir / "settings.ini");
     Settings settings;
     settings.load(store, dir.path());
     EXPECT_EQ(settings.databasePath, dir / "main.dat");
@@ -152,7 +152,7 @@ TEST(TypedSettings, ScanRulesLoadFromTheApplicationSection) {
               "[Application_Settings]\noneFileSystem=1\n"
               "excludePatterns=*.tmp\\n/home/*/.cache\\n\\nname with \\\\n and \\* star\n");
     IniFile store;
-    store.setINIPath(dir / "settings.ini");
+    store.setPath(dir / "settings.ini");
     Settings settings;
     settings.load(store, dir.path());
     EXPECT_TRUE(settings.oneFileSystem);
@@ -182,7 +182,7 @@ TEST(TypedSettings, UnconvertibleValuesFallBackToTheirDefaults) {
               "[application_settings]\ngetOwnerInfo=maybe\ncaseSensitiveExtensions=True\n"
               "[user_settings]\nDetailListSortColumn=abc\nDetailListSortOrder=0\nUserListSortColumn=99999\n");
     IniFile store;
-    store.setINIPath(dir / "settings.ini");
+    store.setPath(dir / "settings.ini");
     Settings settings;
     settings.load(store, dir.path());
     EXPECT_TRUE(settings.getOwnerInfo);
@@ -208,7 +208,7 @@ TEST(TypedSettings, ConversionRules) {
 TEST(TypedSettings, WriteBackThenReloadKeepsTheChangedValues) {
     TempDir dir;
     IniFile store;
-    store.setINIPath(dir / "settings.ini");
+    store.setPath(dir / "settings.ini");
     Settings settings;
     settings.load(store, dir.path());
     settings.getOwnerInfo = false;

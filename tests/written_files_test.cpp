@@ -40,7 +40,7 @@ std::vector<Writer> writers() {
         {"SettingsStore",
          [](const std::string& target) {
              IniFile store;
-             store.setINIPath(target);
+             store.setPath(target);
              store.setValue("User_Settings", "DetailListSortColumn", "3");
          },
          0644},

@@ -8,7 +8,7 @@
 
 namespace quarrion {
 
-RgbColor getChartColor(int slice) {
+RgbColor sliceColor(int slice) {
     static constexpr RgbColor palette[kPieSlices] = {
         {194, 213, 237}, {193, 251, 210}, {230, 196, 176}, {89, 140, 225},  {231, 88, 120},
         {106, 217, 142}, {244, 236, 125}, {187, 191, 190}, {203, 141, 211}, {247, 186, 62}};
@@ -24,7 +24,7 @@ std::vector<ChartPoint> chartPoints(const std::vector<ChartItem>& items, ChartMo
     points.reserve(items.size() - first);
     for (std::size_t i = first; i < items.size(); ++i) {
         const RgbColor color =
-            mode == ChartMode::Bar ? kBarColor : getChartColor(static_cast<int>(i - first));
+            mode == ChartMode::Bar ? kBarColor : sliceColor(static_cast<int>(i - first));
         points.push_back({items[i].size / 1048576.0, items[i].label, items[i].fullPath, color});
     }
     return points;

@@ -27,7 +27,7 @@ inline constexpr RgbColor kBarColor{175, 197, 228};
 
 // The pie palette: the colour of a pie's slice (0 to 9); any other slice
 // gives the bar colour.
-RgbColor getChartColor(int slice);
+RgbColor sliceColor(int slice);
 
 enum class ChartMode { Bar, Pie };
 

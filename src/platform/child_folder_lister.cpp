@@ -32,7 +32,7 @@ void ChildFolderLister::setRootPath(const std::string& path) {
     rootPath_ = withTrailingSlash(path);
 }
 
-void ChildFolderLister::getFolders() {
+void ChildFolderLister::listFolders() {
     folders_.clear();
     std::string path = rootPath_;
     if (path.empty() || path.back() != '/') path += '/';

@@ -33,10 +33,10 @@ public:
     // The list is sorted by name without regard to ASCII letter case, exact
     // byte order breaking ties, so the tree shows folders in a stable order.
     //
-    // The hook may run a second getFolders on this object (a second expansion
+    // The hook may run a second listFolders on this object (a second expansion
     // handled meanwhile): each call works on its own copy of rootPath and
     // list, and the one that finishes last sets folders().
-    void getFolders();
+    void listFolders();
 
     // The complete paths of the listed child folders: rootPath followed by the
     // child's name, without trailing "/". Names may contain any byte but "/"

@@ -16,7 +16,7 @@ bool lessIgnoringCase(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::vector<LocalDrive> getDriveList(const MountSources& sources) {
+std::vector<LocalDrive> listDrives(const MountSources& sources) {
     return readMountTable(sources.mountInfoPath, sources.sysfsRoot).drives;
 }
 

@@ -17,7 +17,7 @@ struct MountSources {
 
 // The drives to show, in the order the mount table lists them; empty when
 // the table cannot be read.
-std::vector<LocalDrive> getDriveList(const MountSources& sources = {});
+std::vector<LocalDrive> listDrives(const MountSources& sources = {});
 
 // The description of a drive type: "Unknown", "The root directory does not
 // exist", "Floppy Disk" (removable with a root starting with A or B in any

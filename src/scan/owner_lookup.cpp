@@ -42,6 +42,6 @@ OwnerLookup& ownerLookup() {
     return lookup;
 }
 
-std::string getFileOwner(const std::string& path) { return ownerLookup().ownerOfPath(path); }
+std::string fileOwner(const std::string& path) { return ownerLookup().ownerOfPath(path); }
 
 }  // namespace quarrion

@@ -1,5 +1,5 @@
 #pragma once
-// getFileOwner: the owning account of a file or folder as "host\account",
+// fileOwner: the owning account of a file or folder as "host\account",
 // where host is this machine's short host name. A uid without an account
 // gives "unknown"; so does a path that cannot be examined.
 //
@@ -29,7 +29,7 @@ private:
 OwnerLookup& ownerLookup();
 
 // ownerLookup().ownerOfPath(path).
-std::string getFileOwner(const std::string& path);
+std::string fileOwner(const std::string& path);
 
 // The short host name (up to the first "."), the domain part of an owner.
 std::string shortHostName();

@@ -168,7 +168,7 @@ void ScanRowWriter::recordFolder(const std::string& folderKey, const FolderAttri
             if (attributes.ownerUid) {
                 owner = ownerLookup().ownerOfUid(*attributes.ownerUid);
             } else {
-                lookedUp = getFileOwner(folderKey);
+                lookedUp = fileOwner(folderKey);
                 owner = lookedUp;
             }
         }

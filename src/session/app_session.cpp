@@ -16,7 +16,7 @@ std::string settingsFile(const ProgramFolder& folder) { return folder.home("sett
 
 Settings savedSettings(const ProgramFolder& folder) {
     IniFile store;
-    store.setINIPath(settingsFile(folder));
+    store.setPath(settingsFile(folder));
     Settings settings;
     settings.load(store, folder.homeDir);
     return settings;
@@ -28,7 +28,7 @@ bool AppSession::startUp(const ProgramFolder& folder, const std::string& module)
         // What a killed run left beside settings.ini and the log; the
         // database's folder is swept when the database is recreated.
         removeLeftoverTemporaries(folder_.homeDir);
-        iniFile_.setINIPath(settingsFile(folder_));
+        iniFile_.setPath(settingsFile(folder_));
         configureErrorLog(&iniFile_, folder_.homeDir);
         settings_.load(iniFile_, folder_.homeDir);
         try {

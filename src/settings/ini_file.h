@@ -17,7 +17,7 @@ namespace quarrion {
 class IniFile {
 public:
     // The full path of the settings file.
-    void setINIPath(const std::string& path) { iniPath_ = path; }
+    void setPath(const std::string& path) { iniPath_ = path; }
 
     // The stored text, or defaultValue when the file, section or key is missing.
     std::string value(const std::string& section, const std::string& key,

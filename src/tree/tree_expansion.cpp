@@ -59,10 +59,10 @@ void loadChildFolders(FolderTree* tree, QTreeWidgetItem* node) {
         WaitCursor wait;
         const std::string key = nodeKey(node);
         if (!isFolderKey(key)) return;
-        ChildFolderLister& search = tree->childFolderLister();
-        search.setRootPath(key);
-        search.getFolders();
-        const std::vector<std::string> folders = search.folders();  // events may reuse the search
+        ChildFolderLister& lister = tree->childFolderLister();
+        lister.setRootPath(key);
+        lister.listFolders();
+        const std::vector<std::string> folders = lister.folders();  // events may reuse the lister
 
         // The node may have gone while events ran (a reloaded tree): find it again.
         NodeKeyIndex& index = tree->keyIndex();

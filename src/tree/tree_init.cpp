@@ -27,7 +27,7 @@ void addTopNode(FolderTree* tree, QTreeWidgetItem* root, const std::string& key,
 
 void addLocalDriveNodes(QTreeWidgetItem* root, FolderTree* tree, const MountSources& sources) {
     runLogged(kDriveListModule, "enumerateLocalDrives", [&] {
-        for (const LocalDrive& drive : getDriveList(sources)) {
+        for (const LocalDrive& drive : listDrives(sources)) {
             std::string description = driveTypeDescription(drive);
             if (description == "Network") continue;  // shares come from NetworkShares
             addTopNode(tree, root, drive.root, driveNodeText(drive.root, description));

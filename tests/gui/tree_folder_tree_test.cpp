@@ -301,7 +301,7 @@ protected:
                   "4 1 0:51 / /mnt/Alpha rw - cifs //nas/alpha rw\n" +
                   "5 1 0:21 / /proc rw - proc proc rw\n");
         sources = {dir / "mountinfo", dir / "no-sysfs"};
-        settings.setINIPath(dir / "settings.ini");
+        settings.setPath(dir / "settings.ini");
     }
 
     std::vector<QString> topTexts(const std::string& dontUseNetwork) {
@@ -359,7 +359,7 @@ TEST_F(TreeTopTest, StartUpPlaceholdersMarkOnlyDrivesThatExist) {
 
 TEST(TreeOfThisMachine, ShowsTheRootFolderAsAHardDrive) {
     IniFile settings;
-    settings.setINIPath("/nonexistent/settings.ini");
+    settings.setPath("/nonexistent/settings.ini");
     FolderTree tree;
     buildTreeTop(&tree, settings);
     QTreeWidgetItem* slash = findNode(&tree, "/");

@@ -119,7 +119,7 @@ TEST_F(ChartTest, APieOfFourteenFoldersHasTheTenLargestSlicesInThePalette) {
     EXPECT_EQ(labels().front(), "f5");
     EXPECT_EQ(labels().back(), "f14");
     for (int n = 0; n < 10; ++n) {
-        const RgbColor c = getChartColor(n);
+        const RgbColor c = sliceColor(n);
         EXPECT_EQ(pie->slices().at(n)->color(), QColor(c.red, c.green, c.blue)) << n;
     }
     EXPECT_TRUE(chart.chart()->legend()->isVisible());

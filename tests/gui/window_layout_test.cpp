@@ -54,7 +54,7 @@ TEST_F(Layout, TheTreeColumnStartsAt300PixelsAndItsDraggedWidthIsKeptForTheNextS
     closeWindow();
 
     IniFile ini;
-    ini.setINIPath(home / "settings.ini");
+    ini.setPath(home / "settings.ini");
     EXPECT_EQ(ini.value("User_Settings", "TreeColumnWidth", ""), "220");
     openWindow();
     EXPECT_EQ(window->treeColumnWidth(), 220);

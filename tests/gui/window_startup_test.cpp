@@ -32,7 +32,7 @@ TEST_F(StartUp, WithoutSettingsFileUsesTheDefaultsAndWritesTheFileOnClose) {
     closeWindow();
     ASSERT_TRUE(fileExists(home / "settings.ini"));
     IniFile ini;
-    ini.setINIPath(home / "settings.ini");
+    ini.setPath(home / "settings.ini");
     EXPECT_EQ(ini.value("User_Settings", "DetailListSortColumn", ""), "2");
     EXPECT_EQ(ini.value("User_Settings", "FileTypeListSortColumn", ""), "3");
     EXPECT_EQ(ini.value("Application_Settings", "getOwnerInfo", ""), "1");
@@ -43,7 +43,7 @@ TEST_F(StartUp, ChangedSortAndOwnerSettingsAreWrittenBackOnClose) {
     window->settings().getOwnerInfo = false;
     closeWindow();
     IniFile ini;
-    ini.setINIPath(home / "settings.ini");
+    ini.setPath(home / "settings.ini");
     EXPECT_EQ(ini.value("User_Settings", "UserListSortColumn", ""), "0");
     EXPECT_EQ(ini.value("Application_Settings", "getOwnerInfo", ""), "0");
 }
@@ -113,7 +113,7 @@ TEST_F(StartUp, ClosingDuringAScanStopsTheWalkAndSavesTheSettings) {
     EXPECT_FALSE(window->search().processing);
     EXPECT_FALSE(folderMarked(files / "big/"));
     IniFile ini;
-    ini.setINIPath(home / "settings.ini");
+    ini.setPath(home / "settings.ini");
     EXPECT_EQ(ini.value("User_Settings", "FileTypeListSortOrder", ""), "0");
 }
 
