@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
     QTimer done;
     done.setInterval(10);
     QObject::connect(&done, &QTimer::timeout, [&] {
-        if (window.search().processing) return;
+        if (window.scanRecorder().processing) return;
         done.stop();
         const double seconds = static_cast<double>(total.elapsed()) / 1000.0;
         probe.stop();

@@ -72,7 +72,7 @@ protected:
         settings.caseSensitiveExt = std::get<1>(GetParam());
         makeTree(tree / "top");
     }
-    void scan(const std::string& path) { scanFolder(path, search, ui); }
+    void scan(const std::string& path) { scanFolder(path, recorder, ui); }
     bool stored(const std::string& folder) { return StoredTotals(database.db()).has(folder); }
     void expectEqual(const std::string& when) { expectStoredTotalsEqualTheRows(database.db(), top(), when); }
     std::string top() { return tree / "top/"; }
@@ -81,7 +81,7 @@ protected:
     ScanDatabase database;
     Settings settings;
     test::MessageRecorder messages;
-    ScanRecorder search{database, settings, messages};
+    ScanRecorder recorder{database, settings, messages};
     QuietUi ui;
 };
 
@@ -164,7 +164,7 @@ TEST_P(FolderTotalsWalk, ACancelledWalkAndTheWalkAgainKeepTheTotalsEqualToTheRow
         clearStoredTotals(database.db());
         ui.events = 0;
         ui.onEvents = [&] {
-            if (ui.events == cancelAt) search.CancelScan = true;
+            if (ui.events == cancelAt) recorder.cancelRequested = true;
         };
         scan(tree / "top");
         expectEqual("after a walk cancelled at event " + std::to_string(cancelAt));
@@ -184,7 +184,7 @@ TEST_P(FolderTotalsWalk, ARefreshedFolderKeepsItsTotalsAndThoseAboveItEqualToThe
         const std::string key = top() + refreshed;
         // Files change before the refresh: one goes, one comes.
         makeFile(key + "added.NEW", 777);
-        search.resetScanCompleteTime(key);
+        recorder.resetScanCompleteTime(key);
         expectEqual(std::string("after forgetting ") + key);
         scan(key);
         expectEqual(std::string("after refreshing ") + key);

@@ -24,11 +24,11 @@ protected:
     ScanDatabase database;
     Settings settings;
     test::MessageRecorder messages;
-    ScanRecorder search{database, settings, messages};
+    ScanRecorder recorder{database, settings, messages};
 };
 
 TEST_F(RecordWriter, AFileRowCarriesTheSplitPath) {
-    search.updateDetail(std::string("/data/Music/Song.MP3"), std::string(), 4096, 1000, 2000,
+    recorder.updateDetail(std::string("/data/Music/Song.MP3"), std::string(), 4096, 1000, 2000,
                         std::string("vm\\ann"));
     EXPECT_EQ(valueText(column("data/Music/Song.MP3", "drive")), "/");
     EXPECT_EQ(valueText(column("data/Music/Song.MP3", "folder")), "/data/Music/");
@@ -45,7 +45,7 @@ TEST_F(RecordWriter, AFileRowCarriesTheSplitPath) {
 }
 
 TEST_F(RecordWriter, AFolderRowNamesItsParentAndHasNoExtension) {
-    search.updateDetail(std::string("/data/Music/"), std::string("File Folder"), 0, std::nullopt, 5,
+    recorder.updateDetail(std::string("/data/Music/"), std::string("File Folder"), 0, std::nullopt, 5,
                         std::string());
     EXPECT_EQ(valueText(column("data/Music/", "folder")), "/data/");
     EXPECT_EQ(valueText(column("data/Music/", "parentFolder")), "/data/");
@@ -59,15 +59,15 @@ TEST_F(RecordWriter, AFolderRowNamesItsParentAndHasNoExtension) {
 
 TEST_F(RecordWriter, ExtensionsKeepTheirCaseWhenTheSettingSaysSo) {
     settings.caseSensitiveExt = true;
-    search.updateDetail(std::string("/r/Report.PDF"), {}, 1, std::nullopt, std::nullopt, {});
-    search.updateDetail(std::string("/r/ends."), {}, 1, std::nullopt, std::nullopt, {});
+    recorder.updateDetail(std::string("/r/Report.PDF"), {}, 1, std::nullopt, std::nullopt, {});
+    recorder.updateDetail(std::string("/r/ends."), {}, 1, std::nullopt, std::nullopt, {});
     EXPECT_EQ(valueText(column("r/Report.PDF", "extension")), "PDF");
     EXPECT_TRUE(isNull(column("r/ends.", "extension")));
 }
 
 TEST_F(RecordWriter, ASecondRowForAPathIsPassedOverQuietly) {
-    search.updateDetail(std::string("/d/a.txt"), {}, 5, std::nullopt, std::nullopt, {});
-    search.updateDetail(std::string("/d/a.txt"), {}, 99, std::nullopt, std::nullopt, {});
+    recorder.updateDetail(std::string("/d/a.txt"), {}, 5, std::nullopt, std::nullopt, {});
+    recorder.updateDetail(std::string("/d/a.txt"), {}, 99, std::nullopt, std::nullopt, {});
     EXPECT_EQ(valueInt(database.db().scalar("SELECT count(*) FROM details")), 1);
     EXPECT_EQ(valueInt(column("d/a.txt", "size")), 5);
     EXPECT_TRUE(messages.messages.empty());
@@ -86,25 +86,25 @@ TEST_F(RecordWriter, AnyOtherFailureIsToldOnceWithItsNumberOrACountAndNotLogged)
         messages.messages.clear();
         messages.errors.clear();
         for (int i = 0; i < c.rows; ++i)
-            search.updateDetail("/d/" + std::to_string(i) + ".txt", {}, 5, std::nullopt, std::nullopt, {});
+            recorder.updateDetail("/d/" + std::to_string(i) + ".txt", {}, 5, std::nullopt, std::nullopt, {});
         EXPECT_TRUE(messages.messages.empty()) << "nothing while the rows fail";
-        search.reportFailures();
-        search.reportFailures();  // told once, then forgotten
+        recorder.reportFailures();
+        recorder.reportFailures();  // told once, then forgotten
         EXPECT_EQ(messages.messages, std::vector<std::string>{c.shown});
         EXPECT_EQ(messages.errors, messages.messages) << "shown as a failure";
     }
     EXPECT_FALSE(fileExists(home / "errorLog.txt"));
-    EXPECT_EQ(search.rowsStored(), 0);
+    EXPECT_EQ(recorder.rowsStored(), 0);
 }
 
 TEST_F(RecordWriter, HeldRowsReachTheTableInTheirOrderWhenHoldingEnds) {
-    search.holdRows(true);
+    recorder.holdRows(true);
     for (int i = 0; i < 100; ++i) {
         const std::string path = "/d/f" + std::to_string(i);
-        EXPECT_TRUE(search.updateDetail(std::string_view(path), {}, i, std::nullopt, std::nullopt, {}));
+        EXPECT_TRUE(recorder.updateDetail(std::string_view(path), {}, i, std::nullopt, std::nullopt, {}));
     }
     EXPECT_LT(valueInt(database.db().scalar("SELECT count(*) FROM details")), 100) << "rows are held";
-    search.holdRows(false);
+    recorder.holdRows(false);
     RowCursor rows = database.db().query("SELECT fullPath, size FROM details ORDER BY idx");
     for (int i = 0; i < 100; ++i, rows.next()) {
         ASSERT_FALSE(rows.eof());
@@ -112,15 +112,15 @@ TEST_F(RecordWriter, HeldRowsReachTheTableInTheirOrderWhenHoldingEnds) {
         EXPECT_EQ(valueInt(rows.field(1)), i);
     }
     EXPECT_TRUE(rows.eof());
-    EXPECT_EQ(search.rowsStored(), 100);
+    EXPECT_EQ(recorder.rowsStored(), 100);
 }
 
 TEST_F(RecordWriter, CompletionIsReadAndForgottenByFolderKey) {
-    search.updateDetail(std::string("/d/"), std::string("File Folder"), 0, std::nullopt, std::nullopt, {});
+    recorder.updateDetail(std::string("/d/"), std::string("File Folder"), 0, std::nullopt, std::nullopt, {});
     EXPECT_FALSE(database.folderCompletion("/d/").has_value());
     database.markFolderComplete("/d/");
     EXPECT_TRUE(database.folderCompletion("/d/").has_value());
-    search.resetScanCompleteTime("/d/");
+    recorder.resetScanCompleteTime("/d/");
     EXPECT_FALSE(database.folderCompletion("/d/").has_value());
 }
 

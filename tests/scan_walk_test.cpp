@@ -132,7 +132,7 @@ protected:
         settings.getOwnerInfo = false;
     }
 
-    void scan(const std::string& path, const WalkOptions& options = {}) { scanFolder(path, search, ui, options); }
+    void scan(const std::string& path, const WalkOptions& options = {}) { scanFolder(path, recorder, ui, options); }
 
     // Every row, keyed by its complete path (drive + fullPath).
     std::map<std::string, Row> rows() {
@@ -196,7 +196,7 @@ protected:
     ScanDatabase database;
     Settings settings;
     test::MessageRecorder messages;
-    ScanRecorder search{database, settings, messages};
+    ScanRecorder recorder{database, settings, messages};
     RecordingUi ui;
 };
 
@@ -227,7 +227,7 @@ TEST_F(ScanWalk, RecordsEveryFileAndFolderWithItsColumns) {
     expectRowsOf(tree.path());
     EXPECT_TRUE(messages.messages.empty());
     EXPECT_FALSE(ui.busyPointer);
-    EXPECT_FALSE(search.processing);
+    EXPECT_FALSE(recorder.processing);
 }
 
 TEST_F(ScanWalk, RowsThatCannotBeStoredAreToldOnceAtTheEndWithTheirCount) {
@@ -307,7 +307,7 @@ TEST_F(ScanWalk, ACancelledWalkLeavesTheFolderUnmarkedAndLaterFoldersWithoutRows
     for (const char* sub : {"s1", "s2", "s3", "s4"}) makeFile(tree / "f/" + sub + "/inside.dat", 1000);
     // Events run at f's entry, then at each subfolder's: cancel at the second subfolder.
     ui.onEvents = [&] {
-        if (ui.events == 3) search.CancelScan = true;
+        if (ui.events == 3) recorder.cancelRequested = true;
     };
     scan(tree / "f");
     auto recorded = rows();
@@ -324,8 +324,8 @@ TEST_F(ScanWalk, ACancelledWalkLeavesTheFolderUnmarkedAndLaterFoldersWithoutRows
     EXPECT_EQ(subfolderRows, 1);
     EXPECT_EQ(recorded[tree / "f/"].size, 5 + 6 + 1000);
     EXPECT_EQ(ui.events, 5) << "every subfolder is still entered, and ends at once";
-    EXPECT_FALSE(search.CancelScan);
-    EXPECT_FALSE(search.processing);
+    EXPECT_FALSE(recorder.cancelRequested);
+    EXPECT_FALSE(recorder.processing);
 
     // A later walk walks it again and completes it.
     ui.onEvents = nullptr;
@@ -338,7 +338,7 @@ TEST_F(ScanWalk, ACancelledWalkLeavesTheFolderUnmarkedAndLaterFoldersWithoutRows
 TEST_F(ScanWalk, ForgettingAFolderGivesFreshRowsForItAndItsDirectChildrenOnly) {
     buildFixture(tree);
     scan(tree / "a");
-    search.resetScanCompleteTime(tree / "a/");
+    recorder.resetScanCompleteTime(tree / "a/");
     std::map<std::string, std::int64_t> kept;
     for (const auto& [path, row] : rows()) kept[path] = row.idx;
     EXPECT_EQ(kept.size(), 3u) << "the rows below b/ stay";
@@ -485,9 +485,9 @@ TEST_F(ScanWalk, AFolderThatCannotBeListedIsEmptyAndMarkedComplete) {
             test::MessageRecorder nobodysMessages;
             try {
                 nobodysDb.recreate(test::buildDir() + "001.dat", home / "nobody.db");
-                ScanRecorder nobodysSearch(nobodysDb, nobodysSettings, nobodysMessages);
+                ScanRecorder nobodysRecorder(nobodysDb, nobodysSettings, nobodysMessages);
                 RecordingUi nobodysUi;
-                scanFolder(tree.path(), nobodysSearch, nobodysUi);
+                scanFolder(tree.path(), nobodysRecorder, nobodysUi);
             } catch (...) {
                 _exit(4);
             }
@@ -544,20 +544,20 @@ TEST_F(ScanWalk, OwnersAreLookedUpWhileTheSettingIsOn) {
 TEST_F(ScanWalk, APendingNodeIsClickedOnceWhenTheScanEnds) {
     makeFile(tree / "x/one", 1);
     ui.onEvents = [&] {
-        search.CancelScan = true;
-        search.pendingNode = tree / "x/";
+        recorder.cancelRequested = true;
+        recorder.pendingNode = tree / "x/";
     };
     scan(tree.path());
     EXPECT_EQ(ui.clicked, (std::vector<std::string>{tree / "x/"}));
-    EXPECT_FALSE(search.pendingNode.has_value());
-    EXPECT_FALSE(search.processing);
+    EXPECT_FALSE(recorder.pendingNode.has_value());
+    EXPECT_FALSE(recorder.processing);
 }
 
 TEST_F(ScanWalk, AMissingFolderIsShownAndLoggedByTheDriver) {
     scan(tree / "missing");
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_NE(messages.messages[0].find("[modProcessFiles.processMain]"), std::string::npos) << messages.messages[0];
-    EXPECT_FALSE(search.processing);
+    EXPECT_FALSE(recorder.processing);
     EXPECT_FALSE(ui.busyPointer);
     EXPECT_EQ(rowCount(), 0);
 }
@@ -669,7 +669,7 @@ TEST_F(ScanWalk, AWalkNobodyReadsMeanwhileBuildsTheChildrenIndexAtItsEndWithTheS
         EXPECT_EQ(detailsIndexes(database.db()), templateIndexes);
         results.push_back(rowsInOrder(database.db()));
         // A second walk of a folder below goes through both indexes.
-        search.resetScanCompleteTime(tree / "odd/");
+        recorder.resetScanCompleteTime(tree / "odd/");
         scan(tree / "odd", options);
         EXPECT_EQ(rowsInOrder(database.db()).size(), results.back().size());
     }
@@ -694,19 +694,19 @@ TEST_F(ScanWalk, ACancelAtAnyMomentLeavesEveryFolderTheSumOfItsRowsAndNoThreadBe
         std::thread canceller;
         if (round % 2 == 0) {
             ui.onEvents = [&] {
-                if (ui.events == cancelAt) search.CancelScan = true;
+                if (ui.events == cancelAt) recorder.cancelRequested = true;
             };
         } else {
             ui.onEvents = nullptr;
             canceller = std::thread([&, micros = cancelAt * 10] {
                 std::this_thread::sleep_for(std::chrono::microseconds(micros));
-                search.CancelScan = true;
+                recorder.cancelRequested = true;
             });
         }
         ui.events = 0;
         scan(tree / "t");
         if (canceller.joinable()) canceller.join();
-        search.CancelScan = false;
+        recorder.cancelRequested = false;
         SCOPED_TRACE("round " + std::to_string(round));
         expectEveryFolderIsTheSumOfItsRows(database.db());
         EXPECT_EQ(test::threadsNamedOnceExited("quarrion-", threadsBefore), threadsBefore);
@@ -767,7 +767,7 @@ TEST_F(ScanWalk, AFullDiskStopsTheScanWithOneMessageAndKeepsTheRowsConsistent) {
         scan(tree / "t", options);
     }
     ASSERT_EQ(messages.messages.size(), 1u) << messages.messages[0] << "\n" << messages.messages[1];
-    EXPECT_FALSE(search.processing);
+    EXPECT_FALSE(recorder.processing);
     EXPECT_LT(rowCount(), 200 * 21) << "the scan stopped";
     expectEveryFolderIsTheSumOfItsRows(database.db());
 }
@@ -927,7 +927,7 @@ TEST_F(ScanWalk, AWalkAfterACancelledOneCountsDiskUsageLikeDu) {
             test::writeFile(tree / "t/a" + std::to_string(i) + "/b" + std::to_string(j) + "/f",
                             std::string(static_cast<size_t>(i * 3000 + j), 'x'));
     ui.onEvents = [&] {
-        if (ui.events == 12) search.CancelScan = true;
+        if (ui.events == 12) recorder.cancelRequested = true;
     };
     scan(tree / "t");
     ui.onEvents = nullptr;
@@ -955,7 +955,7 @@ TEST_F(ScanWalk, AHardLinkedFileMetAgainInALaterWalkCountsItsBlocksOnce) {
         // rows stay), then walked again: its name holds the blocks again.
         {"refreshed", false,
          [&](const std::string& holder) {
-             search.resetScanCompleteTime(parentOf(holder));
+             recorder.resetScanCompleteTime(parentOf(holder));
              return parentOf(holder);
          }},
     };
@@ -970,7 +970,7 @@ TEST_F(ScanWalk, AHardLinkedFileMetAgainInALaterWalkCountsItsBlocksOnce) {
         if (c.cancelFirstWalk) {
             const size_t panels = ui.pathPanels.size();
             ui.onEvents = [&, panels] {
-                if (ui.pathPanels.size() == panels + 4) search.CancelScan = true;
+                if (ui.pathPanels.size() == panels + 4) recorder.cancelRequested = true;
             };
         }
         scan(top);

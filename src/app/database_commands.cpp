@@ -39,7 +39,7 @@ constexpr const char* kScanRunning =
 
 // The commands wait for a running scan: true, and said, while one runs.
 bool refusedDuringScan(MainWindow& window) {
-    if (!window.search().processing) return false;
+    if (!window.scanRecorder().processing) return false;
     showMessage(window.messages(), kScanRunning);
     return true;
 }

@@ -46,7 +46,7 @@ std::string question(const std::string& entryPath, std::optional<double> size) {
 void openContainingFolderCommand(const std::string& entryPath) { openWithDesktop(std::string(PathView(entryPath).parentFolder())); }
 
 void moveToTrashCommand(MainWindow& window, std::string entryPath, std::optional<double> size) {
-    if (window.search().processing) {
+    if (window.scanRecorder().processing) {
         showMessage(window.messages(), "A scan is running.  Nothing can be moved to the trash until it has ended.");
         return;
     }

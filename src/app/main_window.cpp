@@ -104,7 +104,7 @@ MainWindow::MainWindow(const ProgramFolder& folder, UserMessages* messages, QWid
 
 MainWindow::~MainWindow() {
     // The scan thread uses the session and the scan object: it ends first.
-    if (search_) search_->CancelScan = true;
+    if (recorder_) recorder_->cancelRequested = true;
     if (scanThread_) scanThread_->wait();
     setUserMessages(formerlyInstalledMessages_);
 }
@@ -179,7 +179,7 @@ void MainWindow::setTreeColumnWidth(int width) {
 void MainWindow::startUp(const ProgramFolder& folder) {
     // Settings, error log and the scan database, in that order.
     const bool started = session_.startUp(folder, kWindowModule);
-    search_ = std::make_unique<ScanRecorder>(session_.database(), session_.settings(), *messages_);
+    recorder_ = std::make_unique<ScanRecorder>(session_.database(), session_.settings(), *messages_);
     scanUi_ = std::make_unique<WindowScanUi>(statusPanels_->pathPanel(), statusPanels_->ratePanel(),
                                              [this](const std::string& key) { clickNodeByKey(key); });
     scanThread_ = new ScanThread(this);
@@ -214,7 +214,7 @@ void MainWindow::saveSettingsOnClose() {
     // Closing the window never shows an error box.
     runCommand("form_unload", [&] {
         session_.settings().treeColumnWidth = treeColumnWidth();
-        if (search_) search_->CancelScan = true;
+        if (recorder_) recorder_->cancelRequested = true;
         // Changes waiting for a running scan to end are kept all the same.
         Settings saved = session_.settings();
         if (pendingScanSettings_) {
@@ -273,12 +273,12 @@ void MainWindow::selectFolderNode(QTreeWidgetItem* node) {
             markAccessDenied(node);
         }
         statusPanels_->startBusyAnimation();
-        if (search_->processing) {
+        if (recorder_->processing) {
             // The running walk stops and this node is clicked when it has.
-            search_->CancelScan = true;
-            search_->pendingNode = key;
+            recorder_->cancelRequested = true;
+            recorder_->pendingNode = key;
         } else {
-            search_->pendingNode.reset();
+            recorder_->pendingNode.reset();
             startScan(key);
         }
         WaitCursor wait;
@@ -287,13 +287,13 @@ void MainWindow::selectFolderNode(QTreeWidgetItem* node) {
 }
 
 void MainWindow::startScan(const std::string& key) {
-    search_->beginScan();
+    recorder_->beginScan();
     scanUi_->setBusyPointer(true);
-    search_->processing = true;
+    recorder_->processing = true;
     setScanRunning(true);
     setViewsReadInBackground(true);
     scanThread_->start([this, key, options = walkOptions_] {
-        const bool walked = runScan(key, *search_, *scanUi_, options);
+        const bool walked = runScan(key, *recorder_, *scanUi_, options);
         // Counting a million rows takes longer than the window may wait: it
         // is done here, on the scan's thread, once the rows are written.
         try {
@@ -306,31 +306,31 @@ void MainWindow::startScan(const std::string& key) {
 }
 
 void MainWindow::scanFinished(bool walked) {
-    const bool cancelled = search_->CancelScan;
-    const double seconds = search_->counters.seconds();
-    search_->processing = false;
-    search_->CancelScan = false;
+    const bool cancelled = recorder_->cancelRequested;
+    const double seconds = recorder_->counters.seconds();
+    recorder_->processing = false;
+    recorder_->cancelRequested = false;
     setViewsReadInBackground(false);
     applyPendingScanSettings();
     // Records that were none before this scan hold its disk usage now.
     if (diskUsageRecords_ == DiskUsageRecords::NoRows) diskUsageRecords_.reset();
     if (walked) {
-        if (search_->pendingNode) {
-            const std::string key = std::move(*search_->pendingNode);
-            search_->pendingNode.reset();
+        if (recorder_->pendingNode) {
+            const std::string key = std::move(*recorder_->pendingNode);
+            recorder_->pendingNode.reset();
             clickPendingNode(key);
         }
         scanUi_->setBusyPointer(false);
         scanUi_->setPathPanel(scanEndText(seconds, cancelled));
     }
-    setScanRunning(search_->processing);  // a pending click may have started the next
+    setScanRunning(recorder_->processing);  // a pending click may have started the next
     if (unloading_) return;
     runCommand("tvw_NodeClick", [&] {
         if (itemsAfterScan_ >= 0)
             showItemCount(itemsAfterScan_);
         else
             showItemCount();
-        if (!search_->processing) statusPanels_->stopBusyAnimation();
+        if (!recorder_->processing) statusPanels_->stopBusyAnimation();
         WaitCursor wait;
         updateSizeMeasure();
         showTabView(resultTabs_->currentIndex());
@@ -342,7 +342,7 @@ void MainWindow::clickPendingNode(const std::string& key) {
         // Pressed F5 while the scan ran: forget the folder now that no walk
         // writes, then scan it afresh.
         pendingRefreshKey_.clear();
-        search_->resetScanCompleteTime(key);
+        recorder_->resetScanCompleteTime(key);
         resetResultLists();
     }
     clickNodeByKey(key);
@@ -351,7 +351,7 @@ void MainWindow::clickPendingNode(const std::string& key) {
 bool MainWindow::waitForScan(int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
-    while (search_ && search_->processing) {
+    while (recorder_ && recorder_->processing) {
         if (timer.elapsed() > timeoutMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         if (scanThread_->running()) QThread::msleep(1);
@@ -386,15 +386,15 @@ void MainWindow::refreshScreen() {
             return;
         }
         QTreeWidgetItem* node = selected.front();
-        if (search_->processing) {
+        if (recorder_->processing) {
             // No row may change under the running walk: it stops, and the
             // folder is forgotten and scanned when it has.
             pendingRefreshKey_ = nodeKey(node);
-            search_->CancelScan = true;
-            search_->pendingNode = pendingRefreshKey_;
+            recorder_->cancelRequested = true;
+            recorder_->pendingNode = pendingRefreshKey_;
             return;
         }
-        search_->resetScanCompleteTime(nodeKey(node));
+        recorder_->resetScanCompleteTime(nodeKey(node));
         // All three lists read the folder afresh: kept rows would show file
         // types or owners that are gone from it.
         resetResultLists();

@@ -73,7 +73,7 @@ public:
     ScanDatabase& database() { return session_.database(); }
     Settings& settings() { return session_.settings(); }
     IniFile& iniFile() { return session_.iniFile(); }
-    ScanRecorder& search() { return *search_; }
+    ScanRecorder& scanRecorder() { return *recorder_; }
     // Where the window's messages and questions go.
     UserMessages& messages() { return *messages_; }
     const ProgramFolder& programFolder() const { return session_.folder(); }
@@ -306,7 +306,7 @@ private:
     void runOnFrontList(const std::function<void(ResultList&, const std::string& title)>& command);
 
     AppSession session_;
-    std::unique_ptr<ScanRecorder> search_;
+    std::unique_ptr<ScanRecorder> recorder_;
     std::unique_ptr<MessageBoxMessages> messageBoxes_;
     UserMessages* messages_ = nullptr;
     UserMessages* formerlyInstalledMessages_ = nullptr;

@@ -229,7 +229,7 @@ void MainWindow::createMainMenu() {
     menuAction("ShowOwners")->setChecked(settings().getOwnerInfo);
     menuAction("ShowDiskUsage")->setChecked(settings().showDiskUsage);
     menuAction("OneFileSystem")->setChecked(nextScanSettings().oneFileSystem);
-    setScanRunning(search().processing);
+    setScanRunning(scanRecorder().processing);
 }
 
 void MainWindow::setScanRunning(bool running) {
@@ -257,13 +257,13 @@ void MainWindow::dispatchMenuItem(QAction* item) {
 void MainWindow::cancelScan() {
     // Only a running scan is cancelled: the flag is cleared when a scan
     // ends, so set while idle it would stop the next one.
-    if (search().processing) search().CancelScan = true;
+    if (scanRecorder().processing) scanRecorder().cancelRequested = true;
 }
 
 void MainWindow::toggleOwners() {
     settings().getOwnerInfo = !settings().getOwnerInfo;
     // A running scan looks owners up, or not, from its next row on.
-    search().lookUpOwners = settings().getOwnerInfo;
+    scanRecorder().lookUpOwners = settings().getOwnerInfo;
     menuAction("ShowOwners")->setChecked(settings().getOwnerInfo);
 }
 

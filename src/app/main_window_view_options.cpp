@@ -60,14 +60,14 @@ void MainWindow::showSizeMeasure() {
 
 MainWindow::ScanSettings MainWindow::nextScanSettings() const {
     if (pendingScanSettings_) return *pendingScanSettings_;
-    return {search_->settings().oneFileSystem, search_->settings().excludePatterns};
+    return {recorder_->settings().oneFileSystem, recorder_->settings().excludePatterns};
 }
 
 void MainWindow::changeScanSettings(ScanSettings next) {
     // A running scan read them as it started, on its own thread: they change
     // once it has ended, before any scan that follows it starts.
     pendingScanSettings_ = std::move(next);
-    if (!search_->processing) applyPendingScanSettings();
+    if (!recorder_->processing) applyPendingScanSettings();
 }
 
 void MainWindow::applyPendingScanSettings() {

@@ -120,7 +120,7 @@ void MainWindow::refreshViewsOnTimer() {
     if (!sizeChart_ || unloading_) return;
     runCommand("tmrChart_Timer", [&] {
         ResultList* lists[] = {filesList_, typesList_, ownersList_};
-        if (!search_->processing) {
+        if (!recorder_->processing) {
             // The scan has ended: put each list back into its saved order.
             for (ResultList* list : lists)
                 if (!list->rows().sorted()) list->sortBySavedColumn(false);

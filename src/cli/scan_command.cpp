@@ -73,14 +73,14 @@ public:
 // interrupt as the cancel command.
 class CommandLineScanUi final : public ScanUi {
 public:
-    CommandLineScanUi(ScanRecorder& search, bool showProgress) : search_(search), showProgress_(showProgress) {}
+    CommandLineScanUi(ScanRecorder& recorder, bool showProgress) : recorder_(recorder), showProgress_(showProgress) {}
     ~CommandLineScanUi() override { clearProgress(); }
 
     void setPathPanel(const std::string& text) override { pathPanel = text; }
     void setRatePanel(const std::string& text) override { ratePanel_ = text; }
     void setBusyPointer(bool) override {}
     void pulse() override {
-        if (interrupted) search_.CancelScan = true;
+        if (interrupted) recorder_.cancelRequested = true;
         if (!showProgress_) return;
         const std::int64_t now = tickCountMs();
         if (now - lastDrawn_ < 200) return;
@@ -98,7 +98,7 @@ public:
 
 private:
     void draw() {
-        std::string line = std::to_string(search_.counters.visitCount) + " entries";
+        std::string line = std::to_string(recorder_.counters.visitCount) + " entries";
         if (!ratePanel_.empty()) line += ", " + ratePanel_;
         line += "  ";
         winsize size{};
@@ -114,7 +114,7 @@ private:
         drawn_ = true;
     }
 
-    ScanRecorder& search_;
+    ScanRecorder& recorder_;
     bool showProgress_;
     std::string ratePanel_;
     std::int64_t lastDrawn_ = 0;
@@ -221,12 +221,12 @@ int runScanCommand(const std::vector<std::string>& args, const ProgramFolder& fo
         Settings settings;
         settings.getOwnerInfo = options.owners;
         applyScanRules(options, folder, settings);
-        ScanRecorder search(database, settings, messages);
+        ScanRecorder recorder(database, settings, messages);
         {
-            CommandLineScanUi ui(search, isatty(2) == 1);
+            CommandLineScanUi ui(recorder, isatty(2) == 1);
             WalkOptions walk;
             walk.rowsReadDuringWalk = false;
-            scanFolder(scanPath, search, ui, walk);
+            scanFolder(scanPath, recorder, ui, walk);
             finished = ui.pathPanel;
         }
         writeScannedFolderNodes(database.db(), scanPath);

@@ -33,7 +33,7 @@ struct OpenFolder {
 class NcduImport final : public NcduEvents {
 public:
     NcduImport(ScanDatabase& database, UserMessages& messages)
-        : search_(database, settings_, messages), writer_(search_, kCommitIntervalMs) {}
+        : recorder_(database, settings_, messages), writer_(recorder_, kCommitIntervalMs) {}
 
     void folderBegins(const NcduEntry& folder, int depth) override {
         const std::uint64_t device = folder.dev.value_or(open_.empty() ? 0 : open_.back().device);
@@ -43,7 +43,7 @@ public:
             path_ = withTrailingSlash(folder.name);
             // The top folder's info comes first: it tells whether the file
             // records owners at all.
-            search_.lookUpOwners = folder.uid.has_value();
+            recorder_.lookUpOwners = folder.uid.has_value();
             writer_.beginWalk(path_);
         } else if (!open_.back().entered) {
             open_.push_back({path_.size(), {}, device, false});
@@ -105,14 +105,14 @@ public:
     // stored.
     std::string finish() {
         writer_.endWalk();
-        if (search_.storageFailed()) throw AppError(kErrDatabase, "the disk under the database failed");
+        if (recorder_.storageFailed()) throw AppError(kErrDatabase, "the disk under the database failed");
         try {
             writer_.finish();
         } catch (const DuplicateKeyError&) {
             throw AppError(kErrDuplicateKey, "the file lists two entries at one path");
         }
-        if (search_.rowsStored() != expectedRows_)
-            throw AppError(kErrDatabase, std::to_string(expectedRows_ - search_.rowsStored()) +
+        if (recorder_.rowsStored() != expectedRows_)
+            throw AppError(kErrDatabase, std::to_string(expectedRows_ - recorder_.rowsStored()) +
                                              " entries could not be stored");
         return top_;
     }
@@ -143,7 +143,7 @@ private:
     }
 
     Settings settings_;
-    ScanRecorder search_;
+    ScanRecorder recorder_;
     ScanRowWriter writer_;
     std::string top_;
     std::string path_;

@@ -52,12 +52,12 @@ ReadingRules readingRules(const Settings& settings) {
 // checks every folder for a completion mark.
 class FolderWalk {
 public:
-    FolderWalk(ScanRecorder& search, ScanUi& ui, const WalkOptions& options)
-        : search_(search), ui_(ui),
-          writer_(search, options.commitIntervalMs.value_or(kCommitIntervalMs), options.rowsReadDuringWalk),
+    FolderWalk(ScanRecorder& recorder, ScanUi& ui, const WalkOptions& options)
+        : recorder_(recorder), ui_(ui),
+          writer_(recorder, options.commitIntervalMs.value_or(kCommitIntervalMs), options.rowsReadDuringWalk),
           readers_(options.readers.value_or(FolderReaders::defaultReaderCount()),
                    options.descriptorBudget.value_or(DescriptorPool::defaultBudget()), options.hooks,
-                   readingRules(search.settings())) {}
+                   readingRules(recorder.settings())) {}
 
     void run(const std::string& folderPath, const FolderAttributes& attributes) {
         path_ = withTrailingSlash(folderPath);
@@ -144,7 +144,7 @@ private:
 
     // The steps of a folder's entry; false when the visit ends there.
     bool beginVisit() {
-        ScanCounters& counters = search_.counters;
+        ScanCounters& counters = recorder_.counters;
         ++counters.visitCount;
         const std::int64_t now = tickCountMs();
         if (counters.rateCounter % 20 == 0) {
@@ -157,11 +157,11 @@ private:
         ++counters.rateCounter;
         ui_.setPathPanel(path_);
         pulse(now);
-        if (search_.CancelScan) {
+        if (recorder_.cancelRequested) {
             readers_.stopReadingAhead();
             return false;
         }
-        return !writer_.careful() || !search_.database().folderCompletion(path_).has_value();
+        return !writer_.careful() || !recorder_.database().folderCompletion(path_).has_value();
     }
 
     void pulse(std::int64_t now) {
@@ -171,7 +171,7 @@ private:
     }
 
     void recordFile(const ListedEntry& entry) {
-        ++search_.counters.visitCount;
+        ++recorder_.counters.visitCount;
         if (entry.statError == 0) {
             const EntryStatus& status = entry.status;
             const FileFacts facts{status.size,     status.allocated, status.accessed, status.modified,
@@ -257,15 +257,15 @@ private:
     }
 
     void failVisit(const std::exception& e) {
-        if (const auto* database = dynamic_cast<const DatabaseError*>(&e); database && search_.noteStorageFailure(*database))
+        if (const auto* database = dynamic_cast<const DatabaseError*>(&e); database && recorder_.noteStorageFailure(*database))
             return;  // said once already
         ui_.setBusyPointer(false);
         // Every failed visit is logged; the user is told once, when the scan ends.
         logError(e, kModule, kProcedure, /*silent=*/true);
-        search_.noteFailure(errorMessageText(e, kModule, kProcedure));
+        recorder_.noteFailure(errorMessageText(e, kModule, kProcedure));
     }
 
-    ScanRecorder& search_;
+    ScanRecorder& recorder_;
     ScanUi& ui_;
     ScanRowWriter writer_;
     FolderReaders readers_;
@@ -277,10 +277,10 @@ private:
 
 }  // namespace
 
-void walkFolder(const std::string& folderPath, ScanRecorder& search, ScanUi& ui,
+void walkFolder(const std::string& folderPath, ScanRecorder& recorder, ScanUi& ui,
                 const FolderAttributes& attributes, const WalkOptions& options) {
     runLogged(kModule, kProcedure, [&] {
-        FolderWalk walk(search, ui, options);
+        FolderWalk walk(recorder, ui, options);
         walk.run(folderPath, attributes);
     }, false, [&] { ui.setBusyPointer(false); });
 }

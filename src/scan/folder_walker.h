@@ -71,7 +71,7 @@ struct WalkOptions {
 // batched transactions, committed at least every second and at the end, so
 // other connections to the file see the data as the walk goes. Never throws;
 // no thread it started outlives it.
-void walkFolder(const std::string& folderPath, ScanRecorder& search, ScanUi& ui,
+void walkFolder(const std::string& folderPath, ScanRecorder& recorder, ScanUi& ui,
                 const FolderAttributes& attributes = {}, const WalkOptions& options = {});
 
 // True when the folder can be opened and read (an empty folder counts);

@@ -36,8 +36,8 @@ std::string scanEndText(double seconds, bool cancelled) {
     return cancelled ? "Scan cancelled after " + durationText(seconds) + "." : finishedText(seconds);
 }
 
-bool runScan(const std::string& path, ScanRecorder& search, ScanUi& ui, const WalkOptions& options) {
-    search.clearStorageFailure();
+bool runScan(const std::string& path, ScanRecorder& recorder, ScanUi& ui, const WalkOptions& options) {
+    recorder.clearStorageFailure();
     const bool walked = runLogged(kScanModule, "processMain", [&] {
         EntryStatus folder;
         if (const int err = statPath(path.c_str(), folder); err != 0) throw systemError(err, path);
@@ -50,28 +50,28 @@ bool runScan(const std::string& path, ScanRecorder& search, ScanUi& ui, const Wa
             attributes.dateModified = folder.modified;
             attributes.dateAccessed = folder.accessed;  // stat gave it, so it can be read
         }
-        walkFolder(path, search, ui, attributes, options);
+        walkFolder(path, recorder, ui, attributes, options);
     }, false, [&] { ui.setBusyPointer(false); });
-    search.reportFailures();
+    recorder.reportFailures();
     return walked;
 }
 
-void scanFolder(const std::string& path, ScanRecorder& search, ScanUi& ui, const WalkOptions& options) {
-    search.beginScan();
+void scanFolder(const std::string& path, ScanRecorder& recorder, ScanUi& ui, const WalkOptions& options) {
+    recorder.beginScan();
     ui.setBusyPointer(true);
-    search.processing = true;
-    const bool walked = runScan(path, search, ui, options);
-    const bool cancelled = search.CancelScan;
-    search.processing = false;
-    search.CancelScan = false;
+    recorder.processing = true;
+    const bool walked = runScan(path, recorder, ui, options);
+    const bool cancelled = recorder.cancelRequested;
+    recorder.processing = false;
+    recorder.cancelRequested = false;
     if (!walked) return;
-    if (search.pendingNode) {
-        const std::string key = std::move(*search.pendingNode);
-        search.pendingNode.reset();
+    if (recorder.pendingNode) {
+        const std::string key = std::move(*recorder.pendingNode);
+        recorder.pendingNode.reset();
         ui.clickPendingNode(key);
     }
     ui.setBusyPointer(false);
-    ui.setPathPanel(scanEndText(search.counters.seconds(), cancelled));
+    ui.setPathPanel(scanEndText(recorder.counters.seconds(), cancelled));
 }
 
 }  // namespace quarrion

@@ -11,14 +11,14 @@
 namespace quarrion {
 
 // Scans the folder at path (a tree key, with or without its trailing "/") on
-// the calling thread: begins the scan (search.beginScan), shows the busy
-// pointer, sets processing, runs runScan, clears processing and CancelScan,
-// clicks search.pendingNode if one was set (taking it, so it is clicked
+// the calling thread: begins the scan (recorder.beginScan), shows the busy
+// pointer, sets processing, runs runScan, clears processing and cancelRequested,
+// clicks recorder.pendingNode if one was set (taking it, so it is clicked
 // once), restores the pointer and shows scanEndText of the time since the
 // scan began. A failure ends the scan the same way without the text. Never
 // throws. The window runs the same steps around runScan on a thread of its
 // own.
-void scanFolder(const std::string& path, ScanRecorder& search, ScanUi& ui, const WalkOptions& options = {});
+void scanFolder(const std::string& path, ScanRecorder& recorder, ScanUi& ui, const WalkOptions& options = {});
 
 // The walk of one scan: checks that path is a folder and walks it (its own
 // row gets its times; a root gets no row). True when it was walked, even if
@@ -26,7 +26,7 @@ void scanFolder(const std::string& path, ScanRecorder& search, ScanUi& ui, const
 // shown and logged under modProcessFiles/processMain. What failed along the
 // way without ending the walk is told in one message at its end
 // (ScanRecorder::reportFailures). Never throws.
-bool runScan(const std::string& path, ScanRecorder& search, ScanUi& ui, const WalkOptions& options = {});
+bool runScan(const std::string& path, ScanRecorder& recorder, ScanUi& ui, const WalkOptions& options = {});
 
 // "S seconds" below a minute, else "M minutes", with one decimal rounded
 // half to even and no trailing zero, and the singular for exactly one: 75

@@ -192,7 +192,7 @@ bool ScanRecorder::noteStorageFailure(const DatabaseError& error) {
     if (!storageFailed_) {
         // A full disk fails every row after it: said once, and the walk stops.
         storageFailed_ = true;
-        CancelScan = true;
+        cancelRequested = true;
         showError(messages_, std::to_string(error.number()) + " " + error.what() + " - the scan stopped");
     }
     return true;

@@ -29,7 +29,7 @@ public:
     std::optional<std::string> pendingNode;
     // A stop request for the running walk, read at every folder entry. Set
     // from any thread.
-    std::atomic<bool> CancelScan = false;
+    std::atomic<bool> cancelRequested = false;
     // True while a scan runs.
     bool processing = false;
     // The running (or last) scan's counters: started by whoever starts the
@@ -53,7 +53,7 @@ public:
     // unless the setting caseSensitiveExt is on.
     // A second row for a path already recorded is refused and passed over
     // quietly (the first row stays). A full or failing disk is shown once
-    // and stops the walk (CancelScan is set; storageFailed() tells it). Any
+    // and stops the walk (cancelRequested is set; storageFailed() tells it). Any
     // other failure drops the row, is noted as a failure of the scan with
     // the text "number description" (not logged) and the call returns
     // normally.

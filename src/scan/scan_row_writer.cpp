@@ -17,9 +17,9 @@ constexpr std::int64_t kCommitRows = 50000;
 
 }  // namespace
 
-ScanRowWriter::RowIndexesDuringWalk::RowIndexesDuringWalk(ScanRecorder& search, bool rowsReadDuringWalk)
-    : search_(search) {
-    ScanDatabase& database = search_.database();
+ScanRowWriter::RowIndexesDuringWalk::RowIndexesDuringWalk(ScanRecorder& recorder, bool rowsReadDuringWalk)
+    : recorder_(recorder) {
+    ScanDatabase& database = recorder_.database();
     // No two rows of a walk into an empty table can share a path.
     if (!database.db().inTransaction() && database.detailsIsEmpty()) {
         database.dropRowIndexes(/*childIndexToo=*/!rowsReadDuringWalk);
@@ -30,30 +30,30 @@ ScanRowWriter::RowIndexesDuringWalk::RowIndexesDuringWalk(ScanRecorder& search, 
 }
 
 ScanRowWriter::RowIndexesDuringWalk::~RowIndexesDuringWalk() {
-    if (!dropped_ || search_.storageFailed()) return;  // tried again before the next walk
+    if (!dropped_ || recorder_.storageFailed()) return;  // tried again before the next walk
     try {
-        search_.database().ensureRowIndexes();
+        recorder_.database().ensureRowIndexes();
     } catch (const std::exception& e) {
         // Tried again before the next walk; a full disk was said already.
-        if (!search_.storageFailed()) logError(e, kModule, kProcedure);
+        if (!recorder_.storageFailed()) logError(e, kModule, kProcedure);
     }
 }
 
 void ScanRowWriter::RowIndexesDuringWalk::finish() {
     if (!dropped_) return;
     dropped_ = false;
-    search_.database().ensureRowIndexes();
+    recorder_.database().ensureRowIndexes();
 }
 
-ScanRowWriter::RowBatches::RowBatches(ScanRecorder& search, std::int64_t intervalMs, bool rowsCannotCollide)
-    : search_(search), db_(search.database().db()), intervalMs_(intervalMs) {
+ScanRowWriter::RowBatches::RowBatches(ScanRecorder& recorder, std::int64_t intervalMs, bool rowsCannotCollide)
+    : recorder_(recorder), db_(recorder.database().db()), intervalMs_(intervalMs) {
     if (!db_.inTransaction()) {
         db_.begin();
         owns_ = true;
         // Several rows per insert: nothing can refuse one of them.
-        if (rowsCannotCollide) search_.holdRows(true);
+        if (rowsCannotCollide) recorder_.holdRows(true);
     }
-    lastRows_ = search_.rowsStored();
+    lastRows_ = recorder_.rowsStored();
     lastCommit_ = tickCountMs();
 }
 
@@ -62,57 +62,57 @@ ScanRowWriter::RowBatches::~RowBatches() {
     try {
         // Rows are held only while the batches own the transaction; after a
         // failed commit nothing is held (rows are stored before each commit).
-        search_.holdRows(false);
+        recorder_.holdRows(false);
         if (failed_) return;  // a failed commit leaves no transaction
         db_.commit();
     } catch (const std::exception& e) {
         // After a full disk was reported the rows since the last commit
         // are lost; what was committed stays consistent.
-        if (!search_.storageFailed()) logError(e, kModule, kProcedure);
+        if (!recorder_.storageFailed()) logError(e, kModule, kProcedure);
     }
 }
 
 void ScanRowWriter::RowBatches::maybeCommit(std::int64_t now) {
     if (!owns_) return;
-    if (search_.rowsStored() - lastRows_ < kCommitRows && now - lastCommit_ < intervalMs_) return;
-    lastRows_ = search_.rowsStored();
+    if (recorder_.rowsStored() - lastRows_ < kCommitRows && now - lastCommit_ < intervalMs_) return;
+    lastRows_ = recorder_.rowsStored();
     lastCommit_ = now;
-    if (search_.storageFailed()) return;
+    if (recorder_.storageFailed()) return;
     try {
-        search_.storeHeldRows();
+        recorder_.storeHeldRows();
         db_.commit();
         db_.begin();
     } catch (const DatabaseError& e) {
         failed_ = true;
-        if (!search_.noteStorageFailure(e)) throw;
+        if (!recorder_.noteStorageFailure(e)) throw;
     }
 }
 
 void ScanRowWriter::RowBatches::finish() {
     if (!owns_ || failed_) return;
     owns_ = false;
-    search_.holdRows(false);
+    recorder_.holdRows(false);
     db_.commit();
 }
 
-ScanRowWriter::ScanRowWriter(ScanRecorder& search, std::int64_t commitIntervalMs, bool rowsReadDuringWalk)
-    : search_(search), rowIndexes_(search, rowsReadDuringWalk), batches_(search, commitIntervalMs, rowIndexes_.pathIndexLeftOut()),
-      totals_(search.database().db()), linkHolders_(search.database().db()) {}
+ScanRowWriter::ScanRowWriter(ScanRecorder& recorder, std::int64_t commitIntervalMs, bool rowsReadDuringWalk)
+    : recorder_(recorder), rowIndexes_(recorder, rowsReadDuringWalk), batches_(recorder, commitIntervalMs, rowIndexes_.pathIndexLeftOut()),
+      totals_(recorder.database().db()), linkHolders_(recorder.database().db()) {}
 
 ScanRowWriter::~ScanRowWriter() = default;
 
 void ScanRowWriter::beginWalk(const std::string& folderKey) {
-    careful_ = search_.database().holdsRowsAtOrBelow(folderKey);
+    careful_ = recorder_.database().holdsRowsAtOrBelow(folderKey);
     open_.clear();
     if (careful_)
-        for (const LinkedFile& file : linkHoldersBelow(search_.database().db(), folderKey))
+        for (const LinkedFile& file : linkHoldersBelow(recorder_.database().db(), folderKey))
             linkedFilesMet_.insert({static_cast<dev_t>(file.device), static_cast<ino_t>(file.inode)});
     totals_.beginWalk(folderKey, careful_);
 }
 
 void ScanRowWriter::endWalk() {
-    search_.storeHeldRows();  // the totals above the walk read the rows
-    if (search_.storageFailed()) totals_.stopWriting();
+    recorder_.storeHeldRows();  // the totals above the walk read the rows
+    if (recorder_.storageFailed()) totals_.stopWriting();
     totals_.endWalk();
 }
 
@@ -123,7 +123,7 @@ void ScanRowWriter::enterFolder(const std::string& folderKey) {
 
 void ScanRowWriter::recordFile(std::string_view path, const FileFacts* facts) {
     std::string_view owner;
-    if (search_.lookUpOwners.load(std::memory_order_relaxed))
+    if (recorder_.lookUpOwners.load(std::memory_order_relaxed))
         owner = facts && facts->ownerUid ? std::string_view(ownerLookup().ownerOfUid(*facts->ownerUid)) : "unknown";
     std::optional<std::int64_t> accessed, modified;
     std::int64_t size = 0, allocated = 0;
@@ -135,36 +135,36 @@ void ScanRowWriter::recordFile(std::string_view path, const FileFacts* facts) {
         holdsLinkedBlocks = facts->links > 1 && linkedFilesMet_.insert({facts->device, facts->inode}).second;
         if (facts->links <= 1 || holdsLinkedBlocks) allocated = facts->allocated;
     }
-    if (!search_.updateDetail(path, {}, size, accessed, modified, owner, std::nullopt, allocated)) return;
+    if (!recorder_.updateDetail(path, {}, size, accessed, modified, owner, std::nullopt, allocated)) return;
     if (holdsLinkedBlocks && allocated > 0) {
         try {
             linkHolders_.record(path, {static_cast<std::uint64_t>(facts->device),
                                        static_cast<std::uint64_t>(facts->inode)});
         } catch (const DatabaseError& e) {
-            if (!search_.noteStorageFailure(e)) throw;
+            if (!recorder_.noteStorageFailure(e)) throw;
         }
     }
     if (open_.empty()) return;
     open_.back().size += size;
     open_.back().allocatedSize += allocated;
-    totals_.addFile(search_.lastExtension(), owner, size, allocated);
+    totals_.addFile(recorder_.lastExtension(), owner, size, allocated);
 }
 
 void ScanRowWriter::recordFolder(const std::string& folderKey, const FolderAttributes& attributes, bool entered) {
-    const bool complete = !search_.CancelScan;
+    const bool complete = !recorder_.cancelRequested;
     // The folder's parent among the open folders, if any.
     const size_t depth = open_.size() - (entered && !open_.empty() ? 1 : 0);
     std::optional<ScanDatabase::ChildSums> stored;
     if (!PathView(folderKey).fullPathNoDrive().empty()) {
         ScanDatabase::ChildSums sums;
         if (careful_)
-            sums = search_.database().sumChildSizes(folderKey);
+            sums = recorder_.database().sumChildSizes(folderKey);
         else if (entered && !open_.empty())
             sums = open_.back();
         const std::int64_t allocated = attributes.allocatedSize + sums.allocatedSize;
         std::string lookedUp;
         std::string_view owner;
-        if (search_.lookUpOwners.load(std::memory_order_relaxed)) {
+        if (recorder_.lookUpOwners.load(std::memory_order_relaxed)) {
             if (attributes.ownerUid) {
                 owner = ownerLookup().ownerOfUid(*attributes.ownerUid);
             } else {
@@ -174,16 +174,16 @@ void ScanRowWriter::recordFolder(const std::string& folderKey, const FolderAttri
         }
         std::optional<std::int64_t> mark;
         if (complete && !careful_) mark = currentUnixTime();
-        if (search_.updateDetail(std::string_view(folderKey), "File Folder", sums.size, attributes.dateAccessed,
+        if (recorder_.updateDetail(std::string_view(folderKey), "File Folder", sums.size, attributes.dateAccessed,
                                  attributes.dateModified, owner, mark, allocated)) {
             stored = ScanDatabase::ChildSums{sums.size, allocated};
         } else if (careful_) {
             // A row left by an earlier, cancelled walk holds a partial
             // sum: it gets the sizes just counted.
-            search_.database().setFolderSize(folderKey, sums.size, allocated);
+            recorder_.database().setFolderSize(folderKey, sums.size, allocated);
         }
     }
-    if (complete && careful_) search_.database().markFolderComplete(folderKey);
+    if (complete && careful_) recorder_.database().markFolderComplete(folderKey);
     if (stored && depth > 0) {
         open_[depth - 1].size += stored->size;
         open_[depth - 1].allocatedSize += stored->allocatedSize;
@@ -192,7 +192,7 @@ void ScanRowWriter::recordFolder(const std::string& folderKey, const FolderAttri
 
 void ScanRowWriter::leaveFolder(const std::string& folderKey) {
     if (!open_.empty()) open_.pop_back();
-    if (search_.storageFailed()) totals_.stopWriting();
+    if (recorder_.storageFailed()) totals_.stopWriting();
     totals_.leaveFolder(folderKey);
 }
 

@@ -68,7 +68,7 @@ public:
     // Commits at least every commitIntervalMs (0: at every pace call).
     // rowsReadDuringWalk: the views read the rows as they are committed, so
     // the folder-children index is kept up all along.
-    ScanRowWriter(ScanRecorder& search, std::int64_t commitIntervalMs, bool rowsReadDuringWalk = true);
+    ScanRowWriter(ScanRecorder& recorder, std::int64_t commitIntervalMs, bool rowsReadDuringWalk = true);
     // Commits what is left (a failure is logged, never raised) and builds the
     // indexes that were left out.
     ~ScanRowWriter();
@@ -106,27 +106,27 @@ public:
 private:
     class RowIndexesDuringWalk {
     public:
-        RowIndexesDuringWalk(ScanRecorder& search, bool rowsReadDuringWalk);
+        RowIndexesDuringWalk(ScanRecorder& recorder, bool rowsReadDuringWalk);
         ~RowIndexesDuringWalk();
         void finish();
         // No two rows of the walk can share a path: the table was empty.
         bool pathIndexLeftOut() const { return dropped_; }
 
     private:
-        ScanRecorder& search_;
+        ScanRecorder& recorder_;
         bool dropped_ = false;
     };
     class RowBatches {
     public:
         // rowsCannotCollide: rows are held and stored several per insert
         // (see ScanRecorder::holdRows) while the batches own the transaction.
-        RowBatches(ScanRecorder& search, std::int64_t intervalMs, bool rowsCannotCollide);
+        RowBatches(ScanRecorder& recorder, std::int64_t intervalMs, bool rowsCannotCollide);
         ~RowBatches();
         void maybeCommit(std::int64_t now);
         void finish();
 
     private:
-        ScanRecorder& search_;
+        ScanRecorder& recorder_;
         Database& db_;
         std::int64_t intervalMs_;
         bool owns_ = false;
@@ -146,7 +146,7 @@ private:
         }
     };
 
-    ScanRecorder& search_;
+    ScanRecorder& recorder_;
     // Declared in this order: the batches commit before the index is built.
     RowIndexesDuringWalk rowIndexes_;
     RowBatches batches_;

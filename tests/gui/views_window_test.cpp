@@ -344,7 +344,7 @@ TEST_F(ViewsWindow, AScanFinishedBehindAnotherTabShowsInFullWhenTheChartTabIsPre
     auto* probe = new QTimer(window.get());
     probe->setInterval(0);
     QObject::connect(probe, &QTimer::timeout, window.get(), [&] {
-        if (drawnMidScan || !window->search().processing || !gate->holding()) return;
+        if (drawnMidScan || !window->scanRecorder().processing || !gate->holding()) return;
         window->refreshViewsOnTimer();
         drawnMidScan = !window->sizeChart()->points().empty();
         window->tabs()->setCurrentIndex(ResultTabs::kFilesTab);
@@ -403,7 +403,7 @@ TEST_F(ViewsWindow, DuringAScanTheTimerRefreshesTheFrontTabUnsortedAndSortsItAft
     auto* probe = new QTimer(window.get());
     probe->setInterval(0);
     QObject::connect(probe, &QTimer::timeout, window.get(), [&] {
-        if (!window->search().processing || !gate->holding()) return;
+        if (!window->scanRecorder().processing || !gate->holding()) return;
         window->refreshViewsOnTimer();
         rowsSeen.push_back(list->rowTotal());
         sortedDuringScan = sortedDuringScan && list->rows().sorted();
@@ -439,7 +439,7 @@ TEST_F(ViewsWindow, DuringAScanTheTypeTotalsAreReadOffTheWindowsThreadAndArriveL
     auto* probe = new QTimer(window.get());
     probe->setInterval(0);
     QObject::connect(probe, &QTimer::timeout, window.get(), [&] {
-        if (askedMidScan || !window->search().processing || !gate->holding()) return;
+        if (askedMidScan || !window->scanRecorder().processing || !gate->holding()) return;
         askedMidScan = true;
         window->refreshViewsOnTimer();
         pendingAfterTimer = types.readPending();

@@ -140,7 +140,7 @@ inline void duringNextScan(MainWindow& window, std::function<void()> action) {
     auto* timer = new QTimer(&window);
     timer->setInterval(0);
     QObject::connect(timer, &QTimer::timeout, &window, [timer, &window, action, gate] {
-        if (!window.search().processing || !gate->holding()) return;
+        if (!window.scanRecorder().processing || !gate->holding()) return;
         timer->stop();
         timer->deleteLater();
         window.setWalkOptions({});
