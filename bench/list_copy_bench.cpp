@@ -73,11 +73,11 @@ int main(int argc, char** argv) {
         QProgressBar progress;
         fill(list, rows);
         const int runs = 3;
-        const double clipboardMs = medianMs(runs, [&] { copyClipboardLvw(list, &progress, standardErrorMessages()); });
+        const double clipboardMs = medianMs(runs, [&] { copyListToClipboard(list, &progress, standardErrorMessages()); });
         const double clipboardMb = QGuiApplication::clipboard()->text().toUtf8().size() / 1048576.0;
         QString lastPath;
         const double workbookMs = medianMs(runs, [&] {
-            const auto copy = printToExcel(list, &progress, "Details - /data/flat/", standardErrorMessages(),
+            const auto copy = copyListToWorkbook(list, &progress, "Details - /data/flat/", standardErrorMessages(),
                                            [](const QString&) { return false; });
             if (!lastPath.isEmpty()) QFile::remove(lastPath);
             lastPath = copy ? copy->path : QString();

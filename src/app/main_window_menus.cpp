@@ -309,12 +309,12 @@ void MainWindow::createListMenu() {
     };
     add("x-office-spreadsheet", "&Export Entire List to Excel", "ExportExcel",
         [this](ResultList& list, const std::string& title) {
-            const auto copy = printToExcel(list, progressBar(), title, *messages_,
+            const auto copy = copyListToWorkbook(list, progressBar(), title, *messages_,
                                            workbookOpener_ ? workbookOpener_ : openWithSpreadsheetProgram);
             if (copy) pathPanel()->setText(writtenFileText(QStringLiteral("List written to"), copy->path, !copy->opened));
         });
     add("edit-copy", "&Copy Entire List to Clipboard", "ExportText",
-        [this](ResultList& list, const std::string&) { copyClipboardLvw(list, progressBar(), *messages_); });
+        [this](ResultList& list, const std::string&) { copyListToClipboard(list, progressBar(), *messages_); });
     listMenu_->addSeparator();
     add("folder-open", "Open Containing &Folder", "OpenContainingFolder", [](ResultList& list, const std::string&) {
         if (const ListRow* row = entryRow(list)) openContainingFolderCommand(row->key);

@@ -111,7 +111,7 @@ bool exportXLSSizeReport(Database& db, const std::string& sql, ReportDetail deta
     bool proceed = false;
     // The limits come after the empty-result check and before anything is
     // written, so they are weighed here; the frame then writes the report.
-    runLogged("modGlobal", kProcedure, [&] {
+    runLogged(kSharedModule, kProcedure, [&] {
         RowCursor records = db.query(sql);
         proceed = records.eof() || excelReportMayProceed(records.rowCount(), messages);
     });

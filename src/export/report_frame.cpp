@@ -181,7 +181,7 @@ std::int64_t countRows(Database& db, const std::string& sql) {
 ReportOutcome runReport(Database& db, const std::string& sql, ReportDetail detail, ReportWriter& writer,
                         ReportProgress* progress, UserMessages& messages, const std::string& procedure) {
     ReportOutcome outcome = ReportOutcome::Failed;
-    const bool ran = runLogged("modGlobal", procedure, [&] {
+    const bool ran = runLogged(kSharedModule, procedure, [&] {
         Statement stmt = db.prepare(sql);
         if (!stmt.step()) {
             showMessage(messages, "No data to export.");

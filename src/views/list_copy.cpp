@@ -28,7 +28,7 @@
 namespace quarrion {
 namespace {
 
-constexpr const char* kModule = "modGlobal";
+constexpr const char* kModule = kSharedModule;
 constexpr const char* kEmptyList = "The list is empty.";
 constexpr int kTwipsPerInch = 1440;
 
@@ -92,7 +92,7 @@ int rowsToCopy(QTreeView& list, UserMessages& messages) {
 
 }  // namespace
 
-void copyClipboardLvw(QTreeView& list, QProgressBar* progress, UserMessages& messages) {
+void copyListToClipboard(QTreeView& list, QProgressBar* progress, UserMessages& messages) {
     runLogged(kModule, "copyClipboardLvw", [&] {
         const int rows = rowsToCopy(list, messages);
         if (rows == 0) return;
@@ -127,7 +127,7 @@ QString newWorkbookPath() {
     return path;
 }
 
-std::optional<WorkbookCopy> printToExcel(QTreeView& list, QProgressBar* progress, const std::string& title,
+std::optional<WorkbookCopy> copyListToWorkbook(QTreeView& list, QProgressBar* progress, const std::string& title,
                                          UserMessages& messages, const WorkbookOpener& opener) {
     std::optional<WorkbookCopy> written;
     runLogged(kModule, "printToExcel", [&] {

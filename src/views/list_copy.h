@@ -30,7 +30,7 @@ namespace quarrion {
 // as it was. progress (may be null) counts the rows and is hidden at the end.
 // Failures are logged (module "modGlobal", procedure "copyClipboardLvw") and
 // leave the clipboard as it was.
-void copyClipboardLvw(QTreeView& list, QProgressBar* progress, UserMessages& messages);
+void copyListToClipboard(QTreeView& list, QProgressBar* progress, UserMessages& messages);
 
 // Opens a written workbook; true when the desktop accepted the request.
 using WorkbookOpener = std::function<bool(const QString& path)>;
@@ -62,7 +62,7 @@ struct WorkbookCopy {
 // (may be null) counts the rows and is hidden at the end. Failures are
 // logged (module "modGlobal", procedure "printToExcel"), leave no file and
 // return nullopt.
-std::optional<WorkbookCopy> printToExcel(QTreeView& list, QProgressBar* progress, const std::string& title,
+std::optional<WorkbookCopy> copyListToWorkbook(QTreeView& list, QProgressBar* progress, const std::string& title,
                                          UserMessages& messages,
                                          const WorkbookOpener& opener = openWithSpreadsheetProgram);
 

@@ -120,7 +120,7 @@ protected:
 };
 
 TEST_F(ListCopy, TheClipboardGetsTheHeaderAndEachRowAsCrLfLinesWithoutATrailingBreak) {
-    copyClipboardLvw(list, &progress, messages);
+    copyListToClipboard(list, &progress, messages);
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
               "Name,Size,Count\r\n"
               "\"a \"\"quoted\"\".txt\",512 bytes,7\r\n"
@@ -134,7 +134,7 @@ TEST_F(ListCopy, TheClipboardGetsTheHeaderAndEachRowAsCrLfLinesWithoutATrailingB
 TEST_F(ListCopy, CopiesFollowTheOrderTheListShows) {
     sortResultList(list, 2, 1, false);  // by count, largest first
     list.header()->moveSection(2, 0);
-    copyClipboardLvw(list, &progress, messages);
+    copyListToClipboard(list, &progress, messages);
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
               "Count,Name,Size\r\n"
               "\"1,234\",b.txt,\"1,024.0 Kb\"\r\n"
@@ -143,8 +143,8 @@ TEST_F(ListCopy, CopiesFollowTheOrderTheListShows) {
 
 TEST_F(ListCopy, AnEmptyListSaysSoAndTouchesNeitherClipboardNorDisk) {
     list.rows().clear();
-    copyClipboardLvw(list, &progress, messages);
-    EXPECT_FALSE(printToExcel(list, &progress, "Details - /x/", messages, opener.opener()));
+    copyListToClipboard(list, &progress, messages);
+    EXPECT_FALSE(copyListToWorkbook(list, &progress, "Details - /x/", messages, opener.opener()));
     EXPECT_EQ(messages.messages, (std::vector<std::string>{"The list is empty.", "The list is empty."}));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
     EXPECT_TRUE(temp.workbooks().isEmpty());
@@ -162,7 +162,7 @@ TEST_F(ListCopy, AWorkbookNeverWritesThroughALinkPlantedAtItsName) {
         const std::string name = "quarrion-" + formatFileNameTime(static_cast<std::int64_t>(t)) + ".xlsx";
         ASSERT_EQ(::symlink(victim.c_str(), (temp.dir.path() + name).c_str()), 0);
     }
-    const auto copy = printToExcel(list, &progress, "Details - /x/", messages, opener.opener());
+    const auto copy = copyListToWorkbook(list, &progress, "Details - /x/", messages, opener.opener());
     ASSERT_TRUE(copy);
     struct stat written {};
     ASSERT_EQ(::lstat(QFile::encodeName(copy->path).constData(), &written), 0);
@@ -172,7 +172,7 @@ TEST_F(ListCopy, AWorkbookNeverWritesThroughALinkPlantedAtItsName) {
 }
 
 TEST_F(ListCopy, TheWorkbookHoldsTitleHeadersRowsAndWidthsAndIsHandedToTheDesktop) {
-    const auto copy = printToExcel(list, &progress, "Details - /home/ann/", messages, opener.opener());
+    const auto copy = copyListToWorkbook(list, &progress, "Details - /home/ann/", messages, opener.opener());
     ASSERT_TRUE(copy);
     EXPECT_EQ(opener.opened, QStringList{copy->path});
     EXPECT_FALSE(copy->opened);
@@ -217,8 +217,8 @@ TEST_F(ListCopy, TheWorkbookHoldsTitleHeadersRowsAndWidthsAndIsHandedToTheDeskto
 }
 
 TEST_F(ListCopy, EachWorkbookGetsAFileOfItsOwn) {
-    const auto first = printToExcel(list, &progress, "one", messages, opener.opener());
-    const auto second = printToExcel(list, &progress, "two", messages, opener.opener());
+    const auto first = copyListToWorkbook(list, &progress, "one", messages, opener.opener());
+    const auto second = copyListToWorkbook(list, &progress, "two", messages, opener.opener());
     ASSERT_TRUE(first && second);
     EXPECT_NE(first->path, second->path);
     EXPECT_EQ(temp.workbooks().size(), 2);
@@ -228,7 +228,7 @@ TEST_F(ListCopy, EachWorkbookGetsAFileOfItsOwn) {
 
 TEST_F(ListCopy, AMissingTempFolderSendsTheWorkbookToTmpNotTheCurrentFolder) {
     temp.point(temp.dir / "missing");
-    const auto copy = printToExcel(list, &progress, "t", messages, opener.opener());
+    const auto copy = copyListToWorkbook(list, &progress, "t", messages, opener.opener());
     ASSERT_TRUE(copy);
     EXPECT_TRUE(copy->path.startsWith("/tmp/quarrion-")) << copy->path.toStdString();
     EXPECT_TRUE(QFile::remove(copy->path));
@@ -238,7 +238,7 @@ TEST_F(ListCopy, AWorkbookThatCannotBeWrittenIsLoggedAndLeavesNothing) {
     const std::string notAFolder = temp.dir / "plain-file";
     writeFile(notAFolder, "x");
     temp.point(notAFolder);
-    EXPECT_FALSE(printToExcel(list, &progress, "Details - /x/", messages, opener.opener()));
+    EXPECT_FALSE(copyListToWorkbook(list, &progress, "Details - /x/", messages, opener.opener()));
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_NE(messages.messages[0].find("[modGlobal.printToExcel]"), std::string::npos) << messages.messages[0];
     EXPECT_TRUE(opener.opened.isEmpty());
