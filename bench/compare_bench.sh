@@ -19,29 +19,14 @@ work="${QUARRION_BENCH_DIR:-/tmp/quarrion-compare-bench}"
 [ -x "$quarrion" ] || { echo "compare_bench: no $quarrion (build first)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "compare_bench: GNU time (/usr/bin/time) is needed" >&2; exit 1; }
 mkdir -p "$work"
-
-# median of the elapsed seconds and the largest peak memory (KB) of RUNS runs
-measure() {  # command...
-    local times=() peak=0
-    for ((i = 0; i < runs; i++)); do
-        /usr/bin/time -o "$work/time.txt" -f "%e %M" "$@" >/dev/null 2>"$work/err.txt" ||
-            { echo "compare_bench: $* failed: $(cat "$work/err.txt")" >&2; exit 1; }
-        read -r seconds kb <"$work/time.txt"
-        times+=("$seconds")
-        [ "$kb" -gt "$peak" ] && peak="$kb"
-    done
-    echo "$(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}') $peak"
-}
+bench_name=compare_bench
+# shellcheck source=bench/bench_lib.sh
+. "$here/bench_lib.sh"
 
 run() {  # name entries
     local tree="$work/$1" undo="$work/$1.undo.json"
     [ -f "$undo" ] && python3 "$here/change_tree.py" undo "$undo"  # an interrupted run's change
-    if [ ! -f "$tree.done" ]; then
-        rm -rf "$tree"
-        echo "making $tree ($2 entries)..." >&2
-        python3 "$here/make_tree.py" "$tree" "$2" 1 >/dev/null
-        touch "$tree.done"
-    fi
+    make_tree "$1" "$2"
     "$quarrion" --home "$work" scan "$tree" --no-owners --db "$work/old.db" >/dev/null
     python3 "$here/change_tree.py" change "$tree" "$undo"
     trap 'python3 "$here/change_tree.py" undo "$undo"' EXIT
@@ -51,15 +36,15 @@ run() {  # name entries
     local entries folders csv html
     entries="$(sqlite3 -readonly "$work/new.db" 'SELECT count(*) FROM details')"
     folders="$(sqlite3 -readonly "$work/new.db" 'SELECT count(*) FROM details WHERE isFolder = 1')"
-    csv="$(measure "$quarrion" --home "$work" compare "$work/old.db" "$work/new.db" -o "$work/changes.csv")"
-    html="$(measure "$quarrion" --home "$work" compare "$work/old.db" "$work/new.db" -o "$work/changes.html")"
+    csv="$(timed_runs "compare to csv" "$quarrion" --home "$work" compare "$work/old.db" "$work/new.db" -o "$work/changes.csv")"
+    html="$(timed_runs "compare to html" "$quarrion" --home "$work" compare "$work/old.db" "$work/new.db" -o "$work/changes.html")"
     local lines
     lines="$(($(wc -l <"$work/changes.csv") - 1))"
     echo "$entries $folders $lines $csv $html" | awk '{
         printf "| %9d | %7d | %7d | %6.2f | %6.2f | %7.1f | %7.1f |\n", $1, $2, $3, $4, $6, $5 / 1024, $7 / 1024 }'
 }
 
-base="$(measure "$quarrion" --version)"
+base="$(timed_runs "quarrion --version" "$quarrion" --version)"
 echo
 echo "median of $runs runs; the program alone (--version) peaks at $(echo "$base" | awk '{printf "%.1f", $2 / 1024}') MB"
 echo

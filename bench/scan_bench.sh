@@ -27,39 +27,27 @@ if [ "$cold" = 1 ] && [ "$(id -u)" != 0 ]; then
     exit 1
 fi
 mkdir -p "$work"
-
-make_tree() {  # name entries
-    local tree="$work/$1"
-    if [ ! -f "$tree.done" ]; then
-        rm -rf "$tree"
-        echo "making $tree ($2 entries)..." >&2
-        python3 "$here/make_tree.py" "$tree" "$2" 1 >/dev/null
-        touch "$tree.done"
-    fi
-}
+bench_name=scan_bench
+# shellcheck source=bench/bench_lib.sh
+. "$here/bench_lib.sh"
 
 dropCaches=0
 drop_caches() {
     sync
     echo 3 >/proc/sys/vm/drop_caches
 }
+# Each timed run starts without the last run's database (and, cold, with
+# the page cache dropped).
+before_each_scan() {
+    rm -f "$work/scan.db"
+    if [ "$dropCaches" = 1 ]; then drop_caches; fi
+}
+before_run=before_each_scan
 
-# median of the elapsed seconds and the largest peak memory (KB) of RUNS runs
+# One table line: the label, then the median seconds and peak memory (KB).
 measure() {  # label command...
     local label="$1"; shift
-    local times=() peak=0
-    for ((i = 0; i < runs; i++)); do
-        rm -f "$work/scan.db"
-        [ "$dropCaches" = 1 ] && drop_caches
-        /usr/bin/time -o "$work/time.txt" -f "%e %M" "$@" >/dev/null 2>"$work/err.txt" ||
-            { echo "scan_bench: $label failed: $(cat "$work/err.txt")" >&2; exit 1; }
-        read -r seconds kb <"$work/time.txt"
-        times+=("$seconds")
-        [ "$kb" -gt "$peak" ] && peak="$kb"
-    done
-    local median
-    median="$(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')"
-    echo "$label $median $peak"
+    echo "$label $(timed_runs "$label" "$@")"
 }
 
 # A table of measure lines, with each line's ratio to the first one's time.
