@@ -11,7 +11,6 @@
 #include "../scan_db_fixture.h"
 
 #include <filesystem>
-#include <deque>
 
 namespace quarrion {
 namespace {
@@ -22,29 +21,14 @@ using test::writeFile;
 constexpr int kBeforeColumn = 5;
 constexpr int kChangeColumn = 6;
 
-class CompareScan : public test::WindowTest {
+class CompareScan : public test::WindowTest, protected test::AnsweredDialogs {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
         answerDialogs();
     }
 
-    // The window's save and open dialogs take the next answer (then cancel).
-    void answerDialogs() {
-        window->commandHooks().chooseSaveFile = [this](const SaveFileRequest& request) {
-            return SaveFileChoice{nextAnswer(), request.filter};
-        };
-        window->commandHooks().chooseOpenFile = [this](const OpenFileRequest& request) {
-            openCaptions.push_back(request.caption);
-            return nextAnswer();
-        };
-    }
-    QString nextAnswer() {
-        if (answers.empty()) return QString();
-        const QString answer = QString::fromStdString(answers.front());
-        answers.pop_front();
-        return answer;
-    }
+    void answerDialogs() { answerDialogsOf(*window); }
     void scan(const std::string& folder) {
         window->goToPath(QString::fromStdString(folder));
         window->waitForScan();
@@ -75,8 +59,6 @@ protected:
     FileFolderList& list() { return *window->fileList(); }
 
     TempDir out;
-    std::deque<std::string> answers;
-    std::vector<QString> openCaptions;
 };
 
 TEST_F(CompareScan, TheFilesListShowsBeforeAndChangeWithNewAndRemovedEntriesMarked) {
@@ -99,7 +81,8 @@ TEST_F(CompareScan, TheFilesListShowsBeforeAndChangeWithNewAndRemovedEntriesMark
 
     compareWith(out / "before.db");
     ASSERT_TRUE(messages.messages.empty()) << messages.messages.front();
-    EXPECT_EQ(openCaptions.back(), "Compare with Saved Scan");
+    ASSERT_FALSE(openRequests.empty());
+    EXPECT_EQ(openRequests.back().caption, "Compare with Saved Scan");
     EXPECT_FALSE(list().isColumnHidden(kBeforeColumn));
     EXPECT_FALSE(list().isColumnHidden(kChangeColumn));
     EXPECT_EQ(list().model()->headerData(kBeforeColumn, Qt::Horizontal).toString(), "Before");
@@ -168,7 +151,7 @@ TEST_F(CompareScan, AScanOfAnotherFolderOrNoScanAtAllIsRefusedAndTheViewsStayAsT
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0],
               "Nothing to compare: the current records are no scan of one folder (it holds no scan).");
-    EXPECT_TRUE(openCaptions.empty()) << "no dialog before there is a scan";
+    EXPECT_TRUE(openRequests.empty()) << "no dialog before there is a scan";
     answers.clear();
 
     TempDir other;
@@ -189,13 +172,13 @@ TEST_F(CompareScan, AScanOfAnotherFolderOrNoScanAtAllIsRefusedAndTheViewsStayAsT
 
     // While a scan runs the command asks nothing.
     messages.messages.clear();
-    openCaptions.clear();
+    openRequests.clear();
     test::duringNextScan(*window, [this] { compareWith(out / "before.db"); });
     window->refreshScreen();
     window->waitForScan();
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0], "A scan is running.  Cancel it or let it finish, then choose the command again.");
-    EXPECT_TRUE(openCaptions.empty());
+    EXPECT_TRUE(openRequests.empty());
     answers.clear();
 
     messages.messages.clear();

@@ -18,7 +18,6 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
-#include <deque>
 #include <regex>
 
 namespace quarrion {
@@ -46,30 +45,14 @@ std::string detailsText(Database& db) {
 
 // The window with its save and open dialogs answered from `answers` (then
 // cancelled) and every request recorded.
-class DatabaseCommandsTest : public test::WindowTest {
+class DatabaseCommandsTest : public test::WindowTest, protected test::AnsweredDialogs {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
         answerDialogs();
     }
-    // The window's dialogs answer from `answers` (again after a reopening).
-    void answerDialogs() {
-        window->commandHooks().chooseSaveFile = [this](const SaveFileRequest& request) {
-            saveRequests.push_back(request);
-            return SaveFileChoice{nextAnswer(), request.filter};
-        };
-        window->commandHooks().chooseOpenFile = [this](const OpenFileRequest& request) {
-            openRequests.push_back(request);
-            return nextAnswer();
-        };
-    }
-
-    QString nextAnswer() {
-        if (answers.empty()) return QString();
-        const QString answer = QString::fromStdString(answers.front());
-        answers.pop_front();
-        return answer;
-    }
+    // Again after a reopening.
+    void answerDialogs() { answerDialogsOf(*window); }
 
     void exportTo(const std::string& path) {
         answers.push_back(path);
@@ -106,9 +89,6 @@ protected:
 
 
     TempDir out;
-    std::deque<std::string> answers;
-    std::vector<SaveFileRequest> saveRequests;
-    std::vector<OpenFileRequest> openRequests;
 };
 
 TEST_F(DatabaseCommandsTest, AnExportLoadedInAFreshWindowGivesTheSameRecordsAndTree) {

@@ -3,6 +3,7 @@
 // with messages recorded instead of shown, and helpers that act while a scan
 // is running.
 
+#include "app/command_hooks.h"
 #include "app/main_window.h"
 #include "app/gui_main.h"
 #include "scan/scan_recorder.h"
@@ -24,10 +25,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quarrion::test {
 
@@ -98,6 +101,33 @@ protected:
     TempDir files;
     MessageRecorder messages;
     std::unique_ptr<MainWindow> window;
+};
+
+// A window's save and open dialogs answered from a queue of paths (an empty
+// queue cancels), every request recorded. A fixture hooks them up again after
+// it reopens its window.
+class AnsweredDialogs {
+protected:
+    void answerDialogsOf(MainWindow& window) {
+        window.commandHooks().chooseSaveFile = [this](const SaveFileRequest& request) {
+            saveRequests.push_back(request);
+            return SaveFileChoice{nextAnswer(), request.filter};
+        };
+        window.commandHooks().chooseOpenFile = [this](const OpenFileRequest& request) {
+            openRequests.push_back(request);
+            return nextAnswer();
+        };
+    }
+    QString nextAnswer() {
+        if (answers.empty()) return QString();
+        const QString answer = QString::fromStdString(answers.front());
+        answers.pop_front();
+        return answer;
+    }
+
+    std::deque<std::string> answers;
+    std::vector<SaveFileRequest> saveRequests;
+    std::vector<OpenFileRequest> openRequests;
 };
 
 // Holds the next scan at its first folder until released, so that what the
