@@ -80,11 +80,6 @@ void FolderReaders::stopReadingAhead() {
 }
 
 
-FolderState FolderReaders::state(FolderJob& job) {
-    std::lock_guard lock(mutex_);
-    return job.state;
-}
-
 FolderState FolderReaders::open(FolderJob& job) {
     std::unique_lock lock(mutex_);
     if (focus_ != &job) {
@@ -103,7 +98,7 @@ FolderState FolderReaders::open(FolderJob& job) {
     return job.state;
 }
 
-const ListingChunk* FolderReaders::nextChunk(FolderJob& job) {
+const ListingChunk* FolderReaders::nextChunk(FolderJob& job, FolderState& state) {
     std::vector<ListingChunk> released;  // destroyed after the lock is given back
     std::unique_lock lock(mutex_);
     if (focus_ != &job) {
@@ -134,6 +129,7 @@ const ListingChunk* FolderReaders::nextChunk(FolderJob& job) {
     walkWaiting_ = true;
     walkWake_.wait(lock, [&] { return !job.chunks.empty() || hasEnded(job.state); });
     walkWaiting_ = false;
+    state = job.state;
     if (job.chunks.empty()) return nullptr;
     job.handedOut = true;
     return &job.chunks.front();
@@ -168,13 +164,15 @@ void FolderReaders::readerLoop() {
 }
 
 void FolderReaders::finish(FolderJob& job, FolderState state, int error, FolderFailure failure) {
+    bool wakeWalk = false;
     {
         std::lock_guard lock(mutex_);
         job.state = state;
         job.error = error;
         job.failure = failure;
-        if (focus_ == &job && walkWaiting_) walkWake_.notify_one();
+        wakeWalk = focus_ == &job && walkWaiting_;
     }
+    if (wakeWalk) walkWake_.notify_one();
 }
 
 // Reads a job taken by this thread: opens the folder, checks what it is, and
@@ -227,12 +225,9 @@ void FolderReaders::read(FolderJob& job, PseudoFileSystems& pseudo, DirectoryStr
         finish(job, FolderState::NotDiskSpace);
         return;
     }
-    {
-        std::lock_guard lock(mutex_);
-        job.handle = opened.handle;
-        job.state = FolderState::Listing;
-        if (focus_ == &job && walkWaiting_) walkWake_.notify_one();
-    }
+    // The walk learns that the folder is open with its first chunk: one
+    // lock fewer for each folder.
+    job.handle = opened.handle;
 
     if (hooks_.afterOpen) hooks_.afterOpen(job.name);
     stream.borrow(fd);
@@ -292,27 +287,38 @@ bool FolderReaders::publish(FolderJob& job, ListingChunk&& chunk, bool last, Fol
     // The subfolders keep the folder's descriptor open from before anyone
     // can take them.
     if (!chunk.jobs.empty()) pool_.addPendingChildren(*job.handle, static_cast<int>(chunk.jobs.size()));
+    // The queue's entries are made, and the sleepers woken, outside the lock:
+    // the walk and the other readers wait for it.
+    std::vector<Waiting> newJobs;
+    newJobs.reserve(chunk.jobs.size());
+    for (const auto& child : chunk.jobs) newJobs.push_back({child->place, child});
+    size_t readersToWake = 0;
     std::unique_lock lock(mutex_);
+    if (job.state == FolderState::Taken) job.state = FolderState::Listing;
     if (!chunk.entries.empty()) {
         buffered_ += chunk.entries.size();
         job.chunks.push_back(std::move(chunk));
-        const auto& jobs = job.chunks.back().jobs;
-        for (const auto& child : jobs) waiting_.push({child->place, child});
-        if (buffered_ < kMaxBufferedEntries)
-            for (size_t woken = 0; woken < jobs.size() && woken < idleCount_; ++woken) idleReaders_.notify_one();
+        for (Waiting& waiting : newJobs) waiting_.push(std::move(waiting));
+        if (buffered_ < kMaxBufferedEntries) readersToWake = std::min(newJobs.size(), idleCount_);
     }
     if (last) {
         job.state = endState;
         job.error = error;
         if (endState == FolderState::Failed) job.failure = FolderFailure::CannotRead;
     }
-    if (focus_ == &job && walkWaiting_) walkWake_.notify_one();
-    if (!last && !stopping_ && buffered_ > kMaxBufferedEntries && focus_ != &job) {
+    const bool wakeWalk = focus_ == &job && walkWaiting_;
+    const bool pause = !last && !stopping_ && buffered_ > kMaxBufferedEntries && focus_ != &job;
+    const bool keepGoing = !stopping_;
+    if (!pause) lock.unlock();
+    if (wakeWalk) walkWake_.notify_one();
+    for (size_t woken = 0; woken < readersToWake; ++woken) idleReaders_.notify_one();
+    if (pause) {
         ++pausedCount_;
         pausedReaders_.wait(lock, [&] { return stopping_ || buffered_ <= kMaxBufferedEntries || focus_ == &job; });
         --pausedCount_;
+        return !stopping_;
     }
-    return !stopping_;
+    return keepGoing;
 }
 
 }  // namespace quarrion

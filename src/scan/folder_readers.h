@@ -113,6 +113,8 @@ struct FolderJob {
     std::deque<ListingChunk> chunks;  // published, not yet released by the walk
     bool handedOut = false;           // the front chunk is being read by the walk
     bool claimHeld = false;           // counts in parentHandle's pending children
+
+    // Set by the thread reading the folder once it is open.
     std::shared_ptr<FolderHandle> handle;
 };
 
@@ -155,10 +157,9 @@ public:
     FolderState open(FolderJob& job);
 
     // The next chunk of an open job after the one handed out last (which is
-    // released); waits for it. Null when the listing has ended: the state
-    // then tells how.
-    const ListingChunk* nextChunk(FolderJob& job);
-    FolderState state(FolderJob& job);
+    // released); waits for it. Null when the listing has ended: state then
+    // tells how (it is set at every call).
+    const ListingChunk* nextChunk(FolderJob& job, FolderState& state);
 
     // No new job is started from now on (a cancelled walk); jobs under way
     // end normally.

@@ -34,6 +34,7 @@ struct Frame {
     const ListingChunk* chunk = nullptr;  // the chunk being walked
     size_t next = 0;                      // its next entry
     size_t pathLength = 0;  // the folder's path is the walk's path buffer up to here
+    FolderState state = FolderState::Listing;  // as the last chunk asked for left it
     FolderAttributes attributes;
 };
 
@@ -74,7 +75,7 @@ private:
     void step() {
         Frame& frame = stack_.back();
         if (!frame.chunk || frame.next >= frame.chunk->entries.size()) {
-            frame.chunk = readers_.nextChunk(*frame.job);
+            frame.chunk = readers_.nextChunk(*frame.job, frame.state);
             frame.next = 0;
             if (!frame.chunk) {
                 finishFolder();
@@ -197,7 +198,7 @@ private:
         Frame frame = std::move(stack_.back());
         stack_.pop_back();
         try {
-            switch (readers_.state(*frame.job)) {
+            switch (frame.state) {
                 case FolderState::Vanished:
                     break;  // deleted while it was listed: as if never met
                 case FolderState::Failed:
