@@ -27,6 +27,7 @@
 // before they are examined.
 
 #include "platform/directory_reader.h"
+#include "platform/spinning_mutex.h"
 #include "scan/exclude_patterns.h"
 #include "scan/folder_descriptors.h"
 
@@ -192,10 +193,10 @@ private:
         bool operator()(const Waiting& a, const Waiting& b) const { return a.place > b.place; }
     };
 
-    std::mutex mutex_;
-    std::condition_variable idleReaders_;    // jobs to take, room in the buffer, the end
-    std::condition_variable pausedReaders_;  // room in the buffer, a new focus, the end
-    std::condition_variable walkWake_;       // the focus job opened, ended or got a chunk
+    SpinningMutex mutex_;
+    std::condition_variable_any idleReaders_;    // jobs to take, room in the buffer, the end
+    std::condition_variable_any pausedReaders_;  // room in the buffer, a new focus, the end
+    std::condition_variable_any walkWake_;       // the focus job opened, ended or got a chunk
     size_t idleCount_ = 0, pausedCount_ = 0;
     bool walkWaiting_ = false;
     std::priority_queue<Waiting, std::vector<Waiting>, LaterInWalk> waiting_;  // first in the walk on top
