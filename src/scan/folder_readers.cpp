@@ -1,5 +1,6 @@
 #include "scan/folder_readers.h"
 
+#include "platform/processors.h"
 #include "scan/iterative_release.h"
 
 #include <dirent.h>
@@ -39,8 +40,10 @@ size_t FolderReaders::defaultReaderCount() {
     // The writer is what limits a warm scan: a few readers keep ahead of it
     // and the rest wait. A cold disk rewards many outstanding reads: a cold
     // scan of a million entries took 2.6 s with eight readers against 4.4 s
-    // with three, while warm scans took about as long with either.
-    return std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 2, 8);
+    // with three, while warm scans took about as long with either. Counted
+    // from the processors this process may use: pinned to two, seven readers
+    // took 3.0 s against 2.7-2.8 s with two or three.
+    return std::clamp<size_t>(usableProcessorCount() / 2, 2, 8);
 }
 
 FolderReaders::FolderReaders(size_t readerCount, size_t descriptorBudget, ReaderHooks hooks, ReadingRules rules)

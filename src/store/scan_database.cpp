@@ -10,9 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <thread>
 
 namespace quarrion {
 namespace {
@@ -20,15 +18,12 @@ namespace {
 // Sorting for an index build spills to a temporary file beyond the cache.
 constexpr const char* kWritingSettings = "PRAGMA threads=0; PRAGMA cache_size=-32768";
 
-// Settings for index builds: runs of a couple of megabytes sort faster than
-// large ones (they stay in the processor's caches), and helper threads sort
-// them and merge them while the table is read. On the 1M bench table the
-// three builds took 1.5 s with two helpers and 4 MB runs, 1.1 s with six and
-// 2 MB, and less processor time; more than six gained nothing.
-std::string indexBuildSettings() {
-    const unsigned helpers = std::clamp(std::thread::hardware_concurrency() / 2, 2u, 6u);
-    return "PRAGMA threads=" + std::to_string(helpers) + "; PRAGMA cache_size=-2048";
-}
+// Runs of a couple of megabytes sort faster than large ones (they stay in
+// the processor's caches), and helper threads sort and merge them while the
+// table is read. On the 1M bench table the three builds took 1.5 s with two
+// helpers and 4 MB runs, 1.1 s with six and 2 MB, and less processor time
+// (also when pinned to two processors); more than six gained nothing.
+constexpr const char* kIndexBuildSettings = "PRAGMA threads=6; PRAGMA cache_size=-2048";
 
 }  // namespace
 
@@ -177,7 +172,7 @@ void ScanDatabase::ensureRowIndexes() {
     // A build sorts every row: in runs of a small cache's size, sorted on
     // helper threads while the next run is read, so memory stays below where
     // the walk had it.
-    db_.execute(indexBuildSettings());
+    db_.execute(kIndexBuildSettings);
     try {
         db_.execute("CREATE UNIQUE INDEX IF NOT EXISTS details_path ON details (drive, fullPath)");
         db_.execute("CREATE INDEX IF NOT EXISTS details_parentFolder ON details (parentFolder)");
