@@ -1,5 +1,7 @@
 // The folder walk: what a scan records, measured against the test's own walk
 // of the same tree; skipping, cancelling, forgetting; hostile trees.
+#include "platform/processors.h"
+#include "scan/folder_readers.h"
 #include "scan/folder_walker.h"
 #include "scan/owner_lookup.h"
 #include "scan/scan_driver.h"
@@ -1002,6 +1004,49 @@ TEST(FolderChecks, ListingFollowsTheFileSystem) {
     EXPECT_FALSE(canListFiles(tree / "missing"));
     test::writeFile(tree / "file", "x");
     EXPECT_FALSE(canListFiles(tree / "file"));
+}
+
+// Readers: QUARRION_SCAN_THREADS when it is a count, else half the processors
+// the process may run on (taskset, a cpuset), between 2 and 8.
+TEST(ReaderCount, FollowsTheSettingElseTheUsableProcessors) {
+    const char* saved = std::getenv("QUARRION_SCAN_THREADS");
+    const std::optional<std::string> savedText = saved ? std::optional<std::string>(saved) : std::nullopt;
+    const auto setSetting = [](const char* text) {
+        if (text)
+            setenv("QUARRION_SCAN_THREADS", text, 1);
+        else
+            unsetenv("QUARRION_SCAN_THREADS");
+    };
+    const std::optional<size_t> halfTheMachine;
+    struct Case {
+        const char* setting;  // null: unset
+        bool oneProcessor;    // the thread may run on one processor only
+        std::optional<size_t> expected;  // nothing: half the machine's processors, between 2 and 8
+    };
+    const Case cases[] = {{"3", false, 3},     {"0", false, 0},    {"many", true, 2},
+                          {"", true, 2},       {nullptr, true, 2}, {nullptr, false, halfTheMachine}};
+    for (const Case& c : cases) {
+        setSetting(c.setting);
+        size_t counted = 0, usable = 0;
+        // On a thread of its own, so that narrowing its processors leaves the
+        // test's other threads alone.
+        std::thread([&] {
+            if (c.oneProcessor) {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(sched_getcpu(), &one);
+                ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+            }
+            usable = usableProcessorCount();
+            counted = FolderReaders::defaultReaderCount();
+        }).join();
+        if (c.oneProcessor) {
+            EXPECT_EQ(usable, 1u);
+        }
+        EXPECT_EQ(counted, c.expected.value_or(std::clamp<size_t>(usable / 2, 2, 8)))
+            << (c.setting ? c.setting : "(unset)") << " on " << usable << " processors";
+    }
+    setSetting(savedText ? savedText->c_str() : nullptr);
 }
 
 }  // namespace
