@@ -1006,8 +1006,9 @@ TEST(FolderChecks, ListingFollowsTheFileSystem) {
     EXPECT_FALSE(canListFiles(tree / "file"));
 }
 
-// Readers: QUARRION_SCAN_THREADS when it is a count, else half the processors
-// the process may run on (taskset, a cpuset), between 2 and 8.
+// Readers: exactly QUARRION_SCAN_THREADS when it is a count; else half the
+// processors the process may run on (taskset, a cpuset), between 2 and 8, at
+// first, and up to the most once the walk waits for them.
 TEST(ReaderCount, FollowsTheSettingElseTheUsableProcessors) {
     const char* saved = std::getenv("QUARRION_SCAN_THREADS");
     const std::optional<std::string> savedText = saved ? std::optional<std::string>(saved) : std::nullopt;
@@ -1021,13 +1022,15 @@ TEST(ReaderCount, FollowsTheSettingElseTheUsableProcessors) {
     struct Case {
         const char* setting;  // null: unset
         bool oneProcessor;    // the thread may run on one processor only
-        std::optional<size_t> expected;  // nothing: half the machine's processors, between 2 and 8
+        std::optional<size_t> fixed;  // nothing: as the processors say
+        std::optional<size_t> first;  // nothing: half the machine's, between 2 and 8
     };
-    const Case cases[] = {{"3", false, 3},     {"0", false, 0},    {"many", true, 2},
-                          {"", true, 2},       {nullptr, true, 2}, {nullptr, false, halfTheMachine}};
+    const Case cases[] = {{"3", false, 3, 3},         {"0", false, 0, 0},    {"many", true, {}, 2},
+                          {"", true, {}, 2},          {nullptr, true, {}, 2}, {nullptr, false, {}, halfTheMachine}};
     for (const Case& c : cases) {
         setSetting(c.setting);
-        size_t counted = 0, usable = 0;
+        FolderReaders::Counts counted;
+        size_t usable = 0;
         // On a thread of its own, so that narrowing its processors leaves the
         // test's other threads alone.
         std::thread([&] {
@@ -1038,15 +1041,56 @@ TEST(ReaderCount, FollowsTheSettingElseTheUsableProcessors) {
                 ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
             }
             usable = usableProcessorCount();
-            counted = FolderReaders::defaultReaderCount();
+            counted = FolderReaders::defaultReaderCounts();
         }).join();
         if (c.oneProcessor) {
             EXPECT_EQ(usable, 1u);
         }
-        EXPECT_EQ(counted, c.expected.value_or(std::clamp<size_t>(usable / 2, 2, 8)))
-            << (c.setting ? c.setting : "(unset)") << " on " << usable << " processors";
+        const std::string what = std::string(c.setting ? c.setting : "(unset)") + " on " + std::to_string(usable);
+        EXPECT_EQ(counted.first, c.first.value_or(std::clamp<size_t>(usable / 2, 2, 8))) << what;
+        EXPECT_EQ(counted.most, c.fixed.value_or(FolderReaders::kMostReaders)) << what;
     }
     setSetting(savedText ? savedText->c_str() : nullptr);
+}
+
+// Readers that keep the walk waiting are joined by more, up to the most; a
+// walk that reads its folders itself waits for nobody and starts none.
+TEST(ReaderCount, AWalkThatWaitsForItsReadersGetsMoreOfThem) {
+    TempDir tree;
+    for (int i = 0; i < 12; ++i) test::makeDir(tree / ("d" + std::to_string(i)));
+    struct Case {
+        const char* what;
+        int openDelayMs;
+        FolderReaders::Counts readers;
+        size_t expected;
+    };
+    const Case cases[] = {{"slow folders", 10, {1, 4}, 4}, {"slow but fixed", 10, {2, 2}, 2}, {"read by the walk itself", 10, {0, 4}, 0}};
+    for (const Case& c : cases) {
+        ReaderHooks hooks;
+        hooks.beforeOpen = [&](const std::string& name) {
+            if (name != tree.path()) std::this_thread::sleep_for(std::chrono::milliseconds(c.openDelayMs));
+        };
+        FolderReaders readers(c.readers, 64, hooks);
+        auto top = readers.topJob(tree.path());
+        const FolderState opened = readers.open(*top);
+        ASSERT_TRUE(opened == FolderState::Listing || opened == FolderState::Listed) << c.what;
+        FolderState state;
+        size_t subfolders = 0;
+        // The walk's way: each subfolder opened and read to its end in turn.
+        while (const ListingChunk* chunk = readers.nextChunk(*top, state)) {
+            for (const ListedEntry& entry : chunk->entries) {
+                if (!entry.isDirectory()) continue;
+                FolderJob& job = *chunk->jobs[entry.job];
+                readers.open(job);
+                FolderState childState;
+                while (readers.nextChunk(job, childState)) {
+                }
+                ++subfolders;
+            }
+        }
+        EXPECT_EQ(subfolders, 12u) << c.what;
+        EXPECT_EQ(readers.readerCount(), c.expected) << c.what;
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 
 namespace quarrion {
@@ -31,31 +32,49 @@ FolderJob::~FolderJob() {
     releaseIteratively(std::move(parentHandle));
 }
 
-size_t FolderReaders::defaultReaderCount() {
+FolderReaders::Counts FolderReaders::defaultReaderCounts() {
     if (const char* text = std::getenv("QUARRION_SCAN_THREADS"); text && *text) {
         char* end = nullptr;
         const long count = std::strtol(text, &end, 10);
-        if (*end == 0 && count >= 0) return std::min<size_t>(static_cast<size_t>(count), 256);
+        if (*end == 0 && count >= 0) {
+            const size_t fixed = std::min<size_t>(static_cast<size_t>(count), 256);
+            return {fixed, fixed};
+        }
     }
     // The writer is what limits a warm scan: a few readers keep ahead of it
-    // and the rest wait. A cold disk rewards many outstanding reads: a cold
-    // scan of a million entries took 2.6 s with eight readers against 4.4 s
-    // with three, while warm scans took about as long with either. Counted
-    // from the processors this process may use: pinned to two, seven readers
-    // took 3.0 s against 2.7-2.8 s with two or three.
-    return std::clamp<size_t>(usableProcessorCount() / 2, 2, 8);
+    // and more only add contention (1M entries warm: 2.0-2.2 s with seven,
+    // 2.35 s with 32). Counted from the processors this process may use:
+    // pinned to two, seven readers took 3.0 s against 2.7-2.8 s with two or
+    // three. A cold disk rewards many outstanding reads: the same scan with
+    // the page cache dropped took 4.3 s with seven readers, 3.0 s with 15 and
+    // 2.65 s with 32; with 64 no less, and more memory.
+    const size_t first = std::clamp<size_t>(usableProcessorCount() / 2, 2, 8);
+    return {first, std::max(first, kMostReaders)};
 }
 
-FolderReaders::FolderReaders(size_t readerCount, size_t descriptorBudget, ReaderHooks hooks, ReadingRules rules)
+FolderReaders::FolderReaders(Counts readers, size_t descriptorBudget, ReaderHooks hooks, ReadingRules rules)
     : pool_(descriptorBudget), hooks_(std::move(hooks)), rules_(std::move(rules)) {
     // Each reader holds a descriptor while it lists; leave room for the rest.
-    readerCount = std::min(readerCount, std::max<size_t>(1, descriptorBudget / 2));
-    threads_.reserve(readerCount);
-    for (size_t i = 0; i < readerCount; ++i)
-        threads_.emplace_back([this] {
-            pthread_setname_np(pthread_self(), "quarrion-reader");
-            readerLoop();
-        });
+    const size_t budgetReaders = std::max<size_t>(1, descriptorBudget / 2);
+    mostReaders_ = std::min(std::max(readers.first, readers.most), budgetReaders);
+    threads_.reserve(mostReaders_);
+    for (size_t i = 0; i < std::min(readers.first, mostReaders_); ++i) startReader();
+}
+
+void FolderReaders::startReader() {
+    threads_.emplace_back([this] {
+        pthread_setname_np(pthread_self(), "quarrion-reader");
+        readerLoop();
+    });
+}
+
+void FolderReaders::noteWalkWaited(std::int64_t waitedNs) {
+    if (threads_.size() >= mostReaders_) return;
+    walkWaitedNs_ += waitedNs;
+    while (walkWaitedNs_ >= kWaitPerNewReaderNs && threads_.size() < mostReaders_) {
+        walkWaitedNs_ -= kWaitPerNewReaderNs;
+        startReader();
+    }
 }
 
 FolderReaders::~FolderReaders() {
@@ -95,9 +114,17 @@ FolderState FolderReaders::open(FolderJob& job) {
         read(job, walkPseudo_, walkStream_);
         lock.lock();
     }
-    walkWaiting_ = true;
-    walkWake_.wait(lock, [&] { return job.state != FolderState::Queued && job.state != FolderState::Taken; });
-    walkWaiting_ = false;
+    const auto opened = [&] { return job.state != FolderState::Queued && job.state != FolderState::Taken; };
+    if (!opened()) {
+        const auto waitStart = std::chrono::steady_clock::now();
+        walkWaiting_ = true;
+        walkWake_.wait(lock, opened);
+        walkWaiting_ = false;
+        const FolderState state = job.state;
+        lock.unlock();
+        noteWalkWaited((std::chrono::steady_clock::now() - waitStart).count());
+        return state;
+    }
     return job.state;
 }
 
@@ -129,13 +156,26 @@ const ListingChunk* FolderReaders::nextChunk(FolderJob& job, FolderState& state)
             if (pausedCount_ > 0) pausedReaders_.notify_all();
         }
     }
-    walkWaiting_ = true;
-    walkWake_.wait(lock, [&] { return !job.chunks.empty() || hasEnded(job.state); });
-    walkWaiting_ = false;
+    const auto arrived = [&] { return !job.chunks.empty() || hasEnded(job.state); };
+    std::int64_t waitedNs = 0;
+    if (!arrived()) {
+        const auto waitStart = std::chrono::steady_clock::now();
+        walkWaiting_ = true;
+        walkWake_.wait(lock, arrived);
+        walkWaiting_ = false;
+        waitedNs = (std::chrono::steady_clock::now() - waitStart).count();
+    }
     state = job.state;
-    if (job.chunks.empty()) return nullptr;
-    job.handedOut = true;
-    return &job.chunks.front();
+    const ListingChunk* chunk = nullptr;
+    if (!job.chunks.empty()) {
+        job.handedOut = true;
+        chunk = &job.chunks.front();
+    }
+    if (waitedNs > 0) {
+        lock.unlock();
+        noteWalkWaited(waitedNs);
+    }
+    return chunk;
 }
 
 void FolderReaders::readerLoop() {

@@ -12,6 +12,11 @@
 // taken yet when the walk wants it is read by the walk itself, so the walk
 // never waits for a reader that is not working for it.
 //
+// A walk starts with a few readers, which keep ahead of it on a warm cache.
+// When it finds itself waiting for them (a cold disk, a slow network mount:
+// each reader waits on one read at a time), it starts more, up to a limit:
+// the disk then has many reads to serve at once.
+//
 // Memory stays bounded: readers take no new job while more than
 // kMaxBufferedEntries listed entries wait for the walk, and a reader inside a
 // huge folder that the walk is not reading yet pauses between chunks. A job is
@@ -142,8 +147,17 @@ public:
     static constexpr size_t kMaxPassedEntries = kMaxBufferedEntries / 2;
     static constexpr size_t kChunkEntries = 2048;
 
-    // Starts readerCount threads (none: the walk reads every folder itself).
-    FolderReaders(size_t readerCount, size_t descriptorBudget, ReaderHooks hooks = {}, ReadingRules rules = {});
+    // How many reader threads: those started at once (none: the walk reads
+    // every folder itself), and the most there may be once the walk has
+    // waited for them.
+    struct Counts {
+        size_t first = 0;
+        size_t most = 0;
+    };
+    // A walk waiting this long in all for its readers gets one more.
+    static constexpr std::int64_t kWaitPerNewReaderNs = 5'000'000;
+
+    FolderReaders(Counts readers, size_t descriptorBudget, ReaderHooks hooks = {}, ReadingRules rules = {});
     // Stops and joins the readers.
     ~FolderReaders();
     FolderReaders(const FolderReaders&) = delete;
@@ -166,13 +180,19 @@ public:
     // end normally.
     void stopReadingAhead();
 
+    // The readers started so far.
     size_t readerCount() const { return threads_.size(); }
 
-    // Readers for a scan: QUARRION_SCAN_THREADS when set (0 or more), else
-    // half the cores, between 2 and 8.
-    static size_t defaultReaderCount();
+    // Readers for a scan: QUARRION_SCAN_THREADS when set (0 or more, never
+    // more), else half the usable processors, between 2 and 8, and up to
+    // kMostReaders.
+    static Counts defaultReaderCounts();
+    static constexpr size_t kMostReaders = 32;
 
 private:
+    void startReader();
+    // The walk waited for its readers (the lock is not held).
+    void noteWalkWaited(std::int64_t waitedNs);
     void readerLoop();
     void read(FolderJob& job, PseudoFileSystems& pseudo, DirectoryStream& stream);
     void finish(FolderJob& job, FolderState state, int error = 0, FolderFailure failure = FolderFailure::None);
@@ -209,7 +229,10 @@ private:
     // The walk's own reading (a job it took itself) uses these.
     PseudoFileSystems walkPseudo_;
     DirectoryStream walkStream_;
+    // Touched by the walk's thread only.
     std::vector<std::thread> threads_;
+    size_t mostReaders_ = 0;
+    std::int64_t walkWaitedNs_ = 0;
 };
 
 }  // namespace quarrion

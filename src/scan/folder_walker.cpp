@@ -56,7 +56,8 @@ public:
     FolderWalk(ScanRecorder& recorder, ScanUi& ui, const WalkOptions& options)
         : recorder_(recorder), ui_(ui),
           writer_(recorder, options.commitIntervalMs.value_or(kCommitIntervalMs), options.rowsReadDuringWalk),
-          readers_(options.readers.value_or(FolderReaders::defaultReaderCount()),
+          readers_(options.readers ? FolderReaders::Counts{*options.readers, *options.readers}
+                                   : FolderReaders::defaultReaderCounts(),
                    options.descriptorBudget.value_or(DescriptorPool::defaultBudget()), options.hooks,
                    readingRules(recorder.settings())) {}
 

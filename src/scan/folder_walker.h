@@ -51,11 +51,12 @@
 
 namespace quarrion {
 
-// How a walk reads: the number of reader threads (default: see
-// FolderReaders::defaultReaderCount), the descriptor budget (default: a
-// quarter of the process's limit) and hooks for tests.
+// How a walk reads: the number of reader threads (default: a few, more when
+// the walk waits for them; see FolderReaders::defaultReaderCounts), the
+// descriptor budget (default: a quarter of the process's limit) and hooks
+// for tests.
 struct WalkOptions {
-    std::optional<size_t> readers;
+    std::optional<size_t> readers;  // exactly this many
     // How long committed rows may lag behind the walk (default: a second);
     // 0 commits at every folder.
     std::optional<std::int64_t> commitIntervalMs;
