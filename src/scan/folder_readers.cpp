@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 
 namespace quarrion {
 namespace {
@@ -20,6 +21,17 @@ bool vanished(int err) { return err == ENOENT || err == ENOTDIR || err == ELOOP;
 
 bool hasEnded(FolderState state) {
     return state != FolderState::Queued && state != FolderState::Taken && state != FolderState::Listing;
+}
+
+std::int64_t processorTimeNs() {
+    timespec time{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return std::int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+std::int64_t wallTimeNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 }  // namespace
@@ -57,6 +69,9 @@ FolderReaders::FolderReaders(Counts readers, size_t descriptorBudget, ReaderHook
     // Each reader holds a descriptor while it lists; leave room for the rest.
     const size_t budgetReaders = std::max<size_t>(1, descriptorBudget / 2);
     mostReaders_ = std::min(std::max(readers.first, readers.most), budgetReaders);
+    usableProcessors_ = usableProcessorCount();
+    growthCheckWallNs_ = wallTimeNs();
+    growthCheckProcessorNs_ = processorTimeNs();
     threads_.reserve(mostReaders_);
     for (size_t i = 0; i < std::min(readers.first, mostReaders_); ++i) startReader();
 }
@@ -68,13 +83,21 @@ void FolderReaders::startReader() {
     });
 }
 
+
 void FolderReaders::noteWalkWaited(std::int64_t waitedNs) {
     if (threads_.size() >= mostReaders_) return;
     walkWaitedNs_ += waitedNs;
-    while (walkWaitedNs_ >= kWaitPerNewReaderNs && threads_.size() < mostReaders_) {
-        walkWaitedNs_ -= kWaitPerNewReaderNs;
-        startReader();
-    }
+    if (walkWaitedNs_ < kWaitPerNewReaderNs) return;
+    walkWaitedNs_ = 0;
+    // Readers that wait on the disk are helped by more; readers that keep
+    // the processors busy are not (pinned to two processors, more readers
+    // made a warm scan slower).
+    const std::int64_t wall = wallTimeNs(), used = processorTimeNs();
+    const double capacity = double(wall - growthCheckWallNs_) * usableProcessors_;
+    const bool processorsToSpare = double(used - growthCheckProcessorNs_) < kBusyShareForNoNewReaders * capacity;
+    growthCheckWallNs_ = wall;
+    growthCheckProcessorNs_ = used;
+    if (processorsToSpare) startReader();
 }
 
 FolderReaders::~FolderReaders() {

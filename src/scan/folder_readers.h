@@ -154,8 +154,10 @@ public:
         size_t first = 0;
         size_t most = 0;
     };
-    // A walk waiting this long in all for its readers gets one more.
+    // A walk waiting this long in all for its readers gets one more, unless
+    // the process kept this share of its processors busy meanwhile.
     static constexpr std::int64_t kWaitPerNewReaderNs = 5'000'000;
+    static constexpr double kBusyShareForNoNewReaders = 0.75;
 
     FolderReaders(Counts readers, size_t descriptorBudget, ReaderHooks hooks = {}, ReadingRules rules = {});
     // Stops and joins the readers.
@@ -232,7 +234,9 @@ private:
     // Touched by the walk's thread only.
     std::vector<std::thread> threads_;
     size_t mostReaders_ = 0;
+    unsigned usableProcessors_ = 1;
     std::int64_t walkWaitedNs_ = 0;
+    std::int64_t growthCheckWallNs_ = 0, growthCheckProcessorNs_ = 0;
 };
 
 }  // namespace quarrion
