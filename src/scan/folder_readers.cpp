@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <system_error>
 
 namespace quarrion {
 namespace {
@@ -83,7 +84,6 @@ void FolderReaders::startReader() {
     });
 }
 
-
 void FolderReaders::noteWalkWaited(std::int64_t waitedNs) {
     if (threads_.size() >= mostReaders_) return;
     walkWaitedNs_ += waitedNs;
@@ -97,7 +97,12 @@ void FolderReaders::noteWalkWaited(std::int64_t waitedNs) {
     const bool processorsToSpare = double(used - growthCheckProcessorNs_) < kBusyShareForNoNewReaders * capacity;
     growthCheckWallNs_ = wall;
     growthCheckProcessorNs_ = used;
-    if (processorsToSpare) startReader();
+    if (!processorsToSpare) return;
+    try {
+        startReader();
+    } catch (const std::system_error&) {
+        mostReaders_ = threads_.size();  // the system gives no more threads: go on with these
+    }
 }
 
 FolderReaders::~FolderReaders() {
