@@ -1057,7 +1057,8 @@ TEST(ReaderCount, FollowsTheSettingElseTheUsableProcessors) {
 // walk that reads its folders itself waits for nobody and starts none.
 TEST(ReaderCount, AWalkThatWaitsForItsReadersGetsMoreOfThem) {
     TempDir tree;
-    for (int i = 0; i < 12; ++i) test::makeDir(tree / ("d" + std::to_string(i)));
+    constexpr size_t kFolders = 30;
+    for (size_t i = 0; i < kFolders; ++i) test::makeDir(tree / ("d" + std::to_string(i)));
     struct Case {
         const char* what;
         int openDelayMs;
@@ -1088,7 +1089,7 @@ TEST(ReaderCount, AWalkThatWaitsForItsReadersGetsMoreOfThem) {
                 ++subfolders;
             }
         }
-        EXPECT_EQ(subfolders, 12u) << c.what;
+        EXPECT_EQ(subfolders, kFolders) << c.what;
         EXPECT_EQ(readers.readerCount(), c.expected) << c.what;
     }
 }

@@ -88,11 +88,15 @@ void FolderReaders::noteWalkWaited(std::int64_t waitedNs) {
     if (threads_.size() >= mostReaders_) return;
     walkWaitedNs_ += waitedNs;
     if (walkWaitedNs_ < kWaitPerNewReaderNs) return;
-    walkWaitedNs_ = 0;
     // Readers that wait on the disk are helped by more; readers that keep
     // the processors busy are not (pinned to two processors, more readers
-    // made a warm scan slower).
-    const std::int64_t wall = wallTimeNs(), used = processorTimeNs();
+    // made a warm scan slower). Their use is judged over at least
+    // kShortestGrowthCheckNs, so that the start of a walk, before the readers
+    // are busy, does not count as idle processors.
+    const std::int64_t wall = wallTimeNs();
+    if (wall - growthCheckWallNs_ < kShortestGrowthCheckNs) return;
+    walkWaitedNs_ = 0;
+    const std::int64_t used = processorTimeNs();
     const double capacity = double(wall - growthCheckWallNs_) * usableProcessors_;
     const bool processorsToSpare = double(used - growthCheckProcessorNs_) < kBusyShareForNoNewReaders * capacity;
     growthCheckWallNs_ = wall;

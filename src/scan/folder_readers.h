@@ -158,6 +158,7 @@ public:
     // the process kept this share of its processors busy meanwhile.
     static constexpr std::int64_t kWaitPerNewReaderNs = 5'000'000;
     static constexpr double kBusyShareForNoNewReaders = 0.75;
+    static constexpr std::int64_t kShortestGrowthCheckNs = 20'000'000;
 
     FolderReaders(Counts readers, size_t descriptorBudget, ReaderHooks hooks = {}, ReadingRules rules = {});
     // Stops and joins the readers.
