@@ -35,6 +35,17 @@ std::int64_t wallTimeNs() {
         .count();
 }
 
+// Waits on wake until ready, with waiting set meanwhile; returns how long.
+template <typename Ready>
+std::int64_t waitTimed(std::condition_variable_any& wake, std::unique_lock<SpinningMutex>& lock, bool& waiting,
+                       Ready ready) {
+    const std::int64_t start = wallTimeNs();
+    waiting = true;
+    wake.wait(lock, ready);
+    waiting = false;
+    return wallTimeNs() - start;
+}
+
 }  // namespace
 
 FolderJob::~FolderJob() {
@@ -148,13 +159,10 @@ FolderState FolderReaders::open(FolderJob& job) {
     }
     const auto opened = [&] { return job.state != FolderState::Queued && job.state != FolderState::Taken; };
     if (!opened()) {
-        const auto waitStart = std::chrono::steady_clock::now();
-        walkWaiting_ = true;
-        walkWake_.wait(lock, opened);
-        walkWaiting_ = false;
+        const std::int64_t waitedNs = waitTimed(walkWake_, lock, walkWaiting_, opened);
         const FolderState state = job.state;
         lock.unlock();
-        noteWalkWaited((std::chrono::steady_clock::now() - waitStart).count());
+        noteWalkWaited(waitedNs);
         return state;
     }
     return job.state;
@@ -189,14 +197,7 @@ const ListingChunk* FolderReaders::nextChunk(FolderJob& job, FolderState& state)
         }
     }
     const auto arrived = [&] { return !job.chunks.empty() || hasEnded(job.state); };
-    std::int64_t waitedNs = 0;
-    if (!arrived()) {
-        const auto waitStart = std::chrono::steady_clock::now();
-        walkWaiting_ = true;
-        walkWake_.wait(lock, arrived);
-        walkWaiting_ = false;
-        waitedNs = (std::chrono::steady_clock::now() - waitStart).count();
-    }
+    const std::int64_t waitedNs = arrived() ? 0 : waitTimed(walkWake_, lock, walkWaiting_, arrived);
     state = job.state;
     const ListingChunk* chunk = nullptr;
     if (!job.chunks.empty()) {
