@@ -5,7 +5,7 @@
 -- exactly: Linux file systems are case-sensitive. Times are Unix seconds
 -- (UTC); views turn them into local time when they show them.
 
-PRAGMA page_size = 8192;
+PRAGMA page_size = 16384;
 
 CREATE TABLE details (
   idx              INTEGER PRIMARY KEY,   -- grows with every row: the order of recording

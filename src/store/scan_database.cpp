@@ -66,9 +66,10 @@ void ScanDatabase::openExisting(const std::string& databasePath, bool oneThread)
     // write-ahead log lets the views read while a walk writes, and still lets
     // a failed load roll back.
     db_.execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF");
-    // The views read all along: past 64 MB of log (8 KiB pages) a commit
-    // waits up to 100 ms for them so that the log restarts and shrinks.
-    db_.keepWriteAheadLogShort(8192, 100);
+    // The views read all along: past 64 MB of log a commit waits up to
+    // 100 ms for them so that the log restarts and shrinks.
+    const std::int64_t pageSize = valueInt(db_.scalar("PRAGMA page_size"));
+    db_.keepWriteAheadLogShort(static_cast<int>((std::int64_t{64} << 20) / pageSize), 100);
     db_.execute(kWritingSettings);
     ensureLinkHoldersTable(db_);
     openDetailsCursor();
