@@ -165,6 +165,64 @@ TEST(TemporaryFile, AnUncommittedFileGoesAndTheTargetStaysAsItWas) {
     EXPECT_EQ(test::folderEntries(dir.path()), (std::vector<std::string>{"target"}));
 }
 
+// A swap puts the new file in place as a rename would: over a regular file
+// (whose other links keep the old content), over nothing, over a link (which
+// goes, its destination untouched), and never over a folder.
+TEST(TemporaryFile, ACommitBySwapReplacesTheTargetAsARenameWould) {
+    struct Case {
+        const char* name;
+        std::function<void(const TempDir&)> prepare;
+        bool replaces;
+        const char* stillOld;  // a file that must keep the old content, if any
+    };
+    const std::vector<Case> cases = {
+        {"no target", [](const TempDir&) {}, true, nullptr},
+        {"a regular file with a second link",
+         [](const TempDir& dir) {
+             test::writeFile(dir / "target", "old");
+             ASSERT_EQ(link((dir / "target").c_str(), (dir / "other").c_str()), 0);
+         },
+         true, "other"},
+        {"a link",
+         [](const TempDir& dir) {
+             test::writeFile(dir / "victim", "old");
+             ASSERT_EQ(symlink((dir / "victim").c_str(), (dir / "target").c_str()), 0);
+         },
+         true, "victim"},
+        {"a folder", [](const TempDir& dir) { ASSERT_EQ(mkdir((dir / "target").c_str(), 0700), 0); }, false,
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        c.prepare(dir);
+        const std::vector<std::string> before = test::folderEntries(dir.path());
+        {
+            TemporaryFile file(dir / "target", kPrivateFileMode);
+            file.write("new");
+            if (c.replaces) {
+                file.commitBySwap();
+            } else {
+                EXPECT_THROW(file.commitBySwap(), AppError);
+            }
+        }
+        struct stat info {};
+        ASSERT_EQ(lstat((dir / "target").c_str(), &info), 0);
+        if (c.replaces) {
+            EXPECT_TRUE(S_ISREG(info.st_mode));
+            EXPECT_EQ(test::readFile(dir / "target"), "new");
+        } else {
+            EXPECT_TRUE(S_ISDIR(info.st_mode));
+        }
+        std::vector<std::string> expected = before;
+        if (before.empty()) expected = {"target"};
+        EXPECT_EQ(test::folderEntries(dir.path()), expected);
+        if (c.stillOld) {
+            EXPECT_EQ(test::readFile(dir / c.stillOld), "old");
+        }
+    }
+}
+
 // ---- leftovers ----------------------------------------------------------------
 
 TEST(TemporaryName, OnlyTheExactFormNamesAProcess) {

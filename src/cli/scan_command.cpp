@@ -238,7 +238,7 @@ int runScanCommand(const std::vector<std::string>& args, const ProgramFolder& fo
         return failWithMessage(std::string(interrupted ? "interrupted" : "the scan met errors") + "; " + target +
                                " was not written");
     try {
-        file->commit();
+        file->commitBySwap();
     } catch (const std::exception& e) {
         return failWithMessage(e.what());
     }

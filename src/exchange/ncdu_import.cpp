@@ -179,7 +179,7 @@ std::string importNcduToFile(int fd, const std::string& templatePath, const std:
         top = importNcduExport(fd, database, messages);
         database.close();
     }
-    file.commit();
+    file.commitBySwap();
     return top;
 }
 

@@ -155,4 +155,19 @@ void TemporaryFile::commit() {
     committed_ = true;
 }
 
+void TemporaryFile::commitBySwap() {
+    close();
+    struct stat target {};
+    if (::lstat(target_.c_str(), &target) != 0 || !S_ISREG(target.st_mode) ||
+        ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) != 0)
+        return commit();
+    // path_ now names the old file, unless the target became a folder
+    // between the two calls: then the swap is undone and the rename refused.
+    if (::unlink(path_.c_str()) != 0 && errno == EISDIR) {
+        ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE);
+        throw systemError(EISDIR, "cannot write " + shownAs_);
+    }
+    committed_ = true;
+}
+
 }  // namespace quarrion
