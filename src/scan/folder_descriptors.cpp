@@ -25,6 +25,37 @@ bool sameFolder(int fd, const FolderIdentity& identity) {
 
 }  // namespace
 
+// Descriptors the pool gave up while it held its lock, closed when this goes
+// (declared before the lock, it goes after it): every reader takes the lock
+// a few times per folder, and a close is a system call.
+class ClosingDescriptors {
+public:
+    ClosingDescriptors() = default;
+    ~ClosingDescriptors() { closeNow(); }
+    ClosingDescriptors(const ClosingDescriptors&) = delete;
+    ClosingDescriptors& operator=(const ClosingDescriptors&) = delete;
+
+    void add(int fd) {
+        if (count_ < kInline) {
+            inline_[count_++] = fd;
+        } else {
+            more_.push_back(fd);
+        }
+    }
+    void closeNow() {
+        for (int i = 0; i < count_; ++i) ::close(inline_[i]);
+        for (int fd : more_) ::close(fd);
+        count_ = 0;
+        more_.clear();
+    }
+
+private:
+    static constexpr int kInline = 4;  // a call gives up one or two
+    int inline_[kInline] = {};
+    int count_ = 0;
+    std::vector<int> more_;
+};
+
 FolderHandle::~FolderHandle() {
     if (pool_) pool_->forget(*this);
     // A long chain of handles each held only by the one below would otherwise
@@ -49,11 +80,12 @@ OpenedFolder DescriptorPool::open(const std::shared_ptr<FolderHandle>& parent, c
     OpenedFolder result;
     int atFd = AT_FDCWD;
     if (parent) {
+        ClosingDescriptors closing;
         std::lock_guard lock(mutex_);
-        if (parent->fd_ < 0 && !reopenLocked(*parent)) {
+        if (parent->fd_ < 0 && !reopenLocked(*parent, closing)) {
             result.parentLost = true;
             releaseClaimLocked(*parent);
-            settleLocked(*parent);
+            settleLocked(*parent, closing);
             return result;
         }
         removeIdleLocked(*parent);
@@ -62,17 +94,19 @@ OpenedFolder DescriptorPool::open(const std::shared_ptr<FolderHandle>& parent, c
     }
     int fd = openFolderAt(atFd, name.c_str(), followLink);
     int err = fd < 0 ? errno : 0;
+    ClosingDescriptors closing;
     std::lock_guard lock(mutex_);
     if (fd < 0 && (err == EMFILE || err == ENFILE)) {
         // Out of descriptors: give every idle one up and try once more.
-        while (!idle_.empty()) closeLocked(*idle_.front());
+        while (!idle_.empty()) closeLocked(*idle_.front(), closing);
+        closing.closeNow();
         fd = openFolderAt(atFd, name.c_str(), followLink);
         err = fd < 0 ? errno : 0;
     }
     if (parent) {
         --parent->busy_;
         releaseClaimLocked(*parent);
-        settleLocked(*parent);
+        settleLocked(*parent, closing);
     }
     if (fd < 0) {
         result.error = err;
@@ -83,7 +117,7 @@ OpenedFolder DescriptorPool::open(const std::shared_ptr<FolderHandle>& parent, c
     handle->fd_ = fd;
     handle->busy_ = 1;
     ++open_;
-    evictLocked();
+    evictLocked(closing);
     result.handle = std::move(handle);
     result.fd = fd;
     return result;
@@ -95,15 +129,17 @@ void DescriptorPool::addPendingChildren(FolderHandle& handle, int count) {
 }
 
 void DescriptorPool::dropPendingChild(FolderHandle& handle) {
+    ClosingDescriptors closing;
     std::lock_guard lock(mutex_);
     releaseClaimLocked(handle);
-    settleLocked(handle);
+    settleLocked(handle, closing);
 }
 
 void DescriptorPool::endUse(FolderHandle& handle) {
+    ClosingDescriptors closing;
     std::lock_guard lock(mutex_);
     if (handle.busy_ > 0) --handle.busy_;
-    settleLocked(handle);
+    settleLocked(handle, closing);
 }
 
 void DescriptorPool::releaseClaimLocked(FolderHandle& handle) {
@@ -112,22 +148,22 @@ void DescriptorPool::releaseClaimLocked(FolderHandle& handle) {
 
 // An unused descriptor closes when nothing more will be opened through it,
 // and otherwise waits in the idle list, the most recently used last.
-void DescriptorPool::settleLocked(FolderHandle& handle) {
+void DescriptorPool::settleLocked(FolderHandle& handle, ClosingDescriptors& closing) {
     if (handle.busy_ > 0 || handle.fd_ < 0) return;
     if (handle.pendingChildren_ == 0) {
-        closeLocked(handle);
+        closeLocked(handle, closing);
         return;
     }
     removeIdleLocked(handle);
     handle.idlePosition_ = idle_.insert(idle_.end(), &handle);
     handle.inIdleList_ = true;
-    evictLocked();
+    evictLocked(closing);
 }
 
-void DescriptorPool::closeLocked(FolderHandle& handle) {
+void DescriptorPool::closeLocked(FolderHandle& handle, ClosingDescriptors& closing) {
     removeIdleLocked(handle);
     if (handle.fd_ < 0) return;
-    ::close(handle.fd_);
+    closing.add(handle.fd_);
     handle.fd_ = -1;
     --open_;
 }
@@ -138,14 +174,14 @@ void DescriptorPool::removeIdleLocked(FolderHandle& handle) {
     handle.inIdleList_ = false;
 }
 
-void DescriptorPool::evictLocked() {
-    while (open_ > budget_ && !idle_.empty()) closeLocked(*idle_.front());
+void DescriptorPool::evictLocked(ClosingDescriptors& closing) {
+    while (open_ > budget_ && !idle_.empty()) closeLocked(*idle_.front(), closing);
 }
 
 // Opens a handle whose descriptor was given up: from the nearest ancestor
 // still open, one name at a time, each step checked to be the folder it was.
 // Only the handle itself keeps its descriptor.
-bool DescriptorPool::reopenLocked(FolderHandle& handle) {
+bool DescriptorPool::reopenLocked(FolderHandle& handle, ClosingDescriptors& closing) {
     std::vector<FolderHandle*> chain{&handle};
     while (chain.back()->fd_ < 0 && chain.back()->parent_) chain.push_back(chain.back()->parent_.get());
     FolderHandle* base = chain.back()->fd_ >= 0 ? chain.back() : nullptr;
@@ -165,13 +201,14 @@ bool DescriptorPool::reopenLocked(FolderHandle& handle) {
     }
     handle.fd_ = fd;
     ++open_;
-    evictLocked();
+    evictLocked(closing);
     return true;
 }
 
 void DescriptorPool::forget(FolderHandle& handle) {
+    ClosingDescriptors closing;
     std::lock_guard lock(mutex_);
-    closeLocked(handle);
+    closeLocked(handle, closing);
 }
 
 }  // namespace quarrion

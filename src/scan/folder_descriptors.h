@@ -11,11 +11,12 @@
 //
 // Thread-safe: reader threads open folders through one pool at once.
 
+#include "platform/spinning_mutex.h"
+
 #include <sys/types.h>
 
 #include <list>
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace quarrion {
@@ -26,6 +27,7 @@ struct FolderIdentity {
     bool operator==(const FolderIdentity& other) const { return device == other.device && inode == other.inode; }
 };
 
+class ClosingDescriptors;
 class DescriptorPool;
 
 // One folder that was opened: its descriptor (when open), its place in the
@@ -97,15 +99,17 @@ public:
 
 private:
     friend class FolderHandle;
-    bool reopenLocked(FolderHandle& handle);
+    bool reopenLocked(FolderHandle& handle, ClosingDescriptors& closing);
     void releaseClaimLocked(FolderHandle& handle);
-    void settleLocked(FolderHandle& handle);
-    void closeLocked(FolderHandle& handle);
+    void settleLocked(FolderHandle& handle, ClosingDescriptors& closing);
+    void closeLocked(FolderHandle& handle, ClosingDescriptors& closing);
     void removeIdleLocked(FolderHandle& handle);
-    void evictLocked();
+    void evictLocked(ClosingDescriptors& closing);
     void forget(FolderHandle& handle);
 
-    std::mutex mutex_;
+    // Held briefly (no system call runs under it but a reopen's), by every
+    // reader for every folder: it spins before it sleeps.
+    SpinningMutex mutex_;
     size_t budget_;
     size_t open_ = 0;
     std::list<FolderHandle*> idle_;  // open, unused, least recently used first
