@@ -29,5 +29,10 @@ timed_runs() {  # label command...
         times+=("$seconds")
         [ "$kb" -gt "$peak" ] && peak="$kb"
     done
-    echo "$(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}') $peak"
+    echo "$(median "${times[@]}") $peak"
+}
+
+# The median of the numbers given (the lower middle one of an even count).
+median() {  # number...
+    printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
 }

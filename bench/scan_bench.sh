@@ -2,7 +2,8 @@
 # Times `quarrion scan` beside find, du, ncdu and gdu on generated trees of about
 # 100,000 and 1,000,000 entries (warm cache, median of RUNS runs), and prints
 # entries per second, peak memory, the ratio to find and the database's
-# bytes per entry.
+# bytes per entry. Pinned to two cores, du and quarrion run in turn, and the
+# median of the pairs' ratios is printed under the table.
 #
 #   bench/scan_bench.sh [BUILD_DIR] [RUNS]
 #
@@ -65,6 +66,30 @@ table() {  # entries base-label line...
     done
 }
 
+# du and quarrion pinned to two cores, one run of each in turn, so that both
+# are timed in the same minutes: on a shared machine the speed of memory
+# drifts from minute to minute, and it moves the scan (sorting, copying) far
+# more than du. Sets pinnedLines (two table lines) and pinnedRatio (the
+# median of the pairs' ratios).
+pinned_pairs() {  # tree
+    local tree="$1" duTimes=() scanTimes=() ratios=() duPeak=0 scanPeak=0 line seconds kb scanSeconds scanKb
+    for ((pair = 0; pair < runs; pair++)); do
+        line="$(runs=1 timed_runs "taskset 0,1 du" taskset -c 0,1 du -s "$tree")"
+        read -r seconds kb <<<"$line"
+        line="$(runs=1 timed_runs "taskset 0,1 quarrion" taskset -c 0,1 "$quarrion" scan "$tree" --no-owners \
+            --db "$work/scan.db")"
+        read -r scanSeconds scanKb <<<"$line"
+        duTimes+=("$seconds")
+        scanTimes+=("$scanSeconds")
+        ratios+=("$(awk -v q="$scanSeconds" -v d="$seconds" 'BEGIN { printf "%.3f", q / d }')")
+        [ "$kb" -gt "$duPeak" ] && duPeak="$kb"
+        [ "$scanKb" -gt "$scanPeak" ] && scanPeak="$scanKb"
+    done
+    pinnedLines=("taskset 0,1 du $(median "${duTimes[@]}") $duPeak"
+                 "taskset 0,1 quarrion $(median "${scanTimes[@]}") $scanPeak")
+    pinnedRatio="$(median "${ratios[@]}")"
+}
+
 report() {  # name
     local tree="$work/$1"
     local entries
@@ -80,13 +105,14 @@ report() {  # name
     dbBytes="$(stat -c %s "$work/scan.db")"
     lines+=("$(measure "quarrion --owners" "$quarrion" scan "$tree" --owners --db "$work/scan.db")")
     lines+=("$(measure "quarrion 2 readers" env QUARRION_SCAN_THREADS=2 "$quarrion" scan "$tree" --no-owners --db "$work/scan.db")")
-    lines+=("$(measure "taskset 0,1 du" taskset -c 0,1 du -s "$tree")")
-    lines+=("$(measure "taskset 0,1 quarrion" taskset -c 0,1 "$quarrion" scan "$tree" --no-owners --db "$work/scan.db")")
+    pinned_pairs "$tree"
+    lines+=("${pinnedLines[@]}")
     echo
     echo "### $1: $entries entries, median of $runs warm runs"
     echo
     table "$entries" find "${lines[@]}"
     echo
+    echo "pinned to cores 0 and 1, $runs alternating runs of each: quarrion / du, median of the pairs: $pinnedRatio"
     echo "database: $dbBytes bytes, $((dbBytes / entries)) bytes per entry"
     if [ "$cold" = 1 ] && [ "$1" = tree-1m ] && command -v gdu >/dev/null; then
         dropCaches=1
