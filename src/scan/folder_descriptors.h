@@ -107,8 +107,9 @@ private:
     void evictLocked(ClosingDescriptors& closing);
     void forget(FolderHandle& handle);
 
-    // Held briefly (no system call runs under it but a reopen's), by every
-    // reader for every folder: it spins before it sleeps.
+    // Held briefly by every reader for every folder (no system call runs
+    // under it but a reopen's and the retry when out of descriptors): it
+    // spins before it sleeps.
     SpinningMutex mutex_;
     size_t budget_;
     size_t open_ = 0;
