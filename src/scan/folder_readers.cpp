@@ -12,7 +12,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <system_error>
+#include <utility>
 
 namespace quarrion {
 namespace {
@@ -154,7 +156,7 @@ FolderState FolderReaders::open(FolderJob& job) {
     if (job.state == FolderState::Queued) {
         job.state = FolderState::Taken;
         lock.unlock();
-        read(job, walkPseudo_, walkStream_);
+        read(job, walkTools_);
         lock.lock();
     }
     const auto opened = [&] { return job.state != FolderState::Queued && job.state != FolderState::Taken; };
@@ -212,8 +214,7 @@ const ListingChunk* FolderReaders::nextChunk(FolderJob& job, FolderState& state)
 }
 
 void FolderReaders::readerLoop() {
-    PseudoFileSystems pseudo;
-    DirectoryStream stream;
+    ReadingTools tools;
     std::unique_lock lock(mutex_);
     for (;;) {
         ++idleCount_;
@@ -229,7 +230,7 @@ void FolderReaders::readerLoop() {
             job->state = FolderState::Taken;
             lock.unlock();
             passed.clear();
-            read(*job, pseudo, stream);
+            read(*job, tools);
         } else {
             lock.unlock();
             passed.clear();
@@ -253,7 +254,9 @@ void FolderReaders::finish(FolderJob& job, FolderState state, int error, FolderF
 
 // Reads a job taken by this thread: opens the folder, checks what it is, and
 // publishes its entries chunk by chunk.
-void FolderReaders::read(FolderJob& job, PseudoFileSystems& pseudo, DirectoryStream& stream) {
+void FolderReaders::read(FolderJob& job, ReadingTools& tools) {
+    PseudoFileSystems& pseudo = tools.pseudo;
+    DirectoryStream& stream = tools.stream;
     const bool top = !job.parentHandle;
     if (job.known && job.knownStatus.device != job.parentDevice &&
         ((rules_.oneFileSystem && !top && job.knownStatus.device != job.topDevice) ||
@@ -307,7 +310,8 @@ void FolderReaders::read(FolderJob& job, PseudoFileSystems& pseudo, DirectoryStr
 
     if (hooks_.afterOpen) hooks_.afterOpen(job.name);
     stream.borrow(fd);
-    ListingChunk chunk;
+    ListingChunk& gathering = tools.gathering;
+    gathering.clear();  // nothing left over from a read that an exception ended
     DirectoryEntry listed;
     std::uint32_t subfolders = 0;
     bool keepGoing = true;
@@ -318,11 +322,11 @@ void FolderReaders::read(FolderJob& job, PseudoFileSystems& pseudo, DirectoryStr
         ListedEntry entry;
         entry.statError = statEntry(fd, listed.name, entry.status);
         if (entry.statError == ENOENT) continue;  // gone since it was listed
-        entry.nameOffset = static_cast<std::uint32_t>(chunk.names.size());
+        entry.nameOffset = static_cast<std::uint32_t>(gathering.names.size());
         entry.nameLength = static_cast<std::uint32_t>(listed.nameView.size());
         entry.type = listed.type;
-        chunk.names.append(listed.nameView);
-        chunk.names.push_back('\0');
+        gathering.names.append(listed.nameView);
+        gathering.names.push_back('\0');
         const bool isDirectory = entry.statError == 0 ? entry.status.isDirectory : listed.type == DT_DIR;
         if (isDirectory) {
             auto child = std::make_shared<FolderJob>();
@@ -338,35 +342,46 @@ void FolderReaders::read(FolderJob& job, PseudoFileSystems& pseudo, DirectoryStr
             if (keepPaths) child->path = childPath(job.path, listed.nameView);
             child->pool = &pool_;
             child->claimHeld = true;
-            entry.job = static_cast<std::uint32_t>(chunk.jobs.size());
-            chunk.jobs.push_back(std::move(child));
+            entry.job = static_cast<std::uint32_t>(gathering.jobs.size());
+            gathering.jobs.push_back(std::move(child));
         }
-        chunk.entries.push_back(entry);
-        if (chunk.entries.size() >= kChunkEntries) {
-            keepGoing = publish(job, std::move(chunk), false, FolderState::Listing, 0);
-            chunk = ListingChunk();
-        }
+        gathering.entries.push_back(entry);
+        if (gathering.entries.size() >= kChunkEntries) keepGoing = publish(job, tools, false, FolderState::Listing, 0);
     }
     const int err = stream.error();
     stream.close();
     // Published first, so the descriptor stays open for the subfolders.
     if (err == 0)
-        publish(job, std::move(chunk), true, FolderState::Listed, 0);
+        publish(job, tools, true, FolderState::Listed, 0);
     else if (vanished(err))
-        publish(job, std::move(chunk), true, FolderState::Vanished, err);
+        publish(job, tools, true, FolderState::Vanished, err);
     else
-        publish(job, std::move(chunk), true, FolderState::Failed, err);
+        publish(job, tools, true, FolderState::Failed, err);
     pool_.endUse(handle);
 }
 
-bool FolderReaders::publish(FolderJob& job, ListingChunk&& chunk, bool last, FolderState endState, int error) {
+ListingChunk FolderReaders::takeGathered(ListingChunk& gathering) {
+    // A full chunk is handed over whole (its arrays are about its size); a
+    // smaller one is copied, so that the gathering arrays keep their room.
+    if (gathering.entries.size() >= kChunkEntries) return std::exchange(gathering, ListingChunk());
+    ListingChunk chunk;
+    chunk.names = gathering.names;
+    chunk.entries = gathering.entries;
+    chunk.jobs.reserve(gathering.jobs.size());
+    std::move(gathering.jobs.begin(), gathering.jobs.end(), std::back_inserter(chunk.jobs));
+    gathering.clear();
+    return chunk;
+}
+
+bool FolderReaders::publish(FolderJob& job, ReadingTools& tools, bool last, FolderState endState, int error) {
+    ListingChunk chunk = takeGathered(tools.gathering);
     // The subfolders keep the folder's descriptor open from before anyone
     // can take them.
     if (!chunk.jobs.empty()) pool_.addPendingChildren(*job.handle, static_cast<int>(chunk.jobs.size()));
     // The queue's entries are made, and the sleepers woken, outside the lock:
     // the walk and the other readers wait for it.
-    std::vector<Waiting> newJobs;
-    newJobs.reserve(chunk.jobs.size());
+    std::vector<Waiting>& newJobs = tools.newJobs;
+    newJobs.clear();
     for (const auto& child : chunk.jobs) newJobs.push_back({child->place, child});
     size_t readersToWake = 0;
     std::unique_lock lock(mutex_);

@@ -38,7 +38,7 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
+#include <list>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -72,6 +72,11 @@ struct ListingChunk {
     std::vector<std::shared_ptr<FolderJob>> jobs;
     std::string_view name(const ListedEntry& entry) const { return {names.data() + entry.nameOffset, entry.nameLength}; }
     const char* nameText(const ListedEntry& entry) const { return names.data() + entry.nameOffset; }
+    void clear() {  // keeps the arrays' room
+        names.clear();
+        entries.clear();
+        jobs.clear();
+    }
 };
 
 // How far the reading of a folder got.
@@ -116,7 +121,10 @@ struct FolderJob {
     FolderState state = FolderState::Queued;
     FolderFailure failure = FolderFailure::None;
     int error = 0;  // errno behind Unlistable, Failed and Vanished
-    std::deque<ListingChunk> chunks;  // published, not yet released by the walk
+    // Published, not yet released by the walk. A list: the chunk handed out
+    // stays where it is while more are added, and a job costs nothing here
+    // until its first chunk.
+    std::list<ListingChunk> chunks;
     bool handedOut = false;           // the front chunk is being read by the walk
     bool claimHeld = false;           // counts in parentHandle's pending children
 
@@ -197,14 +205,6 @@ private:
     // The walk waited for its readers (the lock is not held).
     void noteWalkWaited(std::int64_t waitedNs);
     void readerLoop();
-    void read(FolderJob& job, PseudoFileSystems& pseudo, DirectoryStream& stream);
-    void finish(FolderJob& job, FolderState state, int error = 0, FolderFailure failure = FolderFailure::None);
-    bool publish(FolderJob& job, ListingChunk&& chunk, bool last, FolderState endState, int error);
-
-    DescriptorPool pool_;
-    ReaderHooks hooks_;
-    const ReadingRules rules_;
-    bool mayTakeJobsLocked() const { return readAhead_ && !waiting_.empty() && buffered_ < kMaxBufferedEntries; }
 
     // A job waiting for a reader, with a copy of its place (the job may go
     // before it is taken).
@@ -215,6 +215,29 @@ private:
     struct LaterInWalk {
         bool operator()(const Waiting& a, const Waiting& b) const { return a.place > b.place; }
     };
+
+    // What a thread that reads folders keeps from one folder to the next.
+    // A listing's entries are gathered in arrays kept here and published in
+    // a chunk of their own size: most folders are small, and growing each
+    // chunk's arrays entry by entry took several allocations per folder.
+    struct ReadingTools {
+        PseudoFileSystems pseudo;
+        DirectoryStream stream;
+        ListingChunk gathering;
+        std::vector<Waiting> newJobs;  // the gathered subfolders' queue entries
+    };
+    void read(FolderJob& job, ReadingTools& tools);
+    void finish(FolderJob& job, FolderState state, int error = 0, FolderFailure failure = FolderFailure::None);
+    // Publishes the gathered entries as the job's next chunk (the last one
+    // when last); false when the readers are stopping.
+    bool publish(FolderJob& job, ReadingTools& tools, bool last, FolderState endState, int error);
+    // The gathered entries as a chunk; gathering is left empty.
+    static ListingChunk takeGathered(ListingChunk& gathering);
+
+    DescriptorPool pool_;
+    ReaderHooks hooks_;
+    const ReadingRules rules_;
+    bool mayTakeJobsLocked() const { return readAhead_ && !waiting_.empty() && buffered_ < kMaxBufferedEntries; }
 
     SpinningMutex mutex_;
     std::condition_variable_any idleReaders_;    // jobs to take, room in the buffer, the end
@@ -230,8 +253,7 @@ private:
     bool stopping_ = false;
     bool readAhead_ = true;
     // The walk's own reading (a job it took itself) uses these.
-    PseudoFileSystems walkPseudo_;
-    DirectoryStream walkStream_;
+    ReadingTools walkTools_;
     // Touched by the walk's thread only.
     std::vector<std::thread> threads_;
     size_t mostReaders_ = 0;
