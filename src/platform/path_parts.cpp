@@ -23,10 +23,13 @@ std::string_view PathView::folder() const {
 }
 
 std::string_view PathView::fileExtension() const {
-    const auto dot = path_.rfind('.');
+    // Looked for in the name only: a long path without a dot in its name is
+    // not read to its start.
     const auto slash = path_.rfind('/');
-    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return kNoExtension;
-    return path_.substr(dot + 1);
+    const std::string_view name = slash == std::string_view::npos ? path_ : path_.substr(slash + 1);
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos) return kNoExtension;
+    return name.substr(dot + 1);
 }
 
 std::string_view PathView::parentFolder() const {
