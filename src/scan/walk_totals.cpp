@@ -8,6 +8,7 @@ void WalkTotals::beginWalk(const std::string& folderKey, bool careful) {
     careful_ = careful;
     writing_ = true;
     open_.clear();
+    depth_ = 0;
     restoreAbove_.clear();
     if (!stored_.available()) return;
     for (const std::string& above : foldersAbove(folderKey)) {
@@ -18,25 +19,28 @@ void WalkTotals::beginWalk(const std::string& folderKey, bool careful) {
 }
 
 void WalkTotals::enterFolder(const std::string& folderKey) {
-    open_.emplace_back();
+    if (depth_ == open_.size())
+        open_.emplace_back();
+    else
+        open_[depth_].clear();
+    ++depth_;
     if (careful_ && writing_) stored_.remove(folderKey);
 }
 
 void WalkTotals::addFile(std::string_view extension, std::string_view owner, std::int64_t size,
                          std::int64_t allocatedSize) {
-    if (!careful_ && !open_.empty()) open_.back().addFile(extension, owner, size, allocatedSize);
+    if (!careful_ && depth_ > 0) open_[depth_ - 1].addFile(extension, owner, size, allocatedSize);
 }
 
 void WalkTotals::leaveFolder(const std::string& folderKey) {
-    if (open_.empty()) return;
-    FolderTotals totals = std::move(open_.back());
-    open_.pop_back();
+    if (depth_ == 0) return;
+    const FolderTotals& totals = open_[--depth_];
     if (!stored_.available() || !writing_) return;
     if (careful_) {
         stored_.store(folderKey, stored_.combined(folderKey));
         return;
     }
-    if (!open_.empty()) open_.back().merge(totals);
+    if (depth_ > 0) open_[depth_ - 1].merge(totals);
     // A fresh walk's folders have nothing stored, and most are small.
     if (totals.fileCount() >= kMinFilesForStoredTotals) stored_.store(folderKey, totals, /*replacing=*/false);
 }

@@ -43,7 +43,10 @@ private:
     StoredTotals stored_;
     bool careful_ = false;
     bool writing_ = true;
+    // The open folders' totals, the deepest at depth_ - 1; those further
+    // on are kept for their room and cleared when a folder takes them.
     std::vector<FolderTotals> open_;
+    size_t depth_ = 0;
     std::vector<std::string> restoreAbove_;  // nearest first
 };
 

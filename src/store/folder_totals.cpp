@@ -24,38 +24,61 @@ std::string asciiLower(std::string_view text) {
     return lower;
 }
 
-void FolderTotals::addTo(Map& map, std::string_view value, const Sums& sums) {
-    auto it = map.find(value);
-    if (it == map.end()) it = map.emplace(std::string(value), Sums{}).first;
-    it->second.size += sums.size;
-    it->second.allocated += sums.allocated;
-    it->second.count += sums.count;
+void FolderTotals::SumsByValue::add(std::string_view value, const Sums& sums) {
+    if (index_.empty()) {
+        for (auto& [met, total] : entries_)
+            if (met == value) {
+                total.add(sums);
+                return;
+            }
+        entries_.emplace_back(std::string(value), sums);
+        if (entries_.size() > kSearchedInTurn)
+            for (size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].first, i);
+        return;
+    }
+    if (const auto it = index_.find(value); it != index_.end()) {
+        entries_[it->second].second.add(sums);
+        return;
+    }
+    index_.emplace(std::string(value), entries_.size());
+    entries_.emplace_back(std::string(value), sums);
+}
+
+void FolderTotals::SumsByValue::clear() {
+    entries_.clear();
+    index_.clear();
 }
 
 void FolderTotals::addFile(std::string_view extension, std::string_view owner, std::int64_t size,
                            std::int64_t allocatedSize) {
     const Sums file{size, allocatedSize, 1};
-    addTo(byExtension_, extension, file);
-    addTo(byOwner_, owner, file);
+    byExtension_.add(extension, file);
+    byOwner_.add(owner, file);
     ++files_;
 }
 
 void FolderTotals::add(TotalsGroup group, const GroupTotal& total) {
-    addTo(group == TotalsGroup::Extension ? byExtension_ : byOwner_, total.group,
-          {total.totalSize, total.totalAllocatedSize, total.fileCount});
+    (group == TotalsGroup::Extension ? byExtension_ : byOwner_)
+        .add(total.group, {total.totalSize, total.totalAllocatedSize, total.fileCount});
     // Both groupings hold every file once: count the files by one of them.
     if (group == TotalsGroup::Extension) files_ += total.fileCount;
 }
 
 void FolderTotals::merge(const FolderTotals& other) {
-    for (const auto& [value, sums] : other.byExtension_) addTo(byExtension_, value, sums);
-    for (const auto& [value, sums] : other.byOwner_) addTo(byOwner_, value, sums);
+    for (const auto& [value, sums] : other.byExtension_.entries()) byExtension_.add(value, sums);
+    for (const auto& [value, sums] : other.byOwner_.entries()) byOwner_.add(value, sums);
     files_ += other.files_;
+}
+
+void FolderTotals::clear() {
+    byExtension_.clear();
+    byOwner_.clear();
+    files_ = 0;
 }
 
 std::vector<GroupTotal> FolderTotals::folded(TotalsGroup group) const {
     std::map<std::string, GroupTotal> byKey;
-    for (const auto& [value, sums] : group == TotalsGroup::Extension ? byExtension_ : byOwner_) {
+    for (const auto& [value, sums] : (group == TotalsGroup::Extension ? byExtension_ : byOwner_).entries()) {
         if (sums.count == 0) continue;
         std::string key = asciiLower(value);
         GroupTotal& total = byKey[key];

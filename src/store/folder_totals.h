@@ -53,18 +53,38 @@ public:
     std::int64_t fileCount() const { return files_; }
     // One element per group without regard to case, with one spelling met.
     std::vector<GroupTotal> folded(TotalsGroup group) const;
+    // Back to no files, keeping the room taken so far: a walk reuses one
+    // per level of folders.
+    void clear();
 
 private:
     struct Sums {
         std::int64_t size = 0, allocated = 0, count = 0;
+        void add(const Sums& other) {
+            size += other.size;
+            allocated += other.allocated;
+            count += other.count;
+        }
     };
-    struct TextHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    // Sums by value, in the order the values were met. Most folders' files
+    // have a few extensions and one owner: the values are searched in turn,
+    // and only a set of many gets a hash index.
+    class SumsByValue {
+    public:
+        void add(std::string_view value, const Sums& sums);
+        void clear();
+        const std::vector<std::pair<std::string, Sums>>& entries() const { return entries_; }
+
+    private:
+        static constexpr size_t kSearchedInTurn = 16;
+        struct TextHash {
+            using is_transparent = void;
+            size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+        };
+        std::vector<std::pair<std::string, Sums>> entries_;
+        std::unordered_map<std::string, size_t, TextHash, std::equal_to<>> index_;  // once there are many
     };
-    using Map = std::unordered_map<std::string, Sums, TextHash, std::equal_to<>>;
-    static void addTo(Map& map, std::string_view value, const Sums& sums);
-    Map byExtension_, byOwner_;
+    SumsByValue byExtension_, byOwner_;
     std::int64_t files_ = 0;
 };
 
