@@ -94,6 +94,19 @@ TEST_P(FolderTotalsWalk, AWalkStoresTheTotalsOfBigFoldersOnlyAndTheyEqualTheRows
     expectEqual("after a walk");
 }
 
+TEST_P(FolderTotalsWalk, AFolderOfManyExtensionsAndCaseVariantsGetsTotalsEqualToTheRows) {
+    // Far more values than a folder's totals search in turn: they are
+    // found by their index from then on, also when merged into top/.
+    for (int i = 0; i < kBigFiles; ++i) {
+        const int kind = i % 45;
+        makeFile(top() + "many/m" + std::to_string(i) + (kind % 3 == 0 ? ".E" : ".e") + std::to_string(kind / 3 * 7 + kind % 3),
+                 i % 89);
+    }
+    scan(tree / "top");
+    EXPECT_TRUE(stored(top() + "many/"));
+    expectEqual("after a walk of many extensions");
+}
+
 TEST_P(FolderTotalsWalk, DuringAWalkTheTotalsOfEveryFolderEqualTheRowsWalkedSoFar) {
     // At each pulse the walk's thread waits: its own connection sees what it
     // has written so far, another one what it has committed.
