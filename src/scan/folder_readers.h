@@ -38,9 +38,9 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <list>
 #include <functional>
 #include <limits>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <queue>
