@@ -48,6 +48,20 @@ std::int64_t waitTimed(std::condition_variable_any& wake, std::unique_lock<Spinn
     return wallTimeNs() - start;
 }
 
+// The gathered entries as a chunk; gathering is left empty.
+ListingChunk takeGathered(ListingChunk& gathering) {
+    // A full chunk is handed over whole (its arrays are about its size); a
+    // smaller one is copied, so that the gathering arrays keep their room.
+    if (gathering.entries.size() >= FolderReaders::kChunkEntries) return std::exchange(gathering, ListingChunk());
+    ListingChunk chunk;
+    chunk.names = gathering.names;
+    chunk.entries = gathering.entries;
+    chunk.jobs.reserve(gathering.jobs.size());
+    std::move(gathering.jobs.begin(), gathering.jobs.end(), std::back_inserter(chunk.jobs));
+    gathering.clear();
+    return chunk;
+}
+
 }  // namespace
 
 FolderJob::~FolderJob() {
@@ -358,19 +372,6 @@ void FolderReaders::read(FolderJob& job, ReadingTools& tools) {
     else
         publish(job, tools, true, FolderState::Failed, err);
     pool_.endUse(handle);
-}
-
-ListingChunk FolderReaders::takeGathered(ListingChunk& gathering) {
-    // A full chunk is handed over whole (its arrays are about its size); a
-    // smaller one is copied, so that the gathering arrays keep their room.
-    if (gathering.entries.size() >= kChunkEntries) return std::exchange(gathering, ListingChunk());
-    ListingChunk chunk;
-    chunk.names = gathering.names;
-    chunk.entries = gathering.entries;
-    chunk.jobs.reserve(gathering.jobs.size());
-    std::move(gathering.jobs.begin(), gathering.jobs.end(), std::back_inserter(chunk.jobs));
-    gathering.clear();
-    return chunk;
 }
 
 bool FolderReaders::publish(FolderJob& job, ReadingTools& tools, bool last, FolderState endState, int error) {

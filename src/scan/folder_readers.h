@@ -231,8 +231,6 @@ private:
     // Publishes the gathered entries as the job's next chunk (the last one
     // when last); false when the readers are stopping.
     bool publish(FolderJob& job, ReadingTools& tools, bool last, FolderState endState, int error);
-    // The gathered entries as a chunk; gathering is left empty.
-    static ListingChunk takeGathered(ListingChunk& gathering);
 
     DescriptorPool pool_;
     ReaderHooks hooks_;
