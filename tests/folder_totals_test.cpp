@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <tuple>
@@ -313,6 +314,23 @@ TEST(FolderTotalsLoad, StoredTotalsTravelWithTheFileAndReplaceTheCurrentOnes) {
     EXPECT_EQ(totals[0].groupKey, "host\\ann");
     EXPECT_EQ(totals[0].fileCount, kBigFiles);
     expectStoredTotalsEqualTheRows(current.database.db(), "/s/in/", "after a load");
+}
+
+TEST(FolderTotalsInMemory, SumsBeyondTheLargestSizeStayAtItWhetherAddedFoldedOrMerged) {
+    constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
+    FolderTotals below;
+    below.addFile("img", "ann", kLargest, kLargest);
+    below.addFile("IMG", "ann", kLargest, 4096);
+    FolderTotals folder;
+    folder.addFile("img", "ann", std::int64_t{1} << 62, 512);
+    folder.merge(below);
+    for (TotalsGroup group : {TotalsGroup::Extension, TotalsGroup::Owner}) {
+        const std::vector<GroupTotal> totals = folder.folded(group);
+        ASSERT_EQ(totals.size(), 1u);
+        EXPECT_EQ(totals[0].totalSize, kLargest);
+        EXPECT_EQ(totals[0].totalAllocatedSize, kLargest);
+        EXPECT_EQ(totals[0].fileCount, 3);
+    }
 }
 
 TEST(FoldersAbove, RunFromTheNearestFolderToTheRoot) {

@@ -370,6 +370,8 @@ TEST_F(NcduExchange, AMalformedFileIsRefusedWithItsLineAndColumnAndNothingIsWrit
          "line 3, column 21: expected asize as a whole number"},
         {"a size beyond 64 bits", head + "{\"name\":\"a\",\"asize\":99999999999999999999}]]",
          "line 3, column 21: a number too large for asize"},
+        {"a negative size", head + "{\"name\":\"a\",\"asize\":-2}]]",
+         "line 3, column 21: expected asize as a whole number"},
         {"a fractional size", head + "{\"name\":\"a\",\"dsize\":1.5}]]",
          "line 3, column 21: expected dsize as a whole number, found a fraction"},
         {"text after the end", head + "{\"name\":\"a\"}]]\nx", "line 4, column 1: expected the end of the file"},
@@ -391,6 +393,29 @@ TEST_F(NcduExchange, AMalformedFileIsRefusedWithItsLineAndColumnAndNothingIsWrit
         EXPECT_EQ(test::readFile(target), "the earlier file");
         EXPECT_EQ(test::folderEntries(out.path()), (std::vector<std::string>{"import.db"})) << "no temporary left";
     }
+}
+
+TEST_F(NcduExchange, SizesThatAddUpBeyondTheLargestRecordableOneStayAtItAndAreSaidOnce) {
+    const std::string json = tree / "huge.json";
+    test::writeFile(json,
+                    "[1,2,{},\n[{\"name\":\"/data\"},\n[{\"name\":\"d\"},\n"
+                    "{\"name\":\"a\",\"asize\":9223372036854775807,\"dsize\":9223372036854775807},\n"
+                    "{\"name\":\"b\",\"asize\":9223372036854775807,\"dsize\":4096}],\n"
+                    "{\"name\":\"c\",\"asize\":1,\"dsize\":512}]]\n");
+    const std::string imported = out / "import.db";
+    const auto result = quarrion({"import-ncdu", json, "--db", imported});
+    ASSERT_EQ(result.status, kExitOk) << result.err;
+    EXPECT_EQ(result.err,
+              "quarrion: The sizes in /data/d/ reach the largest size that can be recorded "
+              "(9,223,372,036,854,775,807 bytes); a larger sum is recorded as that size.\n");
+    EXPECT_EQ(detailRows(imported, "fullPath, size, allocatedSize"),
+              (std::vector<std::string>{
+                  "data/d/a|9223372036854775807|9223372036854775807|",
+                  "data/d/b|9223372036854775807|4096|",
+                  "data/d/|9223372036854775807|9223372036854775807|",
+                  "data/c|1|512|",
+                  "data/|9223372036854775807|9223372036854775807|",
+              }));
 }
 
 TEST_F(NcduExchange, WhatTheFormatSaysBeyondASimpleScanBecomesWhatAScanWouldRecord) {

@@ -1,5 +1,6 @@
 // The folder walk: what a scan records, measured against the test's own walk
 // of the same tree; skipping, cancelling, forgetting; hostile trees.
+#include "display/view_queries.h"
 #include "platform/processors.h"
 #include "scan/folder_readers.h"
 #include "scan/folder_walker.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <optional>
@@ -262,6 +264,46 @@ TEST_F(ScanWalk, ASparseFiveGigabyteFileHasItsApparentSize) {
     scan(tree.path());
     EXPECT_EQ(rows()[tree / "sparse.img"].size, 5368709120LL);
     EXPECT_EQ(rows()[tree.path()].size, 5368709120LL);
+}
+
+TEST_F(ScanWalk, SizesBeyondTheLargestRecordableOneStayAtItInEveryFolderAboveAndAreSaidOnce) {
+    // Sparse files of 2^63-1, 2^63-1 and 2^62 bytes (tmpfs takes them; most
+    // disk file systems refuse sizes this large).
+    constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
+    test::makeDir(tree / "huge");
+    if (!test::enterPrivateMountNamespace() || mount("tmpfs", (tree / "huge").c_str(), "tmpfs", 0, "size=4m") != 0)
+        GTEST_SKIP() << "cannot mount here";
+    for (const auto& [name, size] : {std::pair{"a.img", kLargest}, {"b.img", kLargest}, {"c.img", std::int64_t{1} << 62}}) {
+        const std::string path = tree / (std::string("huge/") + name);
+        test::writeFile(path, "");
+        ASSERT_EQ(truncate(path.c_str(), size), 0) << name;
+    }
+    makeFile(tree / "small.txt", 5);
+    struct Walk {
+        const char* what;
+        std::function<void()> before;
+    };
+    const Walk walks[] = {
+        {"a fresh walk", [] {}},
+        {"a careful walk over kept rows", [&] { recorder.resetScanCompleteTime(tree.path()); }},
+    };
+    for (const Walk& walk : walks) {
+        SCOPED_TRACE(walk.what);
+        walk.before();
+        messages.messages.clear();
+        scan(tree.path());
+        auto recorded = rows();
+        EXPECT_EQ(recorded[tree / "huge/"].size, kLargest);
+        EXPECT_EQ(recorded[tree.path()].size, kLargest);
+        ASSERT_EQ(messages.messages.size(), 1u) << "said once for the scan";
+        EXPECT_NE(messages.messages[0].find("reach the largest size that can be recorded"), std::string::npos)
+            << messages.messages[0];
+        std::map<std::string, std::int64_t> byExtension;
+        for (const GroupTotal& total : readGroupTotalsOfRows(database.db(), tree.path(), TotalsGroup::Extension))
+            byExtension[total.groupKey] = total.totalSize;
+        EXPECT_EQ(byExtension, (std::map<std::string, std::int64_t>{{"img", kLargest}, {"txt", 5}}));
+    }
+    umount2((tree / "huge").c_str(), MNT_DETACH);
 }
 
 TEST_F(ScanWalk, NamesAreRecordedByteForByte) {

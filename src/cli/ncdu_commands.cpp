@@ -84,6 +84,8 @@ int runImportNcduCommand(const std::vector<std::string>& args, const ProgramFold
     int status = kExitOk;
     try {
         importNcduToFile(fd, templatePath, target, messages);
+        // What an import that succeeded has to say (sizes held at the limit).
+        if (!messages.first.empty()) showMessage(standardErrorMessages(), messages.first);
     } catch (const NcduFormatError& e) {
         status = failWithMessage("cannot import " + input + ": " + e.what());
     } catch (const std::exception& e) {

@@ -64,7 +64,7 @@ std::vector<GroupTotal> readGroupTotalsOfRows(Database& db, const std::string& f
     const std::string column = group == TotalsGroup::Extension ? "extension" : "owner";
     const std::string upper = prefixUpperBound(folderKey);
     std::string sql =
-        "SELECT " + column + ", SUM(size), SUM(allocatedSize), COUNT(*) FROM details WHERE parentFolder >= ?1";
+        "SELECT " + column + ", sizesum(size), sizesum(allocatedSize), COUNT(*) FROM details WHERE parentFolder >= ?1";
     if (!upper.empty()) sql += " AND parentFolder < ?2";
     sql += " AND isFolder = 0 GROUP BY " + column + " COLLATE NOCASE";
     Statement s = db.prepare(sql);
@@ -89,7 +89,7 @@ std::vector<ChartItem> readChartItems(Database& db, const std::string& folderKey
     {
         // The folder rows among the children are passed over by their idx
         // (from the index of subfolders) before their table rows are read.
-        Statement files = db.prepare("SELECT SUM(" + column +
+        Statement files = db.prepare("SELECT sizesum(" + column +
                                      ") FROM details WHERE parentFolder = ?1 AND isFolder = 0 AND idx NOT IN "
                                      "(SELECT idx FROM details WHERE parentFolder = ?1 AND isFolder = 1)");
         files.bindView(1, folderKey);

@@ -151,7 +151,7 @@ public:
                            ", scanCompleteTime IS NULL, drive || fullPath FROM details"
                            " WHERE parentFolder = ? AND idx > ? ORDER BY idx LIMIT " +
                            std::to_string(kPageRows))),
-          sumAllocated_(db.prepare("SELECT total(" + allocated + ") FROM details WHERE parentFolder = ?")) {}
+          sumAllocated_(db.prepare("SELECT coalesce(sizesum(" + allocated + "), 0) FROM details WHERE parentFolder = ?")) {}
 
     void write(const TopFolder& top) {
         beginFolder(top.key, topName(top.key), top.hasRow ? top.allocated : std::nullopt, !top.complete);
@@ -219,7 +219,7 @@ private:
             sumAllocated_.reset();
             sumAllocated_.bind(1, key);
             sumAllocated_.step();
-            own = std::max<std::int64_t>(0, *allocated - static_cast<std::int64_t>(valueReal(sumAllocated_.column(0))));
+            own = std::max<std::int64_t>(0, *allocated - sumAllocated_.columnInt(0));
         }
         json_.raw("[");
         writeInfo(json_, {name, std::nullopt, own, incomplete});

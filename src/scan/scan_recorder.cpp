@@ -42,6 +42,7 @@ ScanRecorder::ScanRecorder(ScanDatabase& database, Settings& settings, UserMessa
 void ScanRecorder::beginScan() {
     counters.start();
     lookUpOwners = settings_.getOwnerInfo;
+    sizeLimitSaid_ = false;
 }
 
 void ScanRecorder::updateDetail(const std::string& path, const std::string& description, std::int64_t size,
@@ -196,6 +197,14 @@ bool ScanRecorder::noteStorageFailure(const DatabaseError& error) {
         showError(messages_, std::to_string(error.number()) + " " + error.what() + " - the scan stopped");
     }
     return true;
+}
+
+void ScanRecorder::noteSizeAtLimit(std::string_view folderKey) {
+    if (sizeLimitSaid_) return;
+    sizeLimitSaid_ = true;
+    showMessage(messages_, "The sizes in " + std::string(folderKey) +
+                               " reach the largest size that can be recorded (9,223,372,036,854,775,807 bytes); "
+                               "a larger sum is recorded as that size.");
 }
 
 void ScanRecorder::resetScanCompleteTime(const std::string& key) { database_.forgetFolder(key); }

@@ -105,6 +105,10 @@ public:
     bool noteStorageFailure(const DatabaseError& error);
     void clearStorageFailure() { storageFailed_ = false; }
 
+    // The sizes below folderKey reached the largest size a row holds (a
+    // larger sum is held there, see platform/size_sum.h): said once per scan.
+    void noteSizeAtLimit(std::string_view folderKey);
+
     // What failed during a scan without stopping it (a row that could not be
     // stored, a folder whose visit failed) is told once, when the scan ends,
     // not once per failure. noteFailure counts one, keeping the text of the
@@ -134,6 +138,7 @@ private:
     std::string_view lastExtension_;
     std::int64_t rowsStored_ = 0;
     bool storageFailed_ = false;
+    bool sizeLimitSaid_ = false;
     std::mutex failuresMutex_;
     std::int64_t failures_ = 0;
     std::string firstFailure_;

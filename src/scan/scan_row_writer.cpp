@@ -2,6 +2,7 @@
 
 #include "platform/local_time.h"
 #include "platform/path_parts.h"
+#include "platform/size_sum.h"
 #include "scan/owner_lookup.h"
 #include "settings/error_log.h"
 
@@ -145,8 +146,8 @@ void ScanRowWriter::recordFile(std::string_view path, const FileFacts* facts) {
         }
     }
     if (open_.empty()) return;
-    open_.back().size += size;
-    open_.back().allocatedSize += allocated;
+    open_.back().size = addSizes(open_.back().size, size);
+    open_.back().allocatedSize = addSizes(open_.back().allocatedSize, allocated);
     totals_.addFile(recorder_.lastExtension(), owner, size, allocated);
 }
 
@@ -161,7 +162,8 @@ void ScanRowWriter::recordFolder(const std::string& folderKey, const FolderAttri
             sums = recorder_.database().sumChildSizes(folderKey);
         else if (entered && !open_.empty())
             sums = open_.back();
-        const std::int64_t allocated = attributes.allocatedSize + sums.allocatedSize;
+        const std::int64_t allocated = addSizes(attributes.allocatedSize, sums.allocatedSize);
+        if (sums.size == kLargestSize || allocated == kLargestSize) recorder_.noteSizeAtLimit(folderKey);
         std::string lookedUp;
         std::string_view owner;
         if (recorder_.lookUpOwners.load(std::memory_order_relaxed)) {
@@ -185,8 +187,8 @@ void ScanRowWriter::recordFolder(const std::string& folderKey, const FolderAttri
     }
     if (complete && careful_) recorder_.database().markFolderComplete(folderKey);
     if (stored && depth > 0) {
-        open_[depth - 1].size += stored->size;
-        open_[depth - 1].allocatedSize += stored->allocatedSize;
+        open_[depth - 1].size = addSizes(open_[depth - 1].size, stored->size);
+        open_[depth - 1].allocatedSize = addSizes(open_[depth - 1].allocatedSize, stored->allocatedSize);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "store/database.h"
 
+#include "platform/size_sum.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -27,6 +29,28 @@ void configureEngineOnce() {
         return true;
     }();
     (void)configured;
+}
+
+// sizesum(x): the sizes' sum, held at the end of the range (see addSizes).
+struct SizeSum {
+    std::int64_t total = 0;
+    bool any = false;
+};
+
+void sizeSumStep(sqlite3_context* context, int, sqlite3_value** values) {
+    if (sqlite3_value_type(values[0]) == SQLITE_NULL) return;
+    auto* sum = static_cast<SizeSum*>(sqlite3_aggregate_context(context, sizeof(SizeSum)));
+    if (!sum) return sqlite3_result_error_nomem(context);
+    sum->total = addSizes(sum->total, sqlite3_value_int64(values[0]));
+    sum->any = true;
+}
+
+void sizeSumFinal(sqlite3_context* context) {
+    const auto* sum = static_cast<SizeSum*>(sqlite3_aggregate_context(context, 0));
+    if (sum && sum->any)
+        sqlite3_result_int64(context, sum->total);
+    else
+        sqlite3_result_null(context);
 }
 
 }  // namespace
@@ -341,6 +365,8 @@ void Database::openWithFlags(const std::string& path, int flags) {
         throw DatabaseError(kErrDatabase, rc, "cannot open " + path + ": " + message);
     }
     sqlite3_extended_result_codes(db, 1);
+    sqlite3_create_function_v2(db, "sizesum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                               nullptr, sizeSumStep, sizeSumFinal, nullptr);
     db_ = db;
     path_ = path;
     transactionDepth_ = 0;

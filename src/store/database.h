@@ -203,7 +203,10 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // OpenDatabase: opens (creating if needed) the file at path. A connection
+    // OpenDatabase: opens (creating if needed) the file at path. Every
+    // connection has the SQL aggregate sizesum(x): sum(x) whose total stays at
+    // the largest (or smallest) 64-bit integer instead of failing with an
+    // integer overflow; null when no x is. A connection
     // that only one thread ever uses may leave out the engine's per-call lock
     // (oneThread); otherwise any thread may use it.
     void open(const std::string& path, bool oneThread = false);

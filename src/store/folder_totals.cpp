@@ -86,8 +86,8 @@ std::vector<GroupTotal> FolderTotals::folded(TotalsGroup group) const {
             total.group = value;
             total.groupKey = key;
         }
-        total.totalSize += sums.size;
-        total.totalAllocatedSize += sums.allocated;
+        total.totalSize = addSizes(total.totalSize, sums.size);
+        total.totalAllocatedSize = addSizes(total.totalAllocatedSize, sums.allocated);
         total.fileCount += sums.count;
     }
     std::vector<GroupTotal> out;

@@ -13,6 +13,7 @@
 // A file written before these tables existed has none of them: every
 // operation here then does nothing (reads find nothing stored).
 
+#include "platform/size_sum.h"
 #include "store/database.h"
 
 #include <cstdint>
@@ -61,8 +62,8 @@ private:
     struct Sums {
         std::int64_t size = 0, allocated = 0, count = 0;
         void add(const Sums& other) {
-            size += other.size;
-            allocated += other.allocated;
+            size = addSizes(size, other.size);
+            allocated = addSizes(allocated, other.allocated);
             count += other.count;
         }
     };

@@ -64,7 +64,7 @@ bool isWholeScan(Database& db, const std::string& folderKey) {
 
 // The sizes of the rows directly in folderKey, in one scan's table.
 std::int64_t sizeDirectlyIn(Database& db, const std::string& table, const std::string& folderKey) {
-    return valueInt(db.scalar("SELECT total(size) FROM " + table + " WHERE parentFolder = ?", {folderKey}));
+    return valueInt(db.scalar("SELECT coalesce(sizesum(size), 0) FROM " + table + " WHERE parentFolder = ?", {folderKey}));
 }
 
 // The merged changes wait in a temporary table for the engine to sort them

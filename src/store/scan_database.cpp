@@ -146,7 +146,7 @@ std::optional<std::int64_t> ScanDatabase::folderCompletion(const std::string& fo
 ScanDatabase::ChildSums ScanDatabase::sumChildSizes(const std::string& folderPath) {
     if (!sumChildren_)
         sumChildren_ = std::make_unique<Statement>(db_.prepare(
-            "SELECT coalesce(sum(size), 0), coalesce(sum(allocatedSize), 0) FROM details WHERE parentFolder = ?"));
+            "SELECT coalesce(sizesum(size), 0), coalesce(sizesum(allocatedSize), 0) FROM details WHERE parentFolder = ?"));
     sumChildren_->bindView(1, folderPath);
     ChildSums sums;
     if (sumChildren_->step()) {
