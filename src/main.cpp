@@ -1,6 +1,7 @@
-// quarrion: the window, or a window-free subcommand (scan, report, compare).
+// quarrion: the window, or a window-free subcommand (cli/subcommands.h).
 #include "app/gui_main.h"
 #include "cli/command_line.h"
+#include "cli/subcommands.h"
 
 #include <cstdio>
 
@@ -9,8 +10,8 @@ using namespace quarrion;
 namespace {
 
 int usageError(const CommandLine& line) {
-    std::fprintf(stderr, "quarrion: %s\n%s", line.error.c_str(), usageText().c_str());
-    return kExitUsage;
+    if (!line.unknownCommand.empty()) return failWithUnknownCommand(line.unknownCommand);
+    return failWithUsage(line.error);
 }
 
 // The window. Its application object takes the toolkit's own options out of
@@ -40,7 +41,8 @@ int main(int argc, char** argv) {
         return kExitOk;
     }
     if (line.showHelp) {
-        std::printf("%s", usageText().c_str());
+        const Subcommand* command = findSubcommand(line.subcommand);
+        std::fputs((command ? commandHelpText(*command) : programHelpText()).c_str(), stdout);
         return kExitOk;
     }
     if (!line.subcommand.empty()) return runSubcommand(line);

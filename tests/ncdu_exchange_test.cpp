@@ -340,7 +340,7 @@ TEST_F(NcduExchange, AUsageErrorGivesStatusTwoItsLineAndTheUsage) {
         SCOPED_TRACE(c.message);
         const auto result = quarrion(c.args);
         EXPECT_EQ(result.status, kExitUsage);
-        EXPECT_EQ(result.err, std::string("quarrion: ") + c.message + "\n" + usageText());
+        EXPECT_EQ(result.err, std::string("quarrion: ") + c.message + "\n" + usageText(c.args.front()));
     }
 }
 

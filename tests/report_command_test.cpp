@@ -198,7 +198,7 @@ TEST_F(ReportCommand, UsageErrorsExitWith2AndTheUsageLines) {
         const auto result = quarrion(args);
         EXPECT_EQ(result.status, kExitUsage) << args.back();
         EXPECT_EQ(result.err.rfind("quarrion: ", 0), 0u) << result.err;
-        EXPECT_NE(result.err.find("\n" + usageText()), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("\n" + usageText("report")), std::string::npos) << result.err;
     }
 }
 

@@ -1,12 +1,36 @@
 #include "cli/command_line.h"
 
+#include "cli/subcommands.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
 namespace quarrion {
 
+namespace {
+
+bool quietRun = false;
+
+// Spelled as a command would be: lowercase letters, digits and "-".
+bool readsAsCommand(const std::string& word) {
+    return !word.empty() && word[0] != '-' && std::all_of(word.begin(), word.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+    });
+}
+
+bool namesAnything(const std::string& path) {
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0;
+}
+
+}  // namespace
+
 CommandLine parseCommandLine(int argc, char** argv) {
     CommandLine line;
+    bool pathForced = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (line.subcommand.empty() && line.args.empty()) {
@@ -26,12 +50,15 @@ CommandLine parseCommandLine(int argc, char** argv) {
                 line.showHelp = true;
                 continue;
             }
-            if (arg == "--version") {
+            if (arg == "-V" || arg == "--version") {
                 line.showVersion = true;
                 continue;
             }
-            if (arg == "scan" || arg == "report" || arg == "compare" || arg == "import-ncdu" ||
-                arg == "export-ncdu") {
+            if (arg == "-q" || arg == "--quiet") {
+                setQuiet(true);
+                continue;
+            }
+            if (findSubcommand(arg)) {
                 line.subcommand = arg;
                 continue;
             }
@@ -41,10 +68,17 @@ CommandLine parseCommandLine(int argc, char** argv) {
             }
             if (arg == "--") {
                 if (i + 1 < argc) line.args.push_back(argv[++i]);
+                pathForced = true;
                 continue;
             }
         }
         line.args.push_back(arg);
+    }
+    if (line.subcommand.empty() && !line.args.empty() && !pathForced && readsAsCommand(line.args.front()) &&
+        !namesAnything(line.args.front())) {
+        line.unknownCommand = line.args.front();
+        line.error = "unknown command '" + line.unknownCommand + "'";
+        return line;
     }
     if (line.subcommand.empty() && line.args.size() > 1) line.error = "more than one PATH given";
     return line;
@@ -72,38 +106,29 @@ std::optional<ProgramFolder> programFolderOrReport(const CommandLine& line) {
     try {
         return resolveProgramFolder(line.home);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "quarrion: %s\n", e.what());
+        writeError(e.what());
         return std::nullopt;
     }
 }
 
-void writeNote(const std::string& message) {
+bool quiet() { return quietRun; }
+
+void setQuiet(bool on) { quietRun = on; }
+
+void writeError(const std::string& message) {
     std::string line = message;
     for (char& c : line)
         if (c == '\n' || c == '\r') c = ' ';
     std::fprintf(stderr, "quarrion: %s\n", line.c_str());
 }
 
+void writeNote(const std::string& message) {
+    if (!quietRun) writeError(message);
+}
+
 int failWithMessage(const std::string& message) {
-    writeNote(message);
+    writeError(message);
     return kExitFailure;
-}
-
-int failWithUsage(const std::string& message) {
-    failWithMessage(message);
-    std::fputs(usageText().c_str(), stderr);
-    return kExitUsage;
-}
-
-std::string usageText() {
-    return "usage: quarrion [--home DIR] [PATH]\n"
-           "       quarrion [--home DIR] scan PATH [--db FILE] [--owners | --no-owners]\n"
-           "                [-x | --one-file-system] [--exclude PATTERN]...\n"
-           "       quarrion [--home DIR] report html|csv|xml|xlsx --db FILE [--detailed]\n"
-           "                [--owners | --no-owners] [--disk-usage] -o OUT\n"
-           "       quarrion [--home DIR] compare OLD.db NEW.db [--folder PATH] -o OUT.csv|OUT.html\n"
-           "       quarrion [--home DIR] import-ncdu FILE.json|- --db OUT.db\n"
-           "       quarrion [--home DIR] export-ncdu --db FILE -o OUT.json\n";
 }
 
 }  // namespace quarrion

@@ -58,12 +58,12 @@ private:
 };
 
 // Error messages of the walk, each on one line of standard error.
-class CommandLineMessages final : public UserMessages {
+class CommandLineMessages final : public CommandLineSink {
 public:
     CommandLineMessages() { setUserMessages(this); }
     ~CommandLineMessages() override { setUserMessages(nullptr); }
     void showMessage(const std::string& text) override {
-        writeNote(text);
+        writeError(text);
         ++count;
     }
     int count = 0;
@@ -223,7 +223,7 @@ int runScanCommand(const std::vector<std::string>& args, const ProgramFolder& fo
         applyScanRules(options, folder, settings);
         ScanRecorder recorder(database, settings, messages);
         {
-            CommandLineScanUi ui(recorder, isatty(2) == 1);
+            CommandLineScanUi ui(recorder, isatty(2) == 1 && !quiet());
             WalkOptions walk;
             walk.rowsReadDuringWalk = false;
             scanFolder(scanPath, recorder, ui, walk);
@@ -242,7 +242,7 @@ int runScanCommand(const std::vector<std::string>& args, const ProgramFolder& fo
     } catch (const std::exception& e) {
         return failWithMessage(e.what());
     }
-    std::printf("%s\n", finished.c_str());
+    if (!quiet()) std::printf("%s\n", finished.c_str());
     return kExitOk;
 }
 

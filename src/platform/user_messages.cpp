@@ -10,6 +10,7 @@ public:
     void showMessage(const std::string& text) override {
         std::fprintf(stderr, "quarrion: %s\n", text.c_str());
     }
+    void showLoggedError(const std::string&, const std::string& description) override { showError(description); }
 };
 
 StandardErrorMessages standardError;
@@ -35,6 +36,13 @@ void showMessage(UserMessages& sink, const std::string& text) noexcept {
 void showError(UserMessages& sink, const std::string& text) noexcept {
     try {
         sink.showError(text);
+    } catch (...) {
+    }
+}
+
+void showLoggedError(UserMessages& sink, const std::string& fullText, const std::string& description) noexcept {
+    try {
+        sink.showLoggedError(fullText, description);
     } catch (...) {
     }
 }

@@ -18,6 +18,14 @@ public:
     virtual void showMessage(const std::string& text) = 0;
     // The same for a failure; a window shows it with the error icon.
     virtual void showError(const std::string& text) { showMessage(text); }
+    // A failure the error log records: fullText carries its error number and
+    // procedure tag, description is the failure alone. The default shows
+    // fullText as showError does; a sink that shows one plain line (the
+    // command line's) shows description, leaving number and tag to the log.
+    virtual void showLoggedError(const std::string& fullText, const std::string& description) {
+        (void)description;
+        showError(fullText);
+    }
     // Asks a question with Yes and No buttons; true for Yes. A sink that
     // cannot ask (the command line) answers defaultAnswer.
     virtual bool askYesNo(const std::string& text, bool defaultAnswer) {
@@ -29,6 +37,7 @@ public:
 // Shows text through sink; a failure of the sink is swallowed. Never throws.
 void showMessage(UserMessages& sink, const std::string& text) noexcept;
 void showError(UserMessages& sink, const std::string& text) noexcept;
+void showLoggedError(UserMessages& sink, const std::string& fullText, const std::string& description) noexcept;
 // Asks through sink; defaultAnswer when it cannot ask or fails.
 bool askYesNo(UserMessages& sink, const std::string& text, bool defaultAnswer) noexcept;
 

@@ -73,7 +73,9 @@ void logError(int number, const std::string& description, const std::string& mod
     static std::mutex oneAtATime;
     std::lock_guard lock(oneAtATime);
     try {
-        if (!silent) showError(installedUserMessages(), errorMessageText(number, description, module, procedure));
+        if (!silent)
+            showLoggedError(installedUserMessages(), errorMessageText(number, description, module, procedure),
+                            description);
         appendLine(std::to_string(number) + "\t" + logField(description) + "\t" + logField(module) + "\t" +
                    logField(procedure) + "\t" + formatLocalDateTime(currentUnixTime()) + "\r\n");
     } catch (...) {
