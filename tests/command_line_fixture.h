@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -21,6 +27,59 @@ protected:
     }
 
     TempDir home;
+};
+
+// A command running in the background (standard output and error into the
+// file output), to be signalled while it works.
+class RunningCommand {
+public:
+    RunningCommand(const std::vector<std::string>& args, const std::string& output) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            std::vector<char*> argv;
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    ~RunningCommand() {
+        if (pid_ > 0 && !ended_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    RunningCommand(const RunningCommand&) = delete;
+    RunningCommand& operator=(const RunningCommand&) = delete;
+    // Waits until a temporary beside target (folder + targetName) holds
+    // something: the command has then set its signal handlers and works.
+    bool waitForTemporary(const std::string& folder, const std::string& targetName) {
+        for (int tries = 0; tries < 20000; ++tries) {
+            for (const std::string& name : folderEntries(folder)) {
+                struct stat info {};
+                if (name.rfind(targetName + ".partial-", 0) == 0 && stat((folder + name).c_str(), &info) == 0 &&
+                    info.st_size > 0)
+                    return true;
+            }
+            usleep(500);
+        }
+        return false;
+    }
+    // Sends signal once and waits for the command to end; its wait status.
+    int signalAndWait(int signal) {
+        kill(pid_, signal);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        ended_ = true;
+        return status;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool ended_ = false;
 };
 
 }  // namespace quarrion::test

@@ -364,5 +364,33 @@ TEST_F(ReportCommand, AnUnwritableReportIsAOneLineFailureNamingIt) {
     EXPECT_NE(result.err.find("cannot write " + out), std::string::npos) << result.err;
 }
 
+TEST_F(ReportCommand, AnInterruptOrTerminationEndsTheReportWith128PlusTheSignalAndLeavesNoTemporary) {
+    // 300,000 more files, so that the detailed report is still being written
+    // when the signal comes.
+    const std::string db = scannedDb();
+    {
+        Database big;
+        big.open(db);
+        big.execute(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300000) "
+            "INSERT INTO details (drive, fullPath, fileName, extension, size, parentFolder, isFolder) "
+            "SELECT drive, fullPath || 'f' || i || '.txt', 'f' || i || '.txt', '.txt', i, drive || fullPath, 0 "
+            "FROM n, (SELECT drive, fullPath FROM details WHERE fileName = 'a/')");
+    }
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        TempDir out, logs;
+        test::RunningCommand report({test::buildDir() + "quarrion", "--home", home.path(), "report", "csv",
+                                     "--detailed", "--db", db, "-o", out / "r.csv"},
+                                    logs / "output");
+        ASSERT_TRUE(report.waitForTemporary(out.path(), "r.csv"));
+        const int status = report.signalAndWait(signal);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+        EXPECT_EQ(test::readFile(logs / "output"), "quarrion: interrupted\n");
+        EXPECT_TRUE(test::folderEntries(out.path()).empty());
+    }
+}
+
 }  // namespace
 }  // namespace quarrion

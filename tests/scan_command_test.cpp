@@ -108,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"TREE", "TREE"}, "more than one PATH given"},
                       UsageCase{{"TREE", "--exclude"}, "--exclude needs a pattern"},
                       UsageCase{{"TREE", "--exclude="}, "--exclude needs a pattern"},
-                      UsageCase{{"TREE", "--exclude", ""}, "--exclude needs a pattern"}));
+                      UsageCase{{"TREE", "--exclude", ""}, "--exclude needs a pattern"},
+                      UsageCase{{"TREE", "-x", "--cross-file-systems"}, "-x and --cross-file-systems exclude each other"}));
 
 TEST_F(ScanCommand, AMissingPathIsAOneLineFailure) {
     const auto result = quarrion({"scan", tree / "nowhere", "--db", out / "scan.db"});
@@ -160,58 +161,36 @@ TEST_F(ScanCommand, TheDatabaseIsReadableByTheUserAlone) {
     EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
-// A scan running in the background, to be signalled while it walks.
-class RunningScan {
-public:
-    RunningScan(const std::string& home, const std::string& tree, const std::string& database,
-                const std::string& output) {
-        const std::vector<std::string> args = {test::buildDir() + "quarrion", "--home", home, "scan", tree,
-                                               "--db", database, "--no-owners"};
-        pid_ = fork();
-        if (pid_ == 0) {
-            const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(fd, 1);
-            dup2(fd, 2);
-            std::vector<char*> argv;
-            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
+TEST_F(ScanCommand, TheSettingsThatChangeWhatIsRecordedAreNamedInOneLineUnlessTurnedOff) {
+    test::writeFile(tree / "keep.txt", "1");
+    test::writeFile(tree / "skip.tmp", "1");
+    const std::string settings = home / "settings.ini";
+    const std::string prefix = "quarrion: settings of " + settings + " apply: ";
+    const struct {
+        const char* settings;  // the application section
+        std::vector<std::string> options;
+        std::string note;  // "" for none
+    } cases[] = {
+        {"", {}, ""},
+        {"excludePatterns=*.tmp\\n*.bak\n", {}, prefix + "excludePatterns '*.tmp', '*.bak' (--no-exclude turns it off)\n"},
+        {"oneFileSystem=1\n", {}, prefix + "oneFileSystem (--cross-file-systems turns it off)\n"},
+        {"oneFileSystem=1\nexcludePatterns=*.tmp\n", {},
+         prefix + "oneFileSystem (--cross-file-systems turns it off), excludePatterns '*.tmp' (--no-exclude turns it off)\n"},
+        {"oneFileSystem=1\nexcludePatterns=*.tmp\n", {"--no-exclude"},
+         prefix + "oneFileSystem (--cross-file-systems turns it off)\n"},
+        {"oneFileSystem=1\nexcludePatterns=*.tmp\n", {"--cross-file-systems", "--no-exclude"}, ""},
+        {"oneFileSystem=1\nexcludePatterns=*.tmp\n", {"-q"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        test::writeFile(settings, std::string("[Application_Settings]\n") + c.settings);
+        std::vector<std::string> args = {"scan", tree.path(), "--db", out / "s.db", "--no-owners"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const auto result = quarrion(args);
+        EXPECT_EQ(result.status, kExitOk);
+        EXPECT_EQ(result.err, c.note);
     }
-    ~RunningScan() {
-        if (pid_ > 0 && !ended_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    // Waits until the temporary database beside database holds the template:
-    // the scan has then set its signal handlers and is about to walk.
-    bool waitForTemporary(const std::string& folder, const std::string& databaseName) {
-        for (int tries = 0; tries < 20000; ++tries) {
-            for (const std::string& name : test::folderEntries(folder)) {
-                struct stat info {};
-                if (name.rfind(databaseName + ".partial-", 0) == 0 && stat((folder + name).c_str(), &info) == 0 &&
-                    info.st_size > 0)
-                    return true;
-            }
-            usleep(500);
-        }
-        return false;
-    }
-    // Sends signal once and waits for the scan to end; its wait status.
-    int signalAndWait(int signal) {
-        kill(pid_, signal);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        ended_ = true;
-        return status;
-    }
-
-private:
-    pid_t pid_ = -1;
-    bool ended_ = false;
-};
+}
 
 // Scans of a tree wide enough to be signalled while they walk.
 class SignalledScan : public ScanCommand {
@@ -220,19 +199,24 @@ protected:
     // returns the scan's wait status (-1 when the walk never began).
     int scanSignalledWhileWalking(int signal) {
         for (int i = 0; i < 3000; ++i) test::writeFile(tree / ("d" + std::to_string(i) + "/f"), "x");
-        RunningScan scan(home.path(), tree.path(), out / "scan.db", logs / "output");
+        test::RunningCommand scan({test::buildDir() + "quarrion", "--home", home.path(), "scan", tree.path(), "--db",
+                                   out / "scan.db", "--no-owners"},
+                                  logs / "output");
         if (!scan.waitForTemporary(out.path(), "scan.db")) return -1;
         return scan.signalAndWait(signal);
     }
     TempDir logs;
 };
 
-TEST_F(SignalledScan, AHangUpInterruptsTheScanLikeAnInterruptAndLeavesNothing) {
-    const int status = scanSignalledWhileWalking(SIGHUP);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), kExitFailure);
-    EXPECT_EQ(test::readFile(logs / "output"), "quarrion: interrupted; " + out / "scan.db" + " was not written\n");
-    EXPECT_TRUE(leftovers(out.path()).empty());
+TEST_F(SignalledScan, AnInterruptTerminationOrHangUpEndsTheScanWith128PlusTheSignalAndLeavesNothing) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        const int status = scanSignalledWhileWalking(signal);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+        EXPECT_EQ(test::readFile(logs / "output"), "quarrion: interrupted; " + out / "scan.db" + " was not written\n");
+        EXPECT_TRUE(leftovers(out.path()).empty());
+    }
 }
 
 TEST_F(SignalledScan, TheLeftoverOfAKilledScanGoesWhenTheNextScanWritesThere) {

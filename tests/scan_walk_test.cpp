@@ -919,6 +919,12 @@ TEST_F(ScanWalk, TheCommandLineScanTotalsAreWhatDuCountsWithTheSameOptions) {
          "oneFileSystem=1\nexcludePatterns=*.tmp\\none.bin\n"},
         {"an option added to the settings", {"--exclude", "links"}, {"--exclude=*.tmp", "--exclude=links"},
          "excludePatterns=*.tmp\n"},
+        {"the settings turned off", {"--cross-file-systems", "--no-exclude"}, {},
+         "oneFileSystem=1\nexcludePatterns=*.tmp\\none.bin\n"},
+        {"the settings' patterns turned off, an option's kept", {"--no-exclude", "--exclude", "links"},
+         {"--exclude=links"}, "excludePatterns=*.tmp\n"},
+        {"one file system turned off, the patterns kept", {"--cross-file-systems"}, {"--exclude=*.tmp"},
+         "oneFileSystem=1\nexcludePatterns=*.tmp\n"},
     };
     auto withTree = [&](std::vector<std::string> words) {
         for (std::string& word : words)

@@ -1,6 +1,7 @@
 #include "cli/scan_command.h"
 
 #include "cli/command_line.h"
+#include "cli/signal_exit.h"
 #include "display/display_formats.h"
 #include "platform/file_system.h"
 #include "platform/local_time.h"
@@ -29,9 +30,10 @@
 namespace quarrion {
 namespace {
 
+// The signal that interrupted the scan, or 0.
 volatile sig_atomic_t interrupted = 0;
 
-void onInterrupt(int) { interrupted = 1; }
+void onInterrupt(int signal) { interrupted = signal; }
 
 // Restores the previous handlers of SIGINT, SIGTERM and SIGHUP when it goes.
 class InterruptCatcher {
@@ -126,6 +128,8 @@ struct ScanOptions {
     std::string database;
     bool owners = true;
     bool oneFileSystem = false;
+    bool crossFileSystems = false;  // the setting oneFileSystem is off for this scan
+    bool noExclude = false;         // the setting excludePatterns is off for this scan
     std::vector<std::string> excludes;
 };
 
@@ -142,6 +146,10 @@ std::optional<std::string> parseScanOptions(const std::vector<std::string>& args
             if (options.database.empty()) return "--db needs a file";
         } else if (arg == "--one-file-system" || arg == "-x") {
             options.oneFileSystem = true;
+        } else if (arg == "--cross-file-systems") {
+            options.crossFileSystems = true;
+        } else if (arg == "--no-exclude") {
+            options.noExclude = true;
         } else if (arg == "--exclude") {
             if (i + 1 >= args.size() || args[i + 1].empty()) return "--exclude needs a pattern";
             options.excludes.push_back(args[++i]);
@@ -166,16 +174,30 @@ std::optional<std::string> parseScanOptions(const std::vector<std::string>& args
     }
     if (!sawPath || options.path.empty()) return "scan needs a PATH";
     if (sawOwners && sawNoOwners) return "--owners and --no-owners exclude each other";
+    if (options.oneFileSystem && options.crossFileSystems) return "-x and --cross-file-systems exclude each other";
     options.owners = !sawNoOwners;
     return std::nullopt;
 }
 
-// What the scan leaves out: the settings' rules with the options' added.
+// What the scan leaves out: the settings' rules, unless an option turns them
+// off, with the options' added. The settings that apply are named in one note.
 void applyScanRules(const ScanOptions& options, const ProgramFolder& folder, Settings& settings) {
     const Settings saved = savedSettings(folder);
-    settings.oneFileSystem = saved.oneFileSystem || options.oneFileSystem;
-    settings.excludePatterns = saved.excludePatterns;
+    const bool savedOneFileSystem = saved.oneFileSystem && !options.crossFileSystems;
+    settings.oneFileSystem = savedOneFileSystem || options.oneFileSystem;
+    if (!options.noExclude) settings.excludePatterns = saved.excludePatterns;
     settings.excludePatterns.insert(settings.excludePatterns.end(), options.excludes.begin(), options.excludes.end());
+
+    std::string applied;
+    if (savedOneFileSystem) applied = "oneFileSystem (--cross-file-systems turns it off)";
+    if (!options.noExclude && !saved.excludePatterns.empty()) {
+        if (!applied.empty()) applied += ", ";
+        applied += "excludePatterns";
+        for (std::size_t i = 0; i < saved.excludePatterns.size(); ++i)
+            applied += (i == 0 ? " '" : ", '") + saved.excludePatterns[i] + "'";
+        applied += " (--no-exclude turns it off)";
+    }
+    if (!applied.empty()) writeNote("settings of " + folder.home("settings.ini") + " apply: " + applied);
 }
 
 }  // namespace
@@ -234,9 +256,11 @@ int runScanCommand(const std::vector<std::string>& args, const ProgramFolder& fo
     } catch (const std::exception& e) {
         return failWithMessage("cannot write the database " + target + ": " + e.what());
     }
-    if (interrupted || messages.count > 0)
-        return failWithMessage(std::string(interrupted ? "interrupted" : "the scan met errors") + "; " + target +
-                               " was not written");
+    if (interrupted) {
+        writeError("interrupted; " + target + " was not written");
+        return exitStatusForSignal(interrupted);
+    }
+    if (messages.count > 0) return failWithMessage("the scan met errors; " + target + " was not written");
     try {
         file->commitBySwap();
     } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 #include "cli/ncdu_commands.h"
 #include "cli/report_command.h"
 #include "cli/scan_command.h"
+#include "cli/signal_exit.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -24,21 +25,28 @@ const char* const kSizeRules =
 const std::vector<Subcommand> kSubcommands = {
     {"scan", "walk a folder into a scan database",
      "PATH [--db FILE] [--owners | --no-owners]\n"
-     "[-x | --one-file-system] [--exclude PATTERN]...",
+     "[-x | --one-file-system | --cross-file-systems]\n"
+     "[--exclude PATTERN]... [--no-exclude]",
      "Walks PATH (a folder) as the window's scan does and writes every entry below\n"
      "it into a scan database, which the window's \"Load from Access Database...\"\n"
      "opens. The database is written under a temporary name beside FILE and put in\n"
      "place only when the scan is complete. Progress goes to standard error when it\n"
-     "is a terminal; the last line on standard output is \"Finished in ...\".\n",
+     "is a terminal; the last line on standard output is \"Finished in ...\".\n"
+     "The settings oneFileSystem and excludePatterns of settings.ini in the home\n"
+     "folder apply too, and a line on standard error names them when they do.\n",
      {{"--db FILE", "the database to write (default: the date and time\n"
                     "as mm-dd-yyyy-hh-nn-ss.db in the current folder)"},
       {"--owners", "record each entry's owner (the default)"},
       {"--no-owners", "record no owners"},
       {"-x, --one-file-system", "stay on PATH's file system (as the setting\n"
                                 "oneFileSystem does)"},
+      {"--cross-file-systems", "enter other file systems although the setting\n"
+                               "oneFileSystem is on"},
       {"--exclude PATTERN", "leave out what PATTERN matches: a shell pattern of\n"
                             "the name, or of the whole path when it holds a \"/\"\n"
-                            "(repeatable; added to the setting excludePatterns)"}},
+                            "(repeatable; added to the setting excludePatterns)"},
+      {"--no-exclude", "leave out nothing the setting excludePatterns\n"
+                       "names (--exclude patterns still apply)"}},
      runScanCommand},
     {"report", "write the size report of a scan database",
      "html|csv|xml|xlsx --db FILE [--detailed]\n"
@@ -242,6 +250,7 @@ int runSubcommand(const CommandLine& line) {
     if (!command->run) return runHelp(args);
     const std::optional<ProgramFolder> folder = programFolderOrReport(line);
     if (!folder) return kExitFailure;
+    const EndOnSignal signals;
     // A failure a command does not report itself ends it here, in one line.
     try {
         return command->run(args, *folder);

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 namespace quarrion {
@@ -85,7 +86,53 @@ int openTemporaryBeside(const std::string& target, std::string& temporary, mode_
     return -1;
 }
 
+// The temporaries of this process not yet committed or removed, by path, for
+// a signal handler to remove. A slot is free (0), being filled (1) or holds a
+// live path (2); the handler reads only live slots.
+struct TrackedTemporary {
+    std::atomic<int> state{0};
+    char path[PATH_MAX];
+};
+TrackedTemporary trackedTemporaries[64];
+
+// Companions SQLite keeps beside a database: the temporary's path and these.
+constexpr const char* kSqliteCompanions[] = {"-journal", "-wal", "-shm"};
+constexpr std::size_t kLongestCompanion = 8;
+
+void track(const std::string& path) noexcept {
+    if (path.size() + kLongestCompanion >= PATH_MAX) return;  // the leftover sweep removes it one day
+    for (TrackedTemporary& slot : trackedTemporaries) {
+        int expected = 0;
+        if (!slot.state.compare_exchange_strong(expected, 1)) continue;
+        std::memcpy(slot.path, path.c_str(), path.size() + 1);
+        slot.state.store(2);
+        return;
+    }
+}
+
+void untrack(const std::string& path) noexcept {
+    for (TrackedTemporary& slot : trackedTemporaries)
+        if (slot.state.load() == 2 && path == slot.path) {
+            slot.state.store(0);
+            return;
+        }
+}
+
 }  // namespace
+
+void removeOwnTemporariesInSignalHandler() noexcept {
+    for (TrackedTemporary& slot : trackedTemporaries) {
+        if (slot.state.load() != 2) continue;
+        ::unlink(slot.path);
+        char companion[PATH_MAX + kLongestCompanion];
+        const std::size_t length = std::strlen(slot.path);
+        for (const char* suffix : kSqliteCompanions) {
+            std::memcpy(companion, slot.path, length);
+            std::memcpy(companion + length, suffix, std::strlen(suffix) + 1);
+            ::unlink(companion);
+        }
+    }
+}
 
 pid_t temporaryNameProcess(std::string_view name) {
     for (std::string_view companion : {"-journal", "-wal", "-shm"})
@@ -131,11 +178,13 @@ TemporaryFile::TemporaryFile(std::string target, mode_t mode, std::string shownA
     : target_(std::move(target)), shownAs_(shownAs.empty() ? target_ : std::move(shownAs)) {
     fd_ = openTemporaryBeside(target_, path_, mode);
     if (fd_ < 0) throw systemError(errno, "cannot write " + shownAs_);
+    track(path_);
 }
 
 TemporaryFile::~TemporaryFile() {
     if (fd_ >= 0) ::close(fd_);
     if (!committed_) ::unlink(path_.c_str());
+    untrack(path_);
 }
 
 void TemporaryFile::write(std::string_view bytes) {
@@ -153,6 +202,7 @@ void TemporaryFile::commit() {
     close();
     if (std::rename(path_.c_str(), target_.c_str()) != 0) throw systemError(errno, "cannot write " + shownAs_);
     committed_ = true;
+    untrack(path_);
 }
 
 void TemporaryFile::commitBySwap() {
@@ -168,6 +218,7 @@ void TemporaryFile::commitBySwap() {
         throw systemError(EISDIR, "cannot write " + shownAs_);
     }
     committed_ = true;
+    untrack(path_);
 }
 
 }  // namespace quarrion

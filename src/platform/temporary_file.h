@@ -37,6 +37,12 @@ pid_t temporaryNameProcess(std::string_view name);
 // file). Never throws; a folder that cannot be read is passed over.
 void removeLeftoverTemporaries(const std::string& folder) noexcept;
 
+// Removes this process's temporaries that are neither committed nor removed
+// yet, each with the SQLite files beside it, by unlink alone: for a signal
+// handler that ends the process (one that may run while another thread
+// makes or removes a temporary).
+void removeOwnTemporariesInSignalHandler() noexcept;
+
 // One temporary beside a target, removed when it goes unless committed.
 class TemporaryFile {
 public:
