@@ -4,7 +4,7 @@
 #include "app/main_window.h"
 #include "display/display_formats.h"
 #include "platform/errors.h"
-#include "platform/temporary_file.h"
+#include "platform/output_file.h"
 #include "views/size_chart.h"
 #include "widgets/path_text.h"
 #include "widgets/wait_cursor.h"
@@ -27,12 +27,14 @@ const QString kPngFilter = QStringLiteral("PNG Image (*.png)");
 const QString kJpegFilter = QStringLiteral("JPEG Image (*.jpg *.jpeg)");
 const QString kBmpFilter = QStringLiteral("Bitmap Image (*.bmp)");
 
-// Writes the picture beside path and renames it over path, as every file
-// this program makes: a failed write leaves the old picture, and a link at
-// the name is never written through.
+// Writes the picture to the output the user named (platform/output_file.h):
+// a failed write leaves the old picture, a device or FIFO is written in
+// place, and a FIFO without a reader is refused rather than waited for.
 bool savePicture(const QImage& picture, const std::string& path, const char* format) {
     try {
-        TemporaryFile file(path, kUmaskFileMode);
+        OutputOptions options;
+        options.waitForReader = false;
+        OutputFile file(path, options);
         {
             QFile out;
             if (!out.open(file.descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) return false;

@@ -5,7 +5,7 @@
 #include "exchange/ncdu_reader.h"
 #include "exchange/ncdu_writer.h"
 #include "platform/file_system.h"
-#include "platform/temporary_file.h"
+#include "platform/output_file.h"
 #include "settings/error_log.h"
 #include "store/scan_file_check.h"
 
@@ -115,7 +115,7 @@ int runExportNcduCommand(const std::vector<std::string>& args, const ProgramFold
 
     configureErrorLog(nullptr, folder.homeDir);
     try {
-        TemporaryFile file(target, kUmaskFileMode);
+        OutputFile file(target);
         writeNcduExport(db, [&file](std::string_view text) { file.write(text); });
         file.commit();
     } catch (const std::exception& e) {

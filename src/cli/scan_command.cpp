@@ -5,7 +5,7 @@
 #include "display/display_formats.h"
 #include "platform/file_system.h"
 #include "platform/local_time.h"
-#include "platform/temporary_file.h"
+#include "platform/output_file.h"
 #include "platform/user_messages.h"
 #include "scan/scan_counters.h"
 #include "scan/scan_driver.h"
@@ -139,7 +139,7 @@ std::optional<std::string> parseScanOptions(const std::vector<std::string>& args
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--db") {
-            if (i + 1 >= args.size()) return "--db needs a file";
+            if (i + 1 >= args.size() || args[i + 1].empty()) return "--db needs a file";
             options.database = args[++i];
         } else if (arg.rfind("--db=", 0) == 0) {
             options.database = arg.substr(5);
@@ -172,6 +172,7 @@ std::optional<std::string> parseScanOptions(const std::vector<std::string>& args
             sawPath = true;
         }
     }
+    if (options.database == "-") return "--db needs a file: a scan database cannot go to standard output";
     if (!sawPath || options.path.empty()) return "scan needs a PATH";
     if (sawOwners && sawNoOwners) return "--owners and --no-owners exclude each other";
     if (options.oneFileSystem && options.crossFileSystems) return "-x and --cross-file-systems exclude each other";
@@ -219,16 +220,20 @@ int runScanCommand(const std::vector<std::string>& args, const ProgramFolder& fo
         options.database.empty() ? defaultScanDatabaseName(currentUnixTime()) : options.database;
     if (folderExists(target))
         return failWithMessage("cannot write the database " + target + ": " + std::strerror(EISDIR));
-    // Written under a fresh name beside target, private to the user; removed
-    // on every way out but the commit.
-    std::optional<TemporaryFile> file;
+    // Written under a fresh name, private to the user, and put in place
+    // (platform/output_file.h); removed on every way out but the commit.
+    std::optional<OutputFile> file;
+    std::string temporary;
     try {
-        file.emplace(target, kPrivateFileMode, "the database " + target);
-        file->close();
+        OutputOptions output;
+        output.mode = kPrivateFileMode;
+        output.dashIsStandardOutput = false;
+        output.shownAs = "the database " + target;
+        file.emplace(target, output);
+        temporary = file->fillPath();
     } catch (const std::exception& e) {
         return failWithMessage(e.what());
     }
-    const std::string& temporary = file->path();
 
     configureErrorLog(nullptr, folder.homeDir);
     CommandLineMessages messages;
@@ -254,7 +259,7 @@ int runScanCommand(const std::vector<std::string>& args, const ProgramFolder& fo
         writeScannedFolderNodes(database.db(), scanPath);
         database.close();
     } catch (const std::exception& e) {
-        return failWithMessage("cannot write the database " + target + ": " + e.what());
+        return failWithMessage("cannot write the database " + target + ": " + file->namedInText(e.what()));
     }
     if (interrupted) {
         writeError("interrupted; " + target + " was not written");

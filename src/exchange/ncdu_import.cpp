@@ -2,8 +2,8 @@
 
 #include "exchange/ncdu_reader.h"
 #include "platform/local_time.h"
+#include "platform/output_file.h"
 #include "platform/path_parts.h"
-#include "platform/temporary_file.h"
 #include "scan/scan_recorder.h"
 #include "scan/scan_row_writer.h"
 #include "settings/settings.h"
@@ -167,17 +167,21 @@ std::string importNcduExport(int fd, ScanDatabase& database, UserMessages& messa
 
 std::string importNcduToFile(int fd, const std::string& templatePath, const std::string& target,
                              UserMessages& messages) {
-    TemporaryFile file(target, kPrivateFileMode);
-    file.close();
+    OutputOptions options;
+    options.mode = kPrivateFileMode;
+    options.dashIsStandardOutput = false;
+    OutputFile file(target, options);
     std::string top;
-    {
+    try {
         ScanDatabase database;
-        database.recreate(templatePath, file.path());
+        database.recreate(templatePath, file.fillPath());
         // Nothing reads the file while it is written: a journal in memory
         // serves the batches.
         database.db().execute("PRAGMA journal_mode=MEMORY");
         top = importNcduExport(fd, database, messages);
         database.close();
+    } catch (const DatabaseError& error) {
+        throw DatabaseError(error.number(), error.engineCode(), file.namedInText(error.what()));
     }
     file.commitBySwap();
     return top;

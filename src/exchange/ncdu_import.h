@@ -44,9 +44,10 @@ namespace quarrion {
 std::string importNcduExport(int fd, ScanDatabase& database, UserMessages& messages);
 
 // The same into a new scan database file at target, copied from the template
-// at templatePath: written under a temporary name beside target (readable by
-// the user alone) and renamed over target only when the import succeeded; on
-// failure nothing is left and target is as it was. Throws as above.
+// at templatePath: an output the user names (platform/output_file.h; "-" is
+// a file of that name), private to the user, put in place only when the
+// import succeeded; on failure nothing is left and target is as it was.
+// Throws as above; messages name target, never a temporary.
 std::string importNcduToFile(int fd, const std::string& templatePath, const std::string& target,
                              UserMessages& messages);
 

@@ -74,34 +74,46 @@ ExcelReportWriter::ExcelReportWriter(std::string xlsxPath, ReportDetail detail, 
 // The sheet goes first (abandoning an unfinished workbook), then the temporary.
 ExcelReportWriter::~ExcelReportWriter() = default;
 
+template <typename Work>
+void ExcelReportWriter::namingOutput(Work&& work) {
+    try {
+        work();
+    } catch (const AppError& error) {
+        throw AppError(error.number(), output_->namedInText(error.what()));
+    }
+}
+
 void ExcelReportWriter::begin(const std::string& title, std::int64_t recordCount) {
     if (recordCount > kExcelReportMaxRecords)
         throw AppError(kErrGeneric, "A workbook report holds at most " + std::to_string(kExcelReportMaxRecords) +
                                         " records, not " + std::to_string(recordCount));
     sheet_.reset();
-    temporary_.reset();
-    // The workbook is written under a fresh name beside the target.
-    temporary_ = std::make_unique<TemporaryFile>(path_, kUmaskFileMode);
-    temporary_->close();
-    sheet_ = std::make_unique<XlsxListSheet>(temporary_->path(), title, reportColumns(measure_), currentNumberFormat(),
-                                             kExcelReportMaxRecords,
-                                             detail_ == ReportDetail::Detailed ? "Detail Report" : "Summary Report");
+    output_.reset();
+    // The workbook is written under a fresh name, then put in place.
+    output_ = std::make_unique<OutputFile>(path_);
+    namingOutput([&] {
+        sheet_ = std::make_unique<XlsxListSheet>(output_->fillPath(), title, reportColumns(measure_),
+                                                 currentNumberFormat(), kExcelReportMaxRecords,
+                                                 detail_ == ReportDetail::Detailed ? "Detail Report" : "Summary Report");
+    });
 }
 
 void ExcelReportWriter::write(const ReportRecord& record) {
     if (!sheet_) throw AppError(kErrGeneric, "The workbook " + path_ + " was not started");
     const auto size = static_cast<double>(record.sizeOf(measure_));
-    sheet_->addCells({textCell(record.pathText()), SpreadsheetNumber{size, ""}, formatSize(size),
-                      dateCell(record.dateAccessed),
-                      dateCell(record.dateModified), textCell(record.owner), record.typeText()});
+    namingOutput([&] {
+        sheet_->addCells({textCell(record.pathText()), SpreadsheetNumber{size, ""}, formatSize(size),
+                          dateCell(record.dateAccessed), dateCell(record.dateModified), textCell(record.owner),
+                          record.typeText()});
+    });
 }
 
 void ExcelReportWriter::end() {
     if (!sheet_) throw AppError(kErrGeneric, "The workbook " + path_ + " was not started");
-    sheet_->close();  // on failure it removes what it wrote
+    namingOutput([&] { sheet_->close(); });  // on failure it removes what it wrote
     sheet_.reset();
-    // Removed when the rename fails, gone once it succeeded.
-    const std::unique_ptr<TemporaryFile> file = std::move(temporary_);
+    // Removed when the commit fails, gone once it succeeded.
+    const std::unique_ptr<OutputFile> file = std::move(output_);
     file->commit();
 }
 

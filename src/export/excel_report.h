@@ -13,7 +13,7 @@
 
 #include "export/report_frame.h"
 #include "export/xlsx_list_sheet.h"
-#include "platform/temporary_file.h"
+#include "platform/output_file.h"
 
 #include <cstdint>
 #include <memory>
@@ -37,25 +37,32 @@ bool excelReportMayProceed(std::int64_t recordCount, UserMessages& messages);
 
 class ExcelReportWriter final : public ReportWriter {
 public:
-    // The workbook that end() writes to xlsxPath (replacing any file there
-    // only then); the sheet is named "Detail Report" or "Summary Report".
+    // The workbook that end() writes to xlsxPath, an output the user names
+    // (platform/output_file.h: replacing a file there only then); the sheet
+    // is named "Detail Report" or "Summary Report".
     ExcelReportWriter(std::string xlsxPath, ReportDetail detail, SizeMeasure measure = SizeMeasure::Apparent);
     ~ExcelReportWriter() override;
 
-    // Starts the workbook in a temporary file beside the target. Throws
-    // AppError for more than kExcelReportMaxRecords records.
+    // Starts the workbook in a temporary file (OutputFile::fillPath). Throws
+    // AppError for more than kExcelReportMaxRecords records; failures name
+    // xlsxPath, never the temporary.
     void begin(const std::string& title, std::int64_t recordCount) override;
     // Appends the record's row. Throws AppError past the maximum.
     void write(const ReportRecord& record) override;
-    // Writes the workbook and renames it over the target. Throws AppError
-    // when it cannot; the target is then untouched and no temporary is left.
+    // Writes the workbook and puts it in place (OutputFile::commit). Throws
+    // AppError when it cannot; a file there is then untouched and no
+    // temporary is left.
     void end() override;
 
 private:
+    // Runs work; an AppError from it names the output as the user gave it.
+    template <typename Work>
+    void namingOutput(Work&& work);
+
     std::string path_;
     ReportDetail detail_;
     SizeMeasure measure_;
-    std::unique_ptr<TemporaryFile> temporary_;  // outlives sheet_, which writes into it
+    std::unique_ptr<OutputFile> output_;  // outlives sheet_, which writes into it
     std::unique_ptr<XlsxListSheet> sheet_;
 };
 

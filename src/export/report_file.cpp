@@ -9,7 +9,7 @@ constexpr std::size_t kFlushSize = 1 << 16;
 
 }  // namespace
 
-ReportFile::ReportFile(std::string target) : file_(std::move(target), kUmaskFileMode) {}
+ReportFile::ReportFile(std::string target) : file_(std::move(target)) {}
 
 void ReportFile::writeLine(std::string_view text) {
     buffer_.append(text);

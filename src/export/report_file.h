@@ -1,9 +1,11 @@
 #pragma once
-// ReportFile: the text file a report writer fills. Lines go to a temporary
-// file beside the target; commit() puts it in place under the target name in
-// one rename, so a report that fails half-way never replaces a good file.
+// ReportFile: the text file a report writer fills, an output the user names
+// (platform/output_file.h): "-" is standard output, a device or FIFO is
+// written in place, and a file is filled under a temporary beside it that
+// commit() renames over it, so a report that fails half-way never replaces a
+// good file.
 
-#include "platform/temporary_file.h"
+#include "platform/output_file.h"
 
 #include <string>
 #include <string_view>
@@ -12,8 +14,8 @@ namespace quarrion {
 
 class ReportFile {
 public:
-    // Creates the temporary file beside target (platform/temporary_file.h),
-    // with the permissions the umask gives. Throws AppError when it cannot.
+    // Opens the output target (OutputFile), a new file with the permissions
+    // the umask gives. Throws AppError when it cannot.
     explicit ReportFile(std::string target);
     // The temporary file goes unless commit() succeeded.
     ~ReportFile() = default;
@@ -24,15 +26,16 @@ public:
     void writeLine(std::string_view text);
     // Appends text as it is. Throws AppError on a write failure.
     void write(std::string_view text);
-    // Writes what is buffered, closes the file and renames it over the
-    // target. Throws AppError on failure (the target is then untouched).
+    // Writes what is buffered and puts the output in place
+    // (OutputFile::commit). Throws AppError on failure (a replaced file is
+    // then untouched).
     void commit();
 
-    const std::string& target() const { return file_.target(); }
+    const std::string& target() const { return file_.named(); }
 
 private:
     void flush();
-    TemporaryFile file_;
+    OutputFile file_;
     std::string buffer_;
 };
 

@@ -1,7 +1,7 @@
 #include "store/database_transfer.h"
 
 #include "platform/file_system.h"
-#include "platform/temporary_file.h"
+#include "platform/output_file.h"
 #include "store/folder_totals.h"
 #include "store/link_holders.h"
 #include "store/scan_file_check.h"
@@ -172,9 +172,18 @@ void copyDatabaseTo(Database& db, const std::string& target) {
     struct stat existing {};
     if (stat(target.c_str(), &existing) == 0 && sameFile(existing, db.path()))
         throw AppError(kErrGeneric, "cannot write " + target + ": it is the scan database in use");
-    TemporaryFile copy(target, kPrivateFileMode);
-    backUpInto(db.handle(), copy.path(), target);
-    if (fsync(copy.descriptor()) != 0) throw systemError(errno, "cannot write " + target);
+    OutputOptions options;
+    options.mode = kPrivateFileMode;
+    options.dashIsStandardOutput = false;
+    options.waitForReader = false;
+    OutputFile copy(target, options);
+    backUpInto(db.handle(), copy.fillPath(), target);
+    if (copy.kind() == OutputKind::Replaced) {
+        const int fd = ::open(copy.fillPath().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        const int failed = fd < 0 || fsync(fd) != 0 ? errno : 0;
+        if (fd >= 0) ::close(fd);
+        if (failed) throw systemError(failed, "cannot write " + target);
+    }
     copy.commit();
 }
 

@@ -25,8 +25,10 @@ public:
 
 // Writes a complete copy of the database open in db to target, replacing a
 // file there. The copy is taken through SQLite's online backup, so it is
-// consistent while db stays open, into a new file beside target that is
-// flushed to disk and then renamed over target. It is readable by the user
+// consistent while db stays open, into target, an output the user names
+// (platform/output_file.h; "-" is a file of that name, a FIFO without a
+// reader is refused): a file there is replaced by a new one flushed to disk
+// first. It is readable by the user
 // alone (0600), as it holds the names of every file scanned. A target that
 // is db's own file is refused. Raises AppError (number
 // from the failing call, description naming target) on any failure, having

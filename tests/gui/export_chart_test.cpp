@@ -213,18 +213,23 @@ TEST_F(ChartExport, AnExistingPictureIsReplacedOnlyAfterYesToOverwrite) {
     EXPECT_TRUE(messages.messages.empty());
 }
 
-TEST_F(ChartExport, APictureReplacesALinkAtItsNameAndNeverWritesThroughIt) {
+// A link chosen as the picture's name stays; the file it names is replaced
+// through a temporary beside it, as any chosen file is.
+TEST_F(ChartExport, APictureThroughALinkReplacesTheFileTheLinkNames) {
     showFolderWith(2);
-    writeFile(files / "victim", "someone else's file");
-    ASSERT_EQ(::symlink((files / "victim").c_str(), (files / "chart.png").c_str()), 0);
+    makeDir(files / "pictures");
+    writeFile(files / "pictures/chart.png", "an older picture");
+    ASSERT_EQ(::symlink("pictures/chart.png", (files / "chart.png").c_str()), 0);
     answer.path = QString::fromStdString(files / "chart.png");
     messages.answers = {true};
     chooseMenu(kVisibleChart);
-    EXPECT_EQ(readFile(files / "victim"), "someone else's file");
     struct stat written {};
     ASSERT_EQ(::lstat((files / "chart.png").c_str(), &written), 0);
+    EXPECT_TRUE(S_ISLNK(written.st_mode));
+    ASSERT_EQ(::lstat((files / "pictures/chart.png").c_str(), &written), 0);
     EXPECT_TRUE(S_ISREG(written.st_mode));
-    EXPECT_EQ(QImageReader(answer.path).format(), QByteArray("png"));
+    EXPECT_EQ(QImageReader(QString::fromStdString(files / "pictures/chart.png")).format(), QByteArray("png"));
+    EXPECT_EQ(folderEntries(files / "pictures"), (std::vector<std::string>{"chart.png"}));
     EXPECT_TRUE(messages.messages.empty());
 }
 
