@@ -92,6 +92,7 @@ struct TopFolder {
     bool hasRow = false;
     std::optional<std::int64_t> allocated;
     bool complete = true;
+    std::int64_t rows = 0;  // in the whole table
 };
 
 // allocatedSize, or null for an older file without the column.
@@ -109,6 +110,7 @@ TopFolder findTopFolder(Database& db, const std::string& allocated) {
     if (below != all) throw AppError(kErrGeneric, "the database holds scans of folders that lie apart");
     TopFolder top;
     top.key = parent;
+    top.rows = all;
     Statement inParent = db.prepare(
         "SELECT count(*), max(isFolder), max(drive || fullPath), max(" + allocated +
         "), max(scanCompleteTime IS NOT NULL) FROM details WHERE parentFolder = ?");
@@ -154,6 +156,7 @@ public:
           sumAllocated_(db.prepare("SELECT coalesce(sizesum(" + allocated + "), 0) FROM details WHERE parentFolder = ?")) {}
 
     void write(const TopFolder& top) {
+        rows_ = top.rows;
         beginFolder(top.key, topName(top.key), top.hasRow ? top.allocated : std::nullopt, !top.complete);
         while (!open_.empty()) {
             OpenFolder& folder = open_.back();
@@ -163,6 +166,7 @@ public:
                 continue;
             }
             const Entry entry = std::move(folder.page[folder.next++]);
+            checkTreeShape(folder.key, entry.path);
             json_.raw(",\n");
             if (entry.isFolder)
                 beginFolder(entry.path, lastComponent(entry.path), entry.allocated, entry.incomplete);
@@ -173,6 +177,23 @@ public:
 
 private:
     static constexpr int kPageRows = 1000;
+
+    // A crafted file's rows need not form a tree: an entry must lie directly
+    // in the folder that lists it (so every path is longer than its folder's
+    // and a loop of folders cannot be walked), and no more entries are
+    // written than the table has rows (a folder row held twice would have
+    // its entries written twice, at every depth below it).
+    void checkTreeShape(const std::string& folderKey, const std::string& path) {
+        std::string_view rest(path);
+        const bool below = rest.size() > folderKey.size() && rest.compare(0, folderKey.size(), folderKey) == 0;
+        rest.remove_prefix(below ? folderKey.size() : rest.size());
+        if (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
+        if (!below || rest.empty() || rest.find('/') != std::string_view::npos)
+            throw AppError(kErrGeneric, "the database is malformed: its row of " + path + " names " + folderKey +
+                                            " as its folder");
+        if (++written_ > rows_)
+            throw AppError(kErrGeneric, "the database is malformed: its rows hold a folder more than once");
+    }
 
     struct Entry {
         std::string path;  // complete; a folder's ends in "/"
@@ -233,6 +254,8 @@ private:
     Statement page_;
     Statement sumAllocated_;
     std::vector<OpenFolder> open_;  // the folders being written, the deepest last
+    std::int64_t rows_ = 0;         // the table's rows
+    std::int64_t written_ = 0;      // the entries written so far
 };
 
 }  // namespace

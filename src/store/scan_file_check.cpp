@@ -62,6 +62,13 @@ std::optional<std::string> scanDatabaseFileProblem(const std::string& path) {
 
 std::optional<std::string> missingTableColumns(Database& db, const std::string& schema, const std::string& table,
                                                const std::vector<std::string>& columns) {
+    // A view (or anything else) by the table's name is no table: a view
+    // may run any query, an endless recursive one among them.
+    Statement kind = db.prepare("SELECT type FROM \"" + schema + "\".sqlite_master WHERE name = ? COLLATE NOCASE "
+                                "AND type IN ('table', 'view') ORDER BY type = 'table' DESC LIMIT 1");
+    kind.bind(1, table);
+    if (!kind.step()) return "it has no table \"" + table + "\"";
+    if (kind.columnText(0) != "table") return "its \"" + table + "\" is a " + kind.columnText(0) + ", not a table";
     std::set<std::string> present;
     Statement names = db.prepare("SELECT name FROM pragma_table_info(?, ?)");
     names.bind(1, table);

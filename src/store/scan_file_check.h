@@ -21,9 +21,10 @@ namespace quarrion {
 std::optional<std::string> scanDatabaseFileProblem(const std::string& path);
 
 // Why table in the database schema ("main", or an attached name) of db cannot
-// serve: "it has no table "T"" or "its table "T" has no column "C"" for the
-// first of columns it lacks (names compare without regard to letter case;
-// extra columns are fine). Nothing when it has them all.
+// serve: "it has no table "T"", "its "T" is a view, not a table" (only a
+// real table is read: a view may run any query) or "its table "T" has no
+// column "C"" for the first of columns it lacks (names compare without regard
+// to letter case; extra columns are fine). Nothing when it has them all.
 std::optional<std::string> missingTableColumns(Database& db, const std::string& schema, const std::string& table,
                                                const std::vector<std::string>& columns);
 
