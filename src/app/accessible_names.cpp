@@ -2,36 +2,39 @@
 
 #include "app/main_window.h"
 #include "tree/folder_tree.h"
-#include "views/chart_text.h"
-#include "views/file_folder_list.h"
-#include "views/size_chart.h"
-#include "views/totals_list.h"
+#include "views/result_view.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTreeWidget>
 
 namespace quarrion {
 namespace {
 
-// The chart as a screen reader sees it: a chart whose description tells the
-// folder and its largest entries as the chart shows them now.
-class AccessibleSizeChart final : public QAccessibleWidget {
+// A result view that is a picture (the chart), as a screen reader sees it:
+// a chart whose description is the view's text alternative as it is now.
+class AccessiblePictureView final : public QAccessibleWidget {
 public:
-    explicit AccessibleSizeChart(SizeChart* chart) : QAccessibleWidget(chart, QAccessible::Chart) {}
+    AccessiblePictureView(QWidget* widget, const ResultView& view)
+        : QAccessibleWidget(widget, QAccessible::Chart), view_(view) {}
 
     QString text(QAccessible::Text kind) const override {
         if (kind != QAccessible::Description) return QAccessibleWidget::text(kind);
-        const auto* chart = static_cast<const SizeChart*>(widget());
-        return chartTextAlternative(chart->title(), chart->points());
+        return view_.textAlternative();
     }
+
+private:
+    const ResultView& view_;
 };
 
-QAccessibleInterface* sizeChartInterface(const QString&, QObject* object) {
-    if (auto* chart = qobject_cast<SizeChart*>(object)) return new AccessibleSizeChart(chart);
+// Lists keep the interface Qt gives them: a screen reader reads them row by row.
+QAccessibleInterface* pictureViewInterface(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget || qobject_cast<QAbstractItemView*>(object)) return nullptr;
+    if (const auto* view = dynamic_cast<const ResultView*>(object)) return new AccessiblePictureView(widget, *view);
     return nullptr;
 }
 
@@ -39,22 +42,16 @@ QAccessibleInterface* sizeChartInterface(const QString&, QObject* object) {
 
 void nameControlsForScreenReaders(MainWindow& window) {
     static const bool factoryInstalled = [] {
-        QAccessible::installFactory(sizeChartInterface);
+        QAccessible::installFactory(pictureViewInterface);
         return true;
     }();
     (void)factoryInstalled;
 
+    // The result views name themselves.
     window.pathBox()->setAccessibleName(QStringLiteral("Folder path"));
     window.goButton()->setAccessibleName(QStringLiteral("Go"));
     window.tree()->setAccessibleName(QStringLiteral("Folders"));
     window.tree()->setHeaderLabel(QStringLiteral("Folders"));  // hidden, but read out
-    if (SizeChart* chart = window.sizeChart()) {
-        chart->setAccessibleName(QStringLiteral("Size chart"));
-        chart->pager()->setAccessibleName(QStringLiteral("Chart pages"));
-    }
-    if (window.fileList()) window.fileList()->setAccessibleName(QStringLiteral("Files and folders"));
-    if (window.typeList()) window.typeList()->setAccessibleName(QStringLiteral("File types"));
-    if (window.userList()) window.userList()->setAccessibleName(QStringLiteral("Owners"));
 }
 
 }  // namespace quarrion

@@ -1,14 +1,14 @@
 #pragma once
-// What a screen reader finds in the main window: each control's name (the
-// path box, Go, the tree, the chart and its pager, the three lists; the tabs
-// are named by ResultTabs), and the chart's text alternative, made afresh
-// whenever it is asked for.
+// What a screen reader finds in the main window: the names of the path box,
+// Go and the tree (the result views name themselves, the tabs are named by
+// ResultTabs), and for a result view that is a picture (the chart) its text
+// alternative as its description, made afresh whenever it is asked for.
 
 namespace quarrion {
 
 class MainWindow;
 
-// Names the window's controls; call once its views exist.
+// Names the window's controls; call before its result views are made.
 void nameControlsForScreenReaders(MainWindow& window);
 
 }  // namespace quarrion

@@ -187,8 +187,9 @@ void MainWindow::startUp(const ProgramFolder& folder) {
     setTreeColumnWidth(session_.settings().treeColumnWidth);
     if (!started) return;
     runCommand("form_load", [&] {
-        initializeChart();
+        // Before the views exist, which name themselves.
         nameControlsForScreenReaders(*this);
+        initializeChart();
         createMenus();
         updateSizeMeasure();
         statusPanels_->openBusyAnimation(folder.resource("busy.gif"));
@@ -196,7 +197,7 @@ void MainWindow::startUp(const ProgramFolder& folder) {
         if (QTreeWidgetItem* root = rootNode()) addPlaceholders(folderTree_, root, false);
         setWindowTitle(QStringLiteral("Quarrion "));
         setWindowIcon(QIcon(QFile::decodeName(QByteArray::fromStdString(folder.resource(kIconFile)))));
-        resultTabs_->setCurrentIndex(ResultTabs::kChartTab);
+        resultTabs_->setCurrentIndex(0);
     });
 }
 
@@ -256,8 +257,7 @@ void MainWindow::selectFolderNode(QTreeWidgetItem* node) {
         if (node == rootNode()) return;
         const std::string key = nodeKey(node);
         lastClickedKey_ = key;
-        resetChartPager();
-        refreshChart();
+        tellViewsFolderSelected();
         if (!folderExists(key)) {
             showError(*messages_, "Path not found.");
             return;
@@ -282,7 +282,7 @@ void MainWindow::selectFolderNode(QTreeWidgetItem* node) {
             startScan(key);
         }
         WaitCursor wait;
-        showTabView(resultTabs_->currentIndex());
+        showFrontView();
     });
 }
 
@@ -291,7 +291,7 @@ void MainWindow::startScan(const std::string& key) {
     scanUi_->setBusyPointer(true);
     recorder_->processing = true;
     setScanRunning(true);
-    setViewsReadInBackground(true);
+    setViewsScanRunning(true);
     scanThread_->start([this, key, options = walkOptions_] {
         const bool walked = runScan(key, *recorder_, *scanUi_, options);
         // Counting a million rows takes longer than the window may wait: it
@@ -310,7 +310,7 @@ void MainWindow::scanFinished(bool walked) {
     const double seconds = recorder_->counters.seconds();
     recorder_->processing = false;
     recorder_->cancelRequested = false;
-    setViewsReadInBackground(false);
+    setViewsScanRunning(false);
     applyPendingScanSettings();
     // Records that were none before this scan hold its disk usage now.
     if (diskUsageRecords_ == DiskUsageRecords::NoRows) diskUsageRecords_.reset();
@@ -333,7 +333,7 @@ void MainWindow::scanFinished(bool walked) {
         if (!recorder_->processing) statusPanels_->stopBusyAnimation();
         WaitCursor wait;
         updateSizeMeasure();
-        showTabView(resultTabs_->currentIndex());
+        showFrontView();
     });
 }
 
@@ -343,7 +343,7 @@ void MainWindow::clickPendingNode(const std::string& key) {
         // writes, then scan it afresh.
         pendingRefreshKey_.clear();
         recorder_->resetScanCompleteTime(key);
-        resetResultLists();
+        resetResultViews();
     }
     clickNodeByKey(key);
 }
@@ -395,9 +395,9 @@ void MainWindow::refreshScreen() {
             return;
         }
         recorder_->resetScanCompleteTime(nodeKey(node));
-        // All three lists read the folder afresh: kept rows would show file
+        // Every view reads the folder afresh: kept rows would show file
         // types or owners that are gone from it.
-        resetResultLists();
+        resetResultViews();
         selectFolderNode(node);
     });
 }
@@ -442,22 +442,11 @@ void MainWindow::goToPath(const std::string& pathBytes) {
     goToTypedPath(pathBytes);
 }
 
-void MainWindow::showSwitchedTab(int index) {
+void MainWindow::showSwitchedTab() {
     runCommand("xtab_TabSwitch", [&] {
         WaitCursor wait;
-        showTabView(index);
+        showFrontView();
     });
-}
-
-void MainWindow::showTabView(int index) {
-    switch (index) {
-        case ResultTabs::kChartTab: refreshChart(); return;
-        case ResultTabs::kFilesTab: refreshFilesList(); break;
-        case ResultTabs::kTypesTab: refreshTypesList(); break;
-        case ResultTabs::kOwnersTab: refreshOwnersList(); break;
-        default: return;
-    }
-    sortFrontList(index);
 }
 
 std::string MainWindow::selectedFolderKey() const {
@@ -471,7 +460,7 @@ QLabel* MainWindow::pathPanel() const { return statusPanels_->pathPanel(); }
 QProgressBar* MainWindow::progressBar() const { return statusPanels_->progressBar(); }
 bool MainWindow::busyAnimationRunning() const { return statusPanels_->busyAnimationRunning(); }
 
-// The hooks of the result views (initializeChart, refreshChart, the list
-// updates, sortFrontList, the chart timer) are in main_window_views.cpp.
+// The result views (initializeChart, the refreshes, the chart timer) are in
+// main_window_views.cpp.
 
 }  // namespace quarrion

@@ -22,6 +22,7 @@
 #include "scan/folder_walker.h"
 #include "session/app_session.h"
 #include "store/size_measure.h"
+#include "views/result_view.h"
 
 #include <QMainWindow>
 
@@ -88,10 +89,10 @@ public:
     // The tree column's width in pixels now.
     int treeColumnWidth() const;
     // The tab pages, each with an empty margin-free QVBoxLayout for its view.
-    QWidget* chartPage() const { return resultTabs_->page(ResultTabs::kChartTab); }
-    QWidget* filesPage() const { return resultTabs_->page(ResultTabs::kFilesTab); }
-    QWidget* typesPage() const { return resultTabs_->page(ResultTabs::kTypesTab); }
-    QWidget* ownersPage() const { return resultTabs_->page(ResultTabs::kOwnersTab); }
+    QWidget* chartPage() const { return resultTabs_->widget(ResultTabs::kChartTab); }
+    QWidget* filesPage() const { return resultTabs_->widget(ResultTabs::kFilesTab); }
+    QWidget* typesPage() const { return resultTabs_->widget(ResultTabs::kTypesTab); }
+    QWidget* ownersPage() const { return resultTabs_->widget(ResultTabs::kOwnersTab); }
     // Status-bar panels: busy animation, rate/item count, path/message.
     QLabel* busyPanel() const;
     QLabel* ratePanel() const;
@@ -149,18 +150,15 @@ public:
     // Called when a scan starts (true) and when it has ended (false): the
     // "&Cancel Scan " command is enabled exactly while a scan runs.
     void setScanRunning(bool running);
-    // Empties the three lists and forgets what they read, so that each next
-    // update reads the database afresh: after its records were replaced, rows
-    // of the same folder would otherwise stay or be skipped.
-    void resetResultLists();
-    // While a scan writes, the totals lists read folders without stored
-    // totals on their own threads.
-    void setViewsReadInBackground(bool background);
+    // Empties every view and has it forget what it read, so that each next
+    // refresh reads the database afresh: after its records were replaced,
+    // rows of the same folder would otherwise stay or be skipped.
+    void resetResultViews();
     // After the scan records were replaced as a whole (a loaded database),
     // or changed below the folders shown (an entry moved to the trash):
     // every view reads them afresh for the selected folder at once — the
     // item count, the chart (empty when no folder is selected) and the front
-    // tab; the other lists follow when their tab comes to the front.
+    // tab; the other views follow when their tab comes to the front.
     void showReplacedRecords();
 
     // The context menu of the three lists, shown at the pointer when the
@@ -242,13 +240,22 @@ private:
     void startUp(const ProgramFolder& folder);
     void prepareToClose();
     void saveSettingsOnClose();
-    void showSwitchedTab(int index);
+    void showSwitchedTab();
     // Go for a typed path given as bytes.
     void goToTypedPath(const std::string& typedBytes);
 
-    // Rebuilds the view of a tab from the database and, for a list, sorts it
-    // by its saved column and order and selects its first row.
-    void showTabView(int index);
+    // The view on the front tab; null when start-up failed.
+    ResultView* frontView() const;
+    // Refreshes a view for the selected folder as a command of its own (its
+    // failure logged under the view's procedure, and the caller goes on).
+    void refreshView(ResultView& view, ResultView::Refresh refresh);
+    // The front view, refreshed as shown (from the database, a list sorted
+    // by its saved column with its first row selected).
+    void showFrontView();
+    // Tells every view that the selected folder changed.
+    void tellViewsFolderSelected();
+    // Tells every view that a scan starts writing (true) or has ended.
+    void setViewsScanRunning(bool running);
     // Starts the scan of a folder key on the scan thread.
     void startScan(const std::string& key);
     // The scan thread's end: the flags, the folder chosen meanwhile, the
@@ -261,16 +268,8 @@ private:
     void clickNodeByKey(const std::string& key);
     QTreeWidgetItem* rootNode() const;
 
-    // Hooks of the result views.
+    // Makes the result views and their tabs, and starts the chart timer.
     void initializeChart();
-    void resetChartPager();
-    void refreshChart();
-    void refreshFilesList();
-    void refreshTypesList();
-    void refreshOwnersList();
-    void sortFrontList(int index);
-    // The list on a tab; null for the chart tab (or when start-up failed).
-    ResultList* listOfTab(int index) const;
     // Works out the measure the views show (what the records hold is looked
     // up once per set of records) and says it in the size panel; a change
     // gives it to every view, which then read afresh. True on a change.
@@ -332,6 +331,7 @@ private:
     FileFolderList* filesList_ = nullptr;
     FileTypeList* typesList_ = nullptr;
     UserList* ownersList_ = nullptr;
+    std::vector<ResultView*> views_;  // in tab order; owned by their tab pages
     QTimer* chartTimer_ = nullptr;
     QMenu* listMenu_ = nullptr;
     std::function<bool(const QString& path)> workbookOpener_;

@@ -322,8 +322,8 @@ void MainWindow::createListMenu() {
     add("user-trash", "Move to &Trash...", "MoveToTrash", [this](ResultList& list, const std::string&) {
         if (const ListRow* row = entryRow(list)) moveToTrashCommand(*this, row->key, sizeOfRow(list, *row));
     });
-    ResultList* lists[] = {filesList_, typesList_, ownersList_};
-    for (ResultList* list : lists) {
+    for (ResultView* view : views_) {
+        ResultList* list = view->menuList().list;
         if (!list) continue;
         new RightReleaseMenu(list, [this](const QPoint& at) { showListMenu(at); });
         connect(list, &ResultList::contextMenuRequested, this, &MainWindow::showListMenu);
@@ -340,7 +340,8 @@ QAction* MainWindow::listMenuAction(const char* key) const {
 void MainWindow::showListMenu(const QPoint& globalPosition) {
     if (!listMenu_) return;
     // The entry commands need a file or folder row.
-    const ResultList* list = listOfTab(resultTabs_->currentIndex());
+    ResultView* front = frontView();
+    const ResultList* list = front ? front->menuList().list : nullptr;
     const bool onEntry = list && entryRow(*list);
     for (const char* key : {"OpenContainingFolder", "MoveToTrash"}) listMenuAction(key)->setEnabled(onEntry);
     listMenu_->popup(globalPosition);
@@ -352,25 +353,11 @@ void MainWindow::setWorkbookOpener(std::function<bool(const QString& path)> open
 
 void MainWindow::runOnFrontList(const std::function<void(ResultList&, const std::string& title)>& command) {
     runCommand("cPLvw_Click", [&] {
-        ResultList* list = nullptr;
-        std::string title;
-        switch (resultTabs_->currentIndex()) {
-            case ResultTabs::kFilesTab:
-                list = filesList_;
-                title = "Details - ";
-                break;
-            case ResultTabs::kTypesTab:
-                list = typesList_;
-                title = "File Types - ";
-                break;
-            case ResultTabs::kOwnersTab:
-                list = ownersList_;
-                title = "Owners - ";
-                break;
-            default: return;
-        }
-        if (!list) return;
-        command(*list, title + selectedFolderKey());
+        ResultView* front = frontView();
+        if (!front) return;
+        const ResultView::MenuList menuList = front->menuList();
+        if (!menuList.list) return;
+        command(*menuList.list, menuList.titlePrefix + selectedFolderKey());
     });
 }
 

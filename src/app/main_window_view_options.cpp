@@ -8,9 +8,6 @@
 #include "app/status_panels.h"
 #include "scan/scan_recorder.h"
 #include "store/scan_comparison.h"
-#include "views/file_folder_list.h"
-#include "views/size_chart.h"
-#include "views/totals_list.h"
 
 #include <QLabel>
 
@@ -44,10 +41,7 @@ bool MainWindow::updateSizeMeasure() {
         measure_ = measure;
         // A comparison compares like with like: the saved scan first.
         if (savedScan_) savedScan_->setSizeMeasure(measure);
-        if (sizeChart_) sizeChart_->setSizeMeasure(measure);
-        if (filesList_) filesList_->setSizeMeasure(measure);
-        if (typesList_) typesList_->setSizeMeasure(measure);
-        if (ownersList_) ownersList_->setSizeMeasure(measure);
+        for (ResultView* view : views_) view->setSizeMeasure(measure);
         changed = true;
     });
     return changed;
@@ -55,7 +49,7 @@ bool MainWindow::updateSizeMeasure() {
 
 void MainWindow::showSizeMeasure() {
     // The other views read afresh when their tab comes to the front.
-    if (updateSizeMeasure()) showTabView(resultTabs_->currentIndex());
+    if (updateSizeMeasure()) showFrontView();
 }
 
 MainWindow::ScanSettings MainWindow::nextScanSettings() const {

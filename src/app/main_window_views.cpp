@@ -1,5 +1,6 @@
 // MainWindow's result views: the chart and the three lists on their tab pages,
-// the hooks that rebuild them for the selected folder, and the chart timer.
+// what the window tells every view, the refresh of the front one, and the
+// chart timer.
 
 #include "app/main_window.h"
 
@@ -14,7 +15,6 @@
 #include <QApplication>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace quarrion {
 namespace {
@@ -30,10 +30,9 @@ void MainWindow::initializeChart() {
     filesList_ = new FileFolderList(db, settings, *messages_);
     typesList_ = new FileTypeList(db, settings);
     ownersList_ = new UserList(db, settings);
-    resultTabs_->pageLayout(ResultTabs::kChartTab)->addWidget(sizeChart_);
-    resultTabs_->pageLayout(ResultTabs::kFilesTab)->addWidget(filesList_);
-    resultTabs_->pageLayout(ResultTabs::kTypesTab)->addWidget(typesList_);
-    resultTabs_->pageLayout(ResultTabs::kOwnersTab)->addWidget(ownersList_);
+    // The result tabs, in order: each view on a tab of its own.
+    views_ = {sizeChart_, filesList_, typesList_, ownersList_};
+    for (ResultView* view : views_) resultTabs_->addView(*view);
     new ResultListIconTimer(filesList_);
 
     connect(sizeChart_, &SizeChart::folderClicked, this,
@@ -47,102 +46,68 @@ void MainWindow::initializeChart() {
     chartTimer_->start();
 }
 
+ResultView* MainWindow::frontView() const {
+    const int front = resultTabs_->currentIndex();
+    return front >= 0 && front < static_cast<int>(views_.size()) ? views_[static_cast<std::size_t>(front)] : nullptr;
+}
+
 void MainWindow::setSavedScan(std::unique_ptr<SavedScan> saved) {
     if (saved) saved->setSizeMeasure(measure_);
     // The views let go of the old one before it goes.
-    if (filesList_) filesList_->setSavedScan(saved.get());
-    if (sizeChart_) sizeChart_->setSavedScan(saved.get());
+    for (ResultView* view : views_) view->setSavedScan(saved.get());
     savedScan_ = std::move(saved);
-    showTabView(resultTabs_->currentIndex());
-}
-
-void MainWindow::resetChartPager() {
-    if (sizeChart_) sizeChart_->resetPager();
+    showFrontView();
 }
 
 // Each view's rebuild is a command of its own: its failure is logged under
-// its own name and what called it goes on.
-void MainWindow::refreshChart() {
-    if (sizeChart_) runCommand("updateGraph", [this] { sizeChart_->refreshChart(selectedFolderKey()); });
+// the view's name and what called it goes on.
+void MainWindow::refreshView(ResultView& view, ResultView::Refresh refresh) {
+    runCommand(view.refreshProcedure(), [&] { view.refreshFolder(selectedFolderKey(), refresh); });
 }
 
-void MainWindow::refreshFilesList() {
-    if (filesList_) runCommand("updateFileFolderListview", [this] { filesList_->updateFolder(selectedFolderKey()); });
+void MainWindow::showFrontView() {
+    if (ResultView* front = frontView()) refreshView(*front, ResultView::Refresh::Shown);
 }
 
-void MainWindow::refreshTypesList() {
-    if (typesList_) runCommand("updateFileTypeListview", [this] { typesList_->updateFolder(selectedFolderKey()); });
+void MainWindow::tellViewsFolderSelected() {
+    for (ResultView* view : views_)
+        runCommand(view->refreshProcedure(), [&] { view->folderSelected(selectedFolderKey()); });
 }
 
-void MainWindow::refreshOwnersList() {
-    if (ownersList_) runCommand("updateUserListview", [this] { ownersList_->updateFolder(selectedFolderKey()); });
+void MainWindow::resetResultViews() {
+    for (ResultView* view : views_) view->reset();
 }
 
-void MainWindow::resetResultLists() {
-    if (filesList_) filesList_->resetRefreshState();
-    if (typesList_) typesList_->resetRefreshState();
-    if (ownersList_) ownersList_->resetRefreshState();
-}
-
-void MainWindow::setViewsReadInBackground(bool background) {
-    if (typesList_) typesList_->setReadsInBackground(background);
-    if (ownersList_) ownersList_->setReadsInBackground(background);
+void MainWindow::setViewsScanRunning(bool running) {
+    for (ResultView* view : views_) view->setScanRunning(running);
 }
 
 void MainWindow::showReplacedRecords() {
     forgetDiskUsageRecords();
     updateSizeMeasure();
-    resetResultLists();
-    if (sizeChart_) {
-        sizeChart_->showEmptyState();
-        sizeChart_->resetPager();
-    }
+    resetResultViews();
     showItemCount();
-    const int front = resultTabs_->currentIndex();
-    if (front != ResultTabs::kChartTab) refreshChart();
-    showTabView(front);
-}
-
-ResultList* MainWindow::listOfTab(int index) const {
-    switch (index) {
-        case ResultTabs::kFilesTab: return filesList_;
-        case ResultTabs::kTypesTab: return typesList_;
-        case ResultTabs::kOwnersTab: return ownersList_;
-        default: return nullptr;
-    }
-}
-
-void MainWindow::sortFrontList(int index) {
-    if (ResultList* list = listOfTab(index)) list->sortBySavedColumn(true);
+    // The views that follow the selection behind other tabs, then the front one.
+    tellViewsFolderSelected();
+    showFrontView();
 }
 
 void MainWindow::refreshViewsOnTimer() {
-    if (!sizeChart_ || unloading_) return;
+    if (views_.empty() || unloading_) return;
     runCommand("tmrChart_Timer", [&] {
-        ResultList* lists[] = {filesList_, typesList_, ownersList_};
         if (!recorder_->processing) {
-            // The scan has ended: put each list back into its saved order.
-            for (ResultList* list : lists)
-                if (!list->rows().sorted()) list->sortBySavedColumn(false);
+            // No scan runs: each view puts back what the scan's refreshes left.
+            for (ResultView* view : views_) view->settle();
             return;
         }
-        // While the scan fills the views their rows stay in arrival order.
-        for (ResultList* list : lists)
-            if (list->rows().sorted()) list->rows().setSorted(false);
-        switch (resultTabs_->currentIndex()) {
-            case ResultTabs::kChartTab: refreshChart(); break;
-            case ResultTabs::kFilesTab: refreshFilesList(); break;
-            case ResultTabs::kTypesTab: refreshTypesList(); break;
-            case ResultTabs::kOwnersTab: refreshOwnersList(); break;
-            default: break;
-        }
+        if (ResultView* front = frontView()) refreshView(*front, ResultView::Refresh::Live);
     });
 }
 
 void MainWindow::setChartPie(bool pie) {
     if (!sizeChart_) return;
     sizeChart_->setMode(pie ? ChartMode::Pie : ChartMode::Bar);
-    refreshChart();
+    refreshView(*sizeChart_, ResultView::Refresh::Shown);
 }
 
 void MainWindow::openChartFolder(const std::string& folderKey) {

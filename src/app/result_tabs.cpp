@@ -1,5 +1,7 @@
 #include "app/result_tabs.h"
 
+#include "views/result_view.h"
+
 #include <QFontDatabase>
 #include <QPainter>
 #include <QProxyStyle>
@@ -75,13 +77,6 @@ protected:
     }
 };
 
-QWidget* makePage() {
-    auto* page = new Page;
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return page;
-}
 
 }  // namespace
 
@@ -92,18 +87,17 @@ ResultTabs::ResultTabs(QWidget* parent) : QTabWidget(parent) {
     tabBar()->setFont(captionFont(tabBar()->font()));
     tabBar()->setFocusPolicy(Qt::NoFocus);
     setDocumentMode(false);
-    // Captions as the program has always shown them; "&&" shows one ampersand.
-    addTab(makePage(), QStringLiteral("Chart"));
-    addTab(makePage(), QStringLiteral("  Files && Folders  "));
-    addTab(makePage(), QStringLiteral(" File Types"));
-    addTab(makePage(), QStringLiteral("Owners"));
-    // A screen reader reads each tab's name without the captions' padding.
-    for (int i = 0; i < count(); ++i)
-        tabBar()->setAccessibleTabName(i, tabText(i).trimmed().replace(QStringLiteral("&&"), QStringLiteral("&")));
 }
 
-QVBoxLayout* ResultTabs::pageLayout(Tab tab) const {
-    return qobject_cast<QVBoxLayout*>(widget(tab)->layout());
+QWidget* ResultTabs::addView(ResultView& view) {
+    auto* page = new Page;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(view.widget());
+    const int index = addTab(page, view.caption());
+    tabBar()->setAccessibleTabName(index, view.caption().trimmed().replace(QStringLiteral("&&"), QStringLiteral("&")));
+    return page;
 }
 
 }  // namespace quarrion

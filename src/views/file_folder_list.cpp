@@ -60,7 +60,9 @@ void openWithDesktop(const std::string& path) {
 }
 
 FileFolderList::FileFolderList(ScanDatabase& database, Settings& settings, UserMessages& messages, QWidget* parent)
-    : ResultList(fileFolderColumns(), settings.filesListSortColumn, settings.filesListSortOrder, parent),
+    : ListResultView({QStringLiteral("  Files && Folders  "), QStringLiteral("Files and folders"),
+                      "updateFileFolderListview", "Details - "},
+                     fileFolderColumns(), settings.filesListSortColumn, settings.filesListSortOrder, parent),
       database_(database), messages_(messages), fileOpener_(openWithDesktop) {
     connect(this, &QAbstractItemView::doubleClicked, this, [this] { openCurrentRow(); });
     setSavedScan(nullptr);

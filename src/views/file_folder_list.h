@@ -16,7 +16,7 @@
 #include "platform/user_messages.h"
 #include "store/scan_comparison.h"
 #include "store/scan_database.h"
-#include "views/result_list.h"
+#include "views/list_result_view.h"
 
 #include <functional>
 #include <string>
@@ -33,26 +33,28 @@ struct ListRefreshState {
     std::int64_t lastIdx = 0;    // idx of the last record read
 };
 
-class FileFolderList : public ResultList {
+class FileFolderList : public ListResultView {
     Q_OBJECT
 public:
     // Reads from database; header clicks store filesListSortColumn/filesListSortOrder
     // of settings; a record that cannot be shown is said through messages.
-    // All three must outlive the list.
+    // All three must outlive the list. As a result view: the tab
+    // "  Files && Folders  ", failures logged as "updateFileFolderListview",
+    // copies titled "Details - " and the folder key.
     FileFolderList(ScanDatabase& database, Settings& settings, UserMessages& messages, QWidget* parent = nullptr);
 
     // Brings the list up to date for the folder key (a folder path ending in
     // "/"); an empty key or "ROOT" leaves it unchanged. A failure is raised
     // to the caller, after an entry whose row could not be made was shown as
     // "<path>     <name>"; rows added before stay.
-    void updateFolder(const std::string& folderKey);
+    void updateFolder(const std::string& folderKey) override;
     // Forgets what was read, so the next update starts afresh (after the
     // shown folder's rows were deleted, e.g. by a refresh).
-    void resetRefreshState();
+    void resetRefreshState() override;
     const ListRefreshState& refreshState() const { return state_; }
     // The size the Size column shows (its header names it); a change empties
     // the list so the next update reads it afresh.
-    void setSizeMeasure(SizeMeasure measure);
+    void setSizeMeasure(SizeMeasure measure) override;
     SizeMeasure sizeMeasure() const { return measure_; }
 
     // What opening a file row does; by default the desktop's program for it.
@@ -64,7 +66,7 @@ public:
     // Compares the rows with saved (null: no comparison, the two columns
     // hidden); the next update fills the list afresh. saved must outlive
     // its use here.
-    void setSavedScan(SavedScan* saved);
+    void setSavedScan(SavedScan* saved) override;
     SavedScan* savedScan() const { return saved_; }
 
 signals:

@@ -3,6 +3,7 @@
 #include "display/display_formats.h"
 #include "display/view_queries.h"
 #include "settings/error_log.h"
+#include "views/chart_text.h"
 #include "widgets/path_text.h"
 
 #include <QBarCategoryAxis>
@@ -202,6 +203,8 @@ SizeChart::SizeChart(ScanDatabase& database, QWidget* parent) : QWidget(parent),
     connect(pie_, &QPieSeries::clicked, this,
             [this](QPieSlice* slice) { clickPointAfterEvent(pie_->slices().indexOf(slice)); });
 
+    setAccessibleName(QStringLiteral("Size chart"));
+    pager_->setAccessibleName(QStringLiteral("Chart pages"));
     showEmptyState();
 }
 
@@ -475,5 +478,21 @@ void SizeChart::hideTip() {
     tipTimer_->stop();
     QToolTip::hideText();
 }
+
+QString SizeChart::caption() const { return QStringLiteral("Chart"); }
+
+void SizeChart::refreshFolder(const std::string& folderKey, Refresh) { refreshChart(folderKey); }
+
+void SizeChart::folderSelected(const std::string& folderKey) {
+    resetPager();
+    refreshChart(folderKey);
+}
+
+void SizeChart::reset() {
+    showEmptyState();
+    resetPager();
+}
+
+QString SizeChart::textAlternative() const { return chartTextAlternative(title_, points_); }
 
 }  // namespace quarrion

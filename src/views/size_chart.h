@@ -8,10 +8,15 @@
 // the 10 largest in the pie palette with a legend. Hovering a point shows
 // its size and the folder's live file and folder counts; clicking a
 // folder's point asks for that folder to be selected (folderClicked).
+//
+// As the window's first result view it follows the selected folder even
+// behind another tab, and tells its folder and largest entries in words to a
+// screen reader (chartTextAlternative).
 
 #include "display/chart_model.h"
 #include "store/scan_comparison.h"
 #include "store/scan_database.h"
+#include "views/result_view.h"
 
 #include <QWidget>
 
@@ -33,7 +38,7 @@ class QTimer;
 
 namespace quarrion {
 
-class SizeChart : public QWidget {
+class SizeChart : public QWidget, public ResultView {
     Q_OBJECT
 public:
     // Reads from database, which must outlive the chart. Starts empty, in bar mode.
@@ -54,7 +59,7 @@ public:
     void showEmptyState();
 
     // The size the points measure; the next refreshChart shows the change.
-    void setSizeMeasure(SizeMeasure measure) { measure_ = measure; }
+    void setSizeMeasure(SizeMeasure measure) override { measure_ = measure; }
     SizeMeasure sizeMeasure() const { return measure_; }
 
     ChartMode mode() const { return mode_; }
@@ -85,12 +90,24 @@ public:
     QString tipText(std::int64_t point) const;
     // The saved scan the tip compares with; null for none. saved must
     // outlive its use here.
-    void setSavedScan(SavedScan* saved) { saved_ = saved; }
+    void setSavedScan(SavedScan* saved) override { saved_ = saved; }
     // The click on a point: a folder's point emits folderClicked; the files
     // point, or none (-1), does nothing. A mouse click on a bar or slice
     // emits it once the item's event handling has returned, as what the
     // signal starts rebuilds the chart and deletes that item.
     void clickPoint(std::int64_t point);
+
+    // The result view: the tab "Chart", failures logged as "updateGraph".
+    // A refresh of either kind rebuilds the chart (refreshChart); a selected
+    // folder opens on its largest entries (resetPager, then refreshChart);
+    // reset shows the empty state with the pager at its minimum.
+    QWidget* widget() override { return this; }
+    QString caption() const override;
+    const char* refreshProcedure() const override { return "updateGraph"; }
+    void refreshFolder(const std::string& folderKey, Refresh refresh) override;
+    void folderSelected(const std::string& folderKey) override;
+    void reset() override;
+    QString textAlternative() const override;
 
     QScrollBar* pager() const { return pager_; }
     QChartView* chartView() const { return chartView_; }

@@ -8,16 +8,16 @@
 
 namespace quarrion {
 
-TotalsList::TotalsList(TotalsGroup group, std::vector<ListColumn> columns, ScanDatabase& database,
-                       int& sortColumn, int& sortOrder, const char* procedure, QWidget* parent)
-    : ResultList(std::move(columns), sortColumn, sortOrder, parent), group_(group), database_(database),
-      procedure_(procedure) {
+TotalsList::TotalsList(TotalsGroup group, ListTab tab, std::vector<ListColumn> columns, ScanDatabase& database,
+                       int& sortColumn, int& sortOrder, QWidget* parent)
+    : ListResultView(std::move(tab), std::move(columns), sortColumn, sortOrder, parent), group_(group),
+      database_(database) {
     reader_ = new TotalsReader(
         [this](const std::string& folderKey, std::vector<GroupTotal> totals) {
             if (folderKey == folderKey_) showTotals(totals);
         },
         [this](const std::string& message) {
-            logError(AppError(kErrDatabase, message), kWindowModule, procedure_);
+            logError(AppError(kErrDatabase, message), kWindowModule, refreshProcedure());
         },
         this);
 }
@@ -85,16 +85,17 @@ void TotalsList::setSizeMeasure(SizeMeasure measure) {
 
 FileTypeList::FileTypeList(ScanDatabase& database, Settings& settings, QWidget* parent)
     : TotalsList(TotalsGroup::Extension,
+                 {QStringLiteral(" File Types"), QStringLiteral("File types"), "updateFileTypeListview", "File Types - "},
                  {{"Extension", ColumnKind::Text, 2293},
                   {"Total Size", ColumnKind::Size, 3351, sizeCellText},
                   {"File Count", ColumnKind::Number, 3528, countCellText}},
-                 database, settings.typesListSortColumn, settings.typesListSortOrder, "updateFileTypeListview", parent) {}
+                 database, settings.typesListSortColumn, settings.typesListSortOrder, parent) {}
 
 UserList::UserList(ScanDatabase& database, Settings& settings, QWidget* parent)
-    : TotalsList(TotalsGroup::Owner,
+    : TotalsList(TotalsGroup::Owner, {QStringLiteral("Owners"), QStringLiteral("Owners"), "updateUserListview", "Owners - "},
                  {{"Owner", ColumnKind::Text, 3916},
                   {"Total Size", ColumnKind::Size, 2805, sizeCellText},
                   {"File Count", ColumnKind::Number, 3544, countCellText}},
-                 database, settings.ownersListSortColumn, settings.ownersListSortOrder, "updateUserListview", parent) {}
+                 database, settings.ownersListSortColumn, settings.ownersListSortOrder, parent) {}
 
 }  // namespace quarrion

@@ -155,7 +155,7 @@ TEST_F(ViewsWindow, AViewThatCannotBeReadIsToldOnceUnderItsOwnName) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.procedure);
         showTab(c.tab == ResultTabs::kChartTab ? ResultTabs::kFilesTab : ResultTabs::kChartTab);
-        window->resetResultLists();
+        window->resetResultViews();
         window->database().db().execute("ALTER TABLE details RENAME TO gone");
         messages.messages.clear();
         showTab(c.tab);
