@@ -4,6 +4,7 @@
 
 #include "display/display_formats.h"
 #include "views/file_folder_list.h"
+#include "views/result_view.h"
 #include "views/size_chart.h"
 #include "views/totals_list.h"
 
@@ -141,6 +142,20 @@ TEST_F(ViewsWindow, TheChartShowsTheFoldersSubfoldersAndOwnFilesLargestOnTop) {
     window->setChartPie(true);
     EXPECT_EQ(chart->points().size(), 4u);
     shoot("chart_pie");
+}
+
+TEST_F(ViewsWindow, EachTabHoldsOneResultViewUnderItsOwnCaption) {
+    QTabWidget& tabs = *window->tabs();
+    ASSERT_GT(tabs.count(), 0);
+    for (int i = 0; i < tabs.count(); ++i) {
+        SCOPED_TRACE(tabs.tabText(i).toStdString());
+        const QList<QWidget*> shown = tabs.widget(i)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(shown.size(), 1);
+        auto* view = dynamic_cast<ResultView*>(shown.front());
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->widget(), shown.front());
+        EXPECT_EQ(view->caption(), tabs.tabText(i));
+    }
 }
 
 TEST_F(ViewsWindow, AViewThatCannotBeReadIsToldOnceUnderItsOwnName) {
