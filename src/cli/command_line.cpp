@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <exception>
 
@@ -82,6 +83,12 @@ CommandLine parseCommandLine(int argc, char** argv) {
     }
     if (line.subcommand.empty() && line.args.size() > 1) line.error = "more than one PATH given";
     return line;
+}
+
+bool endsWithIgnoringCase(const std::string& text, const std::string& ending) {
+    return text.size() >= ending.size() &&
+           std::equal(ending.rbegin(), ending.rend(), text.rbegin(),
+                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
 }
 
 bool takeOptionValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,

@@ -76,6 +76,10 @@ int failWithUnknownCommand(const std::string& word);
 bool takeOptionValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
                      std::string& value, std::optional<std::string>& error, const std::string& valueWord = "a file");
 
+// True when text ends in ending (given in lower case) without regard to
+// ASCII letter case: how an output's format is told from its name.
+bool endsWithIgnoringCase(const std::string& text, const std::string& ending);
+
 // A message sink of the command line: a failure the error log records shows
 // as its description alone, the number and procedure staying in the log.
 class CommandLineSink : public UserMessages {

@@ -26,12 +26,6 @@ struct CompareOptions {
     ComparisonFormat format = ComparisonFormat::Csv;
 };
 
-bool endsWithIgnoringCase(const std::string& text, const std::string& ending) {
-    return text.size() >= ending.size() &&
-           std::equal(ending.rbegin(), ending.rend(), text.rbegin(),
-                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
-}
-
 std::optional<ComparisonFormat> formatOfName(const std::string& path) {
     if (endsWithIgnoringCase(path, ".csv")) return ComparisonFormat::Csv;
     if (endsWithIgnoringCase(path, ".html") || endsWithIgnoringCase(path, ".htm")) return ComparisonFormat::Html;

@@ -2,6 +2,7 @@
 
 #include "cli/command_line.h"
 #include "cli/compare_command.h"
+#include "cli/map_command.h"
 #include "cli/ncdu_commands.h"
 #include "cli/report_command.h"
 #include "cli/scan_command.h"
@@ -84,6 +85,24 @@ const std::vector<Subcommand> kSubcommands = {
      "reads.\n",
      {{"--db FILE", "the scan database to export"}, {"-o, --output OUT.json", "the file to write"}},
      runExportNcduCommand},
+    {"map", "draw the map of a folder of a scan database",
+     "--db FILE [--folder PATH] [--size WxH] [--disk-usage]\n"
+     "[--compare OLD.db] -o OUT.png|OUT.svg|-",
+     "Draws the folder PATH of the scan database FILE (by default the scanned\n"
+     "folder) as the window's Map tab does: a treemap of its entries, each tile's\n"
+     "area its size, files coloured by type. Folders whose tiles are too small to\n"
+     "show their entries are drawn as one tile, and their rows are not read. The\n"
+     "SVG has one <rect> per tile whose <title> holds the path, a line feed and\n"
+     "\"N bytes\". The format follows OUT's name; \"-\" writes the SVG to standard\n"
+     "output.\n",
+     {{"--db FILE", "the scan database to draw"},
+      {"--folder PATH", "draw this folder (absolute)"},
+      {"--size WxH", "the picture's size in pixels (default 1600x1000)"},
+      {"--disk-usage", "tiles sized by disk usage in place of apparent sizes"},
+      {"--compare OLD.db", "colour the tiles by their change since the scan OLD.db\n"
+                           "(growth red, shrink green, new entries striped)"},
+      {"-o, --output OUT", "the picture to write: OUT.png, OUT.svg or -"}},
+     runMapCommand},
     {"help", "show the help of the program or of one command", "[COMMAND]",
      "Shows the program's help, or COMMAND's usage and options.\n", {}, nullptr},
 };

@@ -85,6 +85,8 @@ public:
 
     const std::string& path() const { return path_; }
     const std::string& folder() const { return folder_; }
+    // The read-only connection to the saved scan.
+    Database& database() { return db_; }
 
     // The size its entries give: the views' measure, so that a change
     // compares like with like, unless the saved scan holds no disk usage
