@@ -6,14 +6,13 @@
 #include "export/png_image.h"
 #include "platform/file_system.h"
 #include "platform/path_parts.h"
-#include "platform/temporary_file.h"
+#include "platform/output_file.h"
 #include "store/scan_comparison.h"
 #include "store/scan_file_check.h"
 #include "store/size_measure.h"
 
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -143,12 +142,7 @@ int runMapCommand(const std::vector<std::string>& args, const ProgramFolder&) {
     }
 
     try {
-        if (toStandardOutput) {
-            if (std::fwrite(picture.data(), 1, picture.size(), stdout) != picture.size() || std::fflush(stdout) != 0)
-                return failWithMessage(std::string("cannot write to standard output: ") + std::strerror(errno));
-            return kExitOk;
-        }
-        TemporaryFile file(options.output, kUmaskFileMode);
+        OutputFile file(options.output);
         file.write(picture);
         file.commit();
     } catch (const std::exception& e) {

@@ -11,7 +11,7 @@
 // - --compare colours the tiles by their change since the scan OLD.db of
 //   the same folder.
 // - The format follows OUT's name; "-" writes the SVG to standard output.
-//   A file is written under a temporary name and put in place when complete.
+//   OUT is written as every named output is (platform/output_file.h).
 // - Exit status 0 when written, 2 for a usage error, 1 for any other failure
 //   with one line on standard error.
 
