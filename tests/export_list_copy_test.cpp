@@ -98,8 +98,11 @@ TEST(CsvLines, AValueASpreadsheetWouldTakeForAFormulaGetsALeadingApostrophe) {
     } cases[] = {
         {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
         {"=1+1", "'=1+1"},
-        {"+1", "'+1"},
+        {"+1+1", "'+1+1"},
         {"-rf", "'-rf"},
+        {"+1", "+1"},
+        {"-1.5 Mb", "-1.5 Mb"},
+        {"-1,024.0 Kb", "\"-1,024.0 Kb\""},
         {"@SUM(A1)", "'@SUM(A1)"},
         {"\tname", "'\tname"},
         {"\rname", "\"'\rname\""},

@@ -94,6 +94,7 @@ protected:
         test::writeFile(tree / "odd\xff\xfe.name", "1");
         test::writeFile(tree / "quo\"te\\back", "12");
         test::writeFile(tree / "tab\there\nnewline\x01", "123");
+        test::writeFile(tree / "del\x7f\x1f", "12345");
         test::writeFile(tree / "caf\xc3\xa9.TXT", "1234");
         test::makeDir(tree / "empty");
         test::writeFile(tree / "skipme/inside", "x");
@@ -228,6 +229,8 @@ TEST_F(NcduExchange, AnExportReadBackByNcduGivesTheSameEntriesAndSizes) {
     const std::string again = test::readFile(reread);
     EXPECT_NE(again.find("odd\xff\xfe.name"), std::string::npos);
     EXPECT_NE(again.find("\"name\":\"quo\\\"te\\\\back\""), std::string::npos) << again;
+    EXPECT_NE(test::readFile(exported).find("\"name\":\"del\\u007f\\u001f\""), std::string::npos)
+        << "escaped as ncdu escapes it";
     const auto importResult = quarrion({"import-ncdu", reread, "--db", imported});
     ASSERT_EQ(importResult.status, kExitOk) << importResult.err;
     EXPECT_EQ(detailRows(imported), detailRows(scanned));

@@ -61,6 +61,16 @@ TEST_F(CsvReport, NamesThatAreNotUtf8AreShownWithReplacementCharacters) {
     EXPECT_NE(text.find("\"\xEF\xBF\xBDve\""), std::string::npos) << text;
 }
 
+TEST_F(CsvReport, AValueASpreadsheetWouldEvaluateStaysTextAndASizeStaysAsItIs) {
+    scan.file("/d/a", 1, "=1+1");
+    scan.file("/d/b", 2, "@SUM(A1)");
+    scan.file("/d/c", 3, "-1.5 Mb");
+    EXPECT_EQ(report(ReportDetail::Detailed),
+              kHeader + "\"/d/c\",\"3\",\"3 bytes\",\"\",\"\",\"-1.5 Mb\",\"File\"\r\n"
+                        "\"/d/b\",\"2\",\"2 bytes\",\"\",\"\",\"'@SUM(A1)\",\"File\"\r\n"
+                        "\"/d/a\",\"1\",\"1 byte\",\"\",\"\",\"'=1+1\",\"File\"\r\n");
+}
+
 TEST(CsvField, EnclosesTheTextAndDoublesTheQualifierInIt) {
     const struct {
         std::string text, qualifier, expected;
@@ -73,6 +83,9 @@ TEST(CsvField, EnclosesTheTextAndDoublesTheQualifierInIt) {
         {"x'y", "'", "'x''y'"},
         {"a\"b", "", "a\"b"},          // no qualifier: as it is
         {"1||2", "||", "||1||||2||"},  // a qualifier of several characters
+        {"=1+1", "\"", "\"'=1+1\""},   // a formula stays text
+        {"-2+3", "", "'-2+3"},
+        {"-1.5 Mb", "\"", "\"-1.5 Mb\""},  // a size is no formula
     };
     for (const auto& c : cases) EXPECT_EQ(csvField(c.text, c.qualifier), c.expected) << c.text;
 }

@@ -3,6 +3,7 @@
 
 #include "display/display_formats.h"
 #include "export/excel_report.h"
+#include "export/spreadsheet_text.h"
 #include "report_fixture.h"
 #include "store/database.h"
 #include "xlsx_reader.h"
@@ -119,6 +120,16 @@ TEST_F(ExcelReportTest, NamesThatAreNoUtf8AndFormulaLikeTextsStayText) {
     EXPECT_EQ(cells.at("A4").text, "/d/bad\uFFFD name");
     EXPECT_EQ(cells.at("A5").text, "/d/=SUM(A1)");
     EXPECT_EQ(sheet.find("<f>"), std::string::npos);
+}
+
+TEST_F(ExcelReportTest, ACharacterEscapeInANameShowsLiterallyAndATooLongPathIsCutWithAMark) {
+    const std::string longPath = "/d/" + std::string(40000, 'p');
+    scan.file(longPath, 2);
+    scan.file("/d/a_x0041_b", 1);
+    ASSERT_TRUE(exportReport(ReportDetail::Detailed)) << errorLog();
+    const auto cells = test::sheetCells(sheetXml());
+    EXPECT_EQ(cells.at("A4").text, longPath.substr(0, kWorkbookCellCharacters - 1) + "\u2026");
+    EXPECT_EQ(cells.at("A5").text, "/d/a_x005F_x0041_b") << "read by a spreadsheet as /d/a_x0041_b";
 }
 
 TEST_F(ExcelReportTest, CharactersXmlForbidsGiveAWorkbookThatParses) {

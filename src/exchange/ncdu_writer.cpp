@@ -24,8 +24,9 @@ public:
         if (text_.size() >= kFlushBytes) flush();
     }
     void number(std::int64_t value) { raw(std::to_string(value)); }
-    // A JSON string of bytes: quotes, backslashes and control bytes escaped,
-    // every other byte as it is (names need not be UTF-8; ncdu reads them so).
+    // A JSON string of bytes: quotes, backslashes and control bytes (0x7f
+    // too, which ncdu refuses raw) escaped as ncdu escapes them, every other
+    // byte as it is (names need not be UTF-8; ncdu reads them so).
     void string(std::string_view bytes) {
         static const char hex[] = "0123456789abcdef";
         text_.push_back('"');
@@ -40,7 +41,7 @@ public:
                 case '\b': text_.append("\\b"); break;
                 case '\f': text_.append("\\f"); break;
                 default:
-                    if (b < 0x20) {
+                    if (b < 0x20 || b == 0x7f) {
                         text_.append("\\u00");
                         text_.push_back(hex[b >> 4]);
                         text_.push_back(hex[b & 15]);

@@ -1,10 +1,12 @@
 #include "export/csv_report.h"
 
 #include "display/display_formats.h"
+#include "export/spreadsheet_text.h"
 
 namespace quarrion {
 
-std::string csvField(const std::string& text, const std::string& qualifier) {
+std::string csvField(const std::string& value, const std::string& qualifier) {
+    const std::string text = inertSpreadsheetText(value);
     if (qualifier.empty()) return text;
     std::string field = qualifier;
     std::size_t from = 0;

@@ -20,7 +20,9 @@
 namespace quarrion {
 
 // text as one field: qualifier + text (each qualifier in it doubled) + qualifier.
-// An empty qualifier leaves text as it is.
+// An empty qualifier leaves text as it is. Either way a text a spreadsheet
+// would evaluate as a formula gets its leading apostrophe first
+// (inertSpreadsheetText), so that a name such as "=1+1" stays that name.
 std::string csvField(const std::string& text, const std::string& qualifier);
 
 // begin() creates the temporary file beside the path, end() puts it in place;

@@ -1,5 +1,7 @@
 #include "export/list_copy_text.h"
 
+#include "export/spreadsheet_text.h"
+
 namespace quarrion {
 
 bool csvNeedsQuotes(std::string_view value) {
@@ -23,10 +25,6 @@ void appendCsvField(TextBuilder& text, std::string_view value) {
     text.append("\"");
 }
 
-bool readsAsSpreadsheetFormula(std::string_view value) {
-    return !value.empty() && std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos;
-}
-
 void CsvLines::startLine() {
     if (anyLine_) text_.append("\r\n");
     anyLine_ = true;
@@ -36,10 +34,7 @@ void CsvLines::startLine() {
 void CsvLines::addField(std::string_view value) {
     if (!atLineStart_) text_.append(",");
     atLineStart_ = false;
-    if (readsAsSpreadsheetFormula(value))
-        appendCsvField(text_, "'" + std::string(value));
-    else
-        appendCsvField(text_, value);
+    appendCsvField(text_, inertSpreadsheetText(value));
 }
 
 void CsvLines::addLine(const std::vector<std::string>& values) {

@@ -31,15 +31,12 @@ bool csvNeedsQuotes(std::string_view value);
 // (a"b,c gives "a""b,c").
 void appendCsvField(TextBuilder& text, std::string_view value);
 
-// True when a spreadsheet would read a pasted value as a formula rather than
-// as text: it begins with "=", "+", "-", "@", a tab or a carriage return.
-bool readsAsSpreadsheetFormula(std::string_view value);
-
 // The clipboard text of a list: lines of comma-separated fields, joined by
 // carriage return and line feed, with no line break after the last line.
-// A value that readsAsSpreadsheetFormula gets a leading apostrophe, which a
-// spreadsheet takes as "this is text" and does not show, so a name such as
-// "=1+1" is pasted as that name, never as a live formula.
+// A value that evaluatesAsSpreadsheetFormula (see spreadsheet_text.h) gets a
+// leading apostrophe, which a spreadsheet takes as "this is text" and does
+// not show, so a name such as "=1+1" is pasted as that name, never as a live
+// formula, while a size such as "-1.5 Mb" is pasted as it is.
 class CsvLines {
 public:
     // Appends one line (the header or a row); an empty values list gives an

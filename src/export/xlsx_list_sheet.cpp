@@ -1,5 +1,6 @@
 #include "export/xlsx_list_sheet.h"
 
+#include "export/spreadsheet_text.h"
 #include "export/xml_text.h"
 #include "platform/errors.h"
 
@@ -257,7 +258,7 @@ void XlsxListSheet::addCells(const std::vector<SheetValue>& cells) {
     for (std::size_t k = 0; k < count; ++k) {
         const auto col = static_cast<lxw_col_t>(k);
         if (const auto* text = std::get_if<std::string>(&cells[k])) {
-            check(worksheet_write_string(sheet_, row, col, xmlSafeText(*text).c_str(), cellFormat_), "cell");
+            check(worksheet_write_string(sheet_, row, col, workbookCellText(*text).c_str(), cellFormat_), "cell");
         } else if (const auto* number = std::get_if<SpreadsheetNumber>(&cells[k])) {
             check(worksheet_write_number(sheet_, row, col, number->value, dataFormat(k, number->numberFormat, "")),
                   "cell");
