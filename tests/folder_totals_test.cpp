@@ -208,6 +208,24 @@ TEST_P(FolderTotalsWalk, ARefreshedFolderKeepsItsTotalsAndThoseAboveItEqualToThe
     }
 }
 
+TEST_P(FolderTotalsWalk, ARefreshedFolderReadsItsWholeSubtreeAfreshWithTheCurrentOptions) {
+    scan(tree / "top");
+    // Two levels below the refreshed folder: one file grows, and a new
+    // pattern leaves another out.
+    makeFile(top() + "big/deep/er/d0x.JPG", 5000);
+    settings.excludePatterns = {"d1*"};
+    recorder.resetScanCompleteTime(top() + "big/");
+    scan(tree / "top/big");
+    const auto sizeOf = [&](const std::string& path) {
+        return database.db().scalar("SELECT size FROM details WHERE drive || fullPath = ?", {path});
+    };
+    EXPECT_EQ(valueInt(sizeOf(top() + "big/deep/er/d0x.JPG")), 5000);
+    EXPECT_TRUE(isNull(sizeOf(top() + "big/deep/er/d1x.jpg"))) << "excluded by the pattern set since the walk";
+    EXPECT_EQ(valueInt(sizeOf(top() + "big/deep/er/")), 5000 + 1002 + 1003 + 1004);
+    EXPECT_TRUE(database.folderCompletion(top() + "big/deep/er/").has_value());
+    expectEqual("after refreshing big/ with a grown file and a new pattern below it");
+}
+
 TEST_P(FolderTotalsWalk, WalkingAFolderAboveAWalkedOneKeepsTheTotalsEqualToTheRows) {
     scan(tree / "top/big");
     EXPECT_TRUE(stored(top() + "big/"));

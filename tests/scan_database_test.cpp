@@ -136,17 +136,20 @@ TEST_F(ScanDatabaseRows, SumChildSizesAddsTheDirectChildrenOnly) {
     EXPECT_EQ(db.sumChildSizes("/empty/").allocatedSize, 0);
 }
 
-TEST_F(ScanDatabaseRows, ForgettingAFolderRemovesItsRowAndItsDirectChildrenOnly) {
+TEST_F(ScanDatabaseRows, ForgettingAFolderRemovesItsRowAndEveryRowBelowIt) {
     appendRow(db, "/", "data/", "/", 0, true);
     appendRow(db, "/", "data/a.txt", "/data/", 5, false);
     appendRow(db, "/", "data/sub/", "/data/", 1, true);
     appendRow(db, "/", "data/sub/deep.txt", "/data/sub/", 1, false);
+    appendRow(db, "/", "data/sub/er/deeper.txt", "/data/sub/er/", 1, false);
     appendRow(db, "/", "data2/", "/", 0, true);
+    appendRow(db, "/", "data2/x.txt", "/data2/", 0, false);
+    appendRow(db, "/", "data.txt", "/", 0, false);
     db.forgetFolder("/data/");
     auto remaining = db.db().query("SELECT fullPath FROM details ORDER BY fullPath");
     std::vector<std::string> paths;
     for (; !remaining.eof(); remaining.next()) paths.push_back(valueText(remaining.field("fullPath")));
-    EXPECT_EQ(paths, (std::vector<std::string>{"data/sub/deep.txt", "data2/"}));
+    EXPECT_EQ(paths, (std::vector<std::string>{"data.txt", "data2/", "data2/x.txt"}));
 }
 
 TEST(StatementValues, AMissingOrEmptyTextIsBoundAsNull) {

@@ -210,8 +210,9 @@ public slots:
     // child folders are still being listed takes over: this one is then
     // neither scanned nor shown.
     void selectFolderNode(QTreeWidgetItem* node);
-    // The refresh command (F5): forgets the selected folder's rows and clicks
-    // it again; with no selected node says "You must first select a folder.".
+    // The refresh command (F5): forgets the rows of the selected folder and
+    // of everything below it and clicks it again, so the walk reads the whole
+    // subtree with the current scan options; with no selected node says "You must first select a folder.".
     void refreshScreen();
     // The Go button (and Enter in the path box): selects or adds the node of
     // the typed folder and clicks it; a typed path that is no folder gives the

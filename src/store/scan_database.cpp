@@ -200,12 +200,16 @@ void ScanDatabase::forgetFolder(const std::string& folderPath) {
     const std::string key = withTrailingSlash(folderPath);
     const PathView path(key);
     Transaction transaction(db_);
-    // The folder's files leave the totals of the folder and of those above
-    // it; its subfolders' totals stay true (their files stay).
-    StoredTotals(db_).subtractOwnFiles(key);
+    // Every file below the folder leaves the totals of the folders above it;
+    // the folder's own totals and those of every folder below it go.
+    StoredTotals stored(db_);
+    if (stored.available() && !path.fullPathNoDrive().empty()) {
+        stored.subtractFromFolderAndAbove(std::string(path.parentFolder()), stored.combined(key));
+        stored.removeAtAndBelow(key);
+    }
     db_.execute("DELETE FROM details WHERE fullPath = ? AND drive = ?",
                 {std::string(path.fullPathNoDrive()), std::string(path.drive())});
-    db_.execute("DELETE FROM details WHERE parentFolder = ?", {key});
+    db_.execute("DELETE FROM details WHERE parentFolder >= ? AND parentFolder < ?", {key, prefixUpperBound(key)});
     dropLinkHoldersWithoutRows(db_);
     transaction.commit();
 }

@@ -105,9 +105,10 @@ public:
 
     // True when the folder has a row, or any row lies below it.
     bool holdsRowsAtOrBelow(const std::string& folderPath);
-    // Deletes the folder's own row and the rows whose parentFolder is the
-    // folder (its files and direct subfolders); deeper rows stay. The stored
-    // totals of the folder and those above it lose its files.
+    // Deletes the folder's own row and every row below it, so that the next
+    // walk of it reads the whole subtree afresh. The stored totals of the
+    // folder and of every folder below it go; those of the folders above it
+    // lose the files below it. The sizes of the folder rows above it stay.
     void forgetFolder(const std::string& folderPath);
 
 private:

@@ -234,6 +234,22 @@ TEST_F(Menus, RefreshFromTheMenuReadsTheSelectedFolderAgain) {
     EXPECT_EQ(detailsCount(), before + 1);
 }
 
+TEST_F(Menus, RefreshReadsEveryLevelBelowTheFolderAgainWithTheCurrentExcludePatterns) {
+    writeFile(files / "a/b/c/grows.txt", "1");
+    writeFile(files / "a/b/c/left-out.log", "1");
+    go(files / "a");
+    writeFile(files / "a/b/c/grows.txt", "12345");
+    window->settings().excludePatterns = {"*.log"};
+    chooseMenu("Refresh");
+    window->waitForScan();
+    const auto sizeOf = [&](const std::string& path) {
+        return window->database().db().scalar("SELECT size FROM details WHERE drive || fullPath = ?", {path});
+    };
+    EXPECT_EQ(valueInt(sizeOf(files / "a/b/c/grows.txt")), 5);
+    EXPECT_TRUE(isNull(sizeOf(files / "a/b/c/left-out.log")));
+    EXPECT_EQ(valueInt(sizeOf(files / "a/b/")), 5);
+}
+
 TEST_F(Menus, RefreshWithoutASelectedFolderAsksForOne) {
     window->tree()->clearSelection();
     chooseMenu("Refresh");
