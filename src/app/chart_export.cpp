@@ -30,20 +30,25 @@ const QString kBmpFilter = QStringLiteral("Bitmap Image (*.bmp)");
 // Writes the picture to the output the user named (platform/output_file.h):
 // a failed write leaves the old picture, a device or FIFO is written in
 // place, and a FIFO without a reader is refused rather than waited for.
-bool savePicture(const QImage& picture, const std::string& path, const char* format) {
+// Gives why it failed; empty when written.
+std::string savePicture(const QImage& picture, const std::string& path, const char* format) {
     try {
         OutputOptions options;
         options.waitForReader = false;
         OutputFile file(path, options);
         {
             QFile out;
-            if (!out.open(file.descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) return false;
-            if (!picture.save(&out, format) || !out.flush()) return false;
+            if (!out.open(file.descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+                return out.errorString().toStdString();
+            if (!picture.save(&out, format))
+                return out.error() != QFileDevice::NoError ? out.errorString().toStdString()
+                                                           : std::string("the picture could not be encoded as ") + format;
+            if (!out.flush()) return out.errorString().toStdString();
         }
         file.commit();
-        return true;
-    } catch (const AppError&) {
-        return false;
+        return {};
+    } catch (const AppError& e) {
+        return e.what();
     }
 }
 
@@ -103,8 +108,11 @@ void exportChartCommand(MainWindow& window, bool entire) {
     if (!confirmOverwrite(window, path)) return;
     WaitCursor wait;
     const QImage picture = entire ? entireChartPicture(*chart) : visibleChartPicture(*chart);
-    if (picture.isNull() || !savePicture(picture, path, pictureFormat(choice)))
-        throw AppError(kErrGeneric, "The chart picture could not be written to " + path + ".");
+    // A chart too large for one picture gives none.
+    const std::string failure =
+        picture.isNull() ? "the chart could not be drawn at this size" : savePicture(picture, path, pictureFormat(choice));
+    if (!failure.empty())
+        throw AppError(kErrGeneric, "The chart picture could not be written to " + path + ": " + failure + ".");
     window.pathPanel()->setText(writtenFileText(QStringLiteral("Chart picture written to"), choice.path));
 }
 

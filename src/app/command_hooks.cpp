@@ -1,7 +1,10 @@
 #include "app/command_hooks.h"
 
+#include "views/file_folder_list.h"
+
 #include <QDesktopServices>
 #include <QDialog>
+#include <QFile>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -45,6 +48,15 @@ QString chooseOpenFile(const CommandHooks& hooks, QWidget* parent, const OpenFil
 bool openFile(const CommandHooks& hooks, const QString& path) {
     if (hooks.openFile) return hooks.openFile(path);
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool openPath(const CommandHooks& hooks, const std::string& pathBytes) {
+    if (hooks.openFile) return hooks.openFile(QFile::decodeName(QByteArray::fromStdString(pathBytes)));
+    return openWithDesktop(pathBytes);
+}
+
+QString notOpenedText(const QString& what, const QString& path) {
+    return QStringLiteral("No program could open ") + what + QLatin1Char(' ') + path;
 }
 
 QString writtenFileText(const QString& done, const QString& path, bool desktopRefusedToOpen) {

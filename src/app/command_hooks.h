@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <string>
 
 class QDialog;
 class QWidget;
@@ -67,6 +68,13 @@ SaveFileChoice chooseSaveFile(const CommandHooks& hooks, QWidget* parent, const 
 // The real open dialog starts at the request's file, in its folder.
 QString chooseOpenFile(const CommandHooks& hooks, QWidget* parent, const OpenFileRequest& request);
 bool openFile(const CommandHooks& hooks, const QString& path);
+// openFile of a path given as bytes: the desktop gets it byte-exact.
+bool openPath(const CommandHooks& hooks, const std::string& pathBytes);
+
+// The status-bar text when the desktop has no program to open a file or
+// folder: "No program could open " followed by what (e.g. "the help page")
+// and the path.
+QString notOpenedText(const QString& what, const QString& path);
 
 // The status-bar text of a command that wrote a file: what it did ("Report
 // written to"), a blank and the file's path, then " (no program opened it)"

@@ -1,5 +1,6 @@
 #include "app/entry_commands.h"
 
+#include "app/command_hooks.h"
 #include "app/desktop_trash.h"
 #include "app/main_window.h"
 #include "display/display_formats.h"
@@ -43,7 +44,11 @@ std::string question(const std::string& entryPath, std::optional<double> size) {
 
 }  // namespace
 
-void openContainingFolderCommand(const std::string& entryPath) { openWithDesktop(std::string(PathView(entryPath).parentFolder())); }
+void openContainingFolderCommand(MainWindow& window, const std::string& entryPath) {
+    const std::string folder(PathView(entryPath).parentFolder());
+    if (!openPath(window.commandHooks(), folder))
+        window.pathPanel()->setText(notOpenedText(QStringLiteral("the folder"), displayText(folder)));
+}
 
 void moveToTrashCommand(MainWindow& window, std::string entryPath, std::optional<double> size) {
     if (window.scanRecorder().processing) {

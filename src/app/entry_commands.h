@@ -13,8 +13,9 @@ class MainWindow;
 
 // Asks the desktop to open the folder holding the entry (entryPath: its
 // complete path; a folder's ends in "/") as a file URL, which the desktop
-// hands to its file manager.
-void openContainingFolderCommand(const std::string& entryPath);
+// hands to its file manager. When the desktop has no program for it, the
+// status bar says so.
+void openContainingFolderCommand(MainWindow& window, const std::string& entryPath);
 
 // Moves the entry to the trash (desktop_trash.h), never deleting it. Refused
 // with a message while a scan runs. Asks first, naming the entry and its

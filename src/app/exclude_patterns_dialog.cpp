@@ -1,6 +1,7 @@
 #include "app/exclude_patterns_dialog.h"
 
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -12,11 +13,15 @@ ExcludePatternsDialog::ExcludePatternsDialog(const std::vector<std::string>& pat
     setWindowTitle(QStringLiteral("Exclude Patterns"));
     auto* hint = new QLabel(QStringLiteral("Entries the next scans leave out, one shell pattern per line.\n"
                                            "Without \"/\" a pattern matches a name (*.tmp, node_modules),\n"
-                                           "with \"/\" a whole path (/home/*/.cache)."),
+                                           "with \"/\" a whole path (/home/*/.cache).\n"
+                                           "Ctrl+Enter accepts."),
                             this);
     editor_ = new QPlainTextEdit(this);
     editor_->setAccessibleName(QStringLiteral("Exclude patterns"));
     editor_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Tab moves on to the buttons: a pattern never holds a tab.
+    editor_->setTabChangesFocus(true);
+    editor_->installEventFilter(this);
     QStringList lines;
     for (const std::string& pattern : patterns) lines << QString::fromStdString(pattern);
     editor_->setPlainText(lines.join(QLatin1Char('\n')));
@@ -30,6 +35,18 @@ ExcludePatternsDialog::ExcludePatternsDialog(const std::vector<std::string>& pat
     layout->addWidget(buttons_);
     resize(460, 300);
     editor_->setFocus();
+}
+
+bool ExcludePatternsDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == editor_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            key->modifiers().testFlag(Qt::ControlModifier)) {
+            accept();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 std::vector<std::string> ExcludePatternsDialog::patterns() const {

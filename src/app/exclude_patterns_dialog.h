@@ -1,7 +1,8 @@
 #pragma once
 // The modal "Exclude Patterns" dialog of the View menu: the shell patterns a
 // scan leaves out, one per line. A pattern without "/" matches an entry's
-// name, one with "/" its whole path.
+// name, one with "/" its whole path. Enter starts a new line, Tab moves the
+// focus on, and Ctrl+Enter accepts.
 
 #include <QDialog>
 
@@ -25,6 +26,9 @@ public:
 
     QPlainTextEdit* editor() const { return editor_; }
     QDialogButtonBox* buttons() const { return buttons_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QPlainTextEdit* editor_ = nullptr;

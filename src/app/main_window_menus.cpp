@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 
 #include "app/about_dialog.h"
+#include "app/accessible_names.h"
 #include "app/chart_export.h"
 #include "app/database_commands.h"
 #include "app/entry_commands.h"
@@ -50,7 +51,8 @@ struct MainMenuEntry {
 
 // Captions are exact: "-" is a separator. (The shortcut column is empty
 // without a trailing TAB, which a screen reader would read out.) Two
-// separators share the key "Spacer1".
+// separators share the key "Spacer1". Each entry of one menu has its own
+// access letter.
 const MainMenuEntry kMainMenu[] = {
     {"&File", nullptr, {}, ""},
     {"&Export Data", "&File", {"document-save-as"}, "Export"},
@@ -59,17 +61,17 @@ const MainMenuEntry kMainMenu[] = {
     {"&Text File...", "Export", {"text-x-generic"}, "ExportText"},
     {"&Excel File...", "Export", {"x-office-spreadsheet"}, "ExportExcel"},
     {"&Access Database...", "Export", {"drive-harddisk"}, "ExportMDB"},
-    {"&Export Chart", "&File", {"office-chart-bar", "x-office-presentation", "image-x-generic"}, "ExportChart"},
+    {"Export C&hart", "&File", {"office-chart-bar", "x-office-presentation", "image-x-generic"}, "ExportChart"},
     {"&Entire Chart...", "ExportChart", {"office-chart-bar", "x-office-presentation", "image-x-generic"},
      "ExportChartEntire"},
     {"&Visible Portion Only...", "ExportChart", {"office-chart-bar", "x-office-presentation", "image-x-generic"},
      "ExportChartVisible"},
     {"-", "&File", {}, "Spacer0"},
-    {"Load from Access Database...", "&File", {"drive-harddisk"}, "LoadMDB"},
-    {"Compare with Saved Scan...", "&File", {"document-open"}, "CompareScan"},
-    {"Import ncdu Scan...", "&File", {"document-import", "document-open"}, "ImportNcdu"},
+    {"&Load from Access Database...", "&File", {"drive-harddisk"}, "LoadMDB"},
+    {"&Compare with Saved Scan...", "&File", {"document-open"}, "CompareScan"},
+    {"&Import ncdu Scan...", "&File", {"document-import", "document-open"}, "ImportNcdu"},
     {"-", "&File", {}, "Spacer2"},
-    {"Exit", "&File", {}, "ExitApp"},
+    {"E&xit", "&File", {}, "ExitApp"},
     {"&View", nullptr, {}, ""},
     {"&Refresh [F5]", "&View", {"view-refresh"}, "Refresh"},
     {"&Cancel Scan ", "&View", {"process-stop"}, "CancelScan"},
@@ -225,6 +227,8 @@ void MainWindow::createMainMenu() {
     chartModes->setExclusive(true);
     chartModes->addAction(menuAction("ViewBarChart"));
     chartModes->addAction(menuAction("ViewPieChart"));
+    nameMenuEntriesForScreenReaders(menuItems_);
+    menuAction("ExitApp")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     menuAction("ViewBarChart")->setChecked(true);
     menuAction("ShowOwners")->setChecked(settings().getOwnerInfo);
     menuAction("ShowDiskUsage")->setChecked(settings().showDiskUsage);
@@ -294,8 +298,10 @@ void MainWindow::showAbout() {
 }
 
 void MainWindow::showHelpContents() {
-    // A missing page is the browser's to report, not ours.
-    openFile(hooks_, QFile::decodeName(QByteArray::fromStdString(programFolder().resource("quarrion.html"))));
+    // A missing page is the browser's to report, not ours; a desktop
+    // without a browser is said in the status bar.
+    const QString page = QFile::decodeName(QByteArray::fromStdString(programFolder().resource("quarrion.html")));
+    if (!openFile(hooks_, page)) pathPanel()->setText(notOpenedText(QStringLiteral("the help page"), page));
 }
 
 void MainWindow::createListMenu() {
@@ -316,8 +322,8 @@ void MainWindow::createListMenu() {
     add("edit-copy", "&Copy Entire List to Clipboard", "ExportText",
         [this](ResultList& list, const std::string&) { copyListToClipboard(list, progressBar(), *messages_); });
     listMenu_->addSeparator();
-    add("folder-open", "Open Containing &Folder", "OpenContainingFolder", [](ResultList& list, const std::string&) {
-        if (const ListRow* row = entryRow(list)) openContainingFolderCommand(row->key);
+    add("folder-open", "Open Containing &Folder", "OpenContainingFolder", [this](ResultList& list, const std::string&) {
+        if (const ListRow* row = entryRow(list)) openContainingFolderCommand(*this, row->key);
     });
     add("user-trash", "Move to &Trash...", "MoveToTrash", [this](ResultList& list, const std::string&) {
         if (const ListRow* row = entryRow(list)) moveToTrashCommand(*this, row->key, sizeOfRow(list, *row));

@@ -22,7 +22,9 @@ QLabel* panelLabel(QWidget* parent) {
 }  // namespace
 
 StatusPanels::StatusPanels(QStatusBar* bar) : QObject(bar) {
+    bar->setAccessibleName(QStringLiteral("Status"));
     busyPanel_ = new QLabel(bar);
+    busyPanel_->setAccessibleName(QStringLiteral("Busy"));
     busyPanel_->setFixedWidth(kBusyPanelWidth);
     busyPanel_->setAlignment(Qt::AlignCenter);
     animation_ = new QMovie(this);
@@ -35,6 +37,7 @@ StatusPanels::StatusPanels(QStatusBar* bar) : QObject(bar) {
     ratePanel_ = panelLabel(rateHolder);
     progressBar_ = new QProgressBar(rateHolder);
     progressBar_->setTextVisible(false);
+    progressBar_->setAccessibleName(QStringLiteral("Progress"));
     progressBar_->setMaximumHeight(16);
     progressBar_->hide();
     stack->addWidget(ratePanel_);

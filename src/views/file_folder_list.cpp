@@ -53,10 +53,10 @@ QString displayName(const std::string& fileName) {
 
 }  // namespace
 
-void openWithDesktop(const std::string& path) {
+bool openWithDesktop(const std::string& path) {
     // Percent-encoding the bytes keeps names that are not valid UTF-8 exact.
     const QByteArray encoded = QByteArray::fromStdString(path).toPercentEncoding("/");
-    QDesktopServices::openUrl(QUrl::fromEncoded("file://" + encoded));
+    return QDesktopServices::openUrl(QUrl::fromEncoded("file://" + encoded));
 }
 
 FileFolderList::FileFolderList(ScanDatabase& database, Settings& settings, UserMessages& messages, QWidget* parent)

@@ -89,7 +89,8 @@ private:
     SavedScan* saved_ = nullptr;
 };
 
-// Opens a file with the desktop's default program for it (byte-exact path).
-void openWithDesktop(const std::string& path);
+// Opens a file with the desktop's default program for it (byte-exact path);
+// false when the desktop has no program for it.
+bool openWithDesktop(const std::string& path);
 
 }  // namespace quarrion

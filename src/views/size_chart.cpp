@@ -205,6 +205,7 @@ SizeChart::SizeChart(ScanDatabase& database, QWidget* parent) : QWidget(parent),
 
     setAccessibleName(QStringLiteral("Size chart"));
     pager_->setAccessibleName(QStringLiteral("Chart pages"));
+    chartView_->setAccessibleName(QStringLiteral("Size chart"));
     showEmptyState();
 }
 

@@ -241,5 +241,27 @@ TEST_F(ChartExport, AFileThatCannotBeWrittenIsReported) {
     EXPECT_NE(messages.messages.front().find("cp_Click"), std::string::npos) << messages.messages.front();
 }
 
+TEST_F(ChartExport, AFailedPictureSaysWhy) {
+    showFolderWith(2);
+    makeDir(files / "taken.png");
+    const struct {
+        std::string path;
+        const char* cause;
+    } cases[] = {
+        {files / "missing-folder/chart.png", "No such file or directory"},
+        {files / "taken.png", "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        messages.messages.clear();
+        answer.path = QString::fromStdString(c.path);
+        chooseMenu(kVisibleChart);
+        ASSERT_EQ(messages.messages.size(), 1u);
+        const std::string& said = messages.messages.front();
+        EXPECT_NE(said.find("The chart picture could not be written to " + c.path + ": "), std::string::npos) << said;
+        EXPECT_NE(said.find(c.cause), std::string::npos) << said;
+    }
+}
+
 }  // namespace
 }  // namespace quarrion::test

@@ -12,9 +12,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QKeySequence>
 #include <QPushButton>
+#include <QTest>
 
 #include <filesystem>
+#include <map>
 
 namespace quarrion::test {
 namespace {
@@ -38,15 +41,15 @@ const char* const kExpectedMenu[] = {
     "    &Text File... [ExportText]",
     "    &Excel File... [ExportExcel]",
     "    &Access Database... [ExportMDB]",
-    "  &Export Chart [ExportChart]",
+    "  Export C&hart [ExportChart]",
     "    &Entire Chart... [ExportChartEntire]",
     "    &Visible Portion Only... [ExportChartVisible]",
     "  - [Spacer0]",
-    "  Load from Access Database... [LoadMDB]",
-    "  Compare with Saved Scan... [CompareScan]",
-    "  Import ncdu Scan... [ImportNcdu]",
+    "  &Load from Access Database... [LoadMDB]",
+    "  &Compare with Saved Scan... [CompareScan]",
+    "  &Import ncdu Scan... [ImportNcdu]",
     "  - [Spacer2]",
-    "  Exit [ExitApp]",
+    "  E&xit [ExitApp]",
     "&View []",
     "  &Refresh [F5] [Refresh]",
     "  &Cancel Scan  [CancelScan]",
@@ -87,6 +90,35 @@ TEST_F(Menus, TheMainMenuHasEveryItemInOrderWithItsCaptionKeyAndPlace) {
         EXPECT_FALSE(item->text().endsWith('\t')) << "a screen reader would read the TAB out";
         EXPECT_EQ(item->isEnabled(), item != menuAction("CancelScan")) << "no scan runs yet";
     }
+}
+
+TEST_F(Menus, EveryEntryOfAMenuHasAnAccessLetterOfItsOwn) {
+    const auto letterOf = [](const QString& caption) {
+        const qsizetype mark = caption.indexOf('&');
+        return mark >= 0 && mark + 1 < caption.size() ? caption[mark + 1].toLower() : QChar();
+    };
+    std::vector<QList<QAction*>> menus = {window->menuBar()->actions()};
+    for (std::size_t m = 0; m < menus.size(); ++m) {
+        std::map<QChar, QString> taken;
+        for (QAction* entry : menus[m]) {
+            if (entry->isSeparator()) continue;
+            if (entry->menu()) menus.push_back(entry->menu()->actions());
+            SCOPED_TRACE(entry->text().toStdString());
+            const QChar letter = letterOf(entry->text());
+            ASSERT_FALSE(letter.isNull()) << "no access letter";
+            EXPECT_EQ(taken.count(letter), 0u) << "shares it with " << taken[letter].toStdString();
+            taken[letter] = entry->text();
+        }
+    }
+}
+
+TEST_F(Menus, CtrlQQuits) {
+    EXPECT_EQ(menuAction("ExitApp")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window->tree(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(window->unloading());
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(Menus, OnlyBarChartAndOwnersStartChecked) {
@@ -286,13 +318,37 @@ TEST_F(Menus, HelpContentsOpensTheHelpPageBesideTheProgram) {
     QStringList opened;
     window->commandHooks().openFile = [&](const QString& path) {
         opened.push_back(path);
-        return false;  // no browser: the program says nothing of its own
+        return false;  // no browser: no box of the program's own, a word in the status bar
     };
     chooseMenu("HelpContents");
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened.front().endsWith(QStringLiteral("/quarrion.html")));
     EXPECT_TRUE(std::filesystem::exists(opened.front().toStdString()));
     EXPECT_TRUE(messages.messages.empty());
+    EXPECT_EQ(window->pathPanel()->text(), "No program could open the help page " + opened.front())
+        << "the status bar says so";
+}
+
+TEST_F(Menus, TheHelpPageTellsOfEveryFileMenuEntryAndEveryEntryCommand) {
+    const std::string page = readFile(buildDir() + "quarrion.html");
+    struct Case {
+        QAction* entry;
+        const char* heading;  // what the page's heading for it begins with
+    };
+    const Case cases[] = {
+        {menuAction("Export"), "File &rarr; "},      {menuAction("ExportChart"), "File &rarr; "},
+        {menuAction("LoadMDB"), "File &rarr; "},     {menuAction("CompareScan"), "File &rarr; "},
+        {menuAction("ImportNcdu"), "File &rarr; "},  {menuAction("ExitApp"), "File &rarr; "},
+        {window->listMenuAction("OpenContainingFolder"), ""}, {window->listMenuAction("MoveToTrash"), ""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.entry, nullptr);
+        QString caption = c.entry->text();
+        caption.remove('&');
+        caption.remove(QStringLiteral("..."));
+        const std::string heading = "<dt>" + std::string(c.heading) + caption.toStdString();
+        EXPECT_NE(page.find(heading), std::string::npos) << heading;
+    }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <deque>
 #include <map>
@@ -264,6 +265,37 @@ TEST_F(DiskUsageWindow, ScanOptionsTakeEffectOnTheNextScanAndAllThreeAreKeptAcro
     answerExcludeDialog(std::nullopt, &shown);
     trigger("ExcludePatterns");
     EXPECT_EQ(shown.toStdString(), "*.tmp\n" + root() + "cache");
+}
+
+TEST(ExcludePatternsBox, EnterStartsALineTabMovesOnAndCtrlEnterAccepts) {
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;        // the box's text after the key
+        bool focusStays;     // in the box (an accepted dialog has closed)
+        bool accepted;
+    };
+    const Case cases[] = {
+        {Qt::Key_Return, Qt::NoModifier, "*.tmp\n", true, false},
+        {Qt::Key_Tab, Qt::NoModifier, "*.tmp", false, false},
+        {Qt::Key_Return, Qt::ControlModifier, "*.tmp", false, true},
+        {Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier, "*.tmp", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        ExcludePatternsDialog dialog({"*.tmp"});
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        QPlainTextEdit* box = dialog.editor();
+        box->setFocus();
+        box->moveCursor(QTextCursor::End);
+        QTest::keyClick(box, c.key, c.modifiers);
+        EXPECT_EQ(box->toPlainText(), c.text);
+        EXPECT_EQ(box->hasFocus(), c.focusStays);
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted);
+        EXPECT_EQ(dialog.isVisible(), !c.accepted);
+    }
 }
 
 TEST_F(DiskUsageWindow, OptionsChangedWhileAScanRunsApplyOnceItHasEnded) {

@@ -290,6 +290,21 @@ TEST_F(EntryActions, OpenContainingFolderHandsTheEntrysFolderToTheDesktop) {
     EXPECT_TRUE(present(top() + "a.txt")) << "nothing moved";
 }
 
+TEST_F(EntryActions, OpenContainingFolderSaysSoWhenTheDesktopHasNoProgramForIt) {
+    std::vector<QString> asked;
+    window->commandHooks().openFile = [&](const QString& path) {
+        asked.push_back(path);
+        return false;
+    };
+    ListMenuDriver driver(*window);
+    driver.show(top());
+    driver.choose(top() + "a.txt", "OpenContainingFolder");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked.front().toStdString(), top());
+    EXPECT_EQ(window->pathPanel()->text(), QString::fromStdString("No program could open the folder " + top()));
+    EXPECT_TRUE(messages.messages.empty());
+}
+
 TEST_F(EntryActions, AMovedEntryGoesToTheTrashAndItsRowsAndSizeLeaveTheDatabaseAndTheViews) {
     ListMenuDriver driver(*window);
     driver.show(top());

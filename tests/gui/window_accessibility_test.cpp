@@ -10,6 +10,9 @@
 #include "views/totals_list.h"
 
 #include <QAccessible>
+#include <QChartView>
+#include <QProgressBar>
+#include <QStatusBar>
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
@@ -46,6 +49,10 @@ TEST_F(Access, EveryControlHasAName) {
         {window->tree(), "Folders"},
         {window->sizeChart(), "Size chart"},
         {window->sizeChart()->pager(), "Chart pages"},
+        {window->sizeChart()->chartView(), "Size chart"},
+        {window->statusBar(), "Status"},
+        {window->busyPanel(), "Busy"},
+        {window->progressBar(), "Progress"},
         {window->fileList(), "Files and folders"},
         {window->typeList(), "File types"},
         {window->userList(), "Owners"},
@@ -78,6 +85,27 @@ TEST_F(Access, MenuEntriesAreNamedWithoutATrailingTab) {
     for (const QString& name : names) EXPECT_FALSE(name.contains('\t')) << name.toStdString();
 }
 
+TEST_F(Access, MenuEntriesAreNamedWithoutTheirCaptionsBlanks) {
+    QStringList names;
+    for (QAction* menu : window->menuBar()->actions()) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(menu->menu());
+        ASSERT_NE(face, nullptr);
+        for (int i = 0; i < face->childCount(); ++i) names << face->child(i)->text(QAccessible::Name);
+    }
+    for (const char* spoken : {"Cancel Scan", "File Owners (Slower Scan)", "Refresh [F5]", "Exit"})
+        EXPECT_TRUE(names.contains(spoken)) << spoken << " in " << names.join('|').toStdString();
+    for (const QString& name : names) EXPECT_EQ(name, name.trimmed());
+    // What a reader does with the renamed entries still works.
+    QAccessibleInterface* owners = QAccessible::queryAccessibleInterface(menuAction("ShowOwners"));
+    ASSERT_NE(owners, nullptr);
+    EXPECT_EQ(owners->role(), QAccessible::MenuItem);
+    EXPECT_EQ(owners->state().checked, menuAction("ShowOwners")->isChecked());
+    const bool before = window->settings().getOwnerInfo;
+    owners->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_NE(window->settings().getOwnerInfo, before);
+    EXPECT_EQ(menuAction("ShowOwners")->text(), "&File Owners (Slower Scan) ") << "the caption itself stays";
+}
+
 TEST_F(Access, TheChartTellsItsFolderAndLargestEntriesInWords) {
     writeFile(files / "d/big/a.bin", std::string(3 * 1048576, 'x'));
     writeFile(files / "d/small/b.bin", std::string(1048576, 'x'));
@@ -85,6 +113,7 @@ TEST_F(Access, TheChartTellsItsFolderAndLargestEntriesInWords) {
     window->goToPath(QString::fromStdString(files / "d"));
     ASSERT_TRUE(window->waitForScan());
     const QString said = accessibleDescription(window->sizeChart());
+    EXPECT_EQ(accessibleDescription(window->sizeChart()->chartView()), said) << "where the keyboard focus goes";
     EXPECT_TRUE(said.startsWith(QString::fromStdString(files / "d/") + ": ")) << said.toStdString();
     const int big = said.indexOf("big"), small = said.indexOf("small"), own = said.indexOf("|Files|");
     EXPECT_GT(big, 0) << said.toStdString();
