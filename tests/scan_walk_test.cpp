@@ -379,22 +379,17 @@ TEST_F(ScanWalk, ACancelledWalkLeavesTheFolderUnmarkedAndLaterFoldersWithoutRows
     EXPECT_EQ(rows()[tree / "f/"].size, 5 + 6 + 4 * 1000) << "the partial sum of the cancelled walk is replaced";
 }
 
-TEST_F(ScanWalk, ForgettingAFolderGivesFreshRowsForItAndItsDirectChildrenOnly) {
+TEST_F(ScanWalk, ForgettingAFolderGivesFreshRowsForItAndEverythingBelowIt) {
     buildFixture(tree);
     scan(tree / "a");
+    std::vector<std::string> first;
+    for (const auto& [path, row] : rows()) first.push_back(path);
     recorder.resetScanCompleteTime(tree / "a/");
-    std::map<std::string, std::int64_t> kept;
-    for (const auto& [path, row] : rows()) kept[path] = row.idx;
-    EXPECT_EQ(kept.size(), 3u) << "the rows below b/ stay";
+    EXPECT_TRUE(rows().empty()) << "no row below a/ stays";
     scan(tree / "a");
-    std::vector<std::string> fresh;
-    for (const auto& [path, row] : rows()) {
-        if (!kept.count(path))
-            fresh.push_back(path);
-        else
-            EXPECT_EQ(row.idx, kept[path]) << "kept as it was: " << path;
-    }
-    EXPECT_EQ(fresh, (std::vector<std::string>{tree / "a/", tree / "a/a1.c", tree / "a/b/", tree / "a/noext"}));
+    std::vector<std::string> again;
+    for (const auto& [path, row] : rows()) again.push_back(path);
+    EXPECT_EQ(again, first);
     EXPECT_EQ(rows()[tree / "a/"].size, 118);
     EXPECT_TRUE(messages.messages.empty());
 }
