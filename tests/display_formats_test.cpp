@@ -185,11 +185,16 @@ TEST(ChartPoints, BarsShowEveryItemSmallestFirstInTheBarColour) {
     for (const ChartPoint& p : points) EXPECT_EQ(p.color, (RgbColor{175, 197, 228}));
 }
 
-TEST(ChartPoints, APieOfFourteenFoldersShowsTheTenLargestInThePalette) {
+TEST(ChartPoints, APieOfFourteenFoldersShowsTheTenLargestInThePaletteAndTheRestAsOther) {
     const auto points = chartPoints(ascendingItems(14), ChartMode::Pie);
-    ASSERT_EQ(points.size(), 10u);
+    ASSERT_EQ(points.size(), 11u);
     EXPECT_EQ(points.front().label, "f5");
-    EXPECT_EQ(points.back().label, "f14");
+    EXPECT_EQ(points[9].label, "f14");
+    EXPECT_EQ(points.back().label, "Other");
+    EXPECT_EQ(points.back().megabytes, 1.0 + 2.0 + 3.0 + 4.0);
+    EXPECT_TRUE(points.back().rest);
+    EXPECT_TRUE(points.back().fullPath.empty());
+    EXPECT_EQ(points.back().color, kOtherColor);
     const RgbColor palette[] = {{194, 213, 237}, {193, 251, 210}, {230, 196, 176}, {89, 140, 225},
                                 {231, 88, 120},  {106, 217, 142}, {244, 236, 125}, {187, 191, 190},
                                 {203, 141, 211}, {247, 186, 62}};
@@ -200,6 +205,15 @@ TEST(ChartPoints, APieOfFourteenFoldersShowsTheTenLargestInThePalette) {
     EXPECT_EQ(sliceColor(0).value(), 194u + 213u * 256 + 237u * 65536);
     EXPECT_EQ(sliceColor(-1), kBarColor);
     EXPECT_EQ(sliceColor(10), kBarColor);
+}
+
+TEST(ChartPoints, APieOfTenOrFewerHasNoOther) {
+    for (int count : {1, 9, 10}) {
+        const auto points = chartPoints(ascendingItems(count), ChartMode::Pie);
+        ASSERT_EQ(points.size(), static_cast<std::size_t>(count));
+        for (const ChartPoint& p : points) EXPECT_FALSE(p.rest) << count;
+    }
+    for (const ChartPoint& p : chartPoints(ascendingItems(14), ChartMode::Bar)) EXPECT_FALSE(p.rest);
 }
 
 TEST(ChartPoints, NoEntryGivesNoPoints) {

@@ -27,6 +27,11 @@ std::vector<ChartPoint> chartPoints(const std::vector<ChartItem>& items, ChartMo
             mode == ChartMode::Bar ? kBarColor : sliceColor(static_cast<int>(i - first));
         points.push_back({items[i].size / 1048576.0, items[i].label, items[i].fullPath, color});
     }
+    if (first > 0) {
+        double rest = 0;
+        for (std::size_t i = 0; i < first; ++i) rest += items[i].size;
+        points.push_back({rest / 1048576.0, kOtherLabel, std::string(), kOtherColor, true});
+    }
     return points;
 }
 

@@ -37,7 +37,12 @@ struct ChartPoint {
     std::string label;      // bytes, as stored
     std::string fullPath;   // the folder the point stands for
     RgbColor color;
+    bool rest = false;      // the pie's "Other": every item the ten largest leave out
 };
+
+// The label and colour of the pie's point for the rest of a folder.
+inline constexpr const char* kOtherLabel = "Other";
+inline constexpr RgbColor kOtherColor{160, 160, 160};
 
 // Largest number of slices a pie shows.
 inline constexpr int kPieSlices = 10;
@@ -46,8 +51,10 @@ inline constexpr int kBarAxisWindow = 15;
 
 // The points of a rebuild from items sorted ascending by size: in bar mode
 // every item, smallest first, in the bar colour; in pie mode the 10 largest,
-// smallest of them first, coloured 1 to 10. No points when the items hold
-// no entry (a lone element with empty fullPath).
+// smallest of them first, coloured 1 to 10, then, when there are more, one
+// point "Other" (kOtherColor, no fullPath) holding the sum of the rest, so
+// that the slices' shares are of the whole folder. No points when the items
+// hold no entry (a lone element with empty fullPath).
 std::vector<ChartPoint> chartPoints(const std::vector<ChartItem>& items, ChartMode mode);
 
 // The pager (the chart's scroll bar): minimum 1, maximum = points + 1, and a

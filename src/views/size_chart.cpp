@@ -6,6 +6,7 @@
 #include "views/chart_text.h"
 #include "widgets/path_text.h"
 
+#include <QApplication>
 #include <QBarCategoryAxis>
 #include <QFontMetrics>
 #include <QGraphicsLayout>
@@ -17,6 +18,7 @@
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QHorizontalBarSeries>
 #include <QLegendMarker>
 #include <QPieSeries>
@@ -150,6 +152,7 @@ SizeChart::SizeChart(ScanDatabase& database, QWidget* parent) : QWidget(parent),
     barFill.setColorAt(0, qColor(kBarColor).lighter(112));
     barFill.setColorAt(1, qColor(kBarColor).darker(112));
     barSet_->setBrush(barFill);
+    barSet_->setSelectedColor(QColor(37, 103, 169));  // the keyboard's bar
     barSet_->setPen(QPen(QColor(37, 103, 169), 1));
     bars_->append(barSet_);
     chart->addSeries(bars_);
@@ -185,6 +188,9 @@ SizeChart::SizeChart(ScanDatabase& database, QWidget* parent) : QWidget(parent),
     });
     chartView_->installEventFilter(this);
     chartView_->viewport()->installEventFilter(this);
+    // The chart pages and opens folders from the keyboard too.
+    chartView_->setFocusPolicy(Qt::StrongFocus);
+    setFocusProxy(chartView_);
 
     connect(pager_, &QScrollBar::valueChanged, this,
             [this] { runLogged(kWindowModule, "fsb_change", [this] { applyPagerWindow(); }); });
@@ -228,6 +234,7 @@ bool SizeChart::valueAxisVisible() const { return valueAxis_->isVisible(); }
 
 void SizeChart::showEmptyState() {
     folderKey_.clear();
+    currentPoint_ = -1;
     setTitle(QStringLiteral("Quarrion"));
     chartItems_.assign(1, ChartItem{});
     points_.clear();
@@ -266,12 +273,14 @@ void SizeChart::resetPager() { pager_->setValue(pager_->minimum()); }
 
 void SizeChart::refreshChart(const std::string& folderKey) {
     if (folderKey.empty() || folderKey == "ROOT") return;
+    if (folderKey != folderKey_) currentPoint_ = -1;
     folderKey_ = folderKey;
     chartItems_.assign(1, ChartItem{});
     setTitle(QString::fromUtf8(chartTitle(lossyUtf8(folderKey), measure_)));
     points_.clear();
     chartItems_ = readChartItems(database_.views(), folderKey, measure_);
     points_ = chartPoints(chartItems_, mode_);
+    if (currentPoint_ >= static_cast<std::int64_t>(points_.size())) currentPoint_ = -1;
 
     range_ = chartPagerRange(static_cast<std::int64_t>(points_.size()));
     {
@@ -382,6 +391,7 @@ void SizeChart::drawBars() {
     barAxis_->clear();
     barAxis_->append(labels);
     barSet_->append(values);
+    markCurrentPoint();
 }
 
 void SizeChart::drawPie() {
@@ -399,6 +409,7 @@ void SizeChart::drawPie() {
         slice->setLabelVisible(percent >= kSmallestMarkedPercent);
         pie_->append(slice);
     }
+    markCurrentPoint();
     // The legend names the folders; the slices show their shares.
     const QList<QLegendMarker*> markers = chart()->legend()->markers(pie_);
     for (int i = 0; i < markers.size() && i < static_cast<int>(points_.size()); ++i)
@@ -419,7 +430,7 @@ QString SizeChart::tipText(std::int64_t point) const {
         const ChartPoint& p = points_[static_cast<std::size_t>(point)];
         const bool filesPoint = p.label == kFilesLabel;
         std::string tip = chartTipText(p.megabytes, filesPoint ? std::string() : p.fullPath, measure_);
-        if (saved_) {
+        if (saved_ && !p.rest) {
             std::optional<std::int64_t> before;
             if (filesPoint) {
                 for (const ScanEntry& entry : saved_->entriesIn(folderKey_))
@@ -439,7 +450,7 @@ QString SizeChart::tipText(std::int64_t point) const {
 std::optional<QByteArray> SizeChart::folderOfPoint(std::int64_t point) const {
     if (point < 0 || point >= static_cast<std::int64_t>(points_.size())) return std::nullopt;
     const ChartPoint& p = points_[static_cast<std::size_t>(point)];
-    if (p.label == kFilesLabel) return std::nullopt;
+    if (p.label == kFilesLabel || p.rest) return std::nullopt;
     return QByteArray::fromStdString(p.fullPath);
 }
 
@@ -454,6 +465,10 @@ void SizeChart::clickPointAfterEvent(std::int64_t point) {
     // The folder is taken now: the chart may be rebuilt before the signal goes.
     const std::optional<QByteArray> folder = folderOfPoint(point);
     if (!folder) return;
+    // The second press of a double-click comes after the first one's folder
+    // has opened, on one of its points.
+    if (lastDrill_.isValid() && lastDrill_.elapsed() < QApplication::doubleClickInterval()) return;
+    lastDrill_.start();
     hideTip();
     QTimer::singleShot(0, this, [this, key = *folder] { emit folderClicked(key); });
 }
@@ -463,7 +478,49 @@ void SizeChart::showTipLater(std::int64_t point) {
     tipTimer_->start();
 }
 
+bool SizeChart::pressKey(int key) {
+    switch (key) {
+        case Qt::Key_PageUp: pager_->triggerAction(QAbstractSlider::SliderPageStepSub); return true;
+        case Qt::Key_PageDown: pager_->triggerAction(QAbstractSlider::SliderPageStepAdd); return true;
+        case Qt::Key_Up: case Qt::Key_Right: moveCurrentPoint(1); return true;
+        case Qt::Key_Down: case Qt::Key_Left: moveCurrentPoint(-1); return true;
+        case Qt::Key_Return: case Qt::Key_Enter: clickPoint(currentPoint_); return true;
+        default: return false;
+    }
+}
+
+void SizeChart::moveCurrentPoint(std::int64_t step) {
+    const auto count = static_cast<std::int64_t>(points_.size());
+    if (count == 0) return;
+    if (currentPoint_ < 0)
+        currentPoint_ = mode_ == ChartMode::Bar ? std::clamp<std::int64_t>(window_.maximum, 0, count - 1) : count - 1;
+    else
+        currentPoint_ = std::clamp<std::int64_t>(currentPoint_ + step, 0, count - 1);
+    if (mode_ == ChartMode::Bar) {
+        // Page so that the point is in the bar window [M - 15, M], M = maximum - position.
+        std::int64_t position = pager_->value();
+        if (currentPoint_ > window_.maximum) position = range_.maximum - currentPoint_;
+        else if (currentPoint_ < window_.minimum) position = range_.maximum - (currentPoint_ + kBarAxisWindow);
+        if (position != pager_->value()) pager_->setValue(static_cast<int>(position));  // redraws
+    }
+    markCurrentPoint();
+}
+
+void SizeChart::markCurrentPoint() {
+    if (mode_ == ChartMode::Bar) {
+        barSet_->deselectAllBars();
+        for (std::size_t slot = 0; slot < slotPoints_.size(); ++slot)
+            if (currentPoint_ >= 0 && slotPoints_[slot] == currentPoint_) barSet_->selectBar(static_cast<int>(slot));
+        return;
+    }
+    const QList<QPieSlice*> slices = pie_->slices();
+    for (qsizetype i = 0; i < slices.size(); ++i) slices[i]->setExploded(i == currentPoint_);
+}
+
 bool SizeChart::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == chartView_ && event->type() == QEvent::KeyPress &&
+        pressKey(static_cast<QKeyEvent*>(event)->key()))
+        return true;
     if (watched == chartView_ && event->type() == QEvent::Resize) fitMargins();
     // The application's own tip request, once the mouse has rested: the
     // scene would answer it with the hovered item's empty tip, hiding ours.

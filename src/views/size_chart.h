@@ -18,6 +18,7 @@
 #include "store/scan_database.h"
 #include "views/result_view.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <optional>
@@ -94,8 +95,18 @@ public:
     // The click on a point: a folder's point emits folderClicked; the files
     // point, or none (-1), does nothing. A mouse click on a bar or slice
     // emits it once the item's event handling has returned, as what the
-    // signal starts rebuilds the chart and deletes that item.
+    // signal starts rebuilds the chart and deletes that item. The second
+    // click of a double-click, which lands on the chart the first one opened,
+    // is not a click of its own: a double-click opens one folder.
     void clickPoint(std::int64_t point);
+
+    // The keyboard's point (index into points(); -1 = none): drawn marked
+    // (a bar in the selection colour, a slice pulled out). While the chart
+    // has the focus, Up or Right moves it to the next larger point, Down or
+    // Left to the next smaller (the first key picks the largest in view), the
+    // bars paging with it; Page Up and Page Down page the bars; Enter clicks
+    // it. Another folder's chart starts without one.
+    std::int64_t currentPoint() const { return currentPoint_; }
 
     // The result view: the tab "Chart", failures logged as "updateGraph".
     // A refresh of either kind rebuilds the chart (refreshChart); a selected
@@ -138,6 +149,10 @@ private:
     // The folder key of a point, or nothing for the files point or none.
     std::optional<QByteArray> folderOfPoint(std::int64_t point) const;
     void clickPointAfterEvent(std::int64_t point);
+    // Handles a key pressed while the chart has the focus; false for a key it leaves alone.
+    bool pressKey(int key);
+    void moveCurrentPoint(std::int64_t step);
+    void markCurrentPoint();
     void showTipLater(std::int64_t point);
     void hideTip();
 
@@ -165,6 +180,8 @@ private:
     QGraphicsRectItem* bottomWall_ = nullptr;
     QTimer* tipTimer_ = nullptr;
     std::int64_t tipPoint_ = -1;
+    std::int64_t currentPoint_ = -1;
+    QElapsedTimer lastDrill_;  // since a click last opened a folder
 };
 
 }  // namespace quarrion

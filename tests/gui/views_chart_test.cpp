@@ -21,6 +21,7 @@
 #include <QPieSlice>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -109,29 +110,56 @@ TEST_F(ChartTest, FortyPointsOpenOnTheLargestAndPageDownToTheSmallest) {
     EXPECT_EQ(chart.axisWindow().maximum, 40);
 }
 
-TEST_F(ChartTest, APieOfFourteenFoldersHasTheTenLargestSlicesInThePalette) {
+TEST_F(ChartTest, APieOfFourteenFoldersHasTheTenLargestSlicesInThePaletteAndOtherForTheRest) {
     addFolders(14);
     chart.setMode(ChartMode::Pie);
     chart.refreshChart("/c/");
     auto* pie = qobject_cast<QPieSeries*>(chart.chart()->series().at(0));
     ASSERT_NE(pie, nullptr);
-    ASSERT_EQ(pie->count(), 10);
+    ASSERT_EQ(pie->count(), 11);
     EXPECT_EQ(labels().front(), "f5");
-    EXPECT_EQ(labels().back(), "f14");
+    EXPECT_EQ(labels()[9], "f14");
+    EXPECT_EQ(labels().back(), "Other");
     for (int n = 0; n < 10; ++n) {
         const RgbColor c = sliceColor(n);
         EXPECT_EQ(pie->slices().at(n)->color(), QColor(c.red, c.green, c.blue)) << n;
     }
+    EXPECT_EQ(pie->slices().at(10)->color(), QColor(kOtherColor.red, kOtherColor.green, kOtherColor.blue));
     EXPECT_TRUE(chart.chart()->legend()->isVisible());
     const auto markers = chart.chart()->legend()->markers(pie);
-    ASSERT_EQ(markers.size(), 10);
+    ASSERT_EQ(markers.size(), 11);
     EXPECT_EQ(markers.front()->label(), "f5");
+    EXPECT_EQ(markers.back()->label(), "Other");
     EXPECT_FALSE(chart.pager()->isVisibleTo(&chart));
 
     chart.setMode(ChartMode::Bar);
     chart.refreshChart("/c/");
     EXPECT_EQ(chart.points().size(), 14u);
     EXPECT_FALSE(chart.chart()->legend()->isVisible());
+}
+
+TEST_F(ChartTest, EachSliceShowsItsShareOfTheWholeFolder) {
+    // 1 + 2 + ... + 14 = 105 MB: f14 is 13.3 % of the folder (14.7 % of the ten largest).
+    addFolders(14);
+    chart.setMode(ChartMode::Pie);
+    chart.refreshChart("/c/");
+    auto* pie = qobject_cast<QPieSeries*>(chart.chart()->series().at(0));
+    ASSERT_NE(pie, nullptr);
+    const struct {
+        int slice;
+        const char* shown;
+    } cases[] = {{9, "13%"}, {0, "5%"}, {10, "10%"}};
+    for (const auto& c : cases) EXPECT_EQ(pie->slices().at(c.slice)->label(), c.shown) << c.slice;
+}
+
+TEST_F(ChartTest, OtherIsNoFolderToOpen) {
+    addFolders(14);
+    chart.setMode(ChartMode::Pie);
+    chart.refreshChart("/c/");
+    QSignalSpy clicked(&chart, &SizeChart::folderClicked);
+    chart.clickPoint(10);
+    EXPECT_EQ(clicked.count(), 0);
+    EXPECT_EQ(chart.tipText(10).toStdString(), chartTipText(10.0, ""));
 }
 
 TEST_F(ChartTest, AnEmptyFolderShowsAnEmptyChart) {
@@ -177,6 +205,68 @@ TEST_F(ChartTest, TipsReadTheFoldersCountsLiveAndClicksDrillDown) {
     chart.clickPoint(0);
     ASSERT_EQ(clicks.count(), 1);
     EXPECT_EQ(clicks[0][0].toByteArray().toStdString(), key + "sub/");
+}
+
+TEST_F(ChartTest, TheKeyboardMovesAMarkedBarPagesAndOpensItsFolder) {
+    addFolders(40);  // points 0..39 are f1..f40; the first page shows 25..39
+    chart.refreshChart("/c/");
+    auto* series = qobject_cast<QHorizontalBarSeries*>(chart.chart()->series().at(0));
+    ASSERT_NE(series, nullptr);
+    QBarSet* set = series->barSets().at(0);
+    const auto markedPoints = [&] {
+        std::vector<std::int64_t> marked;
+        for (int slot : set->selectedBars()) marked.push_back(chart.axisWindow().minimum + slot);
+        return marked;
+    };
+    struct Step {
+        Qt::Key key;
+        int times;
+        std::int64_t current;     // the marked point after the keys
+        std::int64_t windowTop;   // the bar window's top after the keys
+    };
+    const Step steps[] = {
+        {Qt::Key_Up, 1, 39, 40},      // the first key marks the largest in view
+        {Qt::Key_Up, 1, 39, 40},      // and no further than the largest
+        {Qt::Key_Down, 16, 23, 38},   // past the window's bottom: the bars follow
+        {Qt::Key_Left, 1, 22, 37},
+        {Qt::Key_Right, 2, 24, 37},
+        {Qt::Key_PageDown, 1, 24, 27},  // a page (10) towards the smaller bars
+        {Qt::Key_PageUp, 1, 24, 37},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
+        for (int i = 0; i < step.times; ++i) QTest::keyClick(chart.chartView(), step.key);
+        EXPECT_EQ(chart.currentPoint(), step.current);
+        EXPECT_EQ(chart.axisWindow().maximum, step.windowTop);
+        EXPECT_EQ(markedPoints(), std::vector<std::int64_t>{step.current});
+    }
+    QSignalSpy clicks(&chart, &SizeChart::folderClicked);
+    QTest::keyClick(chart.chartView(), Qt::Key_Return);
+    ASSERT_EQ(clicks.count(), 1);
+    EXPECT_EQ(clicks[0][0].toByteArray().toStdString(), "/c/f25/");
+    chart.refreshChart("/other/");
+    EXPECT_EQ(chart.currentPoint(), -1) << "another folder starts unmarked";
+}
+
+TEST_F(ChartTest, TheKeyboardMarksAPieSliceByPullingItOut) {
+    addFolders(3);
+    chart.setMode(ChartMode::Pie);
+    chart.refreshChart("/c/");
+    auto* pie = qobject_cast<QPieSeries*>(chart.chart()->series().at(0));
+    ASSERT_NE(pie, nullptr);
+    QTest::keyClick(chart.chartView(), Qt::Key_Right);
+    QTest::keyClick(chart.chartView(), Qt::Key_Left);
+    EXPECT_EQ(chart.currentPoint(), 1);
+    for (int i = 0; i < pie->count(); ++i) EXPECT_EQ(pie->slices().at(i)->isExploded(), i == 1) << i;
+    QSignalSpy clicks(&chart, &SizeChart::folderClicked);
+    QTest::keyClick(chart.chartView(), Qt::Key_Enter);
+    ASSERT_EQ(clicks.count(), 1);
+    EXPECT_EQ(clicks[0][0].toByteArray().toStdString(), "/c/f2/");
+}
+
+TEST_F(ChartTest, TheChartTakesTheKeyboardFocus) {
+    EXPECT_EQ(chart.chartView()->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(chart.focusProxy(), chart.chartView());
 }
 
 TEST_F(ChartTest, ALongKeyIsShortenedInTheTitle) {

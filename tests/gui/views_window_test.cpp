@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTest>
 #include <QToolTip>
 
@@ -297,6 +298,36 @@ TEST_F(ViewsWindow, AMouseClickOnABarSelectsThatFolderAfterTheBarHasHandledIt) {
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->selectedFolderKey() == root + "big/"; }, 2000));
     EXPECT_EQ(chart->folderKey(), root + "big/");
+}
+
+TEST_F(ViewsWindow, ADoubleClickOnABarOpensOneFolderAndTwoClicksApartOpenTwo) {
+    // Each folder holds one subfolder and nothing else: the next chart's
+    // one bar lies where the last one was.
+    writeFile(files / "chain/a/b/c/d/file.bin", std::string(4096, 'x'));
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const int interval = hints->mouseDoubleClickInterval();
+    const struct {
+        int doubleClickMs;
+        int pauseMs;  // between the clicks, after the first one's folder has opened
+        const char* opened;
+    } cases[] = {{60000, 0, "chain/a/"}, {1, 20, "chain/a/b/"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opened);
+        hints->setMouseDoubleClickInterval(c.doubleClickMs);
+        go(files / "chain");
+        SizeChart* chart = window->sizeChart();
+        QChartView* view = chart->chartView();
+        const QPoint at = inWindow(view->viewport(), view->mapFromScene(widestBarCentre(*chart)));
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->selectedFolderKey() == files / "chain/a/"; }, 2000));
+        window->waitForScan();
+        QTest::qWait(c.pauseMs);
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+        QTest::qWait(50);
+        window->waitForScan();
+        EXPECT_EQ(window->selectedFolderKey(), files / c.opened);
+    }
+    hints->setMouseDoubleClickInterval(interval);
 }
 
 TEST_F(ViewsWindow, AMouseClickOnAPieSliceSelectsThatFolderAfterTheSliceHasHandledIt) {
