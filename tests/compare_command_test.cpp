@@ -140,6 +140,43 @@ TEST_F(CompareCommand, WritesTheCsvQuotedAsTheSizeReportWithOddNamesShownAsText)
               "\"" + root + "say \"\"hi\"\", \xef\xbf\xbd/\",\"2\",\"2\",\"0\"\r\n");
 }
 
+TEST_F(CompareCommand, WritesStandardOutputForADashAndJsonLinesOfTheCsvsFolders) {
+    test::writeFile(tree / "kept/one", "1");
+    test::writeFile(tree / "gone/two", "22");
+    test::writeFile(tree / "say \"hi\" \\ \xff/x", "4444");
+    const std::string oldDb = scan("old.db");
+    std::filesystem::remove_all(tree / "gone");
+    test::writeFile(tree / "new/three", "333");
+    const std::string newDb = scan("new.db");
+    ASSERT_EQ(quarrion({"compare", oldDb, newDb, "-o", work / "changes.csv"}).status, kExitOk);
+    const std::string csv = test::readFile(work / "changes.csv");
+
+    const auto toOutput = quarrion({"compare", oldDb, newDb, "-o", "-"});
+    EXPECT_EQ(toOutput.status, kExitOk) << toOutput.err;
+    EXPECT_EQ(toOutput.out, csv);
+
+    // The JSON line of each CSV row, in the same order; a missing side is null.
+    std::string expected;
+    const auto rows = csvRows(csv);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        std::string path;
+        for (const char c : rows[i][0]) {
+            if (c == '"' || c == '\\') path += '\\';
+            path += c;
+        }
+        const auto size = [](const std::string& field) { return field.empty() ? std::string("null") : field; };
+        expected += "{\"path\":\"" + path + "\",\"before\":" + size(rows[i][1]) + ",\"after\":" + size(rows[i][2]) +
+                    ",\"change\":" + rows[i][3] + "}\n";
+    }
+    EXPECT_NE(expected.find("\"before\":null"), std::string::npos);
+    EXPECT_NE(expected.find("\"after\":null"), std::string::npos);
+    for (const std::string& out : {std::string("-"), work / "changes.json", work / "changes.csv"}) {
+        const auto json = quarrion({"compare", oldDb, newDb, "--json", "-o", out});
+        EXPECT_EQ(json.status, kExitOk) << json.err;
+        EXPECT_EQ(out == "-" ? json.out : test::readFile(out), expected) << out;
+    }
+}
+
 TEST_F(CompareCommand, FolderPicksTheFoldersAtAndBelowIt) {
     test::writeFile(tree / "a/b/one", "1");
     test::writeFile(tree / "ab/two", "22");

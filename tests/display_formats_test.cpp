@@ -28,6 +28,27 @@ std::int64_t localTime(int year, int month, int day, int hour, int minute, int s
     return static_cast<std::int64_t>(std::mktime(&t));
 }
 
+TEST(FormatHumanSize, ShowsEverySizeAsDuDashHShowsAFileOfThatSize) {
+    test::TempDir folder;
+    // Sparse files, up to what any Linux file system holds.
+    const std::int64_t sizes[] = {0,           1,           512,          1023,          1024,   1025,
+                                  10239,       10240,       10241,        1048575,       1048576, 1572864,
+                                  1073741823,  1073741825,  10737418240,  10737418241,   8796093022207};
+    for (const std::int64_t size : sizes) {
+        const std::string file = folder / ("f" + std::to_string(size));
+        test::writeFile(file, "");
+        ASSERT_EQ(truncate(file.c_str(), size), 0) << size;
+        const auto du = test::runProcess({"/usr/bin/du", "-h", "--apparent-size", file});
+        ASSERT_EQ(du.status, 0) << du.err;
+        EXPECT_EQ(formatHumanSize(size), du.out.substr(0, du.out.find('\t'))) << size;
+        std::remove(file.c_str());
+    }
+    EXPECT_EQ(formatHumanSize(std::int64_t{1} << 50), "1.0P");
+    EXPECT_EQ(formatHumanSize((std::int64_t{1} << 60) + 1), "1.1E");
+    EXPECT_EQ(formatHumanSize(INT64_MAX), "8.0E");
+    EXPECT_EQ(formatHumanSize(-5), "0");
+}
+
 TEST(NumberFormat, TheCLocaleGroupsWithCommaAndUsesAPoint) {
     EXPECT_EQ(kC.thousandsSeparator, ",");
     EXPECT_EQ(kC.decimalPoint, ".");

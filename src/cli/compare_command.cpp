@@ -23,6 +23,7 @@ struct CompareOptions {
     std::vector<std::string> scans;  // OLD, NEW
     std::string folder;              // --folder; empty for the scans' folder
     std::string output;
+    bool json = false;
     ComparisonFormat format = ComparisonFormat::Csv;
 };
 
@@ -45,7 +46,9 @@ std::optional<std::string> parseCompareOptions(const std::vector<std::string>& a
             sawFolder = true;
             continue;
         }
-        if (arg == "--" && i + 1 < args.size()) {
+        if (arg == "--json") {
+            options.json = true;
+        } else if (arg == "--" && i + 1 < args.size()) {
             options.scans.push_back(args[++i]);
         } else if (arg.size() > 1 && arg[0] == '-') {
             error = "unknown option " + arg;
@@ -56,7 +59,10 @@ std::optional<std::string> parseCompareOptions(const std::vector<std::string>& a
     if (error) return error;
     if (options.scans.size() != 2) return std::string("compare needs two scan databases: OLD.db NEW.db");
     if (options.output.empty()) return std::string("compare needs -o OUT.csv or -o OUT.html");
-    const auto format = formatOfName(options.output);
+    // --json whatever the name; CSV on standard output; else as the name ends.
+    const auto format = options.json ? ComparisonFormat::Json
+                        : options.output == "-" ? std::optional(ComparisonFormat::Csv)
+                                                : formatOfName(options.output);
     if (!format) return "cannot tell the report format from " + options.output + ": its name must end in .csv or .html";
     options.format = *format;
     if (sawFolder && options.folder[0] != '/') return "--folder needs an absolute path, not " + options.folder;
@@ -100,7 +106,7 @@ int runCompareCommand(const std::vector<std::string>& args, const ProgramFolder&
     Database db;
     if (auto problem = openScanDatabaseForReading(db, newFile, kComparisonColumns)) return failWithMessage(*problem);
     for (const std::string& scan : options.scans)
-        if (namesSameFile(scan, options.output))
+        if (options.output != "-" && namesSameFile(scan, options.output))
             return failWithMessage("cannot write " + options.output + ": it is the scan database " + scan);
 
     std::string folder;

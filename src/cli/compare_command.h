@@ -1,5 +1,5 @@
 #pragma once
-// `quarrion compare OLD.db NEW.db [--folder PATH] -o OUT.csv|OUT.html`: the
+// `quarrion compare OLD.db NEW.db [--folder PATH] -o OUT.csv|OUT.html|- [--json]`: the
 // folders of two scans of one folder with their sizes before and after and
 // the change, largest growth first (export/compare_report.h).
 //
@@ -12,7 +12,9 @@
 //   folder in at least one of the scans. Without it the scans' folder is
 //   compared. Either way the folder itself is the report's first candidate
 //   line, and every folder below it follows.
-// - The format follows OUT's name: ".csv", or ".html" / ".htm" (any case).
+// - The format follows OUT's name: ".csv", or ".html" / ".htm" (any case);
+//   "-" writes the CSV to standard output, and --json writes one JSON object
+//   per folder and line (export/compare_report.h) whatever the name.
 //   OUT is written under a temporary name and put in place only when
 //   complete, so a failure never replaces an earlier OUT; OUT may not be
 //   one of the scans.

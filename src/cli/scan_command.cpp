@@ -126,36 +126,22 @@ private:
 struct ScanOptions {
     std::string path;
     std::string database;
-    bool owners = true;
-    bool oneFileSystem = false;
-    bool crossFileSystems = false;  // the setting oneFileSystem is off for this scan
-    bool noExclude = false;         // the setting excludePatterns is off for this scan
-    std::vector<std::string> excludes;
+    ScanRules rules;
 };
 
 // Parses the words after "scan"; a usage error's message, or nothing.
 std::optional<std::string> parseScanOptions(const std::vector<std::string>& args, ScanOptions& options) {
     bool sawOwners = false, sawNoOwners = false, sawPath = false;
-    for (size_t i = 0; i < args.size(); ++i) {
+    std::optional<std::string> error;
+    for (size_t i = 0; i < args.size() && !error; ++i) {
         const std::string& arg = args[i];
+        if (takeScanRuleOption(args, i, options.rules, error)) continue;
         if (arg == "--db") {
             if (i + 1 >= args.size() || args[i + 1].empty()) return "--db needs a file";
             options.database = args[++i];
         } else if (arg.rfind("--db=", 0) == 0) {
             options.database = arg.substr(5);
             if (options.database.empty()) return "--db needs a file";
-        } else if (arg == "--one-file-system" || arg == "-x") {
-            options.oneFileSystem = true;
-        } else if (arg == "--cross-file-systems") {
-            options.crossFileSystems = true;
-        } else if (arg == "--no-exclude") {
-            options.noExclude = true;
-        } else if (arg == "--exclude") {
-            if (i + 1 >= args.size() || args[i + 1].empty()) return "--exclude needs a pattern";
-            options.excludes.push_back(args[++i]);
-        } else if (arg.rfind("--exclude=", 0) == 0) {
-            if (arg.size() == 10) return "--exclude needs a pattern";
-            options.excludes.push_back(arg.substr(10));
         } else if (arg == "--owners") {
             sawOwners = true;
         } else if (arg == "--no-owners") {
@@ -172,26 +158,27 @@ std::optional<std::string> parseScanOptions(const std::vector<std::string>& args
             sawPath = true;
         }
     }
+    if (error) return error;
     if (options.database == "-") return "--db needs a file: a scan database cannot go to standard output";
     if (!sawPath || options.path.empty()) return "scan needs a PATH";
     if (sawOwners && sawNoOwners) return "--owners and --no-owners exclude each other";
-    if (options.oneFileSystem && options.crossFileSystems) return "-x and --cross-file-systems exclude each other";
-    options.owners = !sawNoOwners;
+    if (auto conflict = scanRulesConflict(options.rules)) return conflict;
+    options.rules.owners = !sawNoOwners;
     return std::nullopt;
 }
 
 // What the scan leaves out: the settings' rules, unless an option turns them
 // off, with the options' added. The settings that apply are named in one note.
-void applyScanRules(const ScanOptions& options, const ProgramFolder& folder, Settings& settings) {
+void applyScanRules(const ScanRules& rules, const ProgramFolder& folder, Settings& settings) {
     const Settings saved = savedSettings(folder);
-    const bool savedOneFileSystem = saved.oneFileSystem && !options.crossFileSystems;
-    settings.oneFileSystem = savedOneFileSystem || options.oneFileSystem;
-    if (!options.noExclude) settings.excludePatterns = saved.excludePatterns;
-    settings.excludePatterns.insert(settings.excludePatterns.end(), options.excludes.begin(), options.excludes.end());
+    const bool savedOneFileSystem = saved.oneFileSystem && !rules.crossFileSystems;
+    settings.oneFileSystem = savedOneFileSystem || rules.oneFileSystem;
+    if (!rules.noExclude) settings.excludePatterns = saved.excludePatterns;
+    settings.excludePatterns.insert(settings.excludePatterns.end(), rules.excludes.begin(), rules.excludes.end());
 
     std::string applied;
     if (savedOneFileSystem) applied = "oneFileSystem (--cross-file-systems turns it off)";
-    if (!options.noExclude && !saved.excludePatterns.empty()) {
+    if (!rules.noExclude && !saved.excludePatterns.empty()) {
         if (!applied.empty()) applied += ", ";
         applied += "excludePatterns";
         for (std::size_t i = 0; i < saved.excludePatterns.size(); ++i)
@@ -203,6 +190,71 @@ void applyScanRules(const ScanOptions& options, const ProgramFolder& folder, Set
 
 }  // namespace
 
+bool takeScanRuleOption(const std::vector<std::string>& args, std::size_t& i, ScanRules& rules,
+                        std::optional<std::string>& error) {
+    const std::string& arg = args[i];
+    std::string pattern;
+    if (arg == "--one-file-system" || arg == "-x") {
+        rules.oneFileSystem = true;
+    } else if (arg == "--cross-file-systems") {
+        rules.crossFileSystems = true;
+    } else if (arg == "--no-exclude") {
+        rules.noExclude = true;
+    } else if (takeOptionValue(args, i, "--exclude", pattern, error, "a pattern")) {
+        if (!error) rules.excludes.push_back(pattern);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> scanRulesConflict(const ScanRules& rules) {
+    if (rules.oneFileSystem && rules.crossFileSystems) return "-x and --cross-file-systems exclude each other";
+    return std::nullopt;
+}
+
+std::optional<std::string> resolveScanPath(const std::string& path, std::string& problem) {
+    char resolved[PATH_MAX];
+    if (!realpath(path.c_str(), resolved)) {
+        problem = "cannot scan " + path + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    if (!folderExists(resolved)) {
+        problem = "cannot scan " + path + ": " + std::strerror(ENOTDIR);
+        return std::nullopt;
+    }
+    return std::string(resolved);
+}
+
+ScanOutcome scanIntoDatabase(const std::string& scanPath, const std::string& databasePath, const ScanRules& rules,
+                             const ProgramFolder& folder) {
+    configureErrorLog(nullptr, folder.homeDir);
+    CommandLineMessages messages;
+    InterruptCatcher interrupts;
+    ScanOutcome outcome;
+    ScanDatabase database;
+    database.recreate(folder.resource("001.dat"), databasePath, /*oneThread=*/true);
+    // No view reads this file while it is written: no write-ahead log to
+    // copy back, only a journal in memory for the batches.
+    database.db().execute("PRAGMA journal_mode=MEMORY");
+    Settings settings;
+    settings.getOwnerInfo = rules.owners;
+    applyScanRules(rules, folder, settings);
+    ScanRecorder recorder(database, settings, messages);
+    {
+        CommandLineScanUi ui(recorder, isatty(2) == 1 && !quiet());
+        WalkOptions walk;
+        walk.rowsReadDuringWalk = false;
+        scanFolder(scanPath, recorder, ui, walk);
+        outcome.finishedText = ui.pathPanel;
+    }
+    writeScannedFolderNodes(database.db(), scanPath);
+    database.close();
+    outcome.interruptedBy = interrupted;
+    outcome.errorsMet = messages.count;
+    return outcome;
+}
+
 int runScanCommand(const std::vector<std::string>& args, const ProgramFolder& folder) {
     ScanOptions options;
     if (auto error = parseScanOptions(args, options)) return failWithUsage(*error);
@@ -210,11 +262,9 @@ int runScanCommand(const std::vector<std::string>& args, const ProgramFolder& fo
     const std::string templatePath = folder.resource("001.dat");
     if (!fileExists(templatePath)) return failWithMessage("the template database " + templatePath + " is missing");
 
-    char resolved[PATH_MAX];
-    if (!realpath(options.path.c_str(), resolved))
-        return failWithMessage("cannot scan " + options.path + ": " + std::strerror(errno));
-    const std::string scanPath = resolved;
-    if (!folderExists(scanPath)) return failWithMessage("cannot scan " + options.path + ": " + std::strerror(ENOTDIR));
+    std::string problem;
+    const std::optional<std::string> scanPath = resolveScanPath(options.path, problem);
+    if (!scanPath) return failWithMessage(problem);
 
     const std::string target =
         options.database.empty() ? defaultScanDatabaseName(currentUnixTime()) : options.database;
@@ -235,43 +285,23 @@ int runScanCommand(const std::vector<std::string>& args, const ProgramFolder& fo
         return failWithMessage(e.what());
     }
 
-    configureErrorLog(nullptr, folder.homeDir);
-    CommandLineMessages messages;
-    InterruptCatcher interrupts;
-    std::string finished;
+    ScanOutcome outcome;
     try {
-        ScanDatabase database;
-        database.recreate(templatePath, temporary, /*oneThread=*/true);
-        // No view reads this file while it is written: no write-ahead log to
-        // copy back, only a journal in memory for the batches.
-        database.db().execute("PRAGMA journal_mode=MEMORY");
-        Settings settings;
-        settings.getOwnerInfo = options.owners;
-        applyScanRules(options, folder, settings);
-        ScanRecorder recorder(database, settings, messages);
-        {
-            CommandLineScanUi ui(recorder, isatty(2) == 1 && !quiet());
-            WalkOptions walk;
-            walk.rowsReadDuringWalk = false;
-            scanFolder(scanPath, recorder, ui, walk);
-            finished = ui.pathPanel;
-        }
-        writeScannedFolderNodes(database.db(), scanPath);
-        database.close();
+        outcome = scanIntoDatabase(*scanPath, temporary, options.rules, folder);
     } catch (const std::exception& e) {
         return failWithMessage("cannot write the database " + target + ": " + file->namedInText(e.what()));
     }
-    if (interrupted) {
+    if (outcome.interruptedBy) {
         writeError("interrupted; " + target + " was not written");
-        return exitStatusForSignal(interrupted);
+        return exitStatusForSignal(outcome.interruptedBy);
     }
-    if (messages.count > 0) return failWithMessage("the scan met errors; " + target + " was not written");
+    if (outcome.errorsMet > 0) return failWithMessage("the scan met errors; " + target + " was not written");
     try {
         file->commitBySwap();
     } catch (const std::exception& e) {
         return failWithMessage(e.what());
     }
-    if (!quiet()) std::printf("%s\n", finished.c_str());
+    if (!quiet()) std::printf("%s\n", outcome.finishedText.c_str());
     return kExitOk;
 }
 

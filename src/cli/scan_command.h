@@ -28,10 +28,51 @@
 
 #include "platform/program_folder.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace quarrion {
+
+// What a command-line scan records and leaves out, from its options; the
+// settings oneFileSystem and excludePatterns of the home's settings.ini add
+// to them unless crossFileSystems or noExclude turns them off.
+struct ScanRules {
+    bool owners = true;
+    bool oneFileSystem = false;     // -x, --one-file-system
+    bool crossFileSystems = false;  // --cross-file-systems: the setting oneFileSystem is off
+    bool noExclude = false;         // --no-exclude: the setting excludePatterns is off
+    std::vector<std::string> excludes;  // --exclude PATTERN, each
+};
+
+// Reads the rule option at args[i] (-x, --one-file-system,
+// --cross-file-systems, --no-exclude, --exclude PATTERN) into rules, moving
+// i past its value; false when args[i] is no rule option. A missing pattern
+// sets error.
+bool takeScanRuleOption(const std::vector<std::string>& args, std::size_t& i, ScanRules& rules,
+                        std::optional<std::string>& error);
+// The usage error of rules that contradict each other, or nothing.
+std::optional<std::string> scanRulesConflict(const ScanRules& rules);
+
+// PATH made absolute and canonical; nothing, with problem set to the
+// one-line message, when it is missing or no folder.
+std::optional<std::string> resolveScanPath(const std::string& path, std::string& problem);
+
+// How a scan into a database ended.
+struct ScanOutcome {
+    int interruptedBy = 0;     // the signal (SIGINT, SIGTERM, SIGHUP) that stopped it, or 0
+    int errorsMet = 0;         // messages the walk wrote to standard error
+    std::string finishedText;  // "Finished in ..."
+};
+
+// Walks scanPath (from resolveScanPath) into databasePath, made anew from
+// the template, with rules and the settings (named in a note when they
+// apply), progress on standard error when it is a terminal (and not
+// --quiet), and the `nodes` tree. A signal stops the walk and is told in
+// the outcome; the caller removes the file then. Throws on a failure to
+// write the database.
+ScanOutcome scanIntoDatabase(const std::string& scanPath, const std::string& databasePath, const ScanRules& rules,
+                             const ProgramFolder& folder);
 
 // Runs the scan subcommand with the words after "scan"; returns the exit status.
 int runScanCommand(const std::vector<std::string>& args, const ProgramFolder& folder);

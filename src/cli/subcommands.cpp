@@ -2,6 +2,7 @@
 
 #include "cli/command_line.h"
 #include "cli/compare_command.h"
+#include "cli/ls_command.h"
 #include "cli/map_command.h"
 #include "cli/ncdu_commands.h"
 #include "cli/report_command.h"
@@ -66,14 +67,42 @@ const std::vector<Subcommand> kSubcommands = {
       {"--disk-usage", "disk usage in place of apparent sizes"}},
      runReportCommand},
     {"compare", "the change of every folder between two scans",
-     "OLD.db NEW.db [--folder PATH] -o OUT.csv|OUT.html",
+     "OLD.db NEW.db [--folder PATH] -o OUT.csv|OUT.html|- [--json]",
      "Takes two scans of one folder and writes every folder at or below PATH (by\n"
      "default the scanned folder) with its size before, after and the change,\n"
      "largest growth first. Folders are matched by their exact path; scans of\n"
-     "different folders are refused. The format follows OUT's name.\n",
+     "different folders are refused. The format follows OUT's name; \"-\" writes\n"
+     "the CSV to standard output.\n",
      {{"--folder PATH", "compare this folder (absolute) and those below it"},
-      {"-o, --output OUT", "the report to write: OUT.csv or OUT.html"}},
+      {"-o, --output OUT", "the report to write: OUT.csv, OUT.html or -"},
+      {"--json", "one JSON object per folder and line: path, before,\n"
+                 "after, change (null for a side a scan lacks)"}},
      runCompareCommand},
+    {"ls", "list a folder's largest entries in the terminal",
+     "(--db FILE [FOLDER] | PATH) [-n N] [-d N | --files] [--bytes]\n"
+     "[--disk-usage] [--json] [-o OUT|-]\n"
+     "[-x | --cross-file-systems] [--exclude PATTERN]... [--no-exclude]",
+     "Lists FOLDER's entries in the scan database FILE (default: the scanned folder;\n"
+     "a relative FOLDER is taken inside it), largest first: the size, the share of\n"
+     "the folder above in percent and as a bar, the entries below each folder and\n"
+     "the name. Without --db, PATH is scanned into a temporary database first,\n"
+     "which is removed afterwards (the scan options apply to it).\n",
+     {{"--db FILE", "the scan database to read"},
+      {"-n N", "the N largest entries of each folder (0: all; default:\n"
+               "what fits the terminal, or 20)"},
+      {"-d N", "list N levels below the folder (default 1)"},
+      {"--files", "the largest files at any depth below the folder"},
+      {"--bytes", "sizes in bytes, not as du -h shows them"},
+      {"--disk-usage", "order and show by disk usage"},
+      {"--json", "one JSON object per entry and line: path, size,\n"
+                 "allocatedSize, isFolder, entries"},
+      {"-o, --output OUT", "write OUT instead of standard output (- for it)"},
+      {"-x, --one-file-system", "scan PATH without leaving its file system"},
+      {"--cross-file-systems", "scan PATH into other file systems although the\n"
+                               "setting oneFileSystem is on"},
+      {"--exclude PATTERN", "leave out what PATTERN matches in the scan of PATH"},
+      {"--no-exclude", "leave out nothing the setting excludePatterns names"}},
+     runLsCommand},
     {"import-ncdu", "turn ncdu's JSON export into a scan database", "FILE.json|- --db OUT.db",
      "Turns a file written by `ncdu -o` (\"-\": standard input) into a scan database\n"
      "with the rows a scan of the same tree writes. A malformed file is refused\n"

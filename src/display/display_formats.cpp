@@ -5,6 +5,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -185,6 +186,23 @@ std::string formatTipSize(double megabytes, const NumberFormat& format) {
     if (v >= 1024.0) return plainFixed(v / 1024.0, 2, format) + "Gb";
     if (v >= 1.0) return plainFixed(v, 1, format) + "Mb";
     return plainFixed(v * 1024.0, 1, format) + "Kb";
+}
+
+std::string formatHumanSize(std::int64_t bytes) {
+    if (bytes < 1024) return std::to_string(std::max<std::int64_t>(bytes, 0));
+    static const char units[] = "KMGTPE";
+    const unsigned __int128 size = static_cast<unsigned __int128>(bytes);
+    unsigned __int128 unit = 1;
+    for (const char letter : std::string_view(units)) {
+        unit *= 1024;
+        const unsigned __int128 tenths = (size * 10 + unit - 1) / unit;
+        if (tenths < 100)
+            return std::to_string(static_cast<int>(tenths / 10)) + "." + std::to_string(static_cast<int>(tenths % 10)) +
+                   letter;
+        const unsigned __int128 whole = (size + unit - 1) / unit;
+        if (whole < 1024) return std::to_string(static_cast<int>(whole)) + letter;
+    }
+    return "8.0E";  // not reached: a 64-bit size is below 8 EiB
 }
 
 std::string lossyUtf8(std::string_view bytes) {

@@ -74,6 +74,12 @@ std::string formatAxisMegabytes(double megabytes, const NumberFormat& format = c
 // "0.0Mb", and below 1 the kilobytes as "0.0Kb" (0.5 gives "512.0Kb").
 std::string formatTipSize(double megabytes, const NumberFormat& format = currentNumberFormat());
 
+// A size as `du -h` shows it: bytes below 1024 as they are ("0", "512"),
+// larger sizes in K, M, G, T, P or E (powers of 1024) rounded up, with one
+// decimal below 10 ("1.1K" for 1025 bytes, "4.0K", "10K", "1.0M" for
+// 1048575). Negative sizes show as 0.
+std::string formatHumanSize(std::int64_t bytes);
+
 // Text bytes as valid UTF-8: every byte that is not part of a valid UTF-8
 // sequence becomes U+FFFD. For display only; keys stay byte-exact.
 std::string lossyUtf8(std::string_view bytes);

@@ -3,6 +3,7 @@
 #include "display/display_formats.h"
 #include "export/csv_report.h"
 #include "export/html_report.h"
+#include "platform/json_text.h"
 
 namespace quarrion {
 namespace {
@@ -76,10 +77,36 @@ private:
     std::unique_ptr<ReportFile> file_;
 };
 
+class JsonComparisonWriter final : public ComparisonWriter {
+public:
+    explicit JsonComparisonWriter(std::string path) : path_(std::move(path)) {}
+
+    void begin(const ComparisonHeading&) override { file_ = std::make_unique<ReportFile>(path_); }
+    void write(const FolderChange& change) override {
+        std::string line = "{\"path\":";
+        appendJsonString(line, lossyUtf8(change.path));
+        line += ",\"before\":" + jsonSize(change.before) + ",\"after\":" + jsonSize(change.after) +
+                ",\"change\":" + std::to_string(change.change()) + "}\n";
+        file_->write(line);
+    }
+    void end() override {
+        file_->commit();
+        file_.reset();
+    }
+
+private:
+    static std::string jsonSize(const std::optional<std::int64_t>& size) {
+        return size ? std::to_string(*size) : std::string("null");
+    }
+    std::string path_;
+    std::unique_ptr<ReportFile> file_;
+};
+
 }  // namespace
 
 std::unique_ptr<ComparisonWriter> makeComparisonWriter(ComparisonFormat format, std::string path) {
     if (format == ComparisonFormat::Csv) return std::make_unique<CsvComparisonWriter>(std::move(path));
+    if (format == ComparisonFormat::Json) return std::make_unique<JsonComparisonWriter>(std::move(path));
     return std::make_unique<HtmlComparisonWriter>(std::move(path));
 }
 

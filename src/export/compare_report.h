@@ -8,8 +8,11 @@
 // quoted as the CSV size report quotes. HTML: the page of the HTML size
 // report with the columns Path, Before, After, Change (bytes and readable
 // size), a missing side shown as "new" or "removed". Both are UTF-8, paths
-// shown as the size reports show them; lines end in CR LF. The file is
-// written under a temporary name and put in place by end().
+// shown as the size reports show them; lines end in CR LF. JSON: one object
+// per folder and line (LF), {"path", "before", "after", "change"}, sizes in
+// bytes and null for a missing side, the path valid UTF-8 as in the CSV.
+// The output is written as ReportFile writes it (a file under a temporary
+// name put in place by end(); "-" is standard output).
 
 #include "export/report_file.h"
 #include "store/scan_comparison.h"
@@ -36,7 +39,7 @@ public:
     virtual void end() = 0;
 };
 
-enum class ComparisonFormat { Csv, Html };
+enum class ComparisonFormat { Csv, Html, Json };
 
 // The writer of format into path.
 std::unique_ptr<ComparisonWriter> makeComparisonWriter(ComparisonFormat format, std::string path);
