@@ -12,7 +12,7 @@
 // of at least N ms (symbols: addr2line -f -C -e window_scan_bench ADDRESS).
 
 #include "app/main_window.h"
-#include "scan/scan_recorder.h"
+#include "scan/scan_session.h"
 #include "store/database.h"
 
 #include <QApplication>
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
     QTimer done;
     done.setInterval(10);
     QObject::connect(&done, &QTimer::timeout, [&] {
-        if (window.scanRecorder().processing) return;
+        if (window.scanSession().running()) return;
         done.stop();
         const double seconds = static_cast<double>(total.elapsed()) / 1000.0;
         probe.stop();

@@ -3,7 +3,7 @@
 // again, a load), the totals read for any folder (sizes, disk usage and
 // counts) equal the grouping of the rows below it.
 #include "display/view_queries.h"
-#include "scan/scan_driver.h"
+#include "scan/scan_session.h"
 #include "scan/scan_recorder.h"
 #include "scan_invariants.h"
 #include "store/database_transfer.h"
@@ -39,7 +39,6 @@ public:
         ++events;
         if (onEvents) onEvents();
     }
-    void clickPendingNode(const std::string&) override {}
     int events = 0;
     std::function<void()> onEvents;
 };
@@ -73,7 +72,7 @@ protected:
         settings.caseSensitiveExt = std::get<1>(GetParam());
         makeTree(tree / "top");
     }
-    void scan(const std::string& path) { scanFolder(path, recorder, ui); }
+    void scan(const std::string& path) { session.scanFolder(path, ui, {}); }
     bool stored(const std::string& folder) { return StoredTotals(database.db()).has(folder); }
     void expectEqual(const std::string& when) { expectStoredTotalsEqualTheRows(database.db(), top(), when); }
     std::string top() { return tree / "top/"; }
@@ -82,7 +81,8 @@ protected:
     ScanDatabase database;
     Settings settings;
     test::MessageRecorder messages;
-    ScanRecorder recorder{database, settings, messages};
+    ScanSession session{database, settings, messages};
+    ScanRecorder& recorder = session.recorder();
     QuietUi ui;
 };
 
@@ -178,7 +178,7 @@ TEST_P(FolderTotalsWalk, ACancelledWalkAndTheWalkAgainKeepTheTotalsEqualToTheRow
         clearStoredTotals(database.db());
         ui.events = 0;
         ui.onEvents = [&] {
-            if (ui.events == cancelAt) recorder.cancelRequested = true;
+            if (ui.events == cancelAt) session.requestCancel();
         };
         scan(tree / "top");
         expectEqual("after a walk cancelled at event " + std::to_string(cancelAt));
@@ -198,7 +198,7 @@ TEST_P(FolderTotalsWalk, ARefreshedFolderKeepsItsTotalsAndThoseAboveItEqualToThe
         const std::string key = top() + refreshed;
         // Files change before the refresh: one goes, one comes.
         makeFile(key + "added.NEW", 777);
-        recorder.resetScanCompleteTime(key);
+        recorder.forgetFolder(key);
         expectEqual(std::string("after forgetting ") + key);
         scan(key);
         expectEqual(std::string("after refreshing ") + key);
@@ -214,7 +214,7 @@ TEST_P(FolderTotalsWalk, ARefreshedFolderReadsItsWholeSubtreeAfreshWithTheCurren
     // pattern leaves another out.
     makeFile(top() + "big/deep/er/d0x.JPG", 5000);
     settings.excludePatterns = {"d1*"};
-    recorder.resetScanCompleteTime(top() + "big/");
+    recorder.forgetFolder(top() + "big/");
     scan(tree / "top/big");
     const auto sizeOf = [&](const std::string& path) {
         return database.db().scalar("SELECT size FROM details WHERE drive || fullPath = ?", {path});

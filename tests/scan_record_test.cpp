@@ -2,7 +2,7 @@
 #include "platform/file_system.h"
 #include "scan/folder_walker.h"
 #include "scan/scan_counters.h"
-#include "scan/scan_driver.h"
+#include "scan/scan_session.h"
 #include "scan/scan_recorder.h"
 #include "settings/error_log.h"
 #include "test_support.h"
@@ -24,7 +24,8 @@ protected:
     ScanDatabase database;
     Settings settings;
     test::MessageRecorder messages;
-    ScanRecorder recorder{database, settings, messages};
+    ScanSession session{database, settings, messages};
+    ScanRecorder& recorder = session.recorder();
 };
 
 TEST_F(RecordWriter, AFileRowCarriesTheSplitPath) {
@@ -120,7 +121,7 @@ TEST_F(RecordWriter, CompletionIsReadAndForgottenByFolderKey) {
     EXPECT_FALSE(database.folderCompletion("/d/").has_value());
     database.markFolderComplete("/d/");
     EXPECT_TRUE(database.folderCompletion("/d/").has_value());
-    recorder.resetScanCompleteTime("/d/");
+    recorder.forgetFolder("/d/");
     EXPECT_FALSE(database.folderCompletion("/d/").has_value());
 }
 

@@ -5,7 +5,7 @@
 #include "scan/folder_readers.h"
 #include "scan/folder_walker.h"
 #include "scan/owner_lookup.h"
-#include "scan/scan_driver.h"
+#include "scan/scan_session.h"
 #include "scan/scan_recorder.h"
 #include "scan_invariants.h"
 #include "test_support.h"
@@ -46,14 +46,12 @@ public:
         ++events;
         if (onEvents) onEvents();
     }
-    void clickPendingNode(const std::string& key) override { clicked.push_back(key); }
 
     std::vector<std::string> pathPanels;
     std::string ratePanel;
     bool busyPointer = false;
     int events = 0;
     std::function<void()> onEvents;
-    std::vector<std::string> clicked;
 };
 
 struct Row {
@@ -136,7 +134,9 @@ protected:
         settings.getOwnerInfo = false;
     }
 
-    void scan(const std::string& path, const WalkOptions& options = {}) { scanFolder(path, recorder, ui, options); }
+    ScanSession::End scan(const std::string& path, const WalkOptions& options = {}) {
+        return session.scanFolder(path, ui, options);
+    }
 
     // Every row, keyed by its complete path (drive + fullPath).
     std::map<std::string, Row> rows() {
@@ -200,7 +200,8 @@ protected:
     ScanDatabase database;
     Settings settings;
     test::MessageRecorder messages;
-    ScanRecorder recorder{database, settings, messages};
+    ScanSession session{database, settings, messages};
+    ScanRecorder& recorder = session.recorder();
     RecordingUi ui;
 };
 
@@ -231,7 +232,7 @@ TEST_F(ScanWalk, RecordsEveryFileAndFolderWithItsColumns) {
     expectRowsOf(tree.path());
     EXPECT_TRUE(messages.messages.empty());
     EXPECT_FALSE(ui.busyPointer);
-    EXPECT_FALSE(recorder.processing);
+    EXPECT_FALSE(session.running());
 }
 
 TEST_F(ScanWalk, RowsThatCannotBeStoredAreToldOnceAtTheEndWithTheirCount) {
@@ -285,7 +286,7 @@ TEST_F(ScanWalk, SizesBeyondTheLargestRecordableOneStayAtItInEveryFolderAboveAnd
     };
     const Walk walks[] = {
         {"a fresh walk", [] {}},
-        {"a careful walk over kept rows", [&] { recorder.resetScanCompleteTime(tree.path()); }},
+        {"a careful walk over kept rows", [&] { recorder.forgetFolder(tree.path()); }},
     };
     for (const Walk& walk : walks) {
         SCOPED_TRACE(walk.what);
@@ -351,7 +352,7 @@ TEST_F(ScanWalk, ACancelledWalkLeavesTheFolderUnmarkedAndLaterFoldersWithoutRows
     for (const char* sub : {"s1", "s2", "s3", "s4"}) makeFile(tree / "f/" + sub + "/inside.dat", 1000);
     // Events run at f's entry, then at each subfolder's: cancel at the second subfolder.
     ui.onEvents = [&] {
-        if (ui.events == 3) recorder.cancelRequested = true;
+        if (ui.events == 3) session.requestCancel();
     };
     scan(tree / "f");
     auto recorded = rows();
@@ -368,8 +369,8 @@ TEST_F(ScanWalk, ACancelledWalkLeavesTheFolderUnmarkedAndLaterFoldersWithoutRows
     EXPECT_EQ(subfolderRows, 1);
     EXPECT_EQ(recorded[tree / "f/"].size, 5 + 6 + 1000);
     EXPECT_EQ(ui.events, 5) << "every subfolder is still entered, and ends at once";
-    EXPECT_FALSE(recorder.cancelRequested);
-    EXPECT_FALSE(recorder.processing);
+    EXPECT_FALSE(session.cancelRequested());
+    EXPECT_FALSE(session.running());
 
     // A later walk walks it again and completes it.
     ui.onEvents = nullptr;
@@ -384,7 +385,7 @@ TEST_F(ScanWalk, ForgettingAFolderGivesFreshRowsForItAndEverythingBelowIt) {
     scan(tree / "a");
     std::vector<std::string> first;
     for (const auto& [path, row] : rows()) first.push_back(path);
-    recorder.resetScanCompleteTime(tree / "a/");
+    recorder.forgetFolder(tree / "a/");
     EXPECT_TRUE(rows().empty()) << "no row below a/ stays";
     scan(tree / "a");
     std::vector<std::string> again;
@@ -524,9 +525,9 @@ TEST_F(ScanWalk, AFolderThatCannotBeListedIsEmptyAndMarkedComplete) {
             test::MessageRecorder nobodysMessages;
             try {
                 nobodysDb.recreate(test::buildDir() + "001.dat", home / "nobody.db");
-                ScanRecorder nobodysRecorder(nobodysDb, nobodysSettings, nobodysMessages);
+                ScanSession nobodysScan(nobodysDb, nobodysSettings, nobodysMessages);
                 RecordingUi nobodysUi;
-                scanFolder(tree.path(), nobodysRecorder, nobodysUi);
+                nobodysScan.scanFolder(tree.path(), nobodysUi, {});
             } catch (...) {
                 _exit(4);
             }
@@ -580,23 +581,57 @@ TEST_F(ScanWalk, OwnersAreLookedUpWhileTheSettingIsOn) {
     EXPECT_EQ(rows()[tree.path()].owner, expected);
 }
 
-TEST_F(ScanWalk, APendingNodeIsClickedOnceWhenTheScanEnds) {
+TEST_F(ScanWalk, AFolderChosenDuringTheScanCancelsItAndIsGivenOnceAtItsEnd) {
     makeFile(tree / "x/one", 1);
-    ui.onEvents = [&] {
-        recorder.cancelRequested = true;
-        recorder.pendingNode = tree / "x/";
+    makeFile(tree / "y/one", 1);
+    const std::string x = tree / "x/", y = tree / "y/";
+    struct Case {
+        const char* what;
+        std::function<void()> during;
+        std::optional<std::string> next;
+        bool forgetFirst, cancelled;
     };
-    scan(tree.path());
-    EXPECT_EQ(ui.clicked, (std::vector<std::string>{tree / "x/"}));
-    EXPECT_FALSE(recorder.pendingNode.has_value());
-    EXPECT_FALSE(recorder.processing);
+    const Case cases[] = {
+        {"nothing chosen", [] {}, std::nullopt, false, false},
+        {"a click", [&] { session.scanNext(x, false); }, x, false, true},
+        {"a refresh", [&] { session.scanNext(x, true); }, x, true, true},
+        {"a refresh, then a click elsewhere", [&] { session.scanNext(x, true), session.scanNext(y, false); }, y,
+         false, true},
+        {"a cancel alone", [&] { session.requestCancel(); }, std::nullopt, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        database.db().execute("DELETE FROM details");
+        bool once = false;
+        ui.onEvents = [&] {
+            if (!std::exchange(once, true)) c.during();
+        };
+        const ScanSession::End end = scan(tree.path());
+        EXPECT_TRUE(end.walked);
+        EXPECT_EQ(end.nextFolder, c.next);
+        EXPECT_EQ(end.forgetFirst, c.forgetFirst);
+        EXPECT_EQ(end.cancelled, c.cancelled);
+        EXPECT_EQ(ui.pathPanels.back(), scanEndText(end.seconds, c.cancelled));
+        EXPECT_FALSE(session.running());
+        ui.onEvents = nullptr;
+        const ScanSession::End after = scan(tree.path());
+        EXPECT_FALSE(after.nextFolder.has_value()) << "given once";
+        EXPECT_FALSE(after.cancelled) << "a request of the last scan does not stop the next";
+    }
+}
+
+TEST_F(ScanWalk, ACancelAskedWhileNoScanRunsDoesNotStopTheNext) {
+    makeFile(tree / "x/one", 1);
+    session.requestCancel();
+    EXPECT_FALSE(scan(tree.path()).cancelled);
+    EXPECT_TRUE(rows()[tree.path()].complete);
 }
 
 TEST_F(ScanWalk, AMissingFolderIsShownAndLoggedByTheDriver) {
     scan(tree / "missing");
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_NE(messages.messages[0].find("[modProcessFiles.processMain]"), std::string::npos) << messages.messages[0];
-    EXPECT_FALSE(recorder.processing);
+    EXPECT_FALSE(session.running());
     EXPECT_FALSE(ui.busyPointer);
     EXPECT_EQ(rowCount(), 0);
 }
@@ -708,7 +743,7 @@ TEST_F(ScanWalk, AWalkNobodyReadsMeanwhileBuildsTheChildrenIndexAtItsEndWithTheS
         EXPECT_EQ(detailsIndexes(database.db()), templateIndexes);
         results.push_back(rowsInOrder(database.db()));
         // A second walk of a folder below goes through both indexes.
-        recorder.resetScanCompleteTime(tree / "odd/");
+        recorder.forgetFolder(tree / "odd/");
         scan(tree / "odd", options);
         EXPECT_EQ(rowsInOrder(database.db()).size(), results.back().size());
     }
@@ -733,19 +768,18 @@ TEST_F(ScanWalk, ACancelAtAnyMomentLeavesEveryFolderTheSumOfItsRowsAndNoThreadBe
         std::thread canceller;
         if (round % 2 == 0) {
             ui.onEvents = [&] {
-                if (ui.events == cancelAt) recorder.cancelRequested = true;
+                if (ui.events == cancelAt) session.requestCancel();
             };
         } else {
             ui.onEvents = nullptr;
             canceller = std::thread([&, micros = cancelAt * 10] {
                 std::this_thread::sleep_for(std::chrono::microseconds(micros));
-                recorder.cancelRequested = true;
+                session.requestCancel();
             });
         }
         ui.events = 0;
         scan(tree / "t");
         if (canceller.joinable()) canceller.join();
-        recorder.cancelRequested = false;
         SCOPED_TRACE("round " + std::to_string(round));
         expectEveryFolderIsTheSumOfItsRows(database.db());
         EXPECT_EQ(test::threadsNamedOnceExited("quarrion-", threadsBefore), threadsBefore);
@@ -806,7 +840,7 @@ TEST_F(ScanWalk, AFullDiskStopsTheScanWithOneMessageAndKeepsTheRowsConsistent) {
         scan(tree / "t", options);
     }
     ASSERT_EQ(messages.messages.size(), 1u) << messages.messages[0] << "\n" << messages.messages[1];
-    EXPECT_FALSE(recorder.processing);
+    EXPECT_FALSE(session.running());
     EXPECT_LT(rowCount(), 200 * 21) << "the scan stopped";
     expectEveryFolderIsTheSumOfItsRows(database.db());
 }
@@ -972,7 +1006,7 @@ TEST_F(ScanWalk, AWalkAfterACancelledOneCountsDiskUsageLikeDu) {
             test::writeFile(tree / "t/a" + std::to_string(i) + "/b" + std::to_string(j) + "/f",
                             std::string(static_cast<size_t>(i * 3000 + j), 'x'));
     ui.onEvents = [&] {
-        if (ui.events == 12) recorder.cancelRequested = true;
+        if (ui.events == 12) session.requestCancel();
     };
     scan(tree / "t");
     ui.onEvents = nullptr;
@@ -1000,7 +1034,7 @@ TEST_F(ScanWalk, AHardLinkedFileMetAgainInALaterWalkCountsItsBlocksOnce) {
         // rows stay), then walked again: its name holds the blocks again.
         {"refreshed", false,
          [&](const std::string& holder) {
-             recorder.resetScanCompleteTime(parentOf(holder));
+             recorder.forgetFolder(parentOf(holder));
              return parentOf(holder);
          }},
     };
@@ -1015,7 +1049,7 @@ TEST_F(ScanWalk, AHardLinkedFileMetAgainInALaterWalkCountsItsBlocksOnce) {
         if (c.cancelFirstWalk) {
             const size_t panels = ui.pathPanels.size();
             ui.onEvents = [&, panels] {
-                if (ui.pathPanels.size() == panels + 4) recorder.cancelRequested = true;
+                if (ui.pathPanels.size() == panels + 4) session.requestCancel();
             };
         }
         scan(top);

@@ -9,7 +9,7 @@
 #include "platform/errors.h"
 #include "platform/local_time.h"
 #include "platform/user_messages.h"
-#include "scan/scan_recorder.h"
+#include "scan/scan_session.h"
 #include "store/database_transfer.h"
 #include "store/scan_comparison.h"
 #include "tree/folder_tree.h"
@@ -39,7 +39,7 @@ constexpr const char* kScanRunning =
 
 // The commands wait for a running scan: true, and said, while one runs.
 bool refusedDuringScan(MainWindow& window) {
-    if (!window.scanRecorder().processing) return false;
+    if (!window.scanSession().running()) return false;
     showMessage(window.messages(), kScanRunning);
     return true;
 }

@@ -7,7 +7,7 @@
 #include "platform/errors.h"
 #include "platform/path_parts.h"
 #include "platform/user_messages.h"
-#include "scan/scan_recorder.h"
+#include "scan/scan_session.h"
 #include "settings/error_log.h"
 #include "store/entry_removal.h"
 #include "tree/folder_tree.h"
@@ -51,7 +51,7 @@ void openContainingFolderCommand(MainWindow& window, const std::string& entryPat
 }
 
 void moveToTrashCommand(MainWindow& window, std::string entryPath, std::optional<double> size) {
-    if (window.scanRecorder().processing) {
+    if (window.scanSession().running()) {
         showMessage(window.messages(), "A scan is running.  Nothing can be moved to the trash until it has ended.");
         return;
     }

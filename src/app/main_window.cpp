@@ -7,8 +7,7 @@
 #include "app/window_scan_ui.h"
 #include "platform/file_system.h"
 #include "scan/folder_walker.h"
-#include "scan/scan_driver.h"
-#include "scan/scan_recorder.h"
+#include "scan/scan_session.h"
 #include "settings/error_log.h"
 #include "store/scan_comparison.h"
 #include "tree/folder_tree.h"
@@ -104,7 +103,7 @@ MainWindow::MainWindow(const ProgramFolder& folder, UserMessages* messages, QWid
 
 MainWindow::~MainWindow() {
     // The scan thread uses the session and the scan object: it ends first.
-    if (recorder_) recorder_->cancelRequested = true;
+    if (scan_) scan_->requestCancel();
     if (scanThread_) scanThread_->wait();
     setUserMessages(formerlyInstalledMessages_);
 }
@@ -179,9 +178,8 @@ void MainWindow::setTreeColumnWidth(int width) {
 void MainWindow::startUp(const ProgramFolder& folder) {
     // Settings, error log and the scan database, in that order.
     const bool started = session_.startUp(folder, kWindowModule);
-    recorder_ = std::make_unique<ScanRecorder>(session_.database(), session_.settings(), *messages_);
-    scanUi_ = std::make_unique<WindowScanUi>(statusPanels_->pathPanel(), statusPanels_->ratePanel(),
-                                             [this](const std::string& key) { clickNodeByKey(key); });
+    scan_ = std::make_unique<ScanSession>(session_.database(), session_.settings(), *messages_);
+    scanUi_ = std::make_unique<WindowScanUi>(statusPanels_->pathPanel(), statusPanels_->ratePanel());
     scanThread_ = new ScanThread(this);
     connect(scanThread_, &ScanThread::finished, this, &MainWindow::scanFinished);
     setTreeColumnWidth(session_.settings().treeColumnWidth);
@@ -215,7 +213,7 @@ void MainWindow::saveSettingsOnClose() {
     // Closing the window never shows an error box.
     runCommand("form_unload", [&] {
         session_.settings().treeColumnWidth = treeColumnWidth();
-        if (recorder_) recorder_->cancelRequested = true;
+        if (scan_) scan_->requestCancel();
         // Changes waiting for a running scan to end are kept all the same.
         Settings saved = session_.settings();
         if (pendingScanSettings_) {
@@ -273,27 +271,21 @@ void MainWindow::selectFolderNode(QTreeWidgetItem* node) {
             markAccessDenied(node);
         }
         statusPanels_->startBusyAnimation();
-        if (recorder_->processing) {
-            // The running walk stops and this node is clicked when it has.
-            recorder_->cancelRequested = true;
-            recorder_->pendingNode = key;
-        } else {
-            recorder_->pendingNode.reset();
+        if (scan_->running())
+            scan_->scanNext(key, /*forgetFirst=*/false);  // the running walk stops, then this node is clicked
+        else
             startScan(key);
-        }
         WaitCursor wait;
         showFrontView();
     });
 }
 
 void MainWindow::startScan(const std::string& key) {
-    recorder_->beginScan();
-    scanUi_->setBusyPointer(true);
-    recorder_->processing = true;
+    scan_->begin(*scanUi_);
     setScanRunning(true);
     setViewsScanRunning(true);
     scanThread_->start([this, key, options = walkOptions_] {
-        const bool walked = runScan(key, *recorder_, *scanUi_, options);
+        const bool walked = scan_->walk(key, *scanUi_, options);
         // Counting a million rows takes longer than the window may wait: it
         // is done here, on the scan's thread, once the rows are written.
         try {
@@ -306,44 +298,34 @@ void MainWindow::startScan(const std::string& key) {
 }
 
 void MainWindow::scanFinished(bool walked) {
-    const bool cancelled = recorder_->cancelRequested;
-    const double seconds = recorder_->counters.seconds();
-    recorder_->processing = false;
-    recorder_->cancelRequested = false;
+    const ScanSession::End end = scan_->finish(*scanUi_, walked);
     setViewsScanRunning(false);
     applyPendingScanSettings();
     // Records that were none before this scan hold its disk usage now.
     if (diskUsageRecords_ == DiskUsageRecords::NoRows) diskUsageRecords_.reset();
-    if (walked) {
-        if (recorder_->pendingNode) {
-            const std::string key = std::move(*recorder_->pendingNode);
-            recorder_->pendingNode.reset();
-            clickPendingNode(key);
-        }
-        scanUi_->setBusyPointer(false);
-        scanUi_->setPathPanel(scanEndText(seconds, cancelled));
-    }
-    setScanRunning(recorder_->processing);  // a pending click may have started the next
+    if (end.nextFolder) clickNextFolder(*end.nextFolder, end.forgetFirst);
+    setScanRunning(scan_->running());  // the next folder's scan may have started
     if (unloading_) return;
     runCommand("tvw_NodeClick", [&] {
         if (itemsAfterScan_ >= 0)
             showItemCount(itemsAfterScan_);
         else
             showItemCount();
-        if (!recorder_->processing) statusPanels_->stopBusyAnimation();
+        if (!scan_->running()) statusPanels_->stopBusyAnimation();
         WaitCursor wait;
         updateSizeMeasure();
         showFrontView();
     });
 }
 
-void MainWindow::clickPendingNode(const std::string& key) {
-    if (key == pendingRefreshKey_) {
-        // Pressed F5 while the scan ran: forget the folder now that no walk
-        // writes, then scan it afresh.
-        pendingRefreshKey_.clear();
-        recorder_->resetScanCompleteTime(key);
-        resetResultViews();
+void MainWindow::clickNextFolder(const std::string& key, bool forgetFirst) {
+    if (forgetFirst) {
+        // Refreshed while the scan ran: the folder is forgotten now that no
+        // walk writes, then scanned afresh.
+        runCommand("refreshScreen", [&] {
+            scan_->recorder().forgetFolder(key);
+            resetResultViews();
+        });
     }
     clickNodeByKey(key);
 }
@@ -351,7 +333,7 @@ void MainWindow::clickPendingNode(const std::string& key) {
 bool MainWindow::waitForScan(int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
-    while (recorder_ && recorder_->processing) {
+    while (scan_ && scan_->running()) {
         if (timer.elapsed() > timeoutMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         if (scanThread_->running()) QThread::msleep(1);
@@ -386,15 +368,13 @@ void MainWindow::refreshScreen() {
             return;
         }
         QTreeWidgetItem* node = selected.front();
-        if (recorder_->processing) {
+        if (scan_->running()) {
             // No row may change under the running walk: it stops, and the
             // folder is forgotten and scanned when it has.
-            pendingRefreshKey_ = nodeKey(node);
-            recorder_->cancelRequested = true;
-            recorder_->pendingNode = pendingRefreshKey_;
+            scan_->scanNext(nodeKey(node), /*forgetFirst=*/true);
             return;
         }
-        recorder_->resetScanCompleteTime(nodeKey(node));
+        scan_->recorder().forgetFolder(nodeKey(node));
         // Every view reads the folder afresh: kept rows would show file
         // types or owners that are gone from it.
         resetResultViews();

@@ -9,7 +9,7 @@
 // three panels.
 //
 // The window owns everything long-lived: the session (settings, error log,
-// scan database), the scan object ScanRecorder, and the window's widgets. Every
+// scan database), the scan session, and the window's widgets. Every
 // handler runs on the window's thread; a scan runs on a thread of its own and
 // the window only starts it, steers it (cancel, the folder to scan next) and
 // shows what it reports, so a click, a refresh, Go or closing the window can
@@ -46,7 +46,7 @@ class QTreeWidgetItem;
 namespace quarrion {
 
 class FolderTree;
-class ScanRecorder;
+class ScanSession;
 class ResultList;
 class FileFolderList;
 class FileTypeList;
@@ -74,7 +74,7 @@ public:
     ScanDatabase& database() { return session_.database(); }
     Settings& settings() { return session_.settings(); }
     IniFile& iniFile() { return session_.iniFile(); }
-    ScanRecorder& scanRecorder() { return *recorder_; }
+    ScanSession& scanSession() { return *scan_; }
     // Where the window's messages and questions go.
     UserMessages& messages() { return *messages_; }
     const ProgramFolder& programFolder() const { return session_.folder(); }
@@ -262,7 +262,9 @@ private:
     // The scan thread's end: the flags, the folder chosen meanwhile, the
     // status texts and the front view.
     void scanFinished(bool walked);
-    void clickPendingNode(const std::string& key);
+    // Clicks the folder chosen while the scan ran, forgetting its rows first
+    // when it was refreshed.
+    void clickNextFolder(const std::string& key, bool forgetFirst);
     void markAccessDenied(QTreeWidgetItem* node);
     void showItemCount();
     void showItemCount(std::int64_t items);
@@ -306,7 +308,7 @@ private:
     void runOnFrontList(const std::function<void(ResultList&, const std::string& title)>& command);
 
     AppSession session_;
-    std::unique_ptr<ScanRecorder> recorder_;
+    std::unique_ptr<ScanSession> scan_;
     std::unique_ptr<MessageBoxMessages> messageBoxes_;
     UserMessages* messages_ = nullptr;
     UserMessages* formerlyInstalledMessages_ = nullptr;
@@ -314,8 +316,7 @@ private:
     std::unique_ptr<SavedScan> savedScan_;
     ScanThread* scanThread_ = nullptr;
     WalkOptions walkOptions_;
-    std::string pendingRefreshKey_;
-    std::atomic<std::int64_t> itemsAfterScan_ = -1;  // counted by the scan's thread at its end  // F5 pressed during the scan: forget this folder before its scan
+    std::atomic<std::int64_t> itemsAfterScan_ = -1;  // counted by the scan's thread at its end
     bool unloading_ = false;
     std::string lastClickedKey_;  // keyboard moves click the node they reach
     SizeMeasure measure_ = SizeMeasure::Apparent;

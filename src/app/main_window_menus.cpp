@@ -12,7 +12,7 @@
 #include "app/entry_commands.h"
 #include "app/export_commands.h"
 #include "platform/user_messages.h"
-#include "scan/scan_recorder.h"
+#include "scan/scan_session.h"
 #include "views/file_folder_list.h"
 #include "views/list_copy.h"
 #include "views/size_chart.h"
@@ -233,7 +233,7 @@ void MainWindow::createMainMenu() {
     menuAction("ShowOwners")->setChecked(settings().getOwnerInfo);
     menuAction("ShowDiskUsage")->setChecked(settings().showDiskUsage);
     menuAction("OneFileSystem")->setChecked(nextScanSettings().oneFileSystem);
-    setScanRunning(scanRecorder().processing);
+    setScanRunning(scanSession().running());
 }
 
 void MainWindow::setScanRunning(bool running) {
@@ -258,16 +258,12 @@ void MainWindow::dispatchMenuItem(QAction* item) {
     });
 }
 
-void MainWindow::cancelScan() {
-    // Only a running scan is cancelled: the flag is cleared when a scan
-    // ends, so set while idle it would stop the next one.
-    if (scanRecorder().processing) scanRecorder().cancelRequested = true;
-}
+void MainWindow::cancelScan() { scanSession().requestCancel(); }
 
 void MainWindow::toggleOwners() {
     settings().getOwnerInfo = !settings().getOwnerInfo;
     // A running scan looks owners up, or not, from its next row on.
-    scanRecorder().lookUpOwners = settings().getOwnerInfo;
+    scanSession().setLookUpOwners(settings().getOwnerInfo);
     menuAction("ShowOwners")->setChecked(settings().getOwnerInfo);
 }
 

@@ -6,7 +6,7 @@
 
 #include "app/exclude_patterns_dialog.h"
 #include "app/status_panels.h"
-#include "scan/scan_recorder.h"
+#include "scan/scan_session.h"
 #include "store/scan_comparison.h"
 
 #include <QLabel>
@@ -54,14 +54,14 @@ void MainWindow::showSizeMeasure() {
 
 MainWindow::ScanSettings MainWindow::nextScanSettings() const {
     if (pendingScanSettings_) return *pendingScanSettings_;
-    return {recorder_->settings().oneFileSystem, recorder_->settings().excludePatterns};
+    return {scan_->settings().oneFileSystem, scan_->settings().excludePatterns};
 }
 
 void MainWindow::changeScanSettings(ScanSettings next) {
     // A running scan read them as it started, on its own thread: they change
     // once it has ended, before any scan that follows it starts.
     pendingScanSettings_ = std::move(next);
-    if (!recorder_->processing) applyPendingScanSettings();
+    if (!scan_->running()) applyPendingScanSettings();
 }
 
 void MainWindow::applyPendingScanSettings() {

@@ -4,7 +4,7 @@
 
 #include "app/main_window.h"
 
-#include "scan/scan_recorder.h"
+#include "scan/scan_session.h"
 #include "tree/folder_tree.h"
 #include "store/scan_comparison.h"
 #include "views/file_folder_list.h"
@@ -95,7 +95,7 @@ void MainWindow::showReplacedRecords() {
 void MainWindow::refreshViewsOnTimer() {
     if (views_.empty() || unloading_) return;
     runCommand("tmrChart_Timer", [&] {
-        if (!recorder_->processing) {
+        if (!scan_->running()) {
             // No scan runs: each view puts back what the scan's refreshes left.
             for (ResultView* view : views_) view->settle();
             return;

@@ -8,8 +8,7 @@
 
 namespace quarrion {
 
-WindowScanUi::WindowScanUi(QLabel* pathPanel, QLabel* ratePanel, ClickHandler clickNode)
-    : pathPanel_(pathPanel), ratePanel_(ratePanel), clickNode_(std::move(clickNode)) {
+WindowScanUi::WindowScanUi(QLabel* pathPanel, QLabel* ratePanel) : pathPanel_(pathPanel), ratePanel_(ratePanel) {
     panelTimer_.setSingleShot(true);
     QObject::connect(&panelTimer_, &QTimer::timeout, this, [this] { showPending(); });
 }
@@ -76,10 +75,6 @@ void WindowScanUi::setBusyPointer(bool busy) {
         QApplication::restoreOverrideCursor();
         --busyDepth_;
     }
-}
-
-void WindowScanUi::clickPendingNode(const std::string& nodeKey) {
-    if (clickNode_) clickNode_(nodeKey);
 }
 
 }  // namespace quarrion

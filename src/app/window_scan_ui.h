@@ -11,7 +11,6 @@
 #include <QTimer>
 
 #include <atomic>
-#include <functional>
 #include <mutex>
 
 class QLabel;
@@ -21,11 +20,9 @@ namespace quarrion {
 class WindowScanUi final : public QObject, public ScanUi {
     Q_OBJECT
 public:
-    using ClickHandler = std::function<void(const std::string& nodeKey)>;
-
     // The labels stay owned by the window and must outlive this object,
     // which must be made on the window's thread.
-    WindowScanUi(QLabel* pathPanel, QLabel* ratePanel, ClickHandler clickNode);
+    WindowScanUi(QLabel* pathPanel, QLabel* ratePanel);
     ~WindowScanUi() override;
 
     // While a scan runs (the busy pointer is up) the panels are repainted at
@@ -40,7 +37,6 @@ public:
     // thread the change is made on the window's thread.
     void setBusyPointer(bool busy) override;
     void pulse() override {}
-    void clickPendingNode(const std::string& nodeKey) override;
 
     static constexpr int kPanelIntervalMs = 50;
 
@@ -53,7 +49,6 @@ private:
     void setPending(QString& pending, bool& changed, const std::string& text);
     QLabel* pathPanel_;
     QLabel* ratePanel_;
-    ClickHandler clickNode_;
     int busyDepth_ = 0;  // window thread only
     QElapsedTimer sinceShown_;
     QTimer panelTimer_;

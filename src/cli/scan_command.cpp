@@ -8,8 +8,7 @@
 #include "platform/output_file.h"
 #include "platform/user_messages.h"
 #include "scan/scan_counters.h"
-#include "scan/scan_driver.h"
-#include "scan/scan_recorder.h"
+#include "scan/scan_session.h"
 #include "session/app_session.h"
 #include "settings/error_log.h"
 #include "settings/settings.h"
@@ -75,21 +74,20 @@ public:
 // interrupt as the cancel command.
 class CommandLineScanUi final : public ScanUi {
 public:
-    CommandLineScanUi(ScanRecorder& recorder, bool showProgress) : recorder_(recorder), showProgress_(showProgress) {}
+    CommandLineScanUi(ScanSession& scan, bool showProgress) : scan_(scan), showProgress_(showProgress) {}
     ~CommandLineScanUi() override { clearProgress(); }
 
     void setPathPanel(const std::string& text) override { pathPanel = text; }
     void setRatePanel(const std::string& text) override { ratePanel_ = text; }
     void setBusyPointer(bool) override {}
     void pulse() override {
-        if (interrupted) recorder_.cancelRequested = true;
+        if (interrupted) scan_.requestCancel();
         if (!showProgress_) return;
         const std::int64_t now = tickCountMs();
         if (now - lastDrawn_ < 200) return;
         lastDrawn_ = now;
         draw();
     }
-    void clickPendingNode(const std::string&) override {}
 
     void clearProgress() {
         if (drawn_) std::fputs("\r\033[K", stderr);
@@ -100,7 +98,7 @@ public:
 
 private:
     void draw() {
-        std::string line = std::to_string(recorder_.counters.visitCount) + " entries";
+        std::string line = std::to_string(scan_.counters().visitCount) + " entries";
         if (!ratePanel_.empty()) line += ", " + ratePanel_;
         line += "  ";
         winsize size{};
@@ -116,7 +114,7 @@ private:
         drawn_ = true;
     }
 
-    ScanRecorder& recorder_;
+    ScanSession& scan_;
     bool showProgress_;
     std::string ratePanel_;
     std::int64_t lastDrawn_ = 0;
@@ -240,12 +238,12 @@ ScanOutcome scanIntoDatabase(const std::string& scanPath, const std::string& dat
     Settings settings;
     settings.getOwnerInfo = rules.owners;
     applyScanRules(rules, folder, settings);
-    ScanRecorder recorder(database, settings, messages);
+    ScanSession scan(database, settings, messages);
     {
-        CommandLineScanUi ui(recorder, isatty(2) == 1 && !quiet());
+        CommandLineScanUi ui(scan, isatty(2) == 1 && !quiet());
         WalkOptions walk;
         walk.rowsReadDuringWalk = false;
-        scanFolder(scanPath, recorder, ui, walk);
+        scan.scanFolder(scanPath, ui, walk);
         outcome.finishedText = ui.pathPanel;
     }
     writeScannedFolderNodes(database.db(), scanPath);

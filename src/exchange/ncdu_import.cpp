@@ -4,7 +4,7 @@
 #include "platform/local_time.h"
 #include "platform/output_file.h"
 #include "platform/path_parts.h"
-#include "scan/scan_recorder.h"
+#include "scan/scan_session.h"
 #include "scan/scan_row_writer.h"
 #include "settings/settings.h"
 #include "store/saved_nodes.h"
@@ -33,7 +33,8 @@ struct OpenFolder {
 class NcduImport final : public NcduEvents {
 public:
     NcduImport(ScanDatabase& database, UserMessages& messages)
-        : recorder_(database, settings_, messages), writer_(recorder_, kCommitIntervalMs) {}
+        : session_(database, settings_, messages), recorder_(session_.recorder()),
+          writer_(session_, kCommitIntervalMs) {}
 
     void folderBegins(const NcduEntry& folder, int depth) override {
         const std::uint64_t device = folder.dev.value_or(open_.empty() ? 0 : open_.back().device);
@@ -43,7 +44,7 @@ public:
             path_ = withTrailingSlash(folder.name);
             // The top folder's info comes first: it tells whether the file
             // records owners at all.
-            recorder_.lookUpOwners = folder.uid.has_value();
+            session_.setLookUpOwners(folder.uid.has_value());
             writer_.beginWalk(path_);
         } else if (!open_.back().entered) {
             open_.push_back({path_.size(), {}, device, false});
@@ -143,7 +144,8 @@ private:
     }
 
     Settings settings_;
-    ScanRecorder recorder_;
+    ScanSession session_;
+    ScanRecorder& recorder_;
     ScanRowWriter writer_;
     std::string top_;
     std::string path_;

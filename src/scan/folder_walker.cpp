@@ -6,6 +6,7 @@
 #include "scan/folder_readers.h"
 #include "scan/scan_counters.h"
 #include "scan/scan_row_writer.h"
+#include "scan/scan_session.h"
 #include "settings/error_log.h"
 
 #include <dirent.h>
@@ -53,13 +54,13 @@ ReadingRules readingRules(const Settings& settings) {
 // checks every folder for a completion mark.
 class FolderWalk {
 public:
-    FolderWalk(ScanRecorder& recorder, ScanUi& ui, const WalkOptions& options)
-        : recorder_(recorder), ui_(ui),
-          writer_(recorder, options.commitIntervalMs.value_or(kCommitIntervalMs), options.rowsReadDuringWalk),
+    FolderWalk(ScanSession& session, ScanUi& ui, const WalkOptions& options)
+        : session_(session), recorder_(session.recorder()), ui_(ui),
+          writer_(session, options.commitIntervalMs.value_or(kCommitIntervalMs), options.rowsReadDuringWalk),
           readers_(options.readers ? FolderReaders::Counts{*options.readers, *options.readers}
                                    : FolderReaders::defaultReaderCounts(),
                    options.descriptorBudget.value_or(DescriptorPool::defaultBudget()), options.hooks,
-                   readingRules(recorder.settings())) {}
+                   readingRules(session.settings())) {}
 
     void run(const std::string& folderPath, const FolderAttributes& attributes) {
         path_ = withTrailingSlash(folderPath);
@@ -146,7 +147,7 @@ private:
 
     // The steps of a folder's entry; false when the visit ends there.
     bool beginVisit() {
-        ScanCounters& counters = recorder_.counters;
+        ScanCounters& counters = session_.counters();
         ++counters.visitCount;
         const std::int64_t now = tickCountMs();
         if (counters.rateCounter % 20 == 0) {
@@ -159,7 +160,7 @@ private:
         ++counters.rateCounter;
         ui_.setPathPanel(path_);
         pulse(now);
-        if (recorder_.cancelRequested) {
+        if (session_.cancelRequested()) {
             readers_.stopReadingAhead();
             return false;
         }
@@ -173,7 +174,7 @@ private:
     }
 
     void recordFile(const ListedEntry& entry) {
-        ++recorder_.counters.visitCount;
+        ++session_.counters().visitCount;
         if (entry.statError == 0) {
             const EntryStatus& status = entry.status;
             const FileFacts facts{status.size,     status.allocated, status.accessed, status.modified,
@@ -267,6 +268,7 @@ private:
         recorder_.noteFailure(errorMessageText(e, kModule, kProcedure));
     }
 
+    ScanSession& session_;
     ScanRecorder& recorder_;
     ScanUi& ui_;
     ScanRowWriter writer_;
@@ -279,10 +281,10 @@ private:
 
 }  // namespace
 
-void walkFolder(const std::string& folderPath, ScanRecorder& recorder, ScanUi& ui,
+void walkFolder(const std::string& folderPath, ScanSession& session, ScanUi& ui,
                 const FolderAttributes& attributes, const WalkOptions& options) {
     runLogged(kModule, kProcedure, [&] {
-        FolderWalk walk(recorder, ui, options);
+        FolderWalk walk(session, ui, options);
         walk.run(folderPath, attributes);
     }, false, [&] { ui.setBusyPointer(false); });
 }

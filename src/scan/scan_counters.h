@@ -1,6 +1,6 @@
 #pragma once
-// The counters of one scan, kept by its ScanRecorder and shared by the driver
-// and the walker, and the rounding both use for what they show.
+// The counters of one scan, kept by its ScanSession and counted by the
+// walker, and the rounding both use for what they show.
 
 #include <cstdint>
 #include <string>
@@ -8,12 +8,12 @@
 namespace quarrion {
 
 struct ScanCounters {
-    // Folders entered plus files recorded in the current scan; the driver
-    // resets it when a scan starts.
+    // Folders entered plus files recorded in the current scan; reset when a
+    // scan begins.
     std::int64_t visitCount = 0;
     // tickCountMs() when the current scan started.
     std::int64_t scanStartTick = 0;
-    // Paces the speed display; 0 when the recorder is made, never reset
+    // Paces the speed display; 0 when the session is made, never reset
     // between scans.
     std::uint32_t rateCounter = 0;
 

@@ -37,11 +37,10 @@ void setIntOrNull(RowBatch& row, int field, const std::optional<std::int64_t>& v
 }  // namespace
 
 ScanRecorder::ScanRecorder(ScanDatabase& database, Settings& settings, UserMessages& messages)
-    : lookUpOwners(settings.getOwnerInfo), database_(database), settings_(settings), messages_(messages) {}
+    : database_(database), settings_(settings), messages_(messages) {}
 
 void ScanRecorder::beginScan() {
-    counters.start();
-    lookUpOwners = settings_.getOwnerInfo;
+    storageFailed_ = false;
     sizeLimitSaid_ = false;
 }
 
@@ -193,7 +192,6 @@ bool ScanRecorder::noteStorageFailure(const DatabaseError& error) {
     if (!storageFailed_) {
         // A full disk fails every row after it: said once, and the walk stops.
         storageFailed_ = true;
-        cancelRequested = true;
         showError(messages_, std::to_string(error.number()) + " " + error.what() + " - the scan stopped");
     }
     return true;
@@ -207,6 +205,6 @@ void ScanRecorder::noteSizeAtLimit(std::string_view folderKey) {
                                "a larger sum is recorded as that size.");
 }
 
-void ScanRecorder::resetScanCompleteTime(const std::string& key) { database_.forgetFolder(key); }
+void ScanRecorder::forgetFolder(const std::string& key) { database_.forgetFolder(key); }
 
 }  // namespace quarrion

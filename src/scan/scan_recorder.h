@@ -1,13 +1,12 @@
 #pragma once
-// ScanRecorder: the one object through which a scan writes to `details` and
-// through which the window talks to a running scan (its three flags).
+// ScanRecorder: the record writer, the one object through which a scan (or
+// an import) stores rows in `details`, and that tells what failed storing
+// them. What steers a scan is its ScanSession's.
 //
-// One instance lives for the whole run. It keeps references to the scan
-// database, the typed settings and the messages it shows (from the scan's
-// thread); all three must outlive it.
+// It keeps references to the scan database, the typed settings and the
+// messages it shows (from the scan's thread); all three must outlive it.
 
 #include "platform/user_messages.h"
-#include "scan/scan_counters.h"
 #include "settings/settings.h"
 #include "store/scan_database.h"
 
@@ -24,27 +23,8 @@ class ScanRecorder {
 public:
     ScanRecorder(ScanDatabase& database, Settings& settings, UserMessages& messages);
 
-    // The folder node (its tree key, a folder path ending in "/") clicked
-    // while a scan ran; the driver clicks it when the running scan ends.
-    std::optional<std::string> pendingNode;
-    // A stop request for the running walk, read at every folder entry. Set
-    // from any thread.
-    std::atomic<bool> cancelRequested = false;
-    // True while a scan runs.
-    bool processing = false;
-    // The running (or last) scan's counters: started by whoever starts the
-    // scan, before its walk; counted by the walk on the scan's thread, where
-    // the progress shown reads them; the elapsed time is read by the
-    // starter once the walk has ended.
-    ScanCounters counters;
-    // Whether the walk looks up owners. Read at every row, so that the owner
-    // toggle during a scan governs the rows written after it; set from any
-    // thread. Made from the setting getOwnerInfo, and taken from it again
-    // by beginScan.
-    std::atomic<bool> lookUpOwners;
-
-    // The start of a scan, on the thread that starts it (before its walk):
-    // the counters restart and lookUpOwners follows getOwnerInfo.
+    // The start of a scan or an import: a storage failure of an earlier one
+    // is forgotten, and the size limit may be said again.
     void beginScan();
 
     // Appends the row of one file or folder. path is complete; a folder's
@@ -53,7 +33,7 @@ public:
     // unless the setting caseSensitiveExt is on.
     // A second row for a path already recorded is refused and passed over
     // quietly (the first row stays). A full or failing disk is shown once
-    // and stops the walk (cancelRequested is set; storageFailed() tells it). Any
+    // and stops the walk (storageFailed() tells it). Any
     // other failure drops the row, is noted as a failure of the scan with
     // the text "number description" (not logged) and the call returns
     // normally.
@@ -87,7 +67,7 @@ public:
     // Forgets a folder before it is walked again: deletes its own row and the
     // rows whose parentFolder is key (its files and direct subfolders).
     // Database failures are raised to the caller.
-    void resetScanCompleteTime(const std::string& key);
+    void forgetFolder(const std::string& key);
 
     // The extension stored in the last row updateDetail stored, as stored
     // (empty for null); valid until the next call.
@@ -97,13 +77,12 @@ public:
     // failed rows not counted); the walker paces its commits by it.
     std::int64_t rowsStored() const { return rowsStored_; }
 
-    // A row could not be stored because the disk is full or failing; cleared
-    // when the next scan starts.
-    bool storageFailed() const { return storageFailed_; }
+    // A row could not be stored because the disk is full or failing, which
+    // stops the walk; cleared when the next scan begins. Any thread.
+    bool storageFailed() const { return storageFailed_.load(std::memory_order_relaxed); }
     // For a failure of the disk under the database: shows it (the first
     // time only), stops the walk and returns true. False for other errors.
     bool noteStorageFailure(const DatabaseError& error);
-    void clearStorageFailure() { storageFailed_ = false; }
 
     // The sizes below folderKey reached the largest size a row holds (a
     // larger sum is held there, see platform/size_sum.h): said once per scan.
@@ -137,7 +116,7 @@ private:
     std::string lowerExtension_;  // reused buffer: no allocation per row
     std::string_view lastExtension_;
     std::int64_t rowsStored_ = 0;
-    bool storageFailed_ = false;
+    std::atomic<bool> storageFailed_ = false;
     bool sizeLimitSaid_ = false;
     std::mutex failuresMutex_;
     std::int64_t failures_ = 0;

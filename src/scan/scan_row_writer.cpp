@@ -4,6 +4,7 @@
 #include "platform/path_parts.h"
 #include "platform/size_sum.h"
 #include "scan/owner_lookup.h"
+#include "scan/scan_session.h"
 #include "settings/error_log.h"
 
 namespace quarrion {
@@ -96,9 +97,10 @@ void ScanRowWriter::RowBatches::finish() {
     db_.commit();
 }
 
-ScanRowWriter::ScanRowWriter(ScanRecorder& recorder, std::int64_t commitIntervalMs, bool rowsReadDuringWalk)
-    : recorder_(recorder), rowIndexes_(recorder, rowsReadDuringWalk), batches_(recorder, commitIntervalMs, rowIndexes_.pathIndexLeftOut()),
-      totals_(recorder.database().db()), linkHolders_(recorder.database().db()) {}
+ScanRowWriter::ScanRowWriter(ScanSession& session, std::int64_t commitIntervalMs, bool rowsReadDuringWalk)
+    : session_(session), recorder_(session.recorder()), rowIndexes_(recorder_, rowsReadDuringWalk),
+      batches_(recorder_, commitIntervalMs, rowIndexes_.pathIndexLeftOut()), totals_(recorder_.database().db()),
+      linkHolders_(recorder_.database().db()) {}
 
 ScanRowWriter::~ScanRowWriter() = default;
 
@@ -124,7 +126,7 @@ void ScanRowWriter::enterFolder(const std::string& folderKey) {
 
 void ScanRowWriter::recordFile(std::string_view path, const FileFacts* facts) {
     std::string_view owner;
-    if (recorder_.lookUpOwners.load(std::memory_order_relaxed))
+    if (session_.lookUpOwners())
         owner = facts && facts->ownerUid ? std::string_view(ownerLookup().ownerOfUid(*facts->ownerUid)) : "unknown";
     std::optional<std::int64_t> accessed, modified;
     std::int64_t size = 0, allocated = 0;
@@ -152,7 +154,7 @@ void ScanRowWriter::recordFile(std::string_view path, const FileFacts* facts) {
 }
 
 void ScanRowWriter::recordFolder(const std::string& folderKey, const FolderAttributes& attributes, bool entered) {
-    const bool complete = !recorder_.cancelRequested;
+    const bool complete = !session_.cancelRequested();
     // The folder's parent among the open folders, if any.
     const size_t depth = open_.size() - (entered && !open_.empty() ? 1 : 0);
     std::optional<ScanDatabase::ChildSums> stored;
@@ -166,7 +168,7 @@ void ScanRowWriter::recordFolder(const std::string& folderKey, const FolderAttri
         if (sums.size == kLargestSize || allocated == kLargestSize) recorder_.noteSizeAtLimit(folderKey);
         std::string lookedUp;
         std::string_view owner;
-        if (recorder_.lookUpOwners.load(std::memory_order_relaxed)) {
+        if (session_.lookUpOwners()) {
             if (attributes.ownerUid) {
                 owner = ownerLookup().ownerOfUid(*attributes.ownerUid);
             } else {

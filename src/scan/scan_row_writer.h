@@ -41,6 +41,8 @@
 
 namespace quarrion {
 
+class ScanSession;
+
 // What a scan knows of a folder before its entries: its own times (Unix
 // seconds; nothing for none) and its owner, which give its own row.
 struct FolderAttributes {
@@ -68,7 +70,9 @@ public:
     // Commits at least every commitIntervalMs (0: at every pace call).
     // rowsReadDuringWalk: the views read the rows as they are committed, so
     // the folder-children index is kept up all along.
-    ScanRowWriter(ScanRecorder& recorder, std::int64_t commitIntervalMs, bool rowsReadDuringWalk = true);
+    // The rows go through session's record writer; whether owners are looked
+    // up, and whether the scan is cancelled, is read from session at each row.
+    ScanRowWriter(ScanSession& session, std::int64_t commitIntervalMs, bool rowsReadDuringWalk = true);
     // Commits what is left (a failure is logged, never raised) and builds the
     // indexes that were left out.
     ~ScanRowWriter();
@@ -146,6 +150,7 @@ private:
         }
     };
 
+    ScanSession& session_;
     ScanRecorder& recorder_;
     // Declared in this order: the batches commit before the index is built.
     RowIndexesDuringWalk rowIndexes_;

@@ -1,8 +1,7 @@
 #pragma once
 // What a running scan tells its caller, and nothing more: two status panels,
-// the busy pointer, a regular pulse, and the click of a folder chosen while
-// the scan ran. The window implements it; the command line and the tests have
-// their own.
+// the busy pointer and a regular pulse. The window implements it; the command
+// line and the tests have their own.
 //
 // The walk calls setPathPanel, setRatePanel and pulse on the thread it runs
 // on, which for the window is not the window's thread: an implementation
@@ -25,9 +24,6 @@ public:
     // least every 200 ms: the command line checks for an interrupt and draws
     // its progress here.
     virtual void pulse() = 0;
-    // Runs the tree's click handler for the folder node with this key; the
-    // scan driver calls it for the node clicked while the scan ran.
-    virtual void clickPendingNode(const std::string& nodeKey) = 0;
 };
 
 }  // namespace quarrion

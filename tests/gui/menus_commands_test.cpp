@@ -243,7 +243,7 @@ TEST_F(Menus, CancelScanDuringAScanStopsIt) {
     duringNextScan(*window, [this] { chooseMenu("CancelScan"); });
     go(files / "big");
     EXPECT_FALSE(folderMarked(files / "big/")) << "the walk was cancelled";
-    EXPECT_FALSE(window->scanRecorder().processing);
+    EXPECT_FALSE(window->scanSession().running());
     EXPECT_LT(detailsCount(), 100);
     EXPECT_TRUE(window->pathPanel()->text().startsWith("Scan cancelled after ")) << window->pathPanel()->text().toStdString();
 }

@@ -390,7 +390,7 @@ TEST_F(ViewsWindow, AScanFinishedBehindAnotherTabShowsInFullWhenTheChartTabIsPre
     auto* probe = new QTimer(window.get());
     probe->setInterval(0);
     QObject::connect(probe, &QTimer::timeout, window.get(), [&] {
-        if (drawnMidScan || !window->scanRecorder().processing || !gate->holding()) return;
+        if (drawnMidScan || !window->scanSession().running() || !gate->holding()) return;
         window->refreshViewsOnTimer();
         drawnMidScan = !window->sizeChart()->points().empty();
         window->tabs()->setCurrentIndex(ResultTabs::kFilesTab);
@@ -449,7 +449,7 @@ TEST_F(ViewsWindow, DuringAScanTheTimerRefreshesTheFrontTabUnsortedAndSortsItAft
     auto* probe = new QTimer(window.get());
     probe->setInterval(0);
     QObject::connect(probe, &QTimer::timeout, window.get(), [&] {
-        if (!window->scanRecorder().processing || !gate->holding()) return;
+        if (!window->scanSession().running() || !gate->holding()) return;
         window->refreshViewsOnTimer();
         rowsSeen.push_back(list->rowTotal());
         sortedDuringScan = sortedDuringScan && list->rows().sorted();
@@ -485,7 +485,7 @@ TEST_F(ViewsWindow, DuringAScanTheTypeTotalsAreReadOffTheWindowsThreadAndArriveL
     auto* probe = new QTimer(window.get());
     probe->setInterval(0);
     QObject::connect(probe, &QTimer::timeout, window.get(), [&] {
-        if (askedMidScan || !window->scanRecorder().processing || !gate->holding()) return;
+        if (askedMidScan || !window->scanSession().running() || !gate->holding()) return;
         askedMidScan = true;
         window->refreshViewsOnTimer();
         pendingAfterTimer = types.readPending();

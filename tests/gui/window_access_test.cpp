@@ -31,7 +31,7 @@ void expectLockedFolderMarkedOnce(MainWindow& window, const std::string& tree) {
     EXPECT_TRUE(node->text(0).endsWith("locked (Access Denied)")) << node->text(0).toStdString();
     EXPECT_EQ(node->text(0).count("(Access Denied)"), 1) << node->text(0).toStdString();
     EXPECT_EQ(node->foreground(0).color(), QColor(Qt::red));
-    EXPECT_FALSE(window.scanRecorder().processing);
+    EXPECT_FALSE(window.scanSession().running());
     // The scan still ran over what could be seen, and its count is shown.
     EXPECT_TRUE(window.ratePanel()->text().endsWith(" items."));
 }

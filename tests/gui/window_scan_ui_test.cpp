@@ -12,7 +12,7 @@ namespace {
 
 TEST(ScanStatusPanels, DuringAScanThePathPanelShowsTheLatestPathWithoutPaintingEveryOne) {
     QLabel path, rate;
-    WindowScanUi ui(&path, &rate, {});
+    WindowScanUi ui(&path, &rate);
     ui.setBusyPointer(true);
     ui.setPathPanel("/a/");
     EXPECT_EQ(path.text(), "/a/");

@@ -238,8 +238,8 @@ TEST_F(Selection, ASecondFolderClickedDuringAScanCancelsTheFirstAndIsThenScanned
 
     EXPECT_FALSE(folderMarked(files / "big/")) << "the first walk was cancelled";
     EXPECT_TRUE(folderMarked(files / "a/")) << "the second folder was scanned after it";
-    EXPECT_FALSE(window->scanRecorder().processing);
-    EXPECT_FALSE(window->scanRecorder().cancelRequested);
+    EXPECT_FALSE(window->scanSession().running());
+    EXPECT_FALSE(window->scanSession().cancelRequested());
     EXPECT_EQ(window->selectedFolderKey(), files / "a/");
     EXPECT_EQ(ratePanel(), QString::number(detailsCount()) + " items.");
     EXPECT_FALSE(window->busyAnimationRunning());

@@ -110,7 +110,7 @@ TEST_F(StartUp, ClosingDuringAScanStopsTheWalkAndSavesTheSettings) {
     window->waitForScan();
 
     EXPECT_TRUE(window->unloading());
-    EXPECT_FALSE(window->scanRecorder().processing);
+    EXPECT_FALSE(window->scanSession().running());
     EXPECT_FALSE(folderMarked(files / "big/"));
     IniFile ini;
     ini.setPath(home / "settings.ini");
@@ -161,7 +161,7 @@ TEST_F(StartUp, AFolderChosenDuringTheScanIsNotScannedOnceTheWindowCloses) {
     window->goToPath(QString::fromStdString(files / "big"));
     window->waitForScan();
 
-    EXPECT_FALSE(window->scanRecorder().processing);
+    EXPECT_FALSE(window->scanSession().running());
     EXPECT_FALSE(folderMarked(files / "other/"));
     EXPECT_FALSE(folderMarked(files / "big/"));
 }

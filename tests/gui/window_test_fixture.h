@@ -6,7 +6,7 @@
 #include "app/command_hooks.h"
 #include "app/main_window.h"
 #include "app/gui_main.h"
-#include "scan/scan_recorder.h"
+#include "scan/scan_session.h"
 #include "store/database.h"
 #include "tree/folder_tree.h"
 #include "../test_support.h"
@@ -170,7 +170,7 @@ inline void duringNextScan(MainWindow& window, std::function<void()> action) {
     auto* timer = new QTimer(&window);
     timer->setInterval(0);
     QObject::connect(timer, &QTimer::timeout, &window, [timer, &window, action, gate] {
-        if (!window.scanRecorder().processing || !gate->holding()) return;
+        if (!window.scanSession().running() || !gate->holding()) return;
         timer->stop();
         timer->deleteLater();
         window.setWalkOptions({});

@@ -1,10 +1,9 @@
-#include "scan/scan_driver.h"
+#include "scan/scan_session.h"
 
 #include "platform/directory_reader.h"
 #include "platform/errors.h"
 #include "platform/path_parts.h"
 #include "scan/folder_walker.h"
-#include "scan/scan_counters.h"
 #include "settings/error_log.h"
 
 #include <cmath>
@@ -36,8 +35,19 @@ std::string scanEndText(double seconds, bool cancelled) {
     return cancelled ? "Scan cancelled after " + durationText(seconds) + "." : finishedText(seconds);
 }
 
-bool runScan(const std::string& path, ScanRecorder& recorder, ScanUi& ui, const WalkOptions& options) {
-    recorder.clearStorageFailure();
+ScanSession::ScanSession(ScanDatabase& database, Settings& settings, UserMessages& messages)
+    : settings_(settings), recorder_(database, settings, messages), lookUpOwners_(settings.getOwnerInfo) {}
+
+void ScanSession::begin(ScanUi& ui) {
+    counters_.start();
+    cancelRequested_ = false;
+    recorder_.beginScan();
+    lookUpOwners_ = settings_.getOwnerInfo;
+    ui.setBusyPointer(true);
+    running_ = true;
+}
+
+bool ScanSession::walk(const std::string& path, ScanUi& ui, const WalkOptions& options) {
     const bool walked = runLogged(kScanModule, "processMain", [&] {
         EntryStatus folder;
         if (const int err = statPath(path.c_str(), folder); err != 0) throw systemError(err, path);
@@ -50,28 +60,39 @@ bool runScan(const std::string& path, ScanRecorder& recorder, ScanUi& ui, const 
             attributes.dateModified = folder.modified;
             attributes.dateAccessed = folder.accessed;  // stat gave it, so it can be read
         }
-        walkFolder(path, recorder, ui, attributes, options);
+        walkFolder(path, *this, ui, attributes, options);
     }, false, [&] { ui.setBusyPointer(false); });
-    recorder.reportFailures();
+    recorder_.reportFailures();
     return walked;
 }
 
-void scanFolder(const std::string& path, ScanRecorder& recorder, ScanUi& ui, const WalkOptions& options) {
-    recorder.beginScan();
-    ui.setBusyPointer(true);
-    recorder.processing = true;
-    const bool walked = runScan(path, recorder, ui, options);
-    const bool cancelled = recorder.cancelRequested;
-    recorder.processing = false;
-    recorder.cancelRequested = false;
-    if (!walked) return;
-    if (recorder.pendingNode) {
-        const std::string key = std::move(*recorder.pendingNode);
-        recorder.pendingNode.reset();
-        ui.clickPendingNode(key);
+ScanSession::End ScanSession::finish(ScanUi& ui, bool walked) {
+    End end;
+    end.walked = walked;
+    end.cancelled = cancelRequested();
+    end.seconds = counters_.seconds();
+    running_ = false;
+    cancelRequested_ = false;
+    end.nextFolder = std::move(nextFolder_);
+    nextFolder_.reset();
+    end.forgetFirst = end.nextFolder && forgetNextFolder_;
+    forgetNextFolder_ = false;
+    if (walked) {
+        ui.setBusyPointer(false);
+        ui.setPathPanel(scanEndText(end.seconds, end.cancelled));
     }
-    ui.setBusyPointer(false);
-    ui.setPathPanel(scanEndText(recorder.counters.seconds(), cancelled));
+    return end;
+}
+
+ScanSession::End ScanSession::scanFolder(const std::string& path, ScanUi& ui, const WalkOptions& options) {
+    begin(ui);
+    return finish(ui, walk(path, ui, options));
+}
+
+void ScanSession::scanNext(const std::string& folderKey, bool forgetFirst) {
+    nextFolder_ = folderKey;
+    forgetNextFolder_ = forgetFirst;
+    cancelRequested_ = true;
 }
 
 }  // namespace quarrion

@@ -1,0 +1,118 @@
+#pragma once
+// ScanSession: a scan from its start to its end text, as both the window and
+// the command line run it, and everything that steers it while it runs: the
+// cancel request, the folder chosen meanwhile (scanned next), whether owners
+// are looked up, the counters. It owns the record writer (ScanRecorder),
+// which only stores rows.
+//
+// One scan at a time: begin and finish are called on the thread that steers
+// the scans (the window's, or the command line's only thread), walk on that
+// thread or on one thread of the scan's own in between. The steering calls
+// marked "any thread" may come from any thread at any time.
+//
+// Keeps references to the scan database, the settings and the messages it
+// shows (from the walking thread); all three must outlive it.
+
+#include "platform/user_messages.h"
+#include "scan/folder_walker.h"
+#include "scan/scan_counters.h"
+#include "scan/scan_recorder.h"
+#include "scan/scan_ui.h"
+#include "settings/settings.h"
+#include "store/scan_database.h"
+
+#include <atomic>
+#include <optional>
+#include <string>
+
+namespace quarrion {
+
+class ScanSession {
+public:
+    ScanSession(ScanDatabase& database, Settings& settings, UserMessages& messages);
+    ScanSession(const ScanSession&) = delete;
+    ScanSession& operator=(const ScanSession&) = delete;
+
+    // How a scan ended.
+    struct End {
+        bool walked = false;     // the folder was walked, even if cancelled part way
+        bool cancelled = false;  // stopped by a cancel (or a failing disk) before its end
+        double seconds = 0;      // from begin to finish
+        // The folder chosen while it ran (scanNext), to be scanned now; given
+        // once. forgetFirst: its rows are to be forgotten before
+        // (ScanRecorder::forgetFolder), now that no walk writes.
+        std::optional<std::string> nextFolder;
+        bool forgetFirst = false;
+    };
+
+    // The start of a scan: running from now on, the counters restart, an
+    // earlier cancel request and storage failure are forgotten, owners are
+    // looked up as the setting getOwnerInfo says, and ui shows the busy pointer.
+    void begin(ScanUi& ui);
+    // The walk of the scan begun (see folder_walker.h): checks that path (a
+    // tree key, with or without its trailing "/") is a folder and walks it;
+    // its own row gets its times, a root gets no row. True when it was
+    // walked, even if cancelled part way; a failure (a folder that is missing
+    // or no folder) is shown and logged under modProcessFiles/processMain.
+    // What failed along the way without ending the walk is told in one
+    // message at its end (ScanRecorder::reportFailures). Never throws.
+    bool walk(const std::string& path, ScanUi& ui, const WalkOptions& options);
+    // The end of the scan begun: running no more, the cancel request
+    // cleared; when walked, ui's busy pointer goes and its path panel shows
+    // the end text. Never throws.
+    End finish(ScanUi& ui, bool walked);
+    // begin, walk and finish on the calling thread.
+    End scanFolder(const std::string& path, ScanUi& ui, const WalkOptions& options);
+
+    // True from begin to finish.
+    bool running() const { return running_; }
+    // Stops the running walk at its next folder entry; no effect on a scan
+    // begun later. Any thread.
+    void requestCancel() { cancelRequested_ = true; }
+    // A cancel was requested, or the disk under the database failed; the
+    // walk stops. Any thread.
+    bool cancelRequested() const {
+        return cancelRequested_.load(std::memory_order_relaxed) || recorder_.storageFailed();
+    }
+    // A folder (its tree key) chosen while a scan runs: the running scan is
+    // cancelled and finish gives the folder to scan next. forgetFirst: its
+    // rows are to be forgotten before it is scanned again (a refresh). A
+    // later choice replaces an earlier one.
+    void scanNext(const std::string& folderKey, bool forgetFirst);
+    // Whether the walk looks up owners, read at every row, so that a change
+    // during a scan governs the rows written after it. Any thread.
+    void setLookUpOwners(bool lookUp) { lookUpOwners_ = lookUp; }
+    bool lookUpOwners() const { return lookUpOwners_.load(std::memory_order_relaxed); }
+    // The running (or last) scan's counters, counted by the walk on the
+    // walking thread, where the progress shown reads them.
+    ScanCounters& counters() { return counters_; }
+
+    // The record writer: the rows, and what failed storing them.
+    ScanRecorder& recorder() { return recorder_; }
+    ScanDatabase& database() { return recorder_.database(); }
+    Settings& settings() { return settings_; }
+
+private:
+    Settings& settings_;
+    ScanRecorder recorder_;
+    ScanCounters counters_;
+    std::atomic<bool> cancelRequested_ = false;
+    std::atomic<bool> lookUpOwners_;
+    bool running_ = false;
+    std::optional<std::string> nextFolder_;
+    bool forgetNextFolder_ = false;
+};
+
+// "S seconds" below a minute, else "M minutes", with one decimal rounded
+// half to even and no trailing zero, and the singular for exactly one: 75
+// gives "1.2 minutes", 42.35 "42.4 seconds", 1 "1 second".
+std::string durationText(double seconds);
+
+// "Finished in " + durationText + ".": 8 gives "Finished in 8 seconds.".
+std::string finishedText(double seconds);
+
+// What a scan shows at its end: finishedText, or for a cancelled scan
+// "Scan cancelled after " + durationText + ".".
+std::string scanEndText(double seconds, bool cancelled);
+
+}  // namespace quarrion
