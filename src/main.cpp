@@ -24,7 +24,9 @@ int runWindow(int& argc, char** argv) {
     if (!folder) return kExitFailure;
     const std::optional<std::string> path =
         line.args.empty() ? std::nullopt : std::optional<std::string>(line.args.front());
-    return app.run(*folder, path) == 0 ? kExitOk : kExitFailure;
+    const int status = app.run(*folder, path);
+    if (status > 128) return status;  // closed by a signal
+    return status == 0 ? kExitOk : kExitFailure;
 }
 
 }  // namespace

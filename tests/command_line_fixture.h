@@ -68,6 +68,7 @@ public:
         }
         return false;
     }
+    pid_t pid() const { return pid_; }
     // Sends signal once and waits for the command to end; its wait status.
     int signalAndWait(int signal) {
         kill(pid_, signal);

@@ -1,6 +1,7 @@
 #include "app/gui_main.h"
 
 #include "app/main_window.h"
+#include "app/termination_signals.h"
 #include "platform/errors.h"
 #include "platform/program_folder.h"
 
@@ -61,6 +62,12 @@ WindowApplication::~WindowApplication() = default;
 
 int WindowApplication::run(const ProgramFolder& folder, const std::optional<std::string>& path) {
     MainWindow window(folder);
+    // A termination signal closes the window as File > Exit does; the run
+    // then ends with 128 + the signal's number.
+    TerminationSignals terminations([](int number) {
+        QApplication::closeAllWindows();
+        QApplication::exit(128 + number);
+    });
     window.show();
     if (path) {
         const std::string bytes = *path;  // the name need not be UTF-8

@@ -39,7 +39,8 @@ public:
 
     // Opens the main window with the program folder, runs Go on path when
     // one is given, and returns the event loop's exit code (0 when the
-    // window closed normally) once the window has closed.
+    // window closed normally, 128 + N when signal N (SIGTERM, SIGHUP, SIGINT)
+    // closed it, app/termination_signals.h) once the window has closed.
     int run(const ProgramFolder& folder, const std::optional<std::string>& path);
 
 private:

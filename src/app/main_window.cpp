@@ -105,6 +105,10 @@ MainWindow::~MainWindow() {
     // The scan thread uses the session and the scan object: it ends first.
     if (scan_) scan_->requestCancel();
     if (scanThread_) scanThread_->wait();
+    // The views' reader threads keep connections to the scan database: they
+    // end before the session closes it, so that its close is the last one and
+    // removes the write-ahead log.
+    delete takeCentralWidget();
     setUserMessages(formerlyInstalledMessages_);
 }
 

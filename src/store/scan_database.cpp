@@ -52,6 +52,10 @@ void ScanDatabase::recreate(const std::string& templatePath, const std::string& 
     const int templateFd = ::open(templatePath.c_str(), O_RDONLY | O_CLOEXEC);
     if (templateFd < 0) throw systemError(errno, "cannot open " + templatePath);
     ::close(templateFd);
+    // The log, index and journal of the run before go first: SQLite would
+    // replay an old log onto the new copy (whatever ended that run: a kill,
+    // a crash, a reader that outlived the writer).
+    for (const char* companion : kDatabaseCompanions) removeFileIfPresent(databasePath + companion);
     removeFileIfPresent(databasePath);
     copyFileReplacing(templatePath, databasePath, kPrivateFileMode);
     openExisting(databasePath, oneThread);
@@ -70,6 +74,8 @@ void ScanDatabase::openExisting(const std::string& databasePath, bool oneThread)
     // 100 ms for them so that the log restarts and shrinks.
     const std::int64_t pageSize = valueInt(db_.scalar("PRAGMA page_size"));
     db_.keepWriteAheadLogShort(static_cast<int>((std::int64_t{64} << 20) / pageSize), 100);
+    // A log that grew past that is cut back when it restarts.
+    db_.execute("PRAGMA journal_size_limit=" + std::to_string(std::int64_t{64} << 20));
     db_.execute(kWritingSettings);
     ensureLinkHoldersTable(db_);
     openDetailsCursor();
@@ -99,6 +105,10 @@ void ScanDatabase::close() {
     details_.reset();
     detailRows_.reset();
     views_.close();
+    // The whole log goes into the file now, also while a reader elsewhere
+    // (a view's reader thread) still has the file open: the writer's close
+    // is then not the last, and a reader cannot empty the log itself.
+    if (db_.isOpen()) db_.executeIgnoringFailure("PRAGMA wal_checkpoint(TRUNCATE)");
     db_.close();
 }
 

@@ -48,11 +48,15 @@ Value textOrNull(const std::optional<std::string>& value);
 std::string prefixUpperBound(const std::string& prefix);
 
 
+// The files SQLite keeps beside a database file: its name followed by these.
+inline constexpr const char* kDatabaseCompanions[] = {"-wal", "-shm", "-journal"};
+
 class ScanDatabase {
 public:
     ScanDatabase() = default;
 
-    // Life cycle at start-up: delete the file at databasePath, copy the
+    // Life cycle at start-up: delete the file at databasePath and the
+    // companions of the run before (kDatabaseCompanions), copy the
     // template there (a new file, readable by the user alone: it will hold
     // the names of every file scanned), open it, open the `details` cursor,
     // delete every row of `details`. Raises AppError on failure; a template
@@ -63,6 +67,8 @@ public:
     // Opens an existing scan database file in place (no template copy).
     void openExisting(const std::string& databasePath, bool oneThread = false);
 
+    // Closes both connections; the write-ahead log is first copied into the
+    // file whole and emptied (when no reader is inside it).
     void close();
     bool isOpen() const { return db_.isOpen(); }
 
