@@ -1,6 +1,7 @@
 #include "app/command_hooks.h"
 
 #include "views/file_folder_list.h"
+#include "widgets/name_icon_provider.h"
 
 #include <QDesktopServices>
 #include <QDialog>
@@ -22,17 +23,25 @@ SaveFileChoice chooseSaveFile(const CommandHooks& hooks, QWidget* parent, const 
     if (hooks.chooseSaveFile) return hooks.chooseSaveFile(request);
     // The dialog opens wherever the last save went.
     const QString folder = saveFolder.isEmpty() ? QDir::homePath() : saveFolder;
+    NameIconProvider icons;
+    QFileDialog dialog(parent, request.caption, folder, request.filter);
+    dialog.setIconProvider(&icons);
+    dialog.selectFile(request.defaultName);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     SaveFileChoice choice;
-    choice.path = QFileDialog::getSaveFileName(parent, request.caption, QDir(folder).filePath(request.defaultName),
-                                               request.filter, &choice.selectedFilter,
-                                               QFileDialog::DontConfirmOverwrite);
-    if (!choice.path.isEmpty()) saveFolder = QFileInfo(choice.path).absolutePath();
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return choice;
+    choice.path = dialog.selectedFiles().front();
+    choice.selectedFilter = dialog.selectedNameFilter();
+    saveFolder = QFileInfo(choice.path).absolutePath();
     return choice;
 }
 
 QString chooseOpenFile(const CommandHooks& hooks, QWidget* parent, const OpenFileRequest& request) {
     if (hooks.chooseOpenFile) return hooks.chooseOpenFile(request);
+    NameIconProvider icons;
     QFileDialog dialog(parent, request.caption);
+    dialog.setIconProvider(&icons);
     dialog.setNameFilter(request.filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);

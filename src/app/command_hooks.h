@@ -53,8 +53,8 @@ struct DialogStarts {
 
 struct CommandHooks {
     ModalDialogRunner runDialog;     // empty: QDialog::exec
-    SaveFileChooser chooseSaveFile;  // empty: QFileDialog over parent
-    OpenFileChooser chooseOpenFile;  // empty: QFileDialog over parent
+    SaveFileChooser chooseSaveFile;  // empty: QFileDialog over parent (icons by name, NameIconProvider)
+    OpenFileChooser chooseOpenFile;  // empty: QFileDialog over parent (icons by name)
     FileOpener openFile;             // empty: QDesktopServices::openUrl
 };
 

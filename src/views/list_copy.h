@@ -24,9 +24,10 @@ namespace quarrion {
 // ",", then for every row a carriage return and line feed and its texts
 // joined by ","; no line break after the last row. A value holding a comma,
 // a double quote or a line break is put in double quotes with its quotes
-// doubled; a value a spreadsheet would take for a formula (it begins with
-// = + - @, a tab or a carriage return) gets a leading apostrophe, so it is
-// pasted as text. An empty list shows "The list is empty." and leaves the clipboard
+// doubled; a value a spreadsheet would evaluate as a formula
+// (evaluatesAsSpreadsheetFormula, export/spreadsheet_text.h) gets a leading
+// apostrophe, so it is pasted as text, while a plain number or size such as
+// "-1.5 Mb" is pasted as it is. An empty list shows "The list is empty." and leaves the clipboard
 // as it was. progress (may be null) counts the rows and is hidden at the end.
 // Failures are logged (module "modGlobal", procedure "copyClipboardLvw") and
 // leave the clipboard as it was.

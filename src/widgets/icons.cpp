@@ -20,6 +20,7 @@
 #include <sys/vfs.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <sstream>
@@ -130,9 +131,16 @@ bool isNetworkShare(const std::string& path) {
            type == kV9fsMagic;
 }
 
-QString fileTypeIconName(const std::string& path) {
+// The file's type is told by its name alone: reading its content would
+// change its access time (and can block, on a FIFO or /proc/kmsg).
+QMimeType fileTypeOfName(const QString& name) {
     static QMimeDatabase mimeDatabase;
-    QMimeType type = mimeDatabase.mimeTypeForFile(QFile::decodeName(QByteArray::fromStdString(path)));
+    return mimeDatabase.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+}
+
+QString fileTypeIconName(const QString& name) {
+    static QMimeDatabase mimeDatabase;
+    QMimeType type = fileTypeOfName(name);
     QString generic = type.genericIconName();
     QString parent;
     for (const QString& name : type.parentMimeTypes()) {
@@ -142,27 +150,46 @@ QString fileTypeIconName(const std::string& path) {
     return firstThemeIcon({type.iconName(), generic, parent, QStringLiteral("text-x-generic")}, kProviderFile);
 }
 
-// The name of the icon the desktop shows for path; empty when path names nothing.
+QString folderIconName(int flags) {
+    if (flags & kOpenIconFlag)
+        return firstThemeIcon({QStringLiteral("folder-open"), QStringLiteral("folder")}, kProviderFolder);
+    return firstThemeIcon({QStringLiteral("folder")}, kProviderFolder);
+}
+
+QString pathName(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path.substr(path.find_last_of('/') + 1)));
+}
+
+// The name of the icon the desktop shows for path; empty when path is no
+// absolute path. A path not on disk (a loaded scan's) is told by its name.
 QString iconNameFor(const std::string& path, int flags) {
     if (path.empty() || path.front() != '/') return {};  // "ROOT" and other non-paths
     struct stat info{};
     if (::stat(path.c_str(), &info) != 0) {
         struct stat link{};
-        if (::lstat(path.c_str(), &link) != 0) return {};
-        return firstThemeIcon({QStringLiteral("emblem-symbolic-link"), QStringLiteral("text-x-generic")},
-                              kProviderFile);  // a link to nowhere
+        if (::lstat(path.c_str(), &link) == 0)
+            return firstThemeIcon({QStringLiteral("emblem-symbolic-link"), QStringLiteral("text-x-generic")},
+                                  kProviderFile);  // a link to nowhere
+        if (path.back() == '/') return folderIconName(flags);
+        return fileTypeIconName(pathName(path));
     }
     if (S_ISDIR(info.st_mode)) {
         if (isMountPoint(path)) {
             if (isNetworkShare(path)) return firstThemeIcon({QStringLiteral("folder-remote")}, kProviderNetwork);
             return firstThemeIcon({QStringLiteral("drive-harddisk")}, kProviderDrive);
         }
-        if (flags & kOpenIconFlag) {
-            return firstThemeIcon({QStringLiteral("folder-open"), QStringLiteral("folder")}, kProviderFolder);
-        }
-        return firstThemeIcon({QStringLiteral("folder")}, kProviderFolder);
+        return folderIconName(flags);
     }
-    return fileTypeIconName(path);
+    // A link is shown as what it points to: the name at the end of its chain.
+    struct stat link{};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* target = ::realpath(path.c_str(), nullptr)) {
+            const std::string resolved(target);
+            std::free(target);
+            return fileTypeIconName(pathName(resolved));
+        }
+    }
+    return fileTypeIconName(pathName(path));
 }
 
 QIcon applicationPicture() {
@@ -248,5 +275,12 @@ void setItemImages(QTreeWidgetItem* item, const IconStore& store, int image, int
 }
 
 int itemImage(const QTreeWidgetItem* item) { return item->data(0, kImageRole).toInt(); }
+
+QIcon iconOfName(const QString& name, bool folder) {
+    ensureIconTheme();
+    return registry().icons[static_cast<std::size_t>(iconNumber(folder ? folderIconName(0) : fileTypeIconName(name)))];
+}
+
+QString typeOfName(const QString& name) { return fileTypeOfName(name).comment(); }
 
 }  // namespace quarrion

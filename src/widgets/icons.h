@@ -56,12 +56,14 @@ private:
 };
 
 // The desktop's icon for path, registered in store, as a store position;
-// 0 when path names nothing on disk (or is the tree's "ROOT"). flags may hold
+// 0 when path is no absolute path (the tree's "ROOT"). flags may hold
 // kOpenIconFlag for the open variant of a folder. Folders that are mount
 // points get a drive icon, network mounts a remote-folder icon, files the
-// icon of their content type. Equal icons share one stored image.
-// Symbolic links show their target's icon. Errors are logged
-// (modSystemIcons.getIcon) and give 0.
+// icon of the type their name tells (a file's content is never read, so
+// showing it changes nothing the next scan records). A path not on disk
+// (a loaded scan's) gets the icon of its name: a folder's key ends in "/".
+// Equal icons share one stored image. Symbolic links show their target's
+// icon. Errors are logged (modSystemIcons.getIcon) and give 0.
 int getIcon(const std::string& path, IconStore& store, int flags = 0);
 
 // The icon number of the desktop icon named themeName (assigned on first
@@ -75,6 +77,11 @@ void setItemImages(QTreeWidgetItem* item, const IconStore& store, int image, int
 
 // The store position of the item's image (kImageRole), 0 when it has none.
 int itemImage(const QTreeWidgetItem* item);
+
+// The icon of a folder, or of a file named name (its last path component),
+// and the description of a file's type, both told by the name alone.
+QIcon iconOfName(const QString& name, bool folder);
+QString typeOfName(const QString& name);
 
 
 }  // namespace quarrion
