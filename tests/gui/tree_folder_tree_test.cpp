@@ -344,7 +344,9 @@ TEST_F(TreeTopTest, RootKeepsTheApplicationPictureAndFoldersGetTheirIcons) {
     QTreeWidgetItem* root = tree.topLevelItem(0);
     EXPECT_EQ(itemImage(root), 1);
     EXPECT_GT(itemImage(findNode(&tree, dir / "disk/")), 1);
-    EXPECT_EQ(itemImage(findNode(&tree, "/mnt/zeta/")), 0);  // nothing there: no icon
+    // Nothing there: the icon its key tells, a folder's.
+    IconStore& icons = tree.icons();
+    EXPECT_EQ(icons.key(itemImage(findNode(&tree, "/mnt/zeta/"))), icons.key(getIcon("/nowhere/folder/", icons)));
 }
 
 TEST_F(TreeTopTest, StartUpPlaceholdersMarkOnlyDrivesThatExist) {
