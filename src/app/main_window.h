@@ -187,10 +187,9 @@ public:
     const std::vector<QAction*>& menuItems() const { return menuItems_; }
     // The first item with this key; null for none.
     QAction* menuAction(const char* key) const;
-    // Each item runs the command of its key when triggered. The dispatcher by
-    // key: runs the command of the item's key, upper-cased; for a key without
-    // one it shows "Unassigned item click [cp_Click(N)] key" and then
-    // "N Clicked.". Failures are logged ("cp_Click").
+    // What a triggered item does: runs the command its entry carries; an
+    // item without one (a menu, a separator) shows "Unassigned item click
+    // [cp_Click(N)] key" and then "N Clicked.". Failures are logged ("cp_Click").
     void dispatchMenuItem(QAction* item);
     // The export options, kept from one export to the next.
     ExportOptions& exportOptions() { return export_; }
@@ -291,9 +290,8 @@ private:
     void createMainMenu();
     void createListMenu();
     void showListMenu(const QPoint& globalPosition);
-    // The command of a main-menu key, compared upper-cased; null for none.
+    // What a main-menu entry runs when chosen.
     using MenuCommand = void (*)(MainWindow&);
-    static MenuCommand menuCommand(const QString& key);
     // The main menu's commands that the window itself carries out.
     void cancelScan();
     void toggleOwners();
@@ -338,6 +336,7 @@ private:
     QMenu* listMenu_ = nullptr;
     std::function<bool(const QString& path)> workbookOpener_;
     std::vector<QAction*> menuItems_;  // in order of addition
+    std::vector<MenuCommand> menuCommands_;  // each item's, null for a menu or separator
     ExportOptions export_;
     CommandHooks hooks_;
     DialogStarts dialogStarts_;

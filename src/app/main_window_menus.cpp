@@ -40,55 +40,17 @@ namespace {
 // hangs under: the caption of a menu on the menu bar, or the key of a
 // submenu (null: the entry is itself on the menu bar). An entry opens a
 // submenu when others hang under it. icons are theme names tried in turn;
-// none for an empty list. What an item runs is the command of its key
-// (menuCommand).
+// none for an empty list. key is the entry's name as data (the settings and
+// the messages of the window name entries by it); command is what choosing
+// the entry runs, null for a menu or a separator.
 struct MainMenuEntry {
     const char* caption;
     const char* under;
     std::initializer_list<const char*> icons;
     const char* key;
+    void (*command)(MainWindow& window);
 };
 
-// Captions are exact: "-" is a separator. (The shortcut column is empty
-// without a trailing TAB, which a screen reader would read out.) Two
-// separators share the key "Spacer1". Each entry of one menu has its own
-// access letter.
-const MainMenuEntry kMainMenu[] = {
-    {"&File", nullptr, {}, ""},
-    {"&Export Data", "&File", {"document-save-as"}, "Export"},
-    {"&XML File...", "Export", {"text-xml", "text-x-generic"}, "ExportXML"},
-    {"&HTML File...", "Export", {"text-html", "text-x-generic"}, "ExportHTML"},
-    {"&Text File...", "Export", {"text-x-generic"}, "ExportText"},
-    {"&Excel File...", "Export", {"x-office-spreadsheet"}, "ExportExcel"},
-    {"&Access Database...", "Export", {"drive-harddisk"}, "ExportMDB"},
-    {"Export C&hart", "&File", {"office-chart-bar", "x-office-presentation", "image-x-generic"}, "ExportChart"},
-    {"&Entire Chart...", "ExportChart", {"office-chart-bar", "x-office-presentation", "image-x-generic"},
-     "ExportChartEntire"},
-    {"&Visible Portion Only...", "ExportChart", {"office-chart-bar", "x-office-presentation", "image-x-generic"},
-     "ExportChartVisible"},
-    {"-", "&File", {}, "Spacer0"},
-    {"&Load from Access Database...", "&File", {"drive-harddisk"}, "LoadMDB"},
-    {"&Compare with Saved Scan...", "&File", {"document-open"}, "CompareScan"},
-    {"&Import ncdu Scan...", "&File", {"document-import", "document-open"}, "ImportNcdu"},
-    {"-", "&File", {}, "Spacer2"},
-    {"E&xit", "&File", {}, "ExitApp"},
-    {"&View", nullptr, {}, ""},
-    {"&Refresh [F5]", "&View", {"view-refresh"}, "Refresh"},
-    {"&Cancel Scan ", "&View", {"process-stop"}, "CancelScan"},
-    {"-", "&View", {}, "Spacer1"},
-    {"&Bar Chart", "&View", {"office-chart-bar", "x-office-presentation"}, "ViewBarChart"},
-    {"&Pie Chart", "&View", {"office-chart-pie", "x-office-presentation"}, "ViewPieChart"},
-    {"-", "&View", {}, "Spacer1"},
-    {"&File Owners (Slower Scan) ", "&View", {"system-users", "avatar-default"}, "ShowOwners"},
-    {"-", "&View", {}, "Spacer3"},
-    {"Show &Disk Usage", "&View", {}, "ShowDiskUsage"},
-    {"Stay on &One File System", "&View", {}, "OneFileSystem"},
-    {"E&xclude Patterns...", "&View", {"edit-find"}, "ExcludePatterns"},
-    {"&Help", nullptr, {}, ""},
-    {"&Contents", "&Help", {"help-contents", "help-browser"}, "HelpContents"},
-    {"-", "&Help", {}, "HelpSpacer0"},
-    {"&About", "&Help", {"help-about"}, "HelpAbout"},
-};
 
 QIcon themeIcon(std::initializer_list<const char*> names) {
     for (const char* name : names) {
@@ -148,43 +110,73 @@ void MainWindow::createMenus() {
     runCommand("createMenus", [this] { createListMenu(); });
 }
 
-MainWindow::MenuCommand MainWindow::menuCommand(const QString& key) {
-    // The command keys: the item keys upper-cased.
-    struct KeyCommand {
-        const char* key;
-        MenuCommand run;
-    };
-    static const KeyCommand commands[] = {
-        {"EXPORTHTML", [](MainWindow& w) { exportReportCommand(w, ReportFormat::Html); }},
-        {"EXPORTMDB", [](MainWindow& w) { exportDatabaseCommand(w); }},
-        {"EXPORTTEXT", [](MainWindow& w) { exportReportCommand(w, ReportFormat::Csv); }},
-        {"EXPORTXML", [](MainWindow& w) { exportReportCommand(w, ReportFormat::Xml); }},
-        {"EXPORTEXCEL", [](MainWindow& w) { exportReportCommand(w, ReportFormat::Excel); }},
-        {"EXPORTCHARTENTIRE", [](MainWindow& w) { exportChartCommand(w, true); }},
-        {"EXPORTCHARTVISIBLE", [](MainWindow& w) { exportChartCommand(w, false); }},
-        {"LOADMDB", [](MainWindow& w) { loadDatabaseCommand(w); }},
-        {"COMPARESCAN", [](MainWindow& w) { compareWithSavedScanCommand(w); }},
-        {"IMPORTNCDU", [](MainWindow& w) { importNcduCommand(w); }},
-        {"EXITAPP", [](MainWindow& w) { w.close(); }},
-        {"REFRESH", [](MainWindow& w) { w.refreshScreen(); }},
-        {"CANCELSCAN", [](MainWindow& w) { w.cancelScan(); }},
-        {"SHOWOWNERS", [](MainWindow& w) { w.toggleOwners(); }},
-        {"SHOWDISKUSAGE", [](MainWindow& w) { w.toggleDiskUsage(); }},
-        {"ONEFILESYSTEM", [](MainWindow& w) { w.toggleOneFileSystem(); }},
-        {"EXCLUDEPATTERNS", [](MainWindow& w) { w.editExcludePatterns(); }},
-        {"VIEWBARCHART", [](MainWindow& w) { w.chooseChartMode(false); }},
-        {"VIEWPIECHART", [](MainWindow& w) { w.chooseChartMode(true); }},
-        {"HELPABOUT", [](MainWindow& w) { w.showAbout(); }},
-        {"HELPCONTENTS", [](MainWindow& w) { w.showHelpContents(); }},
-    };
-    const QString upper = key.toUpper();
-    for (const KeyCommand& command : commands)
-        if (upper == QLatin1String(command.key)) return command.run;
-    return nullptr;
-}
-
 void MainWindow::createMainMenu() {
+    // Inside the window's own function, so that the commands reach its
+    // private ones.
+    // Captions are exact: "-" is a separator. (The shortcut column is empty
+    // without a trailing TAB, which a screen reader would read out.) Two
+    // separators share the key "Spacer1". Each entry of one menu has its own
+    // access letter.
+    static const MainMenuEntry kMainMenu[] = {
+        {"&File", nullptr, {}, "", nullptr},
+        {"&Export Data", "&File", {"document-save-as"}, "Export", nullptr},
+        {"&XML File...", "Export", {"text-xml", "text-x-generic"}, "ExportXML",
+         [](MainWindow& w) { exportReportCommand(w, ReportFormat::Xml); }},
+        {"&HTML File...", "Export", {"text-html", "text-x-generic"}, "ExportHTML",
+         [](MainWindow& w) { exportReportCommand(w, ReportFormat::Html); }},
+        {"&Text File...", "Export", {"text-x-generic"}, "ExportText",
+         [](MainWindow& w) { exportReportCommand(w, ReportFormat::Csv); }},
+        {"&Excel File...", "Export", {"x-office-spreadsheet"}, "ExportExcel",
+         [](MainWindow& w) { exportReportCommand(w, ReportFormat::Excel); }},
+        {"&Access Database...", "Export", {"drive-harddisk"}, "ExportMDB",
+         [](MainWindow& w) { exportDatabaseCommand(w); }},
+        {"Export C&hart", "&File", {"office-chart-bar", "x-office-presentation", "image-x-generic"}, "ExportChart",
+         nullptr},
+        {"&Entire Chart...", "ExportChart", {"office-chart-bar", "x-office-presentation", "image-x-generic"},
+         "ExportChartEntire",
+         [](MainWindow& w) { exportChartCommand(w, true); }},
+        {"&Visible Portion Only...", "ExportChart", {"office-chart-bar", "x-office-presentation", "image-x-generic"},
+         "ExportChartVisible",
+         [](MainWindow& w) { exportChartCommand(w, false); }},
+        {"-", "&File", {}, "Spacer0", nullptr},
+        {"&Load from Access Database...", "&File", {"drive-harddisk"}, "LoadMDB",
+         [](MainWindow& w) { loadDatabaseCommand(w); }},
+        {"&Compare with Saved Scan...", "&File", {"document-open"}, "CompareScan",
+         [](MainWindow& w) { compareWithSavedScanCommand(w); }},
+        {"&Import ncdu Scan...", "&File", {"document-import", "document-open"}, "ImportNcdu",
+         [](MainWindow& w) { importNcduCommand(w); }},
+        {"-", "&File", {}, "Spacer2", nullptr},
+        {"E&xit", "&File", {}, "ExitApp",
+         [](MainWindow& w) { w.close(); }},
+        {"&View", nullptr, {}, "", nullptr},
+        {"&Refresh [F5]", "&View", {"view-refresh"}, "Refresh",
+         [](MainWindow& w) { w.refreshScreen(); }},
+        {"&Cancel Scan ", "&View", {"process-stop"}, "CancelScan",
+         [](MainWindow& w) { w.cancelScan(); }},
+        {"-", "&View", {}, "Spacer1", nullptr},
+        {"&Bar Chart", "&View", {"office-chart-bar", "x-office-presentation"}, "ViewBarChart",
+         [](MainWindow& w) { w.chooseChartMode(false); }},
+        {"&Pie Chart", "&View", {"office-chart-pie", "x-office-presentation"}, "ViewPieChart",
+         [](MainWindow& w) { w.chooseChartMode(true); }},
+        {"-", "&View", {}, "Spacer1", nullptr},
+        {"&File Owners (Slower Scan) ", "&View", {"system-users", "avatar-default"}, "ShowOwners",
+         [](MainWindow& w) { w.toggleOwners(); }},
+        {"-", "&View", {}, "Spacer3", nullptr},
+        {"Show &Disk Usage", "&View", {}, "ShowDiskUsage",
+         [](MainWindow& w) { w.toggleDiskUsage(); }},
+        {"Stay on &One File System", "&View", {}, "OneFileSystem",
+         [](MainWindow& w) { w.toggleOneFileSystem(); }},
+        {"E&xclude Patterns...", "&View", {"edit-find"}, "ExcludePatterns",
+         [](MainWindow& w) { w.editExcludePatterns(); }},
+        {"&Help", nullptr, {}, "", nullptr},
+        {"&Contents", "&Help", {"help-contents", "help-browser"}, "HelpContents",
+         [](MainWindow& w) { w.showHelpContents(); }},
+        {"-", "&Help", {}, "HelpSpacer0", nullptr},
+        {"&About", "&Help", {"help-about"}, "HelpAbout",
+         [](MainWindow& w) { w.showAbout(); }},
+    };
     menuItems_.clear();
+    menuCommands_.clear();
     QMenuBar* bar = menuBar();
     bar->clear();
     // The menus opened so far, by the name entries hang under.
@@ -208,14 +200,12 @@ void MainWindow::createMainMenu() {
             action = parent->addSeparator();
         } else {
             action = parent->addAction(caption);
-            if (const MenuCommand command = menuCommand(key))
-                connect(action, &QAction::triggered, this, [this, command] { runCommand("cp_Click", [&] { command(*this); }); });
-            else
-                connect(action, &QAction::triggered, this, [this, action] { dispatchMenuItem(action); });
+            connect(action, &QAction::triggered, this, [this, action] { dispatchMenuItem(action); });
         }
         action->setData(key);
         action->setIcon(themeIcon(entry.icons));
         menuItems_.push_back(action);
+        menuCommands_.push_back(entry.command);
     }
     for (const char* checkable : {"ViewBarChart", "ViewPieChart", "ShowOwners", "ShowDiskUsage", "OneFileSystem"}) {
         QAction* item = menuAction(checkable);
@@ -248,11 +238,12 @@ QAction* MainWindow::menuAction(const char* key) const {
 
 void MainWindow::dispatchMenuItem(QAction* item) {
     runCommand("cp_Click", [&] {
-        const QString key = item ? item->data().toString() : QString();
-        if (const MenuCommand command = menuCommand(key)) return command(*this);
-        // The number the item was added as, counting from 1.
         const auto at = std::find(menuItems_.begin(), menuItems_.end(), item);
-        const std::string number = std::to_string(at - menuItems_.begin() + 1);
+        const auto index = static_cast<std::size_t>(at - menuItems_.begin());
+        if (at != menuItems_.end() && menuCommands_[index]) return menuCommands_[index](*this);
+        // The number the item was added as, counting from 1.
+        const QString key = item ? item->data().toString() : QString();
+        const std::string number = std::to_string(index + 1);
         showMessage(*messages_, "Unassigned item click [cp_Click(" + number + ")] " + key.toStdString());
         showMessage(*messages_, number + " Clicked.");
     });
