@@ -27,6 +27,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <regex>
 
 namespace quarrion {
 namespace {
@@ -388,6 +389,12 @@ private:
     std::string db_;
 };
 
+// An ncdu export stamps the second it was written; two runs compare equal without it.
+std::string withoutTimestamp(const std::string& written) {
+    static const std::regex timestamp("\"timestamp\":[0-9]+");
+    return std::regex_replace(written, timestamp, "\"timestamp\":0");
+}
+
 TEST_F(NamedOutputCommand, EachWriterPutsTheSameBytesIntoAFifoALinkAndStandardOutput) {
     for (const std::string which : {"report csv", "report xlsx", "export-ncdu"}) {
         SCOPED_TRACE(which);
@@ -412,8 +419,8 @@ TEST_F(NamedOutputCommand, EachWriterPutsTheSameBytesIntoAFifoALinkAndStandardOu
         EXPECT_EQ(toStandardOutput.status, kExitOk) << toStandardOutput.err;
         EXPECT_EQ(toStandardOutput.out.size(), expected.size());
         if (which != "report xlsx") {
-            EXPECT_EQ(toStandardOutput.out, expected);
-            EXPECT_EQ(test::readFile(out / "target"), expected);
+            EXPECT_EQ(withoutTimestamp(toStandardOutput.out), withoutTimestamp(expected));
+            EXPECT_EQ(withoutTimestamp(test::readFile(out / "target")), withoutTimestamp(expected));
         }
         EXPECT_EQ(test::folderEntries(out.path()), (std::vector<std::string>{"fifo", "link", "plain", "target"}));
     }
