@@ -79,8 +79,8 @@ const std::vector<Subcommand> kSubcommands = {
                  "after, change (null for a side a scan lacks)"}},
      runCompareCommand},
     {"ls", "list a folder's largest entries in the terminal",
-     "(--db FILE [FOLDER] | PATH) [-n N] [-d N | --files] [--bytes]\n"
-     "[--disk-usage] [--json] [-o OUT|-]\n"
+     "(--db FILE [FOLDER] | PATH) [-n N] [-d N | --files]\n"
+     "[--bytes] [--disk-usage] [--json] [-o OUT|-]\n"
      "[-x | --cross-file-systems] [--exclude PATTERN]... [--no-exclude]",
      "Lists FOLDER's entries in the scan database FILE (default: the scanned folder;\n"
      "a relative FOLDER is taken inside it), largest first: the size, the share of\n"
