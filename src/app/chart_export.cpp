@@ -5,6 +5,8 @@
 #include "display/display_formats.h"
 #include "platform/errors.h"
 #include "platform/output_file.h"
+#include "platform/user_messages.h"
+#include "views/map_view.h"
 #include "views/size_chart.h"
 #include "widgets/path_text.h"
 #include "widgets/wait_cursor.h"
@@ -26,6 +28,7 @@ constexpr int kTwipsPerInch = 1440;
 const QString kPngFilter = QStringLiteral("PNG Image (*.png)");
 const QString kJpegFilter = QStringLiteral("JPEG Image (*.jpg *.jpeg)");
 const QString kBmpFilter = QStringLiteral("Bitmap Image (*.bmp)");
+const QString kSvgFilter = QStringLiteral("SVG Image (*.svg)");
 
 // Writes the picture to the output the user named (platform/output_file.h):
 // a failed write leaves the old picture, a device or FIFO is written in
@@ -114,6 +117,46 @@ void exportChartCommand(MainWindow& window, bool entire) {
     if (!failure.empty())
         throw AppError(kErrGeneric, "The chart picture could not be written to " + path + ": " + failure + ".");
     window.pathPanel()->setText(writtenFileText(QStringLiteral("Chart picture written to"), choice.path));
+}
+
+void exportMapPictureCommand(MainWindow& window) {
+    MapView* map = window.mapView();
+    if (!map) return;
+    if (!map->picture() || map->picture()->tree.tiles.empty()) {
+        showMessage(window.messages(), "There is no map to export: select a folder first.");
+        return;
+    }
+    SaveFileRequest request;
+    request.caption = QStringLiteral("Export Map Picture");
+    request.filter = kPngFilter + QStringLiteral(";;") + kSvgFilter;
+    request.defaultName =
+        QString::fromStdString(formatFileNameTime(static_cast<std::int64_t>(std::time(nullptr)))) + QStringLiteral(".png");
+    const SaveFileChoice choice =
+        chooseSaveFile(window.commandHooks(), &window, request, window.dialogStarts().saveFolder);
+    if (choice.path.isEmpty()) return;
+    const std::string path = pathBytes(choice.path);
+    if (!confirmOverwrite(window, path)) return;
+    const QString suffix = QFileInfo(choice.path).suffix().toLower();
+    const bool svg = suffix == QLatin1String("svg") || (suffix != QLatin1String("png") && choice.selectedFilter == kSvgFilter);
+    WaitCursor wait;
+    std::string failure;
+    if (svg) {
+        try {
+            OutputOptions options;
+            options.waitForReader = false;
+            OutputFile file(path, options);
+            file.write(map->svgText());
+            file.commit();
+        } catch (const AppError& e) {
+            failure = e.what();
+        }
+    } else {
+        const QImage picture = map->labelledPicture();
+        failure = picture.isNull() ? "the map could not be drawn" : savePicture(picture, path, "PNG");
+    }
+    if (!failure.empty())
+        throw AppError(kErrGeneric, "The map picture could not be written to " + path + ": " + failure + ".");
+    window.pathPanel()->setText(writtenFileText(QStringLiteral("Map picture written to"), choice.path));
 }
 
 }  // namespace quarrion

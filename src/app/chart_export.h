@@ -33,4 +33,12 @@ inline constexpr int kMaxChartPictureHeight = 32000;
 // logs it). The entire picture in pie mode falls back to the visible one.
 void exportChartCommand(MainWindow& window, bool entire);
 
+// EXPORTMAPPICTURE: asks for the file (default name mm-dd-yyyy-hh-nn-ss.png)
+// and saves the map as shown, in PNG (with its labels) or SVG
+// (export/map_svg.h) as the file's extension, else the chosen filter, says.
+// Cancel and the overwrite question as above; with no map shown yet it says
+// "There is no map to export: select a folder first."; a file that cannot be
+// written throws AppError.
+void exportMapPictureCommand(MainWindow& window);
+
 }  // namespace quarrion

@@ -51,6 +51,7 @@ class ResultList;
 class FileFolderList;
 class FileTypeList;
 class SizeChart;
+class MapView;
 class UserList;
 class MessageBoxMessages;
 class StatusPanels;
@@ -93,6 +94,7 @@ public:
     QWidget* filesPage() const { return resultTabs_->widget(ResultTabs::kFilesTab); }
     QWidget* typesPage() const { return resultTabs_->widget(ResultTabs::kTypesTab); }
     QWidget* ownersPage() const { return resultTabs_->widget(ResultTabs::kOwnersTab); }
+    QWidget* mapPage() const { return resultTabs_->widget(ResultTabs::kMapTab); }
     // Status-bar panels: busy animation, rate/item count, path/message.
     QLabel* busyPanel() const;
     QLabel* ratePanel() const;
@@ -121,6 +123,8 @@ public:
     // The result views (owned by their tab pages): the chart with its
     // pager, the files, types and owners lists; null when start-up failed.
     SizeChart* sizeChart() const { return sizeChart_; }
+    // The Map tab's view; null when start-up failed.
+    MapView* mapView() const { return mapView_; }
     FileFolderList* fileList() const { return filesList_; }
     FileTypeList* typeList() const { return typesList_; }
     UserList* userList() const { return ownersList_; }
@@ -284,6 +288,11 @@ private:
     void editExcludePatterns();
     void openChartFolder(const std::string& folderKey);
     void openFolderRow(const std::string& folderKey);
+    void connectMapView();
+    // A tile clicked on the map: a file's row is made current in the files
+    // list when it shows the file's folder; a folder's node in the tree when
+    // the tree shows it, without selecting another folder.
+    void showMapEntryElsewhere(const std::string& path, bool isFolder);
 
     // The menus (main_window_menus.cpp).
     void createMenus();
@@ -328,6 +337,7 @@ private:
     ResultTabs* resultTabs_ = nullptr;
     StatusPanels* statusPanels_ = nullptr;
     SizeChart* sizeChart_ = nullptr;
+    MapView* mapView_ = nullptr;
     FileFolderList* filesList_ = nullptr;
     FileTypeList* typesList_ = nullptr;
     UserList* ownersList_ = nullptr;

@@ -138,6 +138,8 @@ void MainWindow::createMainMenu() {
         {"&Visible Portion Only...", "ExportChart", {"office-chart-bar", "x-office-presentation", "image-x-generic"},
          "ExportChartVisible",
          [](MainWindow& w) { exportChartCommand(w, false); }},
+        {"&Map Picture...", "ExportChart", {"image-x-generic"}, "ExportMapPicture",
+         [](MainWindow& w) { exportMapPictureCommand(w); }},
         {"-", "&File", {}, "Spacer0", nullptr},
         {"&Load from Access Database...", "&File", {"drive-harddisk"}, "LoadMDB",
          [](MainWindow& w) { loadDatabaseCommand(w); }},

@@ -9,6 +9,8 @@
 #include "store/scan_comparison.h"
 #include "views/file_folder_list.h"
 #include "views/list_icons.h"
+#include "views/map_view.h"
+#include "app/entry_commands.h"
 #include "views/size_chart.h"
 #include "views/totals_list.h"
 
@@ -30,8 +32,9 @@ void MainWindow::initializeChart() {
     filesList_ = new FileFolderList(db, settings, *messages_);
     typesList_ = new FileTypeList(db, settings);
     ownersList_ = new UserList(db, settings);
+    mapView_ = new MapView(db);
     // The result tabs, in order: each view on a tab of its own.
-    views_ = {sizeChart_, filesList_, typesList_, ownersList_};
+    views_ = {sizeChart_, filesList_, typesList_, ownersList_, mapView_};
     for (ResultView* view : views_) resultTabs_->addView(*view);
     new ResultListIconTimer(filesList_);
 
@@ -39,6 +42,7 @@ void MainWindow::initializeChart() {
             [this](const QByteArray& key) { openChartFolder(key.toStdString()); });
     connect(filesList_, &FileFolderList::folderActivated, this,
             [this](const QByteArray& key) { openFolderRow(key.toStdString()); });
+    connectMapView();
 
     chartTimer_ = new QTimer(this);
     chartTimer_->setInterval(kChartTimerMs);
@@ -122,6 +126,37 @@ void MainWindow::openChartFolder(const std::string& folderKey) {
         node = findNode(folderTree_, folderKey);  // events may have rebuilt the tree
         if (node) selectFolderNode(node);
     });
+}
+
+void MainWindow::connectMapView() {
+    connect(mapView_, &MapView::folderOpened, this, [this](const QByteArray& key) { openFolderRow(key.toStdString()); });
+    connect(mapView_, &MapView::entrySelected, this, [this](const QByteArray& path, bool isFolder) {
+        runCommand("map_Click", [&] { showMapEntryElsewhere(path.toStdString(), isFolder); });
+    });
+    connect(mapView_, &MapView::openContainingFolderRequested, this, [this](const QByteArray& path) {
+        runCommand("map_Menu", [&] { openContainingFolderCommand(*this, path.toStdString()); });
+    });
+    connect(mapView_, &MapView::moveToTrashRequested, this, [this](const QByteArray& path, qint64 size) {
+        runCommand("map_Menu", [&] { moveToTrashCommand(*this, path.toStdString(), static_cast<double>(size)); });
+    });
+}
+
+void MainWindow::showMapEntryElsewhere(const std::string& path, bool isFolder) {
+    if (isFolder) {
+        // The folder's node, when the tree shows it, becomes the current one
+        // (the selected folder, which the views show, stays).
+        if (QTreeWidgetItem* node = findNode(folderTree_, path)) {
+            folderTree_->scrollToItem(node);
+            folderTree_->setCurrentItem(node, 0, QItemSelectionModel::NoUpdate);
+        }
+        return;
+    }
+    // A file's row in the files list, when the list shows its folder.
+    const std::int64_t row = filesList_->rows().find(path);
+    if (row < 0) return;
+    const QModelIndex index = filesList_->model()->index(static_cast<int>(row), 0);
+    filesList_->setCurrentIndex(index);
+    filesList_->scrollTo(index);
 }
 
 void MainWindow::openFolderRow(const std::string& folderKey) {

@@ -5,6 +5,7 @@ namespace quarrion {
 MapPicture makeMapPicture(MapSource& source, const std::string& folderKey, int width, int height,
                           const std::optional<MapComparison>& comparison) {
     MapPicture picture;
+    const std::int64_t readBefore = source.rowsRead();
     picture.tree = buildMapTree(source, folderKey, width, height);
     if (comparison && comparison->saved) {
         picture.changes = readMapChanges(*comparison->saved, picture.tree, comparison->measure);
@@ -12,6 +13,7 @@ MapPicture makeMapPicture(MapSource& source, const std::string& folderKey, int w
     } else {
         picture.colours = typeColours(picture.tree);
     }
+    picture.rowsRead = source.rowsRead() - readBefore;
     picture.pixels = paintMap(picture.tree, picture.colours);
     if (picture.changes) markRemovedEntries(picture.tree, *picture.changes, picture.pixels);
     return picture;

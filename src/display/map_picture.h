@@ -26,6 +26,7 @@ struct MapPicture {
     MapColours colours;
     std::optional<MapChanges> changes;  // present when coloured by change
     std::vector<std::uint32_t> pixels;  // tree.width x tree.height, 0xAARRGGBB
+    std::int64_t rowsRead = 0;          // of the scan database, for this picture (MapSource::rowsRead)
 };
 
 // Builds, colours and paints the map of folderKey at width x height.

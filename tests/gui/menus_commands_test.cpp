@@ -44,6 +44,7 @@ const char* const kExpectedMenu[] = {
     "  Export C&hart [ExportChart]",
     "    &Entire Chart... [ExportChartEntire]",
     "    &Visible Portion Only... [ExportChartVisible]",
+    "    &Map Picture... [ExportMapPicture]",
     "  - [Spacer0]",
     "  &Load from Access Database... [LoadMDB]",
     "  &Compare with Saved Scan... [CompareScan]",
@@ -178,7 +179,7 @@ TEST_F(Menus, AnItemWithoutACommandSaysSoWithItsNumberAndKey) {
     };
     const Case cases[] = {
         {"Export", "Unassigned item click [cp_Click(2)] Export", "2 Clicked."},
-        {"Spacer0", "Unassigned item click [cp_Click(11)] Spacer0", "11 Clicked."},
+        {"Spacer0", "Unassigned item click [cp_Click(12)] Spacer0", "12 Clicked."},
     };
     for (const Case& c : cases) {
         messages.messages.clear();

@@ -6,6 +6,9 @@
 #include "display/display_formats.h"
 #include "views/chart_text.h"
 #include "views/file_folder_list.h"
+#include "views/map_view.h"
+
+#include <QToolButton>
 #include "views/size_chart.h"
 #include "views/totals_list.h"
 
@@ -56,6 +59,8 @@ TEST_F(Access, EveryControlHasAName) {
         {window->fileList(), "Files and folders"},
         {window->typeList(), "File types"},
         {window->userList(), "Owners"},
+        {window->mapView(), "Map"},
+        {window->mapView()->upButton(), "Parent folder"},
     };
     for (const Case& c : cases) EXPECT_EQ(accessibleName(c.control), c.name);
 }
@@ -66,7 +71,7 @@ TEST_F(Access, TheTabsAreNamedWithoutTheCaptionsPaddingBlanks) {
     QStringList tabs;  // the bar's scroll buttons are its children too
     for (int i = 0; i < bar->childCount(); ++i)
         if (bar->child(i)->role() == QAccessible::PageTab) tabs << bar->child(i)->text(QAccessible::Name);
-    EXPECT_EQ(tabs, (QStringList{"Chart", "Files & Folders", "File Types", "Owners"}));
+    EXPECT_EQ(tabs, (QStringList{"Chart", "Files & Folders", "File Types", "Owners", "Map"}));
 }
 
 TEST_F(Access, MenuEntriesAreNamedWithoutATrailingTab) {
