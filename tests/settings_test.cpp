@@ -34,6 +34,7 @@ TEST(SettingsStore, SectionsAndKeysIgnoreLetterCase) {
     EXPECT_EQ(store.value("APPLICATION_SETTINGS", "GETOWNERINFO", "1"), "0");
     store.setValue("application_settings", "getownerinfo", "1");
     EXPECT_EQ(store.value("Application_Settings", "getOwnerInfo", "x"), "1");
+    store.save();
     // The second write replaced the first instead of adding a second key.
     EXPECT_EQ(test::readFile(dir / "settings.ini"), "[Application_Settings]\ngetownerinfo=1\n");
 }
@@ -60,6 +61,7 @@ TEST(SettingsStore, AValueNamingASetEnvironmentVariableReadsAsItsValue) {
     // The default is never expanded, and writing stores the name itself.
     EXPECT_EQ(store.value("s", "missing", "QUARRION_TEST_VAR"), "QUARRION_TEST_VAR");
     store.setValue("s", "other", "QUARRION_TEST_VAR");
+    store.save();
     EXPECT_NE(test::readFile(dir / "settings.ini").find("other=QUARRION_TEST_VAR"), std::string::npos);
 }
 
@@ -70,6 +72,7 @@ TEST(SettingsStore, AWriteKeepsOtherSectionsAndComments) {
     store.setPath(dir / "settings.ini");
     store.setValue("user_settings", "B", "2");
     store.setValue("startup", "dontUseNetwork", "0");
+    store.save();
     EXPECT_EQ(test::readFile(dir / "settings.ini"),
               "; my notes\n[startup]\ndontUseNetwork=0\n\n[User_Settings]\nA=1\nB=2\n");
 }

@@ -42,6 +42,7 @@ std::vector<Writer> writers() {
              IniFile store;
              store.setPath(target);
              store.setValue("User_Settings", "DetailListSortColumn", "3");
+             store.save();
          },
          0644},
         {"ReportFile",

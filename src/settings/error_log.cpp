@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 #include "platform/file_system.h"
 #include "platform/local_time.h"
+#include "platform/own_file.h"
 #include "platform/user_messages.h"
 #include "settings/ini_file.h"
 
@@ -24,18 +25,34 @@ std::string settingOr(const char* section, const char* key, const std::string& f
     return logHasSettings ? logSettings.value(section, key, fallback) : fallback;
 }
 
+// Says once per run that the log at path is not used, and why; the
+// messages then reach the user through the message box alone.
+void refuseLogOnce(const std::string& path, int err) {
+    static bool said = false;
+    if (said) return;
+    said = true;
+    showError(installedUserMessages(), "The error log " + path + " is not used (" + ownFileProblem(err) + ").");
+}
+
 // The log to append to: the configured file when it exists (opened for
 // writing only, so a log that may not be read still takes lines); when it
 // does not, the second path, created only if nothing is there yet. An existing
-// log is never emptied. -1 when neither can be opened.
+// log is never emptied, and only a regular file is written (platform/own_file.h):
+// a link or a FIFO at the name is refused once, with a message. -1 when
+// neither can be opened.
 int openLog() {
     const std::string target = settingOr("application_settings", "errorLogFile", logFolder + "errorLog.txt");
-    const int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd >= 0 || errno != ENOENT) return fd;
+    int fd = openOwnFile(target, O_WRONLY | O_APPEND);
+    if (fd < 0 && errno != ENOENT) {
+        if (errno == ELOOP || errno == EINVAL) refuseLogOnce(target, errno);
+        return -1;
+    }
+    if (fd >= 0) return fd;
     const std::string second = settingOr("startup", "errorLogTextFile", logFolder + "errorLog.txt");
-    const int created = ::open(second.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (created >= 0 || errno != EEXIST) return created;
-    return ::open(second.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    fd = openOwnFile(second, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, 0666);
+    if (fd < 0 && errno == EEXIST) fd = openOwnFile(second, O_WRONLY | O_APPEND);
+    if (fd < 0 && (errno == ELOOP || errno == EINVAL)) refuseLogOnce(second, errno);
+    return fd;
 }
 
 void appendLine(const std::string& line) {

@@ -1,10 +1,14 @@
 #include "settings/ini_file.h"
 
 #include "platform/errors.h"
-#include "platform/file_system.h"
+#include "platform/own_file.h"
 #include "platform/temporary_file.h"
+#include "platform/user_messages.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -50,12 +54,7 @@ std::string valueOf(const std::string& line) {
     return value;
 }
 
-// The file's lines; none when it does not exist. error becomes the errno of
-// a file that exists but cannot be read whole (0 otherwise).
-std::vector<std::string> readLines(const std::string& path, int& error) {
-    std::string text;
-    error = readWholeFile(path, text);
-    if (error == ENOENT || error == ENOTDIR) error = 0;  // no file there
+std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
@@ -65,15 +64,85 @@ std::vector<std::string> readLines(const std::string& path, int& error) {
     return lines;
 }
 
+// Reads at most limit + 1 bytes of fd into text; 0 or the errno of the read.
+int readAtMost(int fd, std::size_t limit, std::string& text) {
+    char buffer[1 << 14];
+    while (text.size() <= limit) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) return 0;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    return 0;
+}
+
 }  // namespace
 
+struct IniFile::Content {
+    bool loaded = false;
+    std::vector<std::string> lines;
+    int unreadable = 0;   // errno of a file that is there but cannot be read
+    bool refused = false; // there, but no regular file or too large: not used
+    mode_t mode = 0;      // the permissions of the file read; 0: no file
+    bool changed = false;
+};
+
+IniFile::IniFile() : content_(std::make_shared<Content>()) {}
+
+void IniFile::setPath(const std::string& path) {
+    iniPath_ = path;
+    content_ = std::make_shared<Content>();
+}
+
+void IniFile::load() const {
+    Content& content = *content_;
+    if (content.loaded) return;
+    content.loaded = true;
+    if (iniPath_.empty()) return;
+    std::string problem;
+    const int fd = openOwnFile(iniPath_, O_RDONLY);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return;  // no file there
+        if (errno == ELOOP || errno == EINVAL) {
+            content.refused = true;
+            problem = ownFileProblem(errno);
+        } else {
+            content.unreadable = errno;
+            return;
+        }
+    } else {
+        struct stat info {};
+        std::string text;
+        int err = ::fstat(fd, &info) != 0 ? errno : 0;
+        if (!err && static_cast<std::size_t>(info.st_size) <= kSettingsFileLimit)
+            err = readAtMost(fd, kSettingsFileLimit, text);
+        ::close(fd);
+        if (err) {
+            content.unreadable = err;
+            return;
+        }
+        if (static_cast<std::size_t>(info.st_size) > kSettingsFileLimit || text.size() > kSettingsFileLimit) {
+            content.refused = true;
+            problem = "it is larger than " + std::to_string(kSettingsFileLimit >> 20) + " MiB";
+        } else {
+            content.lines = splitLines(text);
+            content.mode = info.st_mode & 07777;
+            return;
+        }
+    }
+    showError(installedUserMessages(),
+              "The settings file " + iniPath_ + " is not used (" + problem + "): the defaults apply.");
+}
+
 std::string IniFile::value(const std::string& section, const std::string& key,
-                                       const std::string& defaultValue) const {
-    int unreadable = 0;
-    const auto lines = readLines(iniPath_, unreadable);
+                           const std::string& defaultValue) const {
+    load();
     std::optional<std::string> found;
     bool inSection = false;
-    for (const auto& line : lines) {
+    for (const auto& line : content_->lines) {
         if (auto name = sectionName(line)) {
             inSection = sameName(*name, section);
         } else if (inSection) {
@@ -92,13 +161,13 @@ std::string IniFile::value(const std::string& section, const std::string& key,
     return *found;
 }
 
-void IniFile::setValue(const std::string& section, const std::string& key,
-                                 const std::string& value) const {
+void IniFile::setValue(const std::string& section, const std::string& key, const std::string& value) const {
     if (iniPath_.empty()) return;
-    int unreadable = 0;
-    auto lines = readLines(iniPath_, unreadable);
+    load();
     // Rewriting a file that could not be read would drop every other key.
-    if (unreadable) throw systemError(unreadable, "cannot read the settings file " + iniPath_);
+    if (content_->unreadable)
+        throw systemError(content_->unreadable, "cannot read the settings file " + iniPath_);
+    std::vector<std::string>& lines = content_->lines;
     const std::string entry = key + "=" + value;
 
     bool inSection = false, done = false;
@@ -111,6 +180,7 @@ void IniFile::setValue(const std::string& section, const std::string& key,
         } else if (inSection) {
             auto k = keyName(lines[i]);
             if (k && sameName(*k, key)) {
+                if (lines[i] == entry) return;
                 lines[i] = entry;
                 done = true;
             } else if (!trimmed(lines[i]).empty()) {
@@ -127,16 +197,24 @@ void IniFile::setValue(const std::string& section, const std::string& key,
             lines.insert(lines.begin() + static_cast<long>(sectionEnd), entry);
         }
     }
+    content_->changed = true;
+}
 
-    std::ostringstream text;
-    for (const auto& line : lines) text << line << '\n';
-    try {
-        TemporaryFile file(iniPath_, kUmaskFileMode);
-        file.write(text.str());
-        file.commit();
-    } catch (const AppError&) {
-        // A write the system refuses leaves the file as it was, unreported.
-    }
+void IniFile::save() const {
+    if (iniPath_.empty()) return;
+    load();
+    if (content_->unreadable)
+        throw systemError(content_->unreadable, "cannot read the settings file " + iniPath_);
+    if (content_->refused || !content_->changed) return;
+    std::string text;
+    for (const auto& line : content_->lines) text += line + '\n';
+    TemporaryFile file(iniPath_, kUmaskFileMode, "the settings file " + iniPath_);
+    // A private file stays private, a shared one shared.
+    if (content_->mode && ::fchmod(file.descriptor(), content_->mode) != 0)
+        throw systemError(errno, "cannot write the settings file " + iniPath_);
+    file.write(text);
+    file.commit();
+    content_->changed = false;
 }
 
 }  // namespace quarrion

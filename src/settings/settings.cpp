@@ -114,6 +114,7 @@ void Settings::saveOnExit(const IniFile& store) const {
     store.setValue("Application_Settings", "oneFileSystem", oneFileSystem ? "1" : "0");
     store.setValue("Application_Settings", "showDiskUsage", showDiskUsage ? "1" : "0");
     store.setValue("Application_Settings", "excludePatterns", linesToSetting(excludePatterns));
+    store.save();
 }
 
 }  // namespace quarrion

@@ -41,7 +41,9 @@ public:
 
     // Writes the six sort values and the tree column's width to
     // User_Settings, then getOwnerInfo, oneFileSystem and showDiskUsage as
-    // "1" or "0" and excludePatterns (linesToSetting) to Application_Settings.
+    // "1" or "0" and excludePatterns (linesToSetting) to Application_Settings,
+    // and saves the file once (IniFile::save). Raises AppError when the file
+    // cannot be read or written.
     void saveOnExit(const IniFile& store) const;
 };
 

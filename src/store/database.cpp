@@ -344,14 +344,15 @@ void RowBatch::dropHeldRows() {
 
 Database::~Database() { close(); }
 
-void Database::open(const std::string& path, bool oneThread) {
-    openWithFlags(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | (oneThread ? SQLITE_OPEN_NOMUTEX : 0));
+void Database::open(const std::string& path, bool oneThread, bool ownFile) {
+    openWithFlags(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | (oneThread ? SQLITE_OPEN_NOMUTEX : 0) |
+                            (ownFile ? SQLITE_OPEN_NOFOLLOW : 0));
 }
 
 void Database::openReadOnly(const std::string& path) { openWithFlags(path, SQLITE_OPEN_READONLY); }
 
-void Database::openReadOnlyForOneThread(const std::string& path) {
-    openWithFlags(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+void Database::openReadOnlyForOneThread(const std::string& path, bool ownFile) {
+    openWithFlags(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | (ownFile ? SQLITE_OPEN_NOFOLLOW : 0));
 }
 
 void Database::openWithFlags(const std::string& path, int flags) {

@@ -209,14 +209,16 @@ public:
     // integer overflow; null when no x is. A connection
     // that only one thread ever uses may leave out the engine's per-call lock
     // (oneThread); otherwise any thread may use it.
-    void open(const std::string& path, bool oneThread = false);
+    // With ownFile, a symbolic link at path is refused (SQLITE_OPEN_NOFOLLOW):
+    // the program's own files are never used through one.
+    void open(const std::string& path, bool oneThread = false, bool ownFile = false);
     // Opens an existing file for reading only: a missing file raises instead
     // of being created, and the file is never changed.
     void openReadOnly(const std::string& path);
     // openReadOnly for a connection that only ever one thread uses: SQLite
     // then takes no lock of its own around each call (sqlite3_interrupt
     // from another thread still works).
-    void openReadOnlyForOneThread(const std::string& path);
+    void openReadOnlyForOneThread(const std::string& path, bool ownFile = false);
     void close();
     bool isOpen() const { return db_ != nullptr; }
     const std::string& path() const { return path_; }

@@ -2,6 +2,7 @@
 
 #include "platform/file_system.h"
 #include "platform/local_time.h"
+#include "platform/own_file.h"
 #include "platform/path_parts.h"
 #include "platform/temporary_file.h"
 #include "store/folder_totals.h"
@@ -65,7 +66,15 @@ void ScanDatabase::recreate(const std::string& templatePath, const std::string& 
 
 void ScanDatabase::openExisting(const std::string& databasePath, bool oneThread) {
     close();
-    db_.open(databasePath, oneThread);
+    // The file and the ones SQLite keeps beside it are the program's own:
+    // a link or a FIFO at any of those names is refused before SQLite sees it.
+    const auto refuseUnlessRegular = [](const std::string& name) {
+        if (const int err = ownFileNameProblem(name))
+            throw AppError(errorNumberFromErrno(err), "cannot open " + name + ": " + ownFileProblem(err));
+    };
+    refuseUnlessRegular(databasePath);
+    for (const char* companion : kDatabaseCompanions) refuseUnlessRegular(databasePath + companion);
+    db_.open(databasePath, oneThread, /*ownFile=*/true);
     // A scratch file rebuilt at every start: trade durability for speed. The
     // write-ahead log lets the views read while a walk writes, and still lets
     // a failed load roll back.
@@ -83,7 +92,7 @@ void ScanDatabase::openExisting(const std::string& databasePath, bool oneThread)
 
 Database& ScanDatabase::views() {
     if (!views_.isOpen()) {
-        views_.openReadOnlyForOneThread(db_.path());
+        views_.openReadOnlyForOneThread(db_.path(), /*ownFile=*/true);
         views_.execute("PRAGMA cache_size=-16384; PRAGMA busy_timeout=100");
     }
     return views_;

@@ -64,7 +64,9 @@ public:
     // the calling thread will use the writing connection (see Database::open).
     void recreate(const std::string& templatePath, const std::string& databasePath, bool oneThread = false);
 
-    // Opens an existing scan database file in place (no template copy).
+    // Opens an existing scan database file in place (no template copy). It
+    // and its companions must be regular files or absent
+    // (platform/own_file.h): a link or a FIFO raises AppError naming it.
     void openExisting(const std::string& databasePath, bool oneThread = false);
 
     // Closes both connections; the write-ahead log is first copied into the
