@@ -63,6 +63,21 @@ TEST(GroupTotals, OwnersGroupWithoutRegardToCaseAndNoneIsOneEmptyGroup) {
     EXPECT_EQ(totals.at(""), Totals(3, 2));
 }
 
+TEST(GroupTotals, GroupWithoutRegardToCaseInEveryScript) {
+    ScanDbFixture v;
+    v.file("/p/a.ÄB", 1, "host\\ÅSA");
+    v.file("/p/b.äb", 2, "host\\åsa");
+    v.file("/p/sub/c.Äb", 4, "host\\Åsa");
+    v.file("/p/d.ΣΑ", 8, "host\\bob");
+    v.file("/p/e.ςα", 16, "host\\BOB");
+    v.file("/p/f.ſ", 32, "host\\bob");   // LATIN SMALL LETTER LONG S folds to s
+    v.file("/p/g.S", 64, "host\\bob");
+    EXPECT_EQ(totalsOf(v, "/p/", TotalsGroup::Extension),
+              (std::map<std::string, Totals>{{"äb", Totals(7, 3)}, {"σα", Totals(24, 2)}, {"s", Totals(96, 2)}}));
+    EXPECT_EQ(totalsOf(v, "/p/", TotalsGroup::Owner),
+              (std::map<std::string, Totals>{{"host\\åsa", Totals(7, 3)}, {"host\\bob", Totals(120, 4)}}));
+}
+
 TEST(GroupTotals, AFolderKeyMatchesOnlyItselfWhateverItsCharacters) {
     const std::string specials[] = {"[x]", "a?b", "a*b", "#1", "50%", "a_b", "it's", "say \"hi\""};
     for (const std::string& name : specials) {

@@ -108,6 +108,19 @@ TEST_P(FolderTotalsWalk, AFolderOfManyExtensionsAndCaseVariantsGetsTotalsEqualTo
     expectEqual("after a walk of many extensions");
 }
 
+TEST_P(FolderTotalsWalk, ExtensionsDifferingOnlyInCaseBeyondAsciiAreOneGroupStoredAsInTheRows) {
+    const char* const spellings[] = {".ÄB", ".äb", ".Äb", ".ΣΑ", ".σα", ".ςα"};
+    for (int i = 0; i < kBigFiles; ++i) makeFile(top() + "uni/u" + std::to_string(i) + spellings[i % 6], 10);
+    scan(tree / "top");
+    ASSERT_TRUE(stored(top() + "uni/"));
+    const auto groups = StoredTotals(database.db()).read(top() + "uni/", TotalsGroup::Extension);
+    ASSERT_TRUE(groups.has_value());
+    std::map<std::string, std::int64_t> files;
+    for (const GroupTotal& t : *groups) files[t.groupKey] = t.fileCount;
+    EXPECT_EQ(files, (std::map<std::string, std::int64_t>{{"äb", kBigFiles / 2}, {"σα", kBigFiles / 2}}));
+    expectEqual("after a walk of extensions in other scripts");
+}
+
 TEST_P(FolderTotalsWalk, DuringAWalkTheTotalsOfEveryFolderEqualTheRowsWalkedSoFar) {
     // At each pulse the walk's thread waits: its own connection sees what it
     // has written so far, another one what it has committed.

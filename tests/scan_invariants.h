@@ -4,6 +4,7 @@
 // totals (sizes, disk usage, counts) equal the grouping of the rows below it.
 
 #include "display/view_queries.h"
+#include "platform/case_folding.h"
 #include "store/database.h"
 #include "store/folder_totals.h"
 #include "test_support.h"
@@ -40,7 +41,7 @@ using Answer = std::map<std::string, std::tuple<std::int64_t, std::int64_t, std:
 inline Answer answerOf(const std::vector<GroupTotal>& totals) {
     Answer answer;
     for (const GroupTotal& t : totals) {
-        EXPECT_EQ(asciiLower(t.group), t.groupKey) << "a spelling of its group";
+        EXPECT_EQ(foldCase(t.group), t.groupKey) << "a spelling of its group";
         EXPECT_TRUE(answer.emplace(t.groupKey, std::make_tuple(t.totalSize, t.totalAllocatedSize, t.fileCount)).second)
             << "one row per group: " << t.groupKey;
     }

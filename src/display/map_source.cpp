@@ -1,6 +1,7 @@
 #include "display/map_source.h"
 
 #include "display/view_queries.h"
+#include "platform/case_folding.h"
 #include "platform/path_parts.h"
 
 #include <algorithm>
@@ -88,7 +89,7 @@ const std::vector<MapEntry>& MapSource::files(const std::string& folderKey) {
     std::vector<MapEntry> found;
     while (rows.step()) {
         ++rowsRead_;
-        found.push_back(MapEntry{rows.columnText(0), rows.columnInt(2), asciiLower(rows.columnView(1))});
+        found.push_back(MapEntry{rows.columnText(0), rows.columnInt(2), foldCase(rows.columnView(1))});
     }
     kept.files = std::move(found);
     return *kept.files;

@@ -1,5 +1,6 @@
 #include "display/view_queries.h"
 
+#include "platform/case_folding.h"
 #include "platform/path_parts.h"
 
 namespace quarrion {
@@ -66,7 +67,7 @@ std::vector<GroupTotal> readGroupTotalsOfRows(Database& db, const std::string& f
     std::string sql =
         "SELECT " + column + ", sizesum(size), sizesum(allocatedSize), COUNT(*) FROM details WHERE parentFolder >= ?1";
     if (!upper.empty()) sql += " AND parentFolder < ?2";
-    sql += " AND isFolder = 0 GROUP BY " + column + " COLLATE NOCASE";
+    sql += " AND isFolder = 0 GROUP BY casefold(" + column + ")";
     Statement s = db.prepare(sql);
     s.bindView(1, folderKey);
     if (!upper.empty()) s.bindView(2, upper);
@@ -74,7 +75,7 @@ std::vector<GroupTotal> readGroupTotalsOfRows(Database& db, const std::string& f
     while (s.step()) {
         GroupTotal t;
         t.group = s.columnText(0);
-        t.groupKey = asciiLower(t.group);
+        t.groupKey = foldCase(t.group);
         t.totalSize = s.columnInt(1);
         t.totalAllocatedSize = s.columnInt(2);
         t.fileCount = s.columnInt(3);

@@ -1,5 +1,6 @@
 #include "store/database.h"
 
+#include "platform/case_folding.h"
 #include "platform/size_sum.h"
 
 #include <sqlite3.h>
@@ -51,6 +52,16 @@ void sizeSumFinal(sqlite3_context* context) {
         sqlite3_result_int64(context, sum->total);
     else
         sqlite3_result_null(context);
+}
+
+// casefold(x): the text with its letter case folded (platform/case_folding.h);
+// null stays null.
+void caseFoldFunction(sqlite3_context* context, int, sqlite3_value** values) {
+    if (sqlite3_value_type(values[0]) == SQLITE_NULL) return sqlite3_result_null(context);
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
+    if (!text) return sqlite3_result_error_nomem(context);
+    const std::string folded = foldCase(std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(values[0]))));
+    sqlite3_result_text(context, folded.data(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
 }
 
 }  // namespace
@@ -368,6 +379,8 @@ void Database::openWithFlags(const std::string& path, int flags) {
     sqlite3_extended_result_codes(db, 1);
     sqlite3_create_function_v2(db, "sizesum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
                                nullptr, sizeSumStep, sizeSumFinal, nullptr);
+    sqlite3_create_function_v2(db, "casefold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                               caseFoldFunction, nullptr, nullptr, nullptr);
     db_ = db;
     path_ = path;
     transactionDepth_ = 0;

@@ -206,8 +206,9 @@ public:
     // OpenDatabase: opens (creating if needed) the file at path. Every
     // connection has the SQL aggregate sizesum(x): sum(x) whose total stays at
     // the largest (or smallest) 64-bit integer instead of failing with an
-    // integer overflow; null when no x is. A connection
-    // that only one thread ever uses may leave out the engine's per-call lock
+    // integer overflow; null when no x is; and the function casefold(x): x's
+    // text with its letter case folded (foldCase, platform/case_folding.h),
+    // null for null. A connection that only one thread ever uses may leave out the engine's per-call lock
     // (oneThread); otherwise any thread may use it.
     // With ownFile, a symbolic link at path is refused (SQLITE_OPEN_NOFOLLOW):
     // the program's own files are never used through one.

@@ -2,6 +2,7 @@
 
 #include "store/scan_database.h"
 
+#include "platform/case_folding.h"
 #include "platform/path_parts.h"
 
 #include <map>
@@ -16,13 +17,6 @@ bool tableExists(Database& db, const char* table) {
 constexpr const char* kFileColumns = "SELECT extension, owner, size, allocatedSize FROM details ";
 
 }  // namespace
-
-std::string asciiLower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
 
 void FolderTotals::SumsByValue::add(std::string_view value, const Sums& sums) {
     if (index_.empty()) {
@@ -80,7 +74,7 @@ std::vector<GroupTotal> FolderTotals::folded(TotalsGroup group) const {
     std::map<std::string, GroupTotal> byKey;
     for (const auto& [value, sums] : (group == TotalsGroup::Extension ? byExtension_ : byOwner_).entries()) {
         if (sums.count == 0) continue;
-        std::string key = asciiLower(value);
+        std::string key = foldCase(value);
         GroupTotal& total = byKey[key];
         if (total.fileCount == 0) {
             total.group = value;

@@ -1,7 +1,8 @@
 #pragma once
 // Per-folder totals by extension and by owner (the tables extensionTotals and
 // ownerTotals): the sizes, disk usage and file counts of every file at any depth below a
-// folder, grouped without regard to ASCII letter case, exactly as grouping
+// folder, grouped without regard to letter case (Unicode's simple case
+// folding, platform/case_folding.h), exactly as grouping
 // the `details` rows below the folder gives them.
 //
 // Invariant: a folder's stored totals, when it has any, equal that grouping
@@ -32,16 +33,13 @@ enum class TotalsGroup { Extension, Owner };
 
 struct GroupTotal {
     std::string group;          // the column's value as stored (one spelling of the group)
-    std::string groupKey;       // the value with ASCII letters lower-cased: the group's identity
+    std::string groupKey;       // the value with its case folded (foldCase): the group's identity
     std::int64_t totalSize = 0; // bytes: the sum of size
     std::int64_t totalAllocatedSize = 0; // bytes on disk: the sum of allocatedSize (null as 0)
     std::int64_t fileCount = 0; // files in the group
 };
 
 constexpr std::int64_t kMinFilesForStoredTotals = 2000;
-
-// The value with ASCII letters lower-cased (as SQLite's NOCASE compares).
-std::string asciiLower(std::string_view text);
 
 // Totals of a set of files held in memory, by extension and by owner, each
 // keyed by the exact spelling met (an empty value stands for null).
