@@ -16,7 +16,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 for f in bin/quarrion share/quarrion/001.dat share/quarrion/busy.gif share/quarrion/quarrion.html \
          share/quarrion/quarrion.svg share/applications/quarrion.desktop \
-         share/icons/hicolor/scalable/apps/quarrion.svg; do
+         share/icons/hicolor/scalable/apps/quarrion.svg share/man/man1/quarrion.1.gz \
+         share/bash-completion/completions/quarrion share/metainfo/org.quarrion.Quarrion.metainfo.xml; do
   [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
 [ -x "$prefix/bin/quarrion" ] || fail "bin/quarrion is not executable"

@@ -75,6 +75,41 @@ TEST(ProgramFolder, AHomeInsideAReadOnlyFolderSaysPermissionDenied) {
     EXPECT_EQ(message, expected);
 }
 
+TEST(ProgramFolder, AnInstalledProgramKeepsItsFilesInTheDataHomeAndAPortableOneBesideItself) {
+    const struct {
+        const char* what;
+        const char* program;   // the copy of the program, under the work folder
+        const char* resources; // where 001.dat goes
+        const char* logFolder; // where errorLog.txt must appear
+    } cases[] = {
+        {"installed", "prefix/bin/quarrion", "prefix/share/quarrion/", "data/quarrion/"},
+        {"portable", "portable/quarrion", "portable/", "portable/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir work;
+        test::writeFile(work / c.resources + "001.dat", test::readFile(test::buildDir() + "001.dat"));
+        test::writeFile(work / c.program, test::readFile(test::buildDir() + "quarrion"));
+        ASSERT_EQ(chmod((work / c.program).c_str(), 0755), 0);
+        test::writeFile(work / "tree/a", "1");
+        // A scan, then a report that fails, which the error log records.
+        const std::vector<std::string> env = {"/usr/bin/env", "-u", "QUARRION_HOME", "XDG_DATA_HOME=" + work / "data",
+                                              work / c.program};
+        auto run = [&](std::vector<std::string> args) {
+            args.insert(args.begin(), env.begin(), env.end());
+            return test::runProcess(args);
+        };
+        ASSERT_EQ(run({"scan", work / "tree", "--db", work / "s.db"}).status, 0);
+        test::makeDir(work / "folder");
+        EXPECT_EQ(run({"report", "csv", "--db", work / "s.db", "-o", work / "folder"}).status, 1);
+        EXPECT_TRUE(fileExists(work / c.logFolder + "errorLog.txt"));
+        const std::string programFolder = (work / c.program).substr(0, (work / c.program).rfind('/') + 1);
+        if (std::string(c.what) == "installed") {
+            EXPECT_EQ(test::folderEntries(programFolder), std::vector<std::string>{"quarrion"});
+        }
+    }
+}
+
 TEST(CommandLine, ExitCodesAndUsage) {
     const std::string quarrion = test::buildDir() + "quarrion";
     auto version = test::runProcess({quarrion, "--version"});

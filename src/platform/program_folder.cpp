@@ -39,9 +39,9 @@ std::string executableDir() {
 ProgramFolder resolveProgramFolder(const std::string& homeOverride) {
     ProgramFolder folder;
     const std::string exeDir = executableDir();
-    const std::string installed = exeDir + "../share/quarrion/";
-    folder.resourceDir =
-        !fileExists(exeDir + "001.dat") && fileExists(installed + "001.dat") ? installed : exeDir;
+    const std::string shareDir = exeDir + "../share/quarrion/";
+    const bool installed = !fileExists(exeDir + "001.dat") && fileExists(shareDir + "001.dat");
+    folder.resourceDir = installed ? shareDir : exeDir;
 
     // Where the home came from, for a message about it.
     std::string home = homeOverride;
@@ -51,7 +51,9 @@ ProgramFolder resolveProgramFolder(const std::string& homeOverride) {
         origin = "named by QUARRION_HOME";
     }
     if (home.empty()) {
-        home = access(exeDir.c_str(), W_OK) == 0 ? exeDir : xdgDataHome();
+        // An installed program never writes beside itself (root could write
+        // into /usr/bin); a build tree or a portable folder does when it can.
+        home = !installed && access(exeDir.c_str(), W_OK) == 0 ? exeDir : xdgDataHome();
         origin = "for the program's data";
     }
     home = withTrailingSlash(home);

@@ -2,11 +2,13 @@
 // Where the program's files live.
 //
 // Read-only resources (the template database, the busy animation, the help
-// page) come from beside the executable (build tree, portable install) or from
-// share/quarrion of an installed prefix. Writable files (settings.ini, the scan
-// database, errorLog.txt) go into the home folder: the folder named by
-// QUARRION_HOME or --home when given, else beside the executable when that
-// folder is writable, else $XDG_DATA_HOME/quarrion (~/.local/share/quarrion).
+// page) come from beside the executable (build tree, portable install) or,
+// when it has none, from share/quarrion of an installed prefix. Writable
+// files (settings.ini, the scan database, errorLog.txt) go into the home
+// folder: the folder named by QUARRION_HOME or --home when given; else, for
+// an installed program, always $XDG_DATA_HOME/quarrion
+// (~/.local/share/quarrion), whoever runs it; else beside the executable
+// when that folder is writable, else $XDG_DATA_HOME/quarrion.
 
 #include <string>
 
