@@ -460,5 +460,13 @@ TEST_F(NamedOutputCommand, AScanDatabaseThroughALinkReplacesTheLinksTarget) {
     EXPECT_EQ(test::readFile(work / "old.db").rfind("SQLite format 3", 0), 0u);
 }
 
+TEST_F(NamedOutputCommand, AReportLeavesAUsersFileThatOnlyLooksLikeATemporary) {
+    // 99999 is above the default largest process id (32768) unless raised.
+    const std::string name = "thesis.odt.partial-99999-abcdef";
+    test::writeFile(work / name, "chapter one");
+    ASSERT_EQ(quarrion(command("report csv", work / "r.csv")).status, kExitOk);
+    EXPECT_EQ(test::readFile(work / name), "chapter one");
+}
+
 }  // namespace
 }  // namespace quarrion

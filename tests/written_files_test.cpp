@@ -267,6 +267,8 @@ TEST(Leftovers, OnlyOurFilesOfProcessesThatNoLongerRunAreRemoved) {
                                            "main.dat.partial-XXXXXX",
                                            "main.dat.partial-" + ended + "-Qx7b2k.bak",
                                            "notes.partial-" + ended + "-abc",
+                                           "thesis.odt.partial-" + ended + "-abcdef",
+                                           "settings.ini.old.partial-" + ended + "-abcdef",
                                            "main.dat"};
     for (const auto& name : removed) test::writeFile(dir / name, "x");
     for (const auto& name : kept) test::writeFile(dir / name, "x");
@@ -275,7 +277,7 @@ TEST(Leftovers, OnlyOurFilesOfProcessesThatNoLongerRunAreRemoved) {
     ASSERT_EQ(symlink((elsewhere / "victim").c_str(), (dir / link).c_str()), 0);
     test::makeDir(dir / folder);
 
-    removeLeftoverTemporaries(dir.path());
+    removeLeftoverTemporaries(dir.path(), {"main.dat", "settings.ini", "link", "folder"});
 
     auto expected = kept;
     expected.push_back(link);
@@ -285,13 +287,28 @@ TEST(Leftovers, OnlyOurFilesOfProcessesThatNoLongerRunAreRemoved) {
     EXPECT_EQ(test::readFile(elsewhere / "victim"), "keep");
 }
 
+// A user's file that only looks like a temporary, beside every writer's
+// output: only the writer's own temporaries are its to remove.
+TEST_P(WrittenFile, LeavesAnUnrelatedFileOfTheTemporariesFormBesideIt) {
+    const std::string ended = std::to_string(endedProcess());
+    const std::vector<std::string> unrelated = {"thesis.odt.partial-" + ended + "-abcdef",
+                                                "thesis.odt.partial-" + ended + "-abcdef-journal",
+                                                "targets.partial-" + ended + "-abcdef"};
+    for (const std::string& name : unrelated) test::writeFile(dir / name, "the user's own");
+    GetParam().write(dir / "target");
+    std::vector<std::string> expected = unrelated;
+    expected.push_back("target");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(test::folderEntries(dir.path()), expected);
+}
+
 TEST(Leftovers, AnotherUsersFileStays) {
     if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
     TempDir dir;
     const std::string name = dir / ("main.dat.partial-" + std::to_string(endedProcess()) + "-Qx7b2k");
     test::writeFile(name, "theirs");
     ASSERT_EQ(chown(name.c_str(), test::unprivilegedUid(), test::unprivilegedUid()), 0);
-    removeLeftoverTemporaries(dir.path());
+    removeLeftoverTemporaries(dir.path(), {"main.dat"});
     EXPECT_TRUE(fileExists(name));
 }
 

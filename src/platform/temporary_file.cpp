@@ -62,12 +62,12 @@ std::string randomCharacters() {
 int openTemporaryBeside(const std::string& target, std::string& temporary, mode_t mode) noexcept try {
     std::string folder, name;
     splitPath(target, folder, name);
-    removeLeftoverTemporaries(folder);
     const std::string process = std::string(kMarker) + std::to_string(getpid()) + "-";
     const std::size_t suffixLength = process.size() + kRandomLength;
     // target with its last component (shortened when too long to take the suffix) and the suffix.
     std::string prefix = target.substr(0, target.size() - name.size());
     if (name.size() + suffixLength > NAME_MAX) name.resize(NAME_MAX - suffixLength);
+    removeLeftoverTemporaries(folder, {name});
     prefix += name + process;
     int err = EEXIST;
     for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
@@ -118,6 +118,16 @@ void untrack(const std::string& path) noexcept {
         }
 }
 
+// Whether name is a temporary (or an SQLite file beside one) of a file
+// named one of targetNames.
+bool isTemporaryOfOneOf(std::string_view name, const std::vector<std::string>& targetNames) {
+    for (const std::string& target : targetNames)
+        if (name.size() > target.size() && name.substr(0, target.size()) == target &&
+            name.substr(target.size(), kMarker.size()) == kMarker && name.rfind(kMarker) == target.size())
+            return true;
+    return false;
+}
+
 }  // namespace
 
 void removeOwnTemporariesInSignalHandler() noexcept {
@@ -157,13 +167,13 @@ pid_t temporaryNameProcess(std::string_view name) {
     return static_cast<pid_t>(pid);
 }
 
-void removeLeftoverTemporaries(const std::string& folder) noexcept {
+void removeLeftoverTemporaries(const std::string& folder, const std::vector<std::string>& targetNames) noexcept {
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return;
     const int fd = dirfd(dir);
     while (const dirent* entry = readdir(dir)) {
         const pid_t pid = temporaryNameProcess(entry->d_name);
-        if (pid == 0 || pid == getpid()) continue;
+        if (pid == 0 || pid == getpid() || !isTemporaryOfOneOf(entry->d_name, targetNames)) continue;
         struct stat info {};
         if (fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (!S_ISREG(info.st_mode) || info.st_uid != geteuid()) continue;

@@ -10,12 +10,15 @@
 // process that was killed (kill -9, a power cut) from the file of one that is
 // still writing: removeLeftoverTemporaries removes the former only, with the
 // files SQLite keeps beside a database written there (the same name followed
-// by "-journal", "-wal" or "-shm").
+// by "-journal", "-wal" or "-shm"), and only those of the files it is asked
+// about: a name of that form that belongs to another file (a user's own
+// "thesis.odt.partial-99999-abcdef") is never touched.
 
 #include <sys/types.h>
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quarrion {
 
@@ -29,13 +32,15 @@ constexpr mode_t kUmaskFileMode = 0666;
 // file beside one, or 0 when name does not have exactly that form.
 pid_t temporaryNameProcess(std::string_view name);
 
-// Removes from folder the temporaries left by processes that no longer run:
-// regular files of this user whose name has exactly the form above, whose
-// process id is not this process and names no running process. Anything
-// else stays: other names, links, other users' files, and the files of every
-// process that runs (a reused id keeps a leftover, it never costs a live
-// file). Never throws; a folder that cannot be read is passed over.
-void removeLeftoverTemporaries(const std::string& folder) noexcept;
+// Removes from folder the temporaries of the files named targetNames (file
+// names in folder, no "/") left by processes that no longer run: regular
+// files of this user whose name is one of targetNames followed by exactly the
+// form above, whose process id is not this process and names no running
+// process. Anything else stays: other names, links, other users' files, and
+// the files of every process that runs (a reused id keeps a leftover, it
+// never costs a live file). Never throws; a folder that cannot be read is
+// passed over.
+void removeLeftoverTemporaries(const std::string& folder, const std::vector<std::string>& targetNames) noexcept;
 
 // Removes this process's temporaries that are neither committed nor removed
 // yet, each with the SQLite files beside it, by unlink alone: for a signal
@@ -50,7 +55,7 @@ public:
     // O_NOFOLLOW (never an existing file, never through a link) and mode,
     // which the umask reduces as usual. When the target's name is too long
     // to take the suffix, the temporary's name starts with a shortened copy
-    // of it. First removes the leftovers in that folder
+    // of it. First removes the leftovers of the same target in that folder
     // (removeLeftoverTemporaries). Throws AppError; failures name the target
     // as shownAs says ("cannot write " + shownAs + ": reason"), by its path
     // when shownAs is empty.

@@ -27,7 +27,7 @@ bool AppSession::startUp(const ProgramFolder& folder, const std::string& module)
     return runLogged(module, "form_load", [&] {
         // What a killed run left beside settings.ini and the log; the
         // database's folder is swept when the database is recreated.
-        removeLeftoverTemporaries(folder_.homeDir);
+        removeLeftoverTemporaries(folder_.homeDir, {"settings.ini", "errorLog.txt"});
         iniFile_.setPath(settingsFile(folder_));
         configureErrorLog(&iniFile_, folder_.homeDir);
         settings_.load(iniFile_, folder_.homeDir);

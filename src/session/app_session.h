@@ -23,8 +23,9 @@ Settings savedSettings(const ProgramFolder& folder);
 
 class AppSession {
 public:
-    // Start-up, in order: remove the temporaries that killed runs left in
-    // the home folder (platform/temporary_file.h), point the settings store
+    // Start-up, in order: remove the temporaries of settings.ini and
+    // errorLog.txt that killed runs left in the home folder
+    // (platform/temporary_file.h), point the settings store
     // at settings.ini in the home folder (and the error log at the same
     // folder), load the typed settings, then recreate the scan database from
     // the template and empty `details`. A missing file or refused permission
