@@ -219,14 +219,23 @@ TEST_F(SignalledScan, AnInterruptTerminationOrHangUpEndsTheScanWith128PlusTheSig
     }
 }
 
-TEST_F(SignalledScan, TheLeftoverOfAKilledScanGoesWhenTheNextScanWritesThere) {
+// The next scan into the same database removes the leftover; one into
+// another file there leaves it (it may be of a file still being written).
+TEST_F(SignalledScan, TheLeftoverOfAKilledScanGoesWhenTheNextScanWritesTheSameDatabase) {
     const int status = scanSignalledWhileWalking(SIGKILL);
     ASSERT_TRUE(status != -1 && WIFSIGNALED(status));
-    ASSERT_FALSE(leftovers(out.path()).empty()) << "kill -9 leaves the temporary behind";
+    const std::vector<std::string> left = leftovers(out.path());
+    ASSERT_FALSE(left.empty()) << "kill -9 leaves the temporary behind";
     test::writeFile(out / "notes.partial-1-abc", "not ours");
-    const auto result = quarrion({"scan", tree.path(), "--db", out / "other.db", "--no-owners"});
+    auto result = quarrion({"scan", tree.path(), "--db", out / "other.db", "--no-owners"});
     ASSERT_EQ(result.status, kExitOk) << result.err;
-    EXPECT_EQ(leftovers(out.path()), (std::vector<std::string>{"notes.partial-1-abc\n", "other.db\n"}));
+    std::vector<std::string> expected = left;
+    expected.insert(expected.end(), {"notes.partial-1-abc\n", "other.db\n"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(leftovers(out.path()), expected);
+    result = quarrion({"scan", tree.path(), "--db", out / "scan.db", "--no-owners"});
+    ASSERT_EQ(result.status, kExitOk) << result.err;
+    EXPECT_EQ(leftovers(out.path()), (std::vector<std::string>{"notes.partial-1-abc\n", "other.db\n", "scan.db\n"}));
 }
 
 TEST_F(ScanCommand, AMissingTemplateIsNamedInOneLine) {
