@@ -215,6 +215,38 @@ TEST_F(NcduExchange, StandardInputIsReadForADash) {
     EXPECT_EQ(count(imported, "SELECT count(*) FROM details"), 2);
 }
 
+// The import never writes its database over the file it reads, whatever
+// name the database is given: the same path, another spelling, a link, or
+// standard input redirected from it.
+TEST_F(NcduExchange, AnImportOntoItsOwnSourceIsRefusedByAnyNameAndTheSourceStays) {
+    test::writeFile(tree / "one.txt", "1");
+    const std::string json = out / "tree.json";
+    ASSERT_EQ(ncduUnprivileged(json), 0);
+    const std::string source = test::readFile(json);
+    ASSERT_EQ(symlink("tree.json", (out / "link.db").c_str()), 0);
+    test::makeDir(out / "sub");
+    const std::vector<std::vector<std::string>> commands = {
+        {"import-ncdu", json, "--db", json},
+        {"import-ncdu", json, "--db", out / "sub/../tree.json"},
+        {"import-ncdu", json, "--db", out / "link.db"},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args[3]);
+        const auto result = quarrion(args);
+        EXPECT_EQ(result.status, kExitFailure);
+        EXPECT_EQ(result.err, "quarrion: cannot write the database " + args[3] + ": it is the file the import reads\n");
+    }
+    const auto fromInput = test::runProcess({"/bin/sh", "-c",
+                                             "exec \"$0\" --home \"$1\" import-ncdu - --db \"$2\" < \"$2\"",
+                                             test::buildDir() + "quarrion", home.path(), out / "link.db"});
+    EXPECT_EQ(fromInput.status, kExitFailure) << fromInput.err;
+    EXPECT_EQ(test::readFile(json), source);
+    struct stat link {};
+    ASSERT_EQ(lstat((out / "link.db").c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    EXPECT_EQ(test::folderEntries(out.path()), (std::vector<std::string>{"link.db", "sub", "tree.json"}));
+}
+
 TEST_F(NcduExchange, AnExportReadBackByNcduGivesTheSameEntriesAndSizes) {
     makeTree();
     const std::string scanned = out / "scan.db", exported = out / "export.json", reread = out / "reread.json",

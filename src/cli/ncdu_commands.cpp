@@ -78,6 +78,14 @@ int runImportNcduCommand(const std::vector<std::string>& args, const ProgramFold
         return failWithMessage("cannot write the database " + target + ": " + std::strerror(EISDIR));
     const int fd = openInput(input);
     if (fd < 0) return failWithMessage("cannot import " + input + ": " + std::strerror(errno));
+    // The same file by any name (a link, another spelling, standard input
+    // redirected from it) is never written over while it is read.
+    struct stat read {}, written {};
+    if (fstat(fd, &read) == 0 && stat(target.c_str(), &written) == 0 && read.st_dev == written.st_dev &&
+        read.st_ino == written.st_ino) {
+        if (fd != STDIN_FILENO) close(fd);
+        return failWithMessage("cannot write the database " + target + ": it is the file the import reads");
+    }
 
     configureErrorLog(nullptr, folder.homeDir);
     FirstMessageKept messages;
