@@ -271,6 +271,8 @@ void MainWindow::selectFolderNode(QTreeWidgetItem* node) {
             if (lastClickedKey_ != key) return;
             node = findNode(folderTree_, key);
             if (node) addPlaceholders(folderTree_, node, false);
+            // Listed but not entered: its entries' names only, their sizes unknown.
+            if (node && !canEnterFolder(key)) markAccessDenied(node);
         } else {
             markAccessDenied(node);
         }

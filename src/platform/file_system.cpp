@@ -16,6 +16,10 @@ bool fileExists(const std::string& path) noexcept {
     return !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+bool canEnterFolder(const std::string& path) noexcept {
+    return ::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
+}
+
 bool folderExists(const std::string& path) noexcept {
     struct stat st {};
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

@@ -15,6 +15,10 @@ bool fileExists(const std::string& path) noexcept;
 
 // True when a folder exists at path; any error while asking gives false.
 bool folderExists(const std::string& path) noexcept;
+// True when the running user may enter the folder (search it): look up its
+// entries' status, open them. A folder that may be listed but not entered
+// shows its entries' names only.
+bool canEnterFolder(const std::string& path) noexcept;
 
 // Creates path and its missing parents; existing folders are fine. Never
 // throws: gives 0, or the errno of the first folder that could not be made.

@@ -51,7 +51,7 @@ void ScanRecorder::updateDetail(const std::string& path, const std::string& desc
                  std::string_view(owner));
 }
 
-bool ScanRecorder::updateDetail(std::string_view path, std::string_view description, std::int64_t size,
+bool ScanRecorder::updateDetail(std::string_view path, std::string_view description, std::optional<std::int64_t> size,
                              std::optional<std::int64_t> dateAccessed, std::optional<std::int64_t> dateModified,
                              std::string_view owner, std::optional<std::int64_t> completeTime,
                              std::optional<std::int64_t> allocatedSize) {
@@ -86,7 +86,7 @@ bool ScanRecorder::updateDetail(std::string_view path, std::string_view descript
         setTextOrNull(row, kFieldFileName, fileName);
         setTextOrNull(row, kFieldExtension, extension);
         setTextOrNull(row, kFieldDescription, description);
-        row.setInt(kFieldSize, size);
+        setIntOrNull(row, kFieldSize, size);
         setIntOrNull(row, kFieldDateAccessed, dateAccessed);
         setIntOrNull(row, kFieldDateModified, dateModified);
         setTextOrNull(row, kFieldOwner, owner);

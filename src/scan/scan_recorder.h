@@ -43,9 +43,10 @@ public:
     // The same for text held elsewhere (the walker's path buffer); the views
     // are read during the call only. completeTime, when given, is stored as
     // the row's completion mark (a folder whose walk has ended);
-    // allocatedSize, when given, its bytes on disk (else null). True when the
-    // row was stored.
-    bool updateDetail(std::string_view path, std::string_view description, std::int64_t size,
+    // allocatedSize, when given, its bytes on disk (else null); a size not
+    // given is unknown (stored as null: an entry that could not be examined).
+    // True when the row was stored.
+    bool updateDetail(std::string_view path, std::string_view description, std::optional<std::int64_t> size,
                       std::optional<std::int64_t> dateAccessed, std::optional<std::int64_t> dateModified,
                       std::string_view owner, std::optional<std::int64_t> completeTime = std::nullopt,
                       std::optional<std::int64_t> allocatedSize = std::nullopt);

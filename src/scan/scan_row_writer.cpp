@@ -138,7 +138,11 @@ void ScanRowWriter::recordFile(std::string_view path, const FileFacts* facts) {
         holdsLinkedBlocks = facts->links > 1 && linkedFilesMet_.insert({facts->device, facts->inode}).second;
         if (facts->links <= 1 || holdsLinkedBlocks) allocated = facts->allocated;
     }
-    if (!recorder_.updateDetail(path, {}, size, accessed, modified, owner, std::nullopt, allocated)) return;
+    // An entry that could not be examined (listed in a folder that may not
+    // be entered) has sizes unknown, not 0.
+    const std::optional<std::int64_t> knownSize = facts ? std::optional(size) : std::nullopt;
+    const std::optional<std::int64_t> knownAllocated = facts ? std::optional(allocated) : std::nullopt;
+    if (!recorder_.updateDetail(path, {}, knownSize, accessed, modified, owner, std::nullopt, knownAllocated)) return;
     if (holdsLinkedBlocks && allocated > 0) {
         try {
             linkHolders_.record(path, {static_cast<std::uint64_t>(facts->device),

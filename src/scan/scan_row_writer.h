@@ -89,7 +89,8 @@ public:
     // A folder's visit begins (after its own checks); its entries follow.
     void enterFolder(const std::string& folderKey);
     // The file at path (complete, no trailing "/") in the deepest folder
-    // entered; facts is null for a file that could not be examined.
+    // entered; facts is null for a file that could not be examined (its
+    // row's sizes are then null: unknown, not 0).
     void recordFile(std::string_view path, const FileFacts* facts);
     // The folder's own row (none for a root) and, unless the scan is
     // cancelled, its mark. entered: the folder was entered and its entries'

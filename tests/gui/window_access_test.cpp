@@ -5,6 +5,7 @@
 #include "window_test_fixture.h"
 
 #include "tree/folder_tree.h"
+#include "views/file_folder_list.h"
 
 #include <QBrush>
 
@@ -17,28 +18,45 @@ namespace {
 constexpr const char* kTreeVariable = "QUARRION_TEST_LOCKED_TREE";
 constexpr uid_t kNobody = 65534;
 
-// The checks themselves, on tree/locked/ which the running user cannot read.
+// The checks themselves, on the folders of makeLockedTree: locked/, which
+// the running user cannot read, and listed/, which it can list but not
+// enter (its entries' names are seen, nothing else of them).
 void expectLockedFolderMarkedOnce(MainWindow& window, const std::string& tree) {
-    const std::string locked = tree + "locked";
-    window.goToPath(QString::fromStdString(locked));
-    window.waitForScan();
-    QTreeWidgetItem* node = findNode(window.tree(), locked + "/");
-    ASSERT_NE(node, nullptr);
-    window.selectFolderNode(node);
-    window.waitForScan();
-    // Shown in its place below its parent folder, or on its own when no
-    // drive holds it: either way with the mark once.
-    EXPECT_TRUE(node->text(0).endsWith("locked (Access Denied)")) << node->text(0).toStdString();
-    EXPECT_EQ(node->text(0).count("(Access Denied)"), 1) << node->text(0).toStdString();
-    EXPECT_EQ(node->foreground(0).color(), QColor(Qt::red));
-    EXPECT_FALSE(window.scanSession().running());
-    // The scan still ran over what could be seen, and its count is shown.
-    EXPECT_TRUE(window.ratePanel()->text().endsWith(" items."));
+    for (const char* name : {"locked", "listed"}) {
+        SCOPED_TRACE(name);
+        const std::string locked = tree + name;
+        window.goToPath(QString::fromStdString(locked));
+        window.waitForScan();
+        QTreeWidgetItem* node = findNode(window.tree(), locked + "/");
+        ASSERT_NE(node, nullptr);
+        window.selectFolderNode(node);
+        window.waitForScan();
+        // Shown in its place below its parent folder, or on its own when no
+        // drive holds it: either way with the mark once.
+        EXPECT_TRUE(node->text(0).endsWith(QString::fromLatin1(name) + " (Access Denied)")) << node->text(0).toStdString();
+        EXPECT_EQ(node->text(0).count("(Access Denied)"), 1) << node->text(0).toStdString();
+        EXPECT_EQ(node->foreground(0).color(), QColor(Qt::red));
+        EXPECT_FALSE(window.scanSession().running());
+        // The scan still ran over what could be seen, and its count is shown.
+        EXPECT_TRUE(window.ratePanel()->text().endsWith(" items."));
+    }
+    // The listed folder's entry is there, its size unknown rather than 0.
+    const Value size = window.database().db().scalar("SELECT size FROM details WHERE drive || fullPath = ?",
+                                                     {tree + "listed/seen.txt"});
+    EXPECT_TRUE(isNull(size)) << "size " << valueText(size);
+    window.tabs()->setCurrentIndex(ResultTabs::kFilesTab);
+    QApplication::processEvents();
+    FileFolderList* list = window.fileList();
+    ASSERT_EQ(list->rowTotal(), 1);
+    EXPECT_EQ(list->text(0, 0), "seen.txt");
+    EXPECT_EQ(list->text(0, 1), "") << "no size shown";
 }
 
 void makeLockedTree(const std::string& tree) {
     writeFile(tree + "locked/hidden.txt", "secret");
     chmod((tree + "locked").c_str(), 0);
+    writeFile(tree + "listed/seen.txt", "secret");
+    chmod((tree + "listed").c_str(), 0444);
 }
 
 TEST(AccessDenied, AnUnreadableFolderIsMarkedOnceInRed) {
