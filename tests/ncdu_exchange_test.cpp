@@ -480,7 +480,7 @@ TEST_F(NcduExchange, WhatTheFormatSaysBeyondASimpleScanBecomesWhatAScanWouldReco
                   "data/proc/|0|0|1|1|",
                   "data/d/h2|3|0|0|0|",
                   "data/d/caf\xc3\xa9 \xf0\x9f\x98\x80 \\|1|512|0|0|",
-                  "data/d/gone|0|0|0|0|",
+                  "data/d/gone|<null>|<null>|0|0|",  // sizes unknown, as a scan records them
                   "data/d/raw\xe9|2|0|0|0|",
                   "data/d/|6|4608|1|1|",
                   "data/|9|12800|1|1|",
