@@ -68,6 +68,9 @@ int main(int argc, char** argv) {
     QElapsedTimer total;
     total.start();
     node->setExpanded(true);
+    // The folder is listed on the tree's reader thread and its nodes added in
+    // steps between which events run.
+    while (tree.loading()) QApplication::processEvents(QEventLoop::AllEvents, 5);
     qint64 expandMs = total.elapsed();
     QApplication::processEvents();  // the view lays out the new rows
     qint64 shownMs = total.elapsed();

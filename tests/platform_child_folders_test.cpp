@@ -1,6 +1,8 @@
 // Child-folder listing for the lazy tree.
 
 #include "platform/child_folder_lister.h"
+
+#include <thread>
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -70,37 +72,18 @@ TEST(ChildFolderLister, NothingToListGivesAnEmptyList) {
     }
 }
 
-TEST(ChildFolderLister, ANestedListingDuringEventsDoesNotMixIntoTheOuterList) {
+TEST(ChildFolderLister, ListingsOnTwoThreadsAtOnceKeepTheirOwnLists) {
     TempDir dir;
-    makeDir(dir / "outer/x");
-    makeDir(dir / "inner/y");
-    ChildFolderLister* self = nullptr;
-    int hookCalls = 0;
-    std::vector<std::string> innerResult;
-    ChildFolderLister lister([&] {
-        if (++hookCalls == 1) {  // a second expansion handled while the first one waits
-            self->setRootPath(dir / "inner");
-            self->listFolders();
-            innerResult = self->folders();
-        }
-    });
-    self = &lister;
-    lister.setRootPath(dir / "outer");
-    lister.listFolders();
-    EXPECT_EQ(innerResult, std::vector<std::string>{dir / "inner/y"});
-    EXPECT_EQ(lister.folders(), std::vector<std::string>{dir / "outer/x"});
-}
-
-TEST(ChildFolderLister, LetsEventsRunDuringALongListing) {
-    TempDir dir;
-    for (int i = 0; i < 3000; ++i) makeDir(dir / ("d" + std::to_string(i)));
-    int hookCalls = 0;
-    ChildFolderLister lister([&] { ++hookCalls; });
-    lister.setEventIntervalMs(0);  // every entry counts as long
-    lister.setRootPath(dir.path());
-    lister.listFolders();
-    EXPECT_EQ(lister.folders().size(), 3000u);
-    EXPECT_GT(hookCalls, 1000);
+    for (int i = 0; i < 400; ++i) makeDir(dir / ("outer/o" + std::to_string(i)));
+    for (int i = 0; i < 400; ++i) makeDir(dir / ("inner/i" + std::to_string(i)));
+    std::vector<std::string> outer, inner;
+    std::thread other([&] { inner = listChildFolders(dir / "inner"); });
+    outer = listChildFolders(dir / "outer");
+    other.join();
+    ASSERT_EQ(outer.size(), 400u);
+    ASSERT_EQ(inner.size(), 400u);
+    for (const std::string& folder : outer) EXPECT_EQ(folder.rfind(dir / "outer/o", 0), 0u) << folder;
+    for (const std::string& folder : inner) EXPECT_EQ(folder.rfind(dir / "inner/i", 0), 0u) << folder;
 }
 
 }  // namespace

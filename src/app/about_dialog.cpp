@@ -1,6 +1,5 @@
 #include "app/about_dialog.h"
 
-#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -46,10 +45,6 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     setFixedSize(sizeHint().expandedTo(minimumSize()));
 }
 
-void AboutDialog::dismiss() {
-    hide();
-    QApplication::processEvents();
-    accept();
-}
+void AboutDialog::dismiss() { accept(); }
 
 }  // namespace quarrion

@@ -1,6 +1,5 @@
 #include "app/export_dialog.h"
 
-#include <QApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -55,8 +54,6 @@ void ExportDialog::reject() {
 }
 
 void ExportDialog::finish(bool accepted) {
-    hide();
-    QApplication::processEvents();
     if (accepted) QDialog::accept();
     else QDialog::reject();
 }

@@ -17,8 +17,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QThread>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -265,14 +263,12 @@ void MainWindow::selectFolderNode(QTreeWidgetItem* node) {
             return;
         }
         if (canListFiles(key)) {
-            loadChildFolders(folderTree_, node);
-            // Listing lets events run. They may have rebuilt the tree, or
-            // clicked another folder, which has then taken over from this one.
-            if (lastClickedKey_ != key) return;
-            node = findNode(folderTree_, key);
-            if (node) addPlaceholders(folderTree_, node, false);
+            // Listed on the tree's reader thread; the nodes follow later.
+            folderTree_->loadChildFoldersLater(node, [tree = folderTree_](QTreeWidgetItem* loaded) {
+                addPlaceholders(tree, loaded, false);
+            });
             // Listed but not entered: its entries' names only, their sizes unknown.
-            if (node && !canEnterFolder(key)) markAccessDenied(node);
+            if (!canEnterFolder(key)) markAccessDenied(node);
         } else {
             markAccessDenied(node);
         }
@@ -334,18 +330,6 @@ void MainWindow::clickNextFolder(const std::string& key, bool forgetFirst) {
         });
     }
     clickNodeByKey(key);
-}
-
-bool MainWindow::waitForScan(int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (scan_ && scan_->running()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (scanThread_->running()) QThread::msleep(1);
-    }
-    QCoreApplication::processEvents();
-    return true;
 }
 
 void MainWindow::markAccessDenied(QTreeWidgetItem* node) {

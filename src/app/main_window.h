@@ -113,10 +113,6 @@ public:
     // True from the moment the window is asked to close.
     bool unloading() const { return unloading_; }
 
-    // Lets window events run until no scan runs (nor one chained to it), for
-    // at most timeoutMs; false when one still runs. For tests and scripts:
-    // the window itself never waits for a scan.
-    bool waitForScan(int timeoutMs = 60000);
     // How the next scans read (reader threads, hooks); tests set it.
     void setWalkOptions(const WalkOptions& options) { walkOptions_ = options; }
 

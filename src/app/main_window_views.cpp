@@ -14,7 +14,6 @@
 #include "views/size_chart.h"
 #include "views/totals_list.h"
 
-#include <QApplication>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -116,14 +115,11 @@ void MainWindow::setChartPie(bool pie) {
 
 void MainWindow::openChartFolder(const std::string& folderKey) {
     runCommand("tc_OnClick", [&] {
-        const QList<QTreeWidgetItem*> selected = folderTree_->selectedItems();
-        // Expanding lists the subfolders as nodes, so the clicked one is there.
-        if (!selected.isEmpty() && !selected.front()->isExpanded()) selected.front()->setExpanded(true);
+        // The selected folder's level is loaded when its subfolders are no
+        // nodes yet, so the clicked one is there.
         QTreeWidgetItem* node = findNode(folderTree_, folderKey);
-        if (!node) return;
-        selectTreeNode(folderTree_, node);
-        QApplication::processEvents();
-        node = findNode(folderTree_, folderKey);  // events may have rebuilt the tree
+        if (!node) node = revealFolderNode(folderTree_, folderKey);
+        if (node) node = selectTreeNode(folderTree_, node);
         if (node) selectFolderNode(node);
     });
 }

@@ -2,7 +2,6 @@
 
 #include "platform/directory_reader.h"
 #include "platform/file_system.h"
-#include "platform/local_time.h"
 
 #include <fcntl.h>
 
@@ -36,26 +35,26 @@ void ChildFolderLister::listFolders() {
     folders_.clear();
     std::string path = rootPath_;
     if (path.empty() || path.back() != '/') path += '/';
-    if (processEvents_) processEvents_();
 
     std::vector<std::string> names;
     DirectoryStream stream;
     if (stream.open(AT_FDCWD, path.c_str(), /*followLink=*/true) == 0) {
-        std::int64_t nextEvents = tickCountMs() + eventIntervalMs_;
         DirectoryEntry entry;
-        while (stream.next(entry)) {
+        while (stream.next(entry))
             if (stream.isFolder(entry)) names.emplace_back(entry.nameView);
-            if (processEvents_ && tickCountMs() >= nextEvents) {
-                processEvents_();
-                nextEvents = tickCountMs() + eventIntervalMs_;
-            }
-        }
     }
     std::sort(names.begin(), names.end(), nameLess);
     std::vector<std::string> list;
     list.reserve(names.size());
     for (const std::string& name : names) list.push_back(path + name);
     folders_ = std::move(list);
+}
+
+std::vector<std::string> listChildFolders(const std::string& folder) {
+    ChildFolderLister lister;
+    lister.setRootPath(folder);
+    lister.listFolders();
+    return lister.folders();
 }
 
 }  // namespace quarrion

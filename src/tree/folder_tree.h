@@ -18,14 +18,20 @@
 // (module "modGlobal", "modDriveEnum" or "frmMain" and its own name) and
 // leaves what it added so far in place.
 
-#include "platform/child_folder_lister.h"
 #include "platform/drives.h"
 #include "platform/file_system.h"
+#include "platform/local_time.h"
 #include "settings/ini_file.h"
+#include "tree/child_folder_reader.h"
 
 #include <QString>
+#include <QTimer>
 #include <QTreeWidget>
 
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,8 +51,9 @@ inline constexpr const char* kFoldersProcessed = "FOLDERS_PROCESSED";
 
 // The folder tree control. It owns what the functions below keep beside its
 // nodes: the index from keys to nodes, the store of the nodes' images and the
-// child folder lister of its expansions.
+// reader that lists child folders on a thread of its own.
 class FolderTree : public QTreeWidget {
+    Q_OBJECT
 public:
     explicit FolderTree(QWidget* parent = nullptr);
     ~FolderTree() override;
@@ -56,14 +63,45 @@ public:
     NodeKeyIndex& keyIndex() { return *index_; }
     // The images of the tree's nodes.
     IconStore& icons() { return *icons_; }
-    // Lists the child folders of an expanded node, letting window events run
-    // meanwhile (so an expansion may run inside another's listing).
-    ChildFolderLister& childFolderLister() { return childFolderLister_; }
+    // Lists child folders, on its own thread (loadChildFoldersLater) or on
+    // the caller's (loadChildFolders).
+    ChildFolderReader& childFolderReader() { return *reader_; }
+
+    // What follows the loading of a node's child folders, with the node.
+    using Loaded = std::function<void(QTreeWidgetItem* node)>;
+    // Lists node's folder on the reader's thread and, once the listing is
+    // back, adds a node for each child folder not in the tree yet, in name
+    // order, each with its placeholder, in steps of at most 50 ms between
+    // which the window's events run; then runs then with the node and emits
+    // childFoldersLoaded. A node gone meanwhile (found by its key) gets
+    // nothing and then does not run. A failed listing is logged
+    // (modGlobal.getChildFoldersAPI) and then runs all the same. Nodes whose
+    // key is no absolute folder path ("ROOT") get nothing.
+    void loadChildFoldersLater(QTreeWidgetItem* node, Loaded then = {});
+    // True while a listing asked for by loadChildFoldersLater is not handled yet.
+    bool loading() const { return !requested_.empty() || !arrivals_.empty(); }
+
+signals:
+    // A listing asked for by loadChildFoldersLater has been handled.
+    void childFoldersLoaded(const QByteArray& folderKey);
 
 private:
+    // A listing back from the reader, whose nodes are being added.
+    struct Arrival {
+        std::string key;
+        std::vector<std::string> folders;
+        std::size_t next = 0;  // the first folder not added yet
+        Loaded then;
+    };
+    void listed(const std::string& key, const std::vector<std::string>& folders, std::exception_ptr failure);
+    void addListedNodes();
+
     std::unique_ptr<NodeKeyIndex> index_;
     std::unique_ptr<IconStore> icons_;
-    ChildFolderLister childFolderLister_;
+    ChildFolderReader* reader_;  // a child of the tree
+    std::deque<Loaded> requested_;  // one per listing asked for, in order
+    std::deque<Arrival> arrivals_;
+    QTimer addStep_;
 };
 
 // ---- node data -------------------------------------------------------------
@@ -99,8 +137,8 @@ public:
     explicit NetworkShares(MountSources sources = {}) : sources_(std::move(sources)) {}
     // Adds one child of root per network share, ordered by local name without
     // regard to letter case, with key = local name (ending in "/") and text =
-    // local name, a blank and the remote name in parentheses. Lets pending
-    // window events run at its end. Shares without a local name are left out.
+    // local name, a blank and the remote name in parentheses. Shares without a
+    // local name are left out.
     void addShareNodes(FolderTree* tree, QTreeWidgetItem* root);
 
 private:
@@ -124,12 +162,10 @@ QTreeWidgetItem* addNode(FolderTree* tree, QTreeWidgetItem* parent, const std::s
                          const QString& text = QString());
 
 // Selects node (the previous selection is cleared), makes it the current
-// item, expands its collapsed ancestors and scrolls it into view.
-// Expanding an ancestor may load its folders and let events run, and they
-// may rebuild the tree: the node is then found again by its key. Returns the
-// selected node, which callers use instead of node from then on; nullptr
-// (selection unchanged) when node is nullptr or its key left the tree
-// meanwhile, or on failure (modGlobal.tvwSelectNode).
+// item, expands its collapsed ancestors and scrolls it into view (an
+// ancestor's first expansion loads its folders later, see
+// expandFolderNode). Returns the selected node; nullptr (selection
+// unchanged) when node is nullptr, or on failure (modGlobal.tvwSelectNode).
 QTreeWidgetItem* selectTreeNode(FolderTree* tree, QTreeWidgetItem* node);
 // selectTreeNode for the node of a folder path ("/" appended unless present);
 // returns it, or nullptr (selection unchanged) when it is not in the tree.
@@ -144,7 +180,7 @@ QTreeWidgetItem* selectTreeNode(FolderTree* tree, const std::string& path);
 // Returns the folder's node (the one there already when it was in the
 // tree), or nullptr when no folder-like node holds it, when the key has
 // empty, "." or ".." parts, or on failure (modGlobal.revealFolderNode).
-// Loading lets events run; nodes are found again by key after each level.
+// Each level is listed on the calling thread (no events run meanwhile).
 QTreeWidgetItem* revealFolderNode(FolderTree* tree, const std::string& folderKey);
 
 // ---- lazy expansion ----------------------------------------------------------
@@ -156,20 +192,31 @@ QTreeWidgetItem* revealFolderNode(FolderTree* tree, const std::string& folderKey
 void addPlaceholders(FolderTree* tree, QTreeWidgetItem* node, bool includeSelf);
 
 // Adds a node for each child folder of node's folder that is not in the tree
-// yet, in name order, below node; shows the wait cursor meanwhile. Each added
-// node comes with its placeholder (it was just listed as a folder), as
-// addPlaceholders would give it, so huge folders load fast. Pending
-// window events run while a long folder is read and added; when node is
-// deleted meanwhile, the call ends quietly. Nodes whose key is no absolute
-// folder path ("ROOT") get nothing. Failures: modGlobal.getChildFoldersAPI
-// (a failed addNode is logged and the next folder follows).
+// yet, in name order, below node, listing the folder on the calling thread
+// (FolderTree::loadChildFoldersLater lists it on the reader's); shows the
+// wait cursor meanwhile. Each added node comes with its placeholder (it was
+// just listed as a folder), as addPlaceholders would give it, so huge
+// folders load fast. Nodes whose key is no absolute folder path ("ROOT")
+// get nothing. Failures: modGlobal.getChildFoldersAPI (a failed addNode is
+// logged and the next folder follows).
 void loadChildFolders(FolderTree* tree, QTreeWidgetItem* node);
 
+// Adds the nodes of folders (complete paths of node's child folders, in
+// order) from position from on, as loadChildFolders does, until all are
+// added or the clock (tickCountMs) reaches untilTickMs; returns the position
+// of the first folder not added.
+std::size_t addChildFolderNodes(FolderTree* tree, QTreeWidgetItem* node, const std::vector<std::string>& folders,
+                                std::size_t from, std::int64_t untilTickMs);
+
 // The expansion handler (connect QTreeWidget::itemExpanded to it): removes
-// the node's placeholder; the first time (empty tag) loads the child folders,
-// gives each existing child folder a placeholder and sets the tag to
-// "FOLDERS_PROCESSED". Later expansions only remove a placeholder if one is
-// there. Failures: frmMain.tvw_Expand.
+// the node's placeholder; the first time (empty tag) has its child folders
+// loaded later (FolderTree::loadChildFoldersLater), then gives each child
+// folder a placeholder, sets the tag to "FOLDERS_PROCESSED" and opens the
+// node when it has children. Later expansions only remove a placeholder if
+// one is there. Failures: frmMain.tvw_Expand.
 void expandFolderNode(FolderTree* tree, QTreeWidgetItem* node);
+// The same, with the folder listed on the calling thread and everything
+// done before it returns.
+void expandFolderNodeNow(FolderTree* tree, QTreeWidgetItem* node);
 
 }  // namespace quarrion

@@ -11,17 +11,16 @@
 #include "widgets/path_text.h"
 #include "widgets/wait_cursor.h"
 
-#include <QApplication>
-#include <QCoreApplication>
 #include <QTreeWidget>
+
+#include <limits>
 
 namespace quarrion {
 
 namespace {
 
-// How long a folder may be loaded into the tree before events run again.
-constexpr std::int64_t kEventIntervalMs = 100;
-
+// Nodes made between two looks at the clock while a folder's nodes are added.
+constexpr int kNodesPerClockCheck = 64;
 
 // Keys of drives, shares, typed paths and folders: absolute and ending in "/".
 bool isFolderKey(const std::string& key) { return key.size() >= 1 && key.front() == '/' && key.back() == '/'; }
@@ -53,69 +52,86 @@ void addPlaceholders(FolderTree* tree, QTreeWidgetItem* node, bool includeSelf) 
     });
 }
 
+std::size_t addChildFolderNodes(FolderTree* tree, QTreeWidgetItem* node, const std::vector<std::string>& folders,
+                                std::size_t from, std::int64_t untilTickMs) {
+    NodeKeyIndex& index = tree->keyIndex();
+    IconStore& store = tree->icons();
+    QList<QTreeWidgetItem*> batch;
+    std::size_t next = from;
+    while (next < folders.size()) {
+        const std::string& folder = folders[next++];
+        // A failure here ends only this folder's node: the loop goes on.
+        runLogged(kSharedModule, "addNode", [&] {
+            std::string childKey = withTrailingSlash(folder);
+            if (index.find(QByteArray::fromStdString(childKey))) return;
+            QTreeWidgetItem* child = makeNode(childKey, displayText(std::string(PathView(childKey).lastFolder())));
+            setItemImages(child, store, getIcon(childKey, store, 0), getIcon(childKey, store, kOpenIconFlag));
+            // It was just listed as a folder: give it the placeholder that
+            // addPlaceholders would, before it enters the view (one insertion
+            // per batch instead of one per folder keeps huge folders fast).
+            child->addChild(makeNode(placeholderKey(childKey), QString()));
+            batch.push_back(child);
+        });
+        if (batch.size() % kNodesPerClockCheck == 0 && tickCountMs() >= untilTickMs) break;
+    }
+    index.insertChildren(node, batch);
+    return next;
+}
+
 void loadChildFolders(FolderTree* tree, QTreeWidgetItem* node) {
     if (!node) return;
     runLogged(kSharedModule, "getChildFoldersAPI", [&] {
         WaitCursor wait;
         const std::string key = nodeKey(node);
         if (!isFolderKey(key)) return;
-        ChildFolderLister& lister = tree->childFolderLister();
-        lister.setRootPath(key);
-        lister.listFolders();
-        const std::vector<std::string> folders = lister.folders();  // events may reuse the lister
-
-        // The node may have gone while events ran (a reloaded tree): find it again.
-        NodeKeyIndex& index = tree->keyIndex();
-        node = index.find(QByteArray::fromStdString(key));
-        if (!node) return;
-        IconStore& store = tree->icons();
-        QList<QTreeWidgetItem*> batch;
-        std::int64_t nextEvents = tickCountMs() + kEventIntervalMs;
-        for (const std::string& folder : folders) {
-            // A failure here ends only this folder's node: the loop goes on.
-            runLogged(kSharedModule, "addNode", [&] {
-                std::string childKey = withTrailingSlash(folder);
-                if (index.find(QByteArray::fromStdString(childKey))) return;
-                QTreeWidgetItem* child = makeNode(childKey, displayText(std::string(PathView(childKey).lastFolder())));
-                setItemImages(child, store, getIcon(childKey, store, 0), getIcon(childKey, store, kOpenIconFlag));
-                // It was just listed as a folder: give it the placeholder that
-                // addPlaceholders would, before it enters the view (one insertion
-                // per batch instead of one per folder keeps huge folders fast).
-                child->addChild(makeNode(placeholderKey(childKey), QString()));
-                batch.push_back(child);
-            });
-            if (tickCountMs() >= nextEvents) {
-                index.insertChildren(node, batch);
-                batch.clear();
-                QCoreApplication::processEvents();
-                node = index.find(QByteArray::fromStdString(key));
-                if (!node) return;
-                nextEvents = tickCountMs() + kEventIntervalMs;
-            }
-        }
-        index.insertChildren(node, batch);
+        const std::vector<std::string> folders = tree->childFolderReader().listNow(key);
+        addChildFolderNodes(tree, node, folders, 0, std::numeric_limits<std::int64_t>::max());
     });
 }
+
+namespace {
+
+// The end of a node's first expansion, its child folders loaded: each gets
+// its expand mark, the node its tag, and it opens when it has children.
+void finishExpansion(FolderTree* tree, QTreeWidgetItem* node) {
+    {
+        WaitCursor wait;
+        addPlaceholders(tree, node, false);
+    }
+    setNodeTag(node, QString::fromLatin1(kFoldersProcessed));
+    // Removing the only (placeholder) child has folded the node.
+    if (node->childCount() > 0 && !node->isExpanded()) node->setExpanded(true);
+}
+
+// Removes the node's placeholder, if it has one; true when the node's first
+// expansion is still to come (its tag is empty).
+bool removePlaceholder(FolderTree* tree, QTreeWidgetItem* node) {
+    NodeKeyIndex& index = tree->keyIndex();
+    if (QTreeWidgetItem* dummy = index.find(QByteArray::fromStdString(placeholderKey(nodeKey(node)))))
+        index.removeLeaf(dummy);
+    return nodeTag(node).isEmpty();
+}
+
+}  // namespace
 
 void expandFolderNode(FolderTree* tree, QTreeWidgetItem* node) {
     if (!node) return;
     runLogged(kWindowModule, "tvw_Expand", [&] {
+        if (!removePlaceholder(tree, node)) return;
+        tree->loadChildFoldersLater(node, [tree](QTreeWidgetItem* loaded) {
+            runLogged(kWindowModule, "tvw_Expand", [&] { finishExpansion(tree, loaded); });
+        });
+    });
+}
+
+void expandFolderNodeNow(FolderTree* tree, QTreeWidgetItem* node) {
+    if (!node) return;
+    runLogged(kWindowModule, "tvw_Expand", [&] {
+        if (!removePlaceholder(tree, node)) return;
         const std::string key = nodeKey(node);
-        NodeKeyIndex& index = tree->keyIndex();
-        if (QTreeWidgetItem* dummy = index.find(QByteArray::fromStdString(placeholderKey(key)))) {
-            index.removeLeaf(dummy);
-        }
-        if (!nodeTag(node).isEmpty()) return;
         loadChildFolders(tree, node);
-        node = index.find(QByteArray::fromStdString(key));
-        if (!node) return;
-        {
-            WaitCursor wait;
-            addPlaceholders(tree, node, false);
-        }
-        setNodeTag(node, QString::fromLatin1(kFoldersProcessed));
-        // Removing the only (placeholder) child may have folded the node.
-        if (node->childCount() > 0 && !node->isExpanded()) node->setExpanded(true);
+        node = tree->keyIndex().find(QByteArray::fromStdString(key));
+        if (node) finishExpansion(tree, node);
     });
 }
 

@@ -7,7 +7,6 @@
 #include "widgets/icons.h"
 #include "widgets/path_text.h"
 
-#include <QCoreApplication>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -39,7 +38,6 @@ void NetworkShares::addShareNodes(FolderTree* tree, QTreeWidgetItem* root) {
     for (const NetworkMount& share : getNetworkConnections(sources_)) {
         addTopNode(tree, root, share.localName, driveNodeText(share.localName, share.remoteName));
     }
-    QCoreApplication::processEvents();
 }
 
 void buildTreeTop(FolderTree* tree, const IniFile& settings, const MountSources& sources) {

@@ -85,22 +85,8 @@ QTreeWidgetItem* selectTreeNode(FolderTree* tree, QTreeWidgetItem* node) {
     if (!node) return nullptr;
     QTreeWidgetItem* selected = nullptr;
     runLogged(kSharedModule, "tvwSelectNode", [&] {
-        // The expansion handler may delete and rebuild nodes while events run,
-        // so only keys are held across an expansion.
-        const std::string key = nodeKey(node);
-        std::vector<std::string> ancestors;
         for (QTreeWidgetItem* ancestor = node->parent(); ancestor; ancestor = ancestor->parent())
-            ancestors.push_back(nodeKey(ancestor));
-        bool expanded = false;
-        for (const std::string& ancestorKey : ancestors) {
-            QTreeWidgetItem* ancestor = findNode(tree, ancestorKey);
-            if (ancestor && !ancestor->isExpanded()) {
-                ancestor->setExpanded(true);
-                expanded = true;
-            }
-        }
-        if (expanded) node = findNode(tree, key);
-        if (!node) return;
+            if (!ancestor->isExpanded()) ancestor->setExpanded(true);
         tree->clearSelection();
         tree->setCurrentItem(node);
         node->setSelected(true);
@@ -125,7 +111,7 @@ QTreeWidgetItem* revealFolderNode(FolderTree* tree, const std::string& folderKey
         for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
             QTreeWidgetItem* parent = findNode(tree, holder);
             if (!parent) return;
-            if (nodeTag(parent).isEmpty()) expandFolderNode(tree, parent);
+            if (nodeTag(parent).isEmpty()) expandFolderNodeNow(tree, parent);
             if (!findNode(tree, *level)) {
                 // The node may have gone while the folders were listed.
                 parent = findNode(tree, holder);

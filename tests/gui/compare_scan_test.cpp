@@ -31,7 +31,7 @@ protected:
     void answerDialogs() { answerDialogsOf(*window); }
     void scan(const std::string& folder) {
         window->goToPath(QString::fromStdString(folder));
-        window->waitForScan();
+        waitForScan(*window);
         ASSERT_EQ(window->selectedFolderKey(), folder);
     }
     // Scans folder in the window and exports the scan to path through the menu.
@@ -175,7 +175,7 @@ TEST_F(CompareScan, AScanOfAnotherFolderOrNoScanAtAllIsRefusedAndTheViewsStayAsT
     openRequests.clear();
     test::duringNextScan(*window, [this] { compareWith(out / "before.db"); });
     window->refreshScreen();
-    window->waitForScan();
+    waitForScan(*window);
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0], "A scan is running.  Cancel it or let it finish, then choose the command again.");
     EXPECT_TRUE(openRequests.empty());

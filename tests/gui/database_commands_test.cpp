@@ -69,7 +69,7 @@ protected:
         writeFile(files / "a/b/two.txt", "22");
         writeFile(files / "three.txt", "333");
         window->goToPath(QString::fromStdString(files.path()));
-        window->waitForScan();
+        waitForScan(*window);
         findNode(window->tree(), files.path())->setExpanded(true);
         selectTreeNode(window->tree(), files / "a/");
         ASSERT_EQ(window->selectedFolderKey(), files / "a/");
@@ -129,7 +129,7 @@ TEST_F(DatabaseCommandsTest, AfterALoadTheListsShowTheLoadedRecordsOfTheSameFold
     // A file added and the folder scanned again: the lists show it.
     writeFile(files / "a/new.dat", "4444");
     window->refreshScreen();
-    window->waitForScan();
+    waitForScan(*window);
     window->tabs()->setCurrentIndex(ResultTabs::kTypesTab);
     ASSERT_EQ(window->fileList()->rowTotal(), 3);
     ASSERT_EQ(window->typeList()->rowTotal(), 2);
@@ -162,7 +162,7 @@ TEST_F(DatabaseCommandsTest, AfterALoadEveryViewShowsTheLoadedRecordsAtOnce) {
         SCOPED_TRACE(front);
         window->tabs()->setCurrentIndex(front);
         window->goToPath(QString::fromStdString(other.path()));
-        window->waitForScan();
+        waitForScan(*window);
         ASSERT_EQ(window->sizeChart()->folderKey(), other.path());
 
         loadFrom(out / "first.db");
@@ -190,7 +190,7 @@ TEST_F(DatabaseCommandsTest, AfterALoadWithoutASelectedFolderNoViewShowsThePrevi
     }
     window->tabs()->setCurrentIndex(ResultTabs::kFilesTab);
     window->goToPath(QString::fromStdString(files / "a/"));
-    window->waitForScan();
+    waitForScan(*window);
     ASSERT_GT(window->fileList()->rowTotal(), 0);
 
     loadFrom(out / "scan.db");
@@ -212,7 +212,7 @@ TEST_F(DatabaseCommandsTest, ALoadAfterALaterExportShowsOnlyTheLoadedTree) {
     TempDir other;
     writeFile(other / "x/y.txt", "y");
     window->goToPath(QString::fromStdString(other.path()));
-    window->waitForScan();
+    waitForScan(*window);
     exportTo(out / "second.db");
     ASSERT_NE(treeState(window->tree()), firstTree);
 
@@ -297,7 +297,7 @@ TEST_F(DatabaseCommandsTest, AQuarrionScanFileOpensWithItsFolderSelectedUnderMyC
     // Clicking it shows the loaded scan: the folder is recorded complete, so nothing is walked again.
     const std::string records = detailsText(db());
     window->selectFolderNode(folder);
-    window->waitForScan();
+    waitForScan(*window);
     EXPECT_EQ(detailsText(db()), records);
 }
 
@@ -369,7 +369,7 @@ TEST_F(DatabaseCommandsTest, BothCommandsWaitForARunningScan) {
         ran = true;
     });
     window->goToPath(QString::fromStdString(files / "wide"));
-    window->waitForScan();
+    waitForScan(*window);
     ASSERT_TRUE(ran);
     EXPECT_TRUE(saveRequests.empty() && openRequests.empty()) << "no dialog while a scan runs";
     const std::string refusal = "A scan is running.  Cancel it or let it finish, then choose the command again.";
@@ -406,7 +406,7 @@ TEST_F(DatabaseCommandsTest, AnNcduScanImportedFromTheFileMenuOpensAsTheSameScan
     // Its folders are recorded complete: clicking the folder walks nothing.
     const std::string records = detailsText(db());
     window->selectFolderNode(findNode(window->tree(), folderKey));
-    window->waitForScan();
+    waitForScan(*window);
     EXPECT_EQ(detailsText(db()), records);
     // The next import dialog starts at the file imported last.
     chooseMenu("ImportNcdu");
@@ -435,7 +435,7 @@ TEST_F(DatabaseCommandsTest, TheImportWaitsForARunningScan) {
         ran = true;
     });
     window->goToPath(QString::fromStdString(files / "wide"));
-    window->waitForScan();
+    waitForScan(*window);
     ASSERT_TRUE(ran);
     EXPECT_TRUE(openRequests.empty()) << "no dialog while a scan runs";
     EXPECT_EQ(messages.messages, (std::vector<std::string>{

@@ -71,7 +71,7 @@ protected:
     void showFolderWith(int folders) {
         makeWideFolder(files / "top", folders);
         window->goToPath(QString::fromStdString(files / "top"));
-        window->waitForScan();
+        waitForScan(*window);
         ASSERT_EQ(window->sizeChart()->points().size(), static_cast<std::size_t>(folders));
     }
 

@@ -47,7 +47,7 @@ protected:
         writeFile(files / "tree/keep/report-marker-file.txt", "12345");
         writeFile(files / "tree/other/b.txt", "1");
         window->goToPath(QString::fromStdString(files / "tree"));
-        window->waitForScan();
+        waitForScan(*window);
         CommandHooks& hooks = window->commandHooks();
         hooks.runDialog = [this](QDialog& dialog) { answerOptions(dialog); };
         hooks.chooseSaveFile = [this](const SaveFileRequest& request) {

@@ -26,7 +26,7 @@ class Menus : public WindowTest {
 protected:
     void go(const std::string& path) {
         window->goToPath(QString::fromStdString(path));
-        window->waitForScan();
+        waitForScan(*window);
     }
 };
 
@@ -263,7 +263,7 @@ TEST_F(Menus, RefreshFromTheMenuReadsTheSelectedFolderAgain) {
     const std::int64_t before = detailsCount();
     writeFile(files / "a/two.txt", "22");
     chooseMenu("Refresh");
-    window->waitForScan();
+    waitForScan(*window);
     EXPECT_EQ(detailsCount(), before + 1);
 }
 
@@ -274,7 +274,7 @@ TEST_F(Menus, RefreshReadsEveryLevelBelowTheFolderAgainWithTheCurrentExcludePatt
     writeFile(files / "a/b/c/grows.txt", "12345");
     window->settings().excludePatterns = {"*.log"};
     chooseMenu("Refresh");
-    window->waitForScan();
+    waitForScan(*window);
     const auto sizeOf = [&](const std::string& path) {
         return window->database().db().scalar("SELECT size FROM details WHERE drive || fullPath = ?", {path});
     };

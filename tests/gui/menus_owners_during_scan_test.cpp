@@ -42,7 +42,7 @@ TEST_F(OwnersDuringScan, TurningOwnersOffMidScanLeavesThemOutOfTheRowsWrittenAft
     ASSERT_TRUE(QTest::qWaitFor([&] { return gate->holding(); }, 10000));
     window->menuAction("ShowOwners")->trigger();
     gate->release();
-    ASSERT_TRUE(window->waitForScan());
+    ASSERT_TRUE(waitForScan(*window));
 
     EXPECT_FALSE(window->settings().getOwnerInfo);
     const std::map<std::string, bool> rows = rowsWithOwner();

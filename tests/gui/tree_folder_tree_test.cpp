@@ -1,17 +1,24 @@
 // The folder tree control (a real QTreeWidget): its top, lazy expansion, lookup and selection.
 
 #include "../test_support.h"
+#include "platform/child_folder_lister.h"
 #include "settings/ini_file.h"
 #include "tree/folder_tree.h"
 #include "widgets/icons.h"
 
 #include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 #include <memory>
 #include <stdexcept>
@@ -57,6 +64,17 @@ protected:
         addPlaceholders(&tree, top, true);
     }
 
+    // Expands node as a click on its mark does and, when that loads its
+    // child folders (the first expansion), waits until they are there.
+    void expand(QTreeWidgetItem* node) {
+        QSignalSpy loaded(&tree, &FolderTree::childFoldersLoaded);
+        const bool loads = nodeTag(node).isEmpty();
+        node->setExpanded(true);
+        if (loads) {
+            ASSERT_TRUE(loaded.wait(10000)) << "the listing came back";
+        }
+    }
+
     TempDir dir;
     FolderTree tree;
     QTreeWidgetItem* top = nullptr;
@@ -75,7 +93,7 @@ TEST_F(ExpansionTest, ExpandingLoadsOneLevelWithPlaceholdersBelowEachFolder) {
     makeDir(dir / "Alpha");
     makeDir(dir / "empty");
     writeFile(dir / "file.txt", "x");
-    top->setExpanded(true);
+    expand(top);
 
     EXPECT_TRUE(top->isExpanded());
     EXPECT_EQ(nodeTag(top), kFoldersProcessed);
@@ -90,11 +108,11 @@ TEST_F(ExpansionTest, ExpandingLoadsOneLevelWithPlaceholdersBelowEachFolder) {
 
 TEST_F(ExpansionTest, ExpandingAgainChangesNothingAndMissesLaterFolders) {
     makeDir(dir / "one");
-    top->setExpanded(true);
+    expand(top);
     int before = nodeCount(tree);
     makeDir(dir / "two");
     top->setExpanded(false);
-    top->setExpanded(true);
+    expand(top);
     EXPECT_EQ(nodeCount(tree), before);
     EXPECT_EQ(findNode(&tree, dir / "two/"), nullptr);
     loadChildFolders(&tree, top);  // what a click does
@@ -117,7 +135,7 @@ TEST_F(ExpansionTest, PlaceholdersGoOnlyBelowFoldersThatExist) {
 }
 
 TEST_F(ExpansionTest, AFolderWithoutSubfoldersLosesItsExpandMarkOnFirstExpansion) {
-    top->setExpanded(true);
+    expand(top);
     EXPECT_EQ(top->childCount(), 0);
     EXPECT_EQ(nodeTag(top), kFoldersProcessed);
 }
@@ -126,7 +144,7 @@ TEST_F(ExpansionTest, AFolderAlreadyInTheTreeIsNotAddedTwice) {
     makeDir(dir / "shown/inner");
     QTreeWidgetItem* elsewhere = addNode(&tree, tree.topLevelItem(0), dir / "shown", "typed too");
     ASSERT_NE(elsewhere, nullptr);
-    top->setExpanded(true);
+    expand(top);
     EXPECT_TRUE(childKeys(top).empty());
     EXPECT_EQ(findNode(&tree, dir / "shown/"), elsewhere);
     EXPECT_EQ(addNode(&tree, top, dir / "shown/"), nullptr);
@@ -137,7 +155,7 @@ TEST_F(ExpansionTest, NamesKeepTheirBytesAndShowReadably) {
     makeDir(dir / odd);
     makeDir(dir / "a");
     makeDir(dir / "A");
-    top->setExpanded(true);
+    expand(top);
     QTreeWidgetItem* node = findNode(&tree, dir / (odd + "/"));
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->text(0), QString::fromUtf8("caf\xc3\xa9|\xef\xbf\xbd"));
@@ -162,18 +180,55 @@ TEST_F(ExpansionTest, FindNodeSeesChangesMadeOutsideTheseFunctions) {
     EXPECT_EQ(findNode(&tree, kRootKey), nullptr);
 }
 
-TEST_F(ExpansionTest, LoadingEndsQuietlyWhenTheNodeGoesWhileEventsRun) {
+TEST_F(ExpansionTest, AListingBackForANodeGoneMeanwhileAddsNothingAndRunsNothing) {
     makeDir(dir / "child");
-    QTimer::singleShot(0, [this] { tree.clear(); });
-    loadChildFolders(&tree, top);  // the enumerator lets the timer run first
+    QSignalSpy loaded(&tree, &FolderTree::childFoldersLoaded);
+    bool ran = false;
+    tree.loadChildFoldersLater(top, [&](QTreeWidgetItem*) { ran = true; });
+    tree.clear();  // before the listing is back
+    ASSERT_TRUE(loaded.wait(10000));
+    EXPECT_EQ(loaded.front().at(0).toByteArray().toStdString(), dir.path());
+    EXPECT_FALSE(ran);
     EXPECT_EQ(tree.topLevelItemCount(), 0);
+}
+
+TEST_F(ExpansionTest, AListingInHandHoldsUpNeitherTheExpansionNorTheWindow) {
+    makeDir(dir / "child");
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    std::thread::id listedOn;
+    tree.childFolderReader().setLister([&](const std::string& folder) {
+        std::unique_lock lock(mutex);
+        listedOn = std::this_thread::get_id();
+        changed.wait_for(lock, std::chrono::seconds(10), [&] { return released; });
+        return listChildFolders(folder);
+    });
+    QSignalSpy loaded(&tree, &FolderTree::childFoldersLoaded);
+    top->setExpanded(true);  // returns while the folder is still being listed
+    bool timerRan = false;
+    QTimer::singleShot(0, [&] { timerRan = true; });
+    QTest::qWait(50);
+    EXPECT_TRUE(timerRan) << "the window's events run meanwhile";
+    EXPECT_TRUE(loaded.isEmpty());
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(loaded.wait(10000));
+    EXPECT_NE(listedOn, std::this_thread::get_id()) << "listed on the reader's thread";
+    EXPECT_EQ(childKeys(top), std::vector<std::string>{dir / "child/"});
+    EXPECT_EQ(nodeTag(top), kFoldersProcessed);
+    EXPECT_TRUE(top->isExpanded());
 }
 
 TEST_F(ExpansionTest, AFailedListingIsLoggedAndEndsOnlyTheListingNotTheExpansion) {
     makeDir(dir / "child");
     test::MessageRecorder messages;
-    tree.childFolderLister() = ChildFolderLister([] { throw std::runtime_error("listing refused"); });
-    top->setExpanded(true);
+    tree.childFolderReader().setLister(
+        [](const std::string&) -> std::vector<std::string> { throw std::runtime_error("listing refused"); });
+    expand(top);
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0], "5 listing refused\n[modGlobal.getChildFoldersAPI]");
     EXPECT_TRUE(childKeys(top).empty());  // the placeholder went, nothing was listed
@@ -197,40 +252,25 @@ TEST_F(ExpansionTest, SelectingANodeByPathExpandsItsAncestors) {
     EXPECT_EQ(selectTreeNode(&tree, ""), nullptr);
 }
 
-TEST_F(ExpansionTest, SelectingANodeRebuiltWhileAnAncestorExpandsSelectsTheNewNode) {
+TEST_F(ExpansionTest, SelectingANodeExpandsItsAncestorsWithoutRunningEvents) {
     makeDir(dir / "a/b");
     loadChildFolders(&tree, top);
     QTreeWidgetItem* a = findNode(&tree, dir / "a/");
     loadChildFolders(&tree, a);  // b is listed; a stays folded and unloaded
-    QTreeWidgetItem* old = findNode(&tree, dir / "a/b/");
-    ASSERT_NE(old, nullptr);
-    ASSERT_FALSE(a->isExpanded());
-    // Expanding a reads its folder and lets events run; one of them replaces b.
-    auto* fresh = new QTreeWidgetItem;
-    fresh->setData(0, kKeyRole, QByteArray::fromStdString(dir / "a/b/"));
-    QTimer::singleShot(0, [&] {
-        QTreeWidgetItem* parent = old->parent();
-        delete old;
-        parent->addChild(fresh);
-    });
-    QTreeWidgetItem* selected = selectTreeNode(&tree, old);
-    EXPECT_EQ(selected, fresh);
-    EXPECT_EQ(tree.currentItem(), fresh);
-    EXPECT_EQ(tree.selectedItems(), QList<QTreeWidgetItem*>{fresh});
-    EXPECT_EQ(selectTreeNode(&tree, dir / "a/b"), fresh);
-}
-
-TEST_F(ExpansionTest, SelectingANodeDeletedWhileAnAncestorExpandsSelectsNothing) {
-    makeDir(dir / "a/b");
-    loadChildFolders(&tree, top);
-    QTreeWidgetItem* a = findNode(&tree, dir / "a/");
-    loadChildFolders(&tree, a);
     QTreeWidgetItem* b = findNode(&tree, dir / "a/b/");
     ASSERT_NE(b, nullptr);
-    tree.setCurrentItem(top);
-    QTimer::singleShot(0, [&] { delete a; });  // b goes with it
-    EXPECT_EQ(selectTreeNode(&tree, b), nullptr);
-    EXPECT_EQ(tree.currentItem(), top);
+    ASSERT_FALSE(a->isExpanded());
+    bool ranInside = false;
+    QTimer::singleShot(0, [&] { ranInside = true; });
+    QSignalSpy loaded(&tree, &FolderTree::childFoldersLoaded);
+    EXPECT_EQ(selectTreeNode(&tree, b), b);
+    EXPECT_FALSE(ranInside) << "no event runs inside the selection";
+    EXPECT_TRUE(a->isExpanded());
+    EXPECT_EQ(tree.selectedItems(), QList<QTreeWidgetItem*>{b});
+    // a's listing comes back later and keeps b, still selected.
+    while (loaded.size() < 2) ASSERT_TRUE(loaded.wait(10000));
+    EXPECT_EQ(findNode(&tree, dir / "a/b/"), b);
+    EXPECT_EQ(tree.selectedItems(), QList<QTreeWidgetItem*>{b});
 }
 
 TEST_F(ExpansionTest, NodeIndexCountsFromTheRootInIndexOrder) {
@@ -268,7 +308,7 @@ TEST_F(ExpansionTest, RevealingAFolderLoadsEachLevelDownToItBelowTheNodeThatHold
 }
 
 TEST_F(ExpansionTest, RevealingAFolderMadeAfterItsParentWasLoadedAddsItThere) {
-    top->setExpanded(true);
+    expand(top);
     makeDir(dir / "late");
     QTreeWidgetItem* late = revealFolderNode(&tree, dir / "late/");
     ASSERT_NE(late, nullptr);

@@ -5,6 +5,7 @@
 #include "tree/folder_tree.h"
 #include "tree/tree_persistence.h"
 #include "tree_state.h"
+#include "window_waits.h"
 #include "widgets/icons.h"
 #include "window_test_fixture.h"
 
@@ -32,10 +33,12 @@ protected:
         writeFile(files / "a/b/one.txt", "1");
         writeFile(files / "c/two.txt", "22");
         window->goToPath(QString::fromStdString(files.path()));
-        window->waitForScan();
+        waitForScan(*window);
         ASSERT_EQ(window->selectedFolderKey(), files.path());
         findNode(tree(), files.path())->setExpanded(true);
+        ASSERT_TRUE(waitForTree(*tree()));
         findNode(tree(), files / "a/")->setExpanded(true);
+        ASSERT_TRUE(waitForTree(*tree()));
         selectTreeNode(tree(), files / "a/b/");
         ASSERT_EQ(nodeTag(findNode(tree(), files / "a/")), kFoldersProcessed);
     }

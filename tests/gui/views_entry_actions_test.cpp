@@ -122,7 +122,7 @@ public:
     void show(const std::string& folder) {
         window_.tabs()->setCurrentIndex(ResultTabs::kFilesTab);
         window_.goToPath(folder);
-        window_.waitForScan();
+        waitForScan(window_);
         QApplication::processEvents();
     }
 

@@ -263,7 +263,7 @@ protected:
 
     void scanRoot() {
         window->goToPath(QString::fromStdString(root));
-        window->waitForScan();
+        waitForScan(*window);
         QApplication::processEvents();
     }
     void showTab(int tab) {

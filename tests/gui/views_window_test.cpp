@@ -55,7 +55,7 @@ protected:
 
     void go(const std::string& path) {
         window->goToPath(QString::fromStdString(path));
-        window->waitForScan();
+        waitForScan(*window);
     }
     void showTab(int tab) {
         window->tabs()->setCurrentIndex(tab);
@@ -230,7 +230,7 @@ TEST_F(ViewsWindow, TheTypeAndOwnerTabsTotalEveryFileBelowTheFolder) {
     ASSERT_NE(node, nullptr);
     window->tree()->setCurrentItem(node);
     window->selectFolderNode(node);
-    window->waitForScan();
+    waitForScan(*window);
     showTab(ResultTabs::kTypesTab);
     EXPECT_EQ(column(*window->typeList(), 0).size(), 2);
 }
@@ -320,11 +320,11 @@ TEST_F(ViewsWindow, ADoubleClickOnABarOpensOneFolderAndTwoClicksApartOpenTwo) {
         const QPoint at = inWindow(view->viewport(), view->mapFromScene(widestBarCentre(*chart)));
         QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->selectedFolderKey() == files / "chain/a/"; }, 2000));
-        window->waitForScan();
+        waitForScan(*window);
         QTest::qWait(c.pauseMs);
         QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
         QTest::qWait(50);
-        window->waitForScan();
+        waitForScan(*window);
         EXPECT_EQ(window->selectedFolderKey(), files / c.opened);
     }
     hints->setMouseDoubleClickInterval(interval);

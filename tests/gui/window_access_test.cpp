@@ -26,11 +26,11 @@ void expectLockedFolderMarkedOnce(MainWindow& window, const std::string& tree) {
         SCOPED_TRACE(name);
         const std::string locked = tree + name;
         window.goToPath(QString::fromStdString(locked));
-        window.waitForScan();
+        waitForScan(window);
         QTreeWidgetItem* node = findNode(window.tree(), locked + "/");
         ASSERT_NE(node, nullptr);
         window.selectFolderNode(node);
-        window.waitForScan();
+        waitForScan(window);
         // Shown in its place below its parent folder, or on its own when no
         // drive holds it: either way with the mark once.
         EXPECT_TRUE(node->text(0).endsWith(QString::fromLatin1(name) + " (Access Denied)")) << node->text(0).toStdString();

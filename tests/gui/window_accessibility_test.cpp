@@ -116,7 +116,7 @@ TEST_F(Access, TheChartTellsItsFolderAndLargestEntriesInWords) {
     writeFile(files / "d/small/b.bin", std::string(1048576, 'x'));
     writeFile(files / "d/own.txt", std::string(10, 'x'));
     window->goToPath(QString::fromStdString(files / "d"));
-    ASSERT_TRUE(window->waitForScan());
+    ASSERT_TRUE(waitForScan(*window));
     const QString said = accessibleDescription(window->sizeChart());
     EXPECT_EQ(accessibleDescription(window->sizeChart()->chartView()), said) << "where the keyboard focus goes";
     EXPECT_TRUE(said.startsWith(QString::fromStdString(files / "d/") + ": ")) << said.toStdString();
@@ -156,7 +156,7 @@ const char kOverriddenName[] = "evil\xE2\x80\xAEtxt.exe";
 TEST_F(Access, ANameWithBidirectionalControlsIsShownIsolatedAndCopiedAsItIs) {
     writeFile(files / (std::string("e/") + kOverriddenName), "1");
     window->goToPath(QString::fromStdString(files / "e"));
-    ASSERT_TRUE(window->waitForScan());
+    ASSERT_TRUE(waitForScan(*window));
     window->tabs()->setCurrentIndex(ResultTabs::kFilesTab);
     FileFolderList* list = window->fileList();
     ASSERT_EQ(list->rowTotal(), 1);

@@ -28,7 +28,7 @@ protected:
         writeFile(files / "tree/a/one.txt", "12345");
         writeFile(files / "tree/b.txt", "1");
         window->goToPath(QString::fromStdString(files / "tree"));
-        ASSERT_TRUE(window->waitForScan());
+        ASSERT_TRUE(waitForScan(*window));
         CommandHooks& hooks = window->commandHooks();
         hooks.runDialog = [](QDialog& dialog) {
             if (auto* options = dynamic_cast<ExportDialog*>(&dialog)) options->okButton()->click();

@@ -23,7 +23,7 @@ class Layout : public WindowTest {
 protected:
     void go(const std::string& path) {
         window->goToPath(QString::fromStdString(path));
-        ASSERT_TRUE(window->waitForScan());
+        ASSERT_TRUE(waitForScan(*window));
     }
 
     // Drags the handle between the tree column and the tabs by dx pixels.

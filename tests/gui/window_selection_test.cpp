@@ -2,13 +2,17 @@
 #include "views/totals_list.h"
 #include "window_test_fixture.h"
 
+#include "platform/child_folder_lister.h"
 #include "tree/folder_tree.h"
 
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 
 namespace quarrion::test {
 namespace {
@@ -25,7 +29,7 @@ protected:
 
     void go(const std::string& path) {
         window->goToPath(QString::fromStdString(path));
-        window->waitForScan();
+        waitForScan(*window);
     }
 
     int rootChildrenWithKey(const std::string& key) {
@@ -107,7 +111,7 @@ TEST_F(Selection, GoWithAPathOfBytesThatAreNotUtf8ScansThatFolder) {
     const std::string folder = files / "caf\xE9";  // Latin-1 e acute: no valid UTF-8
     writeFile(folder + "/one.txt", "12345");
     window->goToPath(folder);
-    window->waitForScan();
+    waitForScan(*window);
     EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
     EXPECT_EQ(window->selectedFolderKey(), folder + "/");
     EXPECT_TRUE(folderMarked(folder + "/"));
@@ -129,7 +133,7 @@ TEST_F(Selection, EnterInThePathBoxRunsGo) {
     window->pathBox()->setFocus();
     window->pathBox()->setText(QString::fromStdString(files / "a"));
     QTest::keyClick(window->pathBox(), Qt::Key_Return);
-    window->waitForScan();
+    waitForScan(*window);
     EXPECT_EQ(ratePanel(), "5 items.");
     EXPECT_EQ(window->selectedFolderKey(), files / "a/");
 }
@@ -139,10 +143,12 @@ TEST_F(Selection, MovingToANodeWithTheKeyboardClicksIt) {
     go(files / "a");
     QTreeWidgetItem* a = findNode(window->tree(), files / "a/");
     a->setExpanded(true);
+    ASSERT_TRUE(waitForTree(*window->tree()));
     window->tree()->setFocus();
     ASSERT_EQ(findNode(window->tree(), files / "a/sub/deeper/"), nullptr);
     QTest::keyClick(window->tree(), Qt::Key_Down);
     EXPECT_EQ(window->selectedFolderKey(), files / "a/sub/");
+    ASSERT_TRUE(waitForScan(*window));
     EXPECT_NE(findNode(window->tree(), files / "a/sub/deeper/"), nullptr) << "the click loaded its folders";
 }
 
@@ -179,7 +185,7 @@ TEST_F(Selection, ClickingAFolderGoneFromDiskSaysPathNotFound) {
     std::remove((files / "a/sub").c_str());
     const QString statusBefore = ratePanel();
     window->selectFolderNode(sub);
-    window->waitForScan();
+    waitForScan(*window);
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0], "Path not found.");
     EXPECT_EQ(ratePanel(), statusBefore);
@@ -188,7 +194,7 @@ TEST_F(Selection, ClickingAFolderGoneFromDiskSaysPathNotFound) {
 TEST_F(Selection, RefreshWithoutASelectedFolderSaysSoAndChangesNothing) {
     window->tree()->clearSelection();
     window->refreshScreen();
-    window->waitForScan();
+    waitForScan(*window);
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0], "You must first select a folder.");
     EXPECT_EQ(detailsCount(), 0);
@@ -199,7 +205,7 @@ TEST_F(Selection, F5RunsTheRefresh) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     QTest::keyClick(window.get(), Qt::Key_F5);
-    window->waitForScan();
+    waitForScan(*window);
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0], "You must first select a folder.");
 }
@@ -209,11 +215,11 @@ TEST_F(Selection, RefreshReReadsAFolderWhoseContentChanged) {
     ASSERT_EQ(ratePanel(), "5 items.");
     writeFile(files / "a/new.txt", "new");
     window->selectFolderNode(findNode(window->tree(), files / "a/"));
-    window->waitForScan();
+    waitForScan(*window);
     EXPECT_EQ(ratePanel(), "5 items.") << "a second click shows the recorded scan";
 
     window->refreshScreen();
-    window->waitForScan();
+    waitForScan(*window);
     EXPECT_EQ(ratePanel(), "6 items.");
     const Value row = window->database().db().scalar(
         "SELECT size FROM details WHERE fileName = 'new.txt' AND parentFolder = ?", {Value(files / "a/")});
@@ -227,7 +233,7 @@ TEST_F(Selection, RefreshDropsTotalsOfFileTypesThatAreGone) {
     ASSERT_NE(window->typeList()->rows().find("KEY_gone"), -1);
     ::unlink((files / "a/only.gone").c_str());
     window->refreshScreen();
-    window->waitForScan();
+    waitForScan(*window);
     EXPECT_EQ(window->typeList()->rows().find("KEY_gone"), -1);
 }
 
@@ -249,22 +255,37 @@ TEST_F(Selection, ASecondFolderClickedDuringAScanCancelsTheFirstAndIsThenScanned
 TEST_F(Selection, AFolderClickedWhileTheFirstIsStillBeingListedTakesOverFromIt) {
     makeWideFolder(files / "big", 5);
     go(files / "a");
-    QTreeWidgetItem* big = findNode(window->tree(), files / "big/");
+    const std::string bigKey = files / "big/";
+    QTreeWidgetItem* big = findNode(window->tree(), bigKey);
     if (!big) big = addNode(window->tree(), rootNode(), files / "big");
     ASSERT_NE(big, nullptr);
-    // Listing big/'s child folders lets events run: a/ is clicked meanwhile.
-    QTimer::singleShot(0, [this] {
+    // big/'s child folders stay in the listing, and its scan at its first
+    // folder, until a/ has been clicked.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool clicked = false;
+    window->tree()->childFolderReader().setLister([&](const std::string& folder) {
+        std::unique_lock lock(mutex);
+        if (folder == bigKey) changed.wait_for(lock, std::chrono::seconds(10), [&] { return clicked; });
+        return listChildFolders(folder);
+    });
+    duringNextScan(*window, [&] {
         QTreeWidgetItem* a = findNode(window->tree(), files / "a/");
         window->tree()->setCurrentItem(a);
         window->selectFolderNode(a);
+        std::lock_guard lock(mutex);
+        clicked = true;
+        changed.notify_all();
     });
     window->tree()->setCurrentItem(big);
     window->selectFolderNode(big);
-    window->waitForScan();
+    ASSERT_TRUE(waitForScan(*window));
 
-    EXPECT_FALSE(folderMarked(files / "big/")) << "the click that was taken over scanned nothing";
+    EXPECT_FALSE(folderMarked(bigKey)) << "the scan that was taken over stopped";
+    EXPECT_TRUE(folderMarked(files / "a/"));
     EXPECT_EQ(window->selectedFolderKey(), files / "a/");
-    EXPECT_EQ(ratePanel(), "5 items.");
+    EXPECT_EQ(ratePanel(), QString::number(detailsCount()) + " items.");
+    EXPECT_NE(findNode(window->tree(), files / "big/sub0/"), nullptr) << "big/'s listing still came back";
     EXPECT_FALSE(window->busyAnimationRunning());
     EXPECT_TRUE(messages.messages.empty());
 }

@@ -51,7 +51,7 @@ TEST_F(StartUp, ChangedSortAndOwnerSettingsAreWrittenBackOnClose) {
 TEST_F(StartUp, EachStartBeginsWithAnEmptyDetailsTable) {
     writeFile(files / "a/one.txt", "12345");
     window->goToPath(QString::fromStdString(files / "a"));
-    window->waitForScan();
+    waitForScan(*window);
     ASSERT_GT(detailsCount(), 0);
     closeWindow();
 
@@ -109,7 +109,7 @@ TEST_F(StartUp, ClosingDuringAScanStopsTheWalkAndSavesTheSettings) {
     window->settings().typesListSortOrder = 0;
     duringNextScan(*window, [this] { window->close(); });
     window->goToPath(QString::fromStdString(files / "big"));
-    window->waitForScan();
+    waitForScan(*window);
 
     EXPECT_TRUE(window->unloading());
     EXPECT_FALSE(window->scanSession().running());
@@ -161,7 +161,7 @@ TEST_F(StartUp, AFolderChosenDuringTheScanIsNotScannedOnceTheWindowCloses) {
         window->close();
     });
     window->goToPath(QString::fromStdString(files / "big"));
-    window->waitForScan();
+    waitForScan(*window);
 
     EXPECT_FALSE(window->scanSession().running());
     EXPECT_FALSE(folderMarked(files / "other/"));

@@ -5,6 +5,7 @@
 
 #include "app/command_hooks.h"
 #include "app/main_window.h"
+#include "window_waits.h"
 #include "app/gui_main.h"
 #include "scan/scan_session.h"
 #include "store/database.h"
@@ -68,7 +69,7 @@ protected:
     // Types path into the path box, runs Go and waits for its scan.
     void goAndWait(const std::string& path) {
         window->goToPath(QString::fromStdString(path));
-        window->waitForScan();
+        waitForScan(*window);
     }
     // Brings a result tab to the front and lets it fill.
     void showResultTab(int tab) {

@@ -1,0 +1,42 @@
+#pragma once
+// Waiting in the tests for what the main window does later: its scan (with
+// the scans of folders chosen meanwhile) runs on a thread of its own, and
+// the tree lists child folders on a thread of its own.
+
+#include "app/main_window.h"
+#include "scan/scan_session.h"
+#include "tree/folder_tree.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <functional>
+
+namespace quarrion {
+
+// Lets the window's events run until done() holds, for at most timeoutMs;
+// false when it still does not.
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+    QCoreApplication::processEvents();
+    return true;
+}
+
+// Until the tree has handled every listing asked for.
+inline bool waitForTree(FolderTree& tree, int timeoutMs = 10000) {
+    return waitUntil([&] { return !tree.loading(); }, timeoutMs);
+}
+
+// Until no scan runs and the tree has handled every listing asked for.
+inline bool waitForScan(MainWindow& window, int timeoutMs = 60000) {
+    return waitUntil([&] { return !window.scanSession().running() && !window.tree()->loading(); }, timeoutMs);
+}
+
+}  // namespace quarrion
