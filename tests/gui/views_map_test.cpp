@@ -38,7 +38,7 @@ protected:
         writeFile(root + "own.iso", std::string(120000, 'j'));
         window->resize(1100, 760);
         window->goToPath(QString::fromStdString(root));
-        window->waitForScan();
+        waitForScan(*window);
         showResultTab(ResultTabs::kFilesTab);
         showResultTab(ResultTabs::kMapTab);
         waitForMap(root);
