@@ -282,8 +282,10 @@ private:
     void forgetDiskUsageRecords() { diskUsageRecords_.reset(); }
     void applyPendingScanSettings();
     void editExcludePatterns();
-    void openChartFolder(const std::string& folderKey);
-    void openFolderRow(const std::string& folderKey);
+    // A folder opened from a view (a chart bar, a folder row): selected in
+    // the tree, its node made when it is none yet, and clicked; failures
+    // logged under procedure.
+    void openFolderOfView(const char* procedure, const std::string& folderKey);
     void connectMapView();
     // A tile clicked on the map: a file's row is made current in the files
     // list when it shows the file's folder; a folder's node in the tree when

@@ -38,9 +38,9 @@ void MainWindow::initializeChart() {
     new ResultListIconTimer(filesList_);
 
     connect(sizeChart_, &SizeChart::folderClicked, this,
-            [this](const QByteArray& key) { openChartFolder(key.toStdString()); });
+            [this](const QByteArray& key) { openFolderOfView("tc_OnClick", key.toStdString()); });
     connect(filesList_, &FileFolderList::folderActivated, this,
-            [this](const QByteArray& key) { openFolderRow(key.toStdString()); });
+            [this](const QByteArray& key) { openFolderOfView("lvwF_Click", key.toStdString()); });
     connectMapView();
 
     chartTimer_ = new QTimer(this);
@@ -113,10 +113,10 @@ void MainWindow::setChartPie(bool pie) {
     refreshView(*sizeChart_, ResultView::Refresh::Shown);
 }
 
-void MainWindow::openChartFolder(const std::string& folderKey) {
-    runCommand("tc_OnClick", [&] {
-        // The selected folder's level is loaded when its subfolders are no
-        // nodes yet, so the clicked one is there.
+void MainWindow::openFolderOfView(const char* procedure, const std::string& folderKey) {
+    runCommand(procedure, [&] {
+        // The folder's level is loaded when it is no node yet (its parent's
+        // listing may still be on its way).
         QTreeWidgetItem* node = findNode(folderTree_, folderKey);
         if (!node) node = revealFolderNode(folderTree_, folderKey);
         if (node) node = selectTreeNode(folderTree_, node);
@@ -125,7 +125,7 @@ void MainWindow::openChartFolder(const std::string& folderKey) {
 }
 
 void MainWindow::connectMapView() {
-    connect(mapView_, &MapView::folderOpened, this, [this](const QByteArray& key) { openFolderRow(key.toStdString()); });
+    connect(mapView_, &MapView::folderOpened, this, [this](const QByteArray& key) { openFolderOfView("lvwF_Click", key.toStdString()); });
     connect(mapView_, &MapView::entrySelected, this, [this](const QByteArray& path, bool isFolder) {
         runCommand("map_Click", [&] { showMapEntryElsewhere(path.toStdString(), isFolder); });
     });
@@ -153,12 +153,6 @@ void MainWindow::showMapEntryElsewhere(const std::string& path, bool isFolder) {
     const QModelIndex index = filesList_->model()->index(static_cast<int>(row), 0);
     filesList_->setCurrentIndex(index);
     filesList_->scrollTo(index);
-}
-
-void MainWindow::openFolderRow(const std::string& folderKey) {
-    runCommand("lvwF_Click", [&] {
-        if (QTreeWidgetItem* node = selectTreeNode(folderTree_, folderKey)) selectFolderNode(node);
-    });
 }
 
 }  // namespace quarrion
