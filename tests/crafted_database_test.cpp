@@ -8,6 +8,7 @@
 #include "command_line_fixture.h"
 #include "test_support.h"
 
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,6 +72,20 @@ protected:
                                                table + "; " + view);
     }
 
+    // A folder whose path is 32 MiB long, written past the length every
+    // connection of the program keeps to.
+    std::string endlessPathDatabase() {
+        const std::string path = work / "long-path.db";
+        std::filesystem::copy_file(test::buildDir() + "001.dat", path);
+        Database db;
+        db.open(path);
+        sqlite3_limit(db.handle(), SQLITE_LIMIT_LENGTH, 1 << 30);
+        db.execute("INSERT INTO details (drive, fullPath, fileName, size, parentFolder, isFolder, scanCompleteTime) "
+                   "VALUES ('/', 'data/', 'data/', 5, '/', 1, 1), "
+                   "('/', 'data/' || replace(hex(zeroblob(16 << 20)), '0', 'p') || '/', 'p/', 5, '/data/', 1, 1)");
+        return path;
+    }
+
     // A sound scan to compare with.
     std::string soundDatabase() {
         return crafted("sound.db", "INSERT INTO details (drive, fullPath, fileName, size, parentFolder, isFolder, "
@@ -93,7 +108,15 @@ TEST_F(CraftedDatabase, EveryCommandEndsWithinSecondsAndAMalformedFileIsRefusedI
         const char* failure;  // the one line said; null when the command may succeed
     };
     const std::string viewLine = "quarrion: cannot read " + view + isView;
+    const std::string longPath = endlessPathDatabase();
     const Case cases[] = {
+        {"an HTML report of an endless path", {"report", "html", "--db", longPath, "-o", out + ".html"},
+         "string or blob too big"},
+        {"an XML report of an endless path", {"report", "xml", "--db", longPath, "-o", out + ".xml"},
+         "string or blob too big"},
+        {"export-ncdu of an endless path", {"export-ncdu", "--db", longPath, "-o", out + ".json"},
+         "string or blob too big"},
+        {"compare with an endless path", {"compare", sound, longPath, "-o", out + ".csv"}, nullptr},
         {"export-ncdu of a loop of folders", {"export-ncdu", "--db", cycle, "-o", out + ".json"},
          "the database is malformed: its row of /data/a/ names /data/a/b/ as its folder"},
         {"an XML report of a loop of folders", {"report", "xml", "--db", cycle, "-o", out + ".xml"}, nullptr},

@@ -409,6 +409,10 @@ TEST_F(NcduExchange, AMalformedFileIsRefusedWithItsLineAndColumnAndNothingIsWrit
          "line 3, column 21: expected asize as a whole number"},
         {"a fractional size", head + "{\"name\":\"a\",\"dsize\":1.5}]]",
          "line 3, column 21: expected dsize as a whole number, found a fraction"},
+        {"a name longer than any", head + "{\"name\":\"" + std::string(5000, 'n') + "\"}]]",
+         "line 3, column 9: a string longer than 4095 bytes, more than any name or path"},
+        {"a key longer than any", head + "{\"" + std::string(4096, 'k') + "\":1}]]",
+         "line 3, column 2: a string longer than 4095 bytes"},
         {"text after the end", head + "{\"name\":\"a\"}]]\nx", "line 4, column 1: expected the end of the file"},
         {"two entries at one path", head + "{\"name\":\"a\"},{\"name\":\"a\"}]]", nullptr},
     };

@@ -286,7 +286,8 @@ TEST_F(ScanWalk, SizesBeyondTheLargestRecordableOneStayAtItInEveryFolderAboveAnd
     };
     const Walk walks[] = {
         {"a fresh walk", [] {}},
-        {"a careful walk over kept rows", [&] { recorder.forgetFolder(tree.path()); }},
+        {"a careful walk over kept rows",
+         [&] { database.db().execute("UPDATE details SET scanCompleteTime = NULL WHERE isFolder = 1"); }},
     };
     for (const Walk& walk : walks) {
         SCOPED_TRACE(walk.what);
@@ -378,6 +379,34 @@ TEST_F(ScanWalk, ACancelledWalkLeavesTheFolderUnmarkedAndLaterFoldersWithoutRows
     EXPECT_TRUE(rows()[tree / "f/"].complete);
     EXPECT_EQ(rows().size(), 1u + 2 + 4 * 2);
     EXPECT_EQ(rows()[tree / "f/"].size, 5 + 6 + 4 * 1000) << "the partial sum of the cancelled walk is replaced";
+}
+
+TEST_F(ScanWalk, PastItsTimeForRowsACancelledWalkLeavesTheOpenFoldersUnrecordedAndTheWalkAgainCompletesThem) {
+    // A chain 40 deep with a file in every folder; the cancel comes at the
+    // 20th folder's entry and the walk has no time left for rows after it.
+    std::string folder = tree / "c/";
+    for (int level = 0; level < 40; ++level) {
+        makeFile(folder + "f", level + 1);
+        folder += "d/";
+    }
+    test::makeDir(folder);
+    ui.onEvents = [&] {
+        if (ui.events == 20) recorder.cancelRequested = true;
+    };
+    WalkOptions options;
+    options.rowsAfterCancelMs = 0;
+    scan(tree / "c", options);
+    int folderRows = 0;
+    for (const auto& [path, row] : rows()) folderRows += row.isFolder;
+    EXPECT_EQ(folderRows, 0) << "the folders open at the cancel were left as never reached";
+    expectEveryFolderIsTheSumOfItsRows(database.db());
+    EXPECT_FALSE(recorder.processing);
+
+    ui.onEvents = nullptr;
+    scan(tree / "c");
+    expectRowsOf(tree / "c");
+    expectEveryFolderIsTheSumOfItsRows(database.db());
+    EXPECT_EQ(rows()[tree / "c/"].size, 40 * 41 / 2);
 }
 
 TEST_F(ScanWalk, ForgettingAFolderGivesFreshRowsForItAndEverythingBelowIt) {

@@ -13,6 +13,9 @@ namespace {
 constexpr size_t kBufferSize = 1 << 16;
 constexpr int kEnd = -1;
 constexpr std::int64_t kMaxFormatVersion = 10000;
+// No name or path the system passes is longer (PATH_MAX, 4096 bytes with its
+// NUL): a longer string is refused before it fills memory.
+constexpr size_t kLongestString = 4095;
 
 // The document's bytes with their position; one byte of look-ahead.
 class ByteSource {
@@ -245,8 +248,12 @@ private:
     // A JSON string into out, escapes decoded and other bytes as they are.
     void string(std::string& out) {
         out.clear();
+        const std::int64_t line = in_.line(), column = in_.column();
         in_.take();  // '"'
         for (;;) {
+            if (out.size() > kLongestString)
+                throw NcduFormatError(line, column, "a string longer than " + std::to_string(kLongestString) +
+                                                        " bytes, more than any name or path");
             const int c = in_.peek();
             if (c == kEnd) fail("the file ends inside a string");
             if (c == '"') {

@@ -11,7 +11,9 @@
 // always UTF-8) and escapes only what JSON requires; both forms are read.
 //
 // The top folder's name is its absolute path; every other name is one path
-// component (no "/", not empty, not "." or ".."). No name may hold a NUL.
+// component (no "/", not empty, not "." or ".."). No name may hold a NUL,
+// and no string be longer than 4095 bytes (the longest path the system
+// takes), so that a crafted file cannot fill memory with one string.
 // Anything else -- bad JSON, a wrong layout, a value of the wrong kind, text
 // after the end -- stops the reading with NcduFormatError at the byte where it
 // was found.

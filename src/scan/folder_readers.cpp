@@ -148,6 +148,7 @@ FolderReaders::~FolderReaders() {
 
 std::shared_ptr<FolderJob> FolderReaders::topJob(const std::string& path) {
     auto job = std::make_shared<FolderJob>();
+    job->place = WalkPlace::top();
     job->name = path;
     if (rules_.excludes.matchesPaths()) job->path = path;
     job->followLink = true;
@@ -344,9 +345,7 @@ void FolderReaders::read(FolderJob& job, ReadingTools& tools) {
         const bool isDirectory = entry.statError == 0 ? entry.status.isDirectory : listed.type == DT_DIR;
         if (isDirectory) {
             auto child = std::make_shared<FolderJob>();
-            child->place.reserve(job.place.size() + 1);
-            child->place = job.place;
-            child->place.push_back(subfolders++);
+            child->place = WalkPlace::subfolder(job.place, subfolders++);
             child->parentHandle = opened.handle;
             child->name.assign(listed.nameView);
             child->known = entry.statError == 0;

@@ -35,6 +35,7 @@
 #include "platform/spinning_mutex.h"
 #include "scan/exclude_patterns.h"
 #include "scan/folder_descriptors.h"
+#include "scan/walk_place.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -106,7 +107,7 @@ struct FolderJob {
     FolderJob& operator=(const FolderJob&) = delete;
 
     // Set when made, then only read.
-    std::vector<std::uint32_t> place;  // its position in depth-first order (see above)
+    std::shared_ptr<const WalkPlace> place;  // its position in depth-first order (see above)
     std::shared_ptr<FolderHandle> parentHandle;  // null: the top folder, opened by its path
     std::string name;
     bool followLink = false;
@@ -209,11 +210,11 @@ private:
     // A job waiting for a reader, with a copy of its place (the job may go
     // before it is taken).
     struct Waiting {
-        std::vector<std::uint32_t> place;
+        std::shared_ptr<const WalkPlace> place;
         std::weak_ptr<FolderJob> job;
     };
     struct LaterInWalk {
-        bool operator()(const Waiting& a, const Waiting& b) const { return a.place > b.place; }
+        bool operator()(const Waiting& a, const Waiting& b) const { return comesBefore(*b.place, *a.place); }
     };
 
     // What a thread that reads folders keeps from one folder to the next.

@@ -27,6 +27,9 @@ constexpr std::int64_t kCommitIntervalMs = 1000;
 // clock is read only every kEntriesPerClockCheck entries.
 constexpr std::int64_t kPulseIntervalMs = 200;
 constexpr unsigned kEntriesPerClockCheck = 256;
+// After a cancel the folders being walked get the rest of their files and
+// their rows for this long at most (see folder_walker.h).
+constexpr std::int64_t kRowsAfterCancelMs = 500;
 
 // One folder being walked: the visit a recursive walk would have on its call
 // stack.
@@ -60,7 +63,8 @@ public:
           readers_(options.readers ? FolderReaders::Counts{*options.readers, *options.readers}
                                    : FolderReaders::defaultReaderCounts(),
                    options.descriptorBudget.value_or(DescriptorPool::defaultBudget()), options.hooks,
-                   readingRules(session.settings())) {}
+                   readingRules(session.settings())),
+          rowsAfterCancelMs_(options.rowsAfterCancelMs.value_or(kRowsAfterCancelMs)) {}
 
     void run(const std::string& folderPath, const FolderAttributes& attributes) {
         path_ = withTrailingSlash(folderPath);
@@ -75,6 +79,10 @@ public:
 private:
     // One entry of the deepest folder, or that folder's end.
     void step() {
+        if (pastRowsAfterCancel()) {
+            leaveUnrecorded();
+            return;
+        }
         Frame& frame = stack_.back();
         if (!frame.chunk || frame.next >= frame.chunk->entries.size()) {
             frame.chunk = readers_.nextChunk(*frame.job, frame.state);
@@ -165,6 +173,15 @@ private:
             return false;
         }
         return !writer_.careful() || !recorder_.database().folderCompletion(path_).has_value();
+    }
+
+    // True once a cancel came longer than rowsAfterCancelMs_ ago: the
+    // folders still open are then left without their rows.
+    bool pastRowsAfterCancel() {
+        if (!recorder_.cancelRequested.load(std::memory_order_relaxed)) return false;
+        const std::int64_t now = tickCountMs();
+        if (cancelSeenMs_ < 0) cancelSeenMs_ = now;
+        return now - cancelSeenMs_ >= rowsAfterCancelMs_;
     }
 
     void pulse(std::int64_t now) {
@@ -259,6 +276,18 @@ private:
         path_.resize(stack_.empty() ? 0 : stack_.back().pathLength);
     }
 
+    // Ends the deepest folder's visit as if it had never begun: no row, and
+    // nothing stored for its totals.
+    void leaveUnrecorded() {
+        stack_.pop_back();
+        try {
+            writer_.leaveFolderUnrecorded();
+        } catch (const std::exception& e) {
+            failVisit(e);
+        }
+        path_.resize(stack_.empty() ? 0 : stack_.back().pathLength);
+    }
+
     void failVisit(const std::exception& e) {
         if (const auto* database = dynamic_cast<const DatabaseError*>(&e); database && recorder_.noteStorageFailure(*database))
             return;  // said once already
@@ -277,6 +306,8 @@ private:
     std::vector<Frame> stack_;
     std::int64_t lastPulse_ = 0;
     unsigned entriesSinceClock_ = 0;
+    const std::int64_t rowsAfterCancelMs_;
+    std::int64_t cancelSeenMs_ = -1;  // when the walk first found the cancel
 };
 
 }  // namespace

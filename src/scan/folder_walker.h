@@ -13,7 +13,11 @@
 // entries (each file's row; each subfolder walked in turn), the folder's own
 // row with the sum of its children, the completion mark. After a cancel the
 // folders being walked still get the rest of their files and their rows, but
-// no subfolder is entered and no mark is set.
+// no subfolder is entered and no mark is set; this for half a second at most:
+// past that the folders still open are left without the rest of their files
+// and without their rows, as folders the walk never reached, so that a cancel
+// ends the walk of a chain of any depth at once (each row of a deep folder
+// holds its whole path).
 //
 // On Linux the walk
 // - follows no symbolic link: a link is recorded as a file of its own size;
@@ -67,6 +71,9 @@ struct WalkOptions {
     // line): a walk into an empty table then builds the folder-children index
     // at its end too, instead of keeping it up for the views.
     bool rowsReadDuringWalk = true;
+    // How long after a cancel the folders being walked still get their rows
+    // (default: half a second).
+    std::optional<std::int64_t> rowsAfterCancelMs;
     ReaderHooks hooks;
 };
 

@@ -204,6 +204,11 @@ void ScanRowWriter::leaveFolder(const std::string& folderKey) {
     totals_.leaveFolder(folderKey);
 }
 
+void ScanRowWriter::leaveFolderUnrecorded() {
+    if (!open_.empty()) open_.pop_back();
+    totals_.leaveFolderUnrecorded();
+}
+
 void ScanRowWriter::pace(std::int64_t nowMs) { batches_.maybeCommit(nowMs); }
 
 void ScanRowWriter::finish() {

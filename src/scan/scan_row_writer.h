@@ -100,6 +100,12 @@ public:
     // The end of an entered folder's visit, however it ended (recorded, failed
     // or abandoned): its files count for the totals above it.
     void leaveFolder(const std::string& folderKey);
+    // The end of an entered folder's visit that leaves it as if never
+    // entered (a cancelled walk gives up the folders still open): no row was
+    // or will be written for it, its sums count nowhere and nothing is
+    // stored for its totals. Only for a folder whose parent, if open, ends
+    // the same way.
+    void leaveFolderUnrecorded();
 
     // Commits when enough rows or time have gone by since the last commit.
     void pace(std::int64_t nowMs);

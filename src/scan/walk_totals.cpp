@@ -8,6 +8,7 @@ void WalkTotals::beginWalk(const std::string& folderKey, bool careful) {
     careful_ = careful;
     writing_ = true;
     open_.clear();
+    walked_.clear();
     depth_ = 0;
     restoreAbove_.clear();
     if (!stored_.available()) return;
@@ -19,10 +20,14 @@ void WalkTotals::beginWalk(const std::string& folderKey, bool careful) {
 }
 
 void WalkTotals::enterFolder(const std::string& folderKey) {
-    if (depth_ == open_.size())
+    if (depth_ == open_.size()) {
         open_.emplace_back();
-    else
+        walked_.emplace_back();
+    } else {
         open_[depth_].clear();
+        walked_[depth_].totals.clear();
+        walked_[depth_].keys.clear();
+    }
     ++depth_;
     if (careful_ && writing_) stored_.remove(folderKey);
 }
@@ -37,7 +42,14 @@ void WalkTotals::leaveFolder(const std::string& folderKey) {
     const FolderTotals& totals = open_[--depth_];
     if (!stored_.available() || !writing_) return;
     if (careful_) {
-        stored_.store(folderKey, stored_.combined(folderKey));
+        // The folders walked below it count as their visits found them; the
+        // folder above learns of it the same way.
+        FolderTotals combined = stored_.combined(folderKey, walked_[depth_]);
+        stored_.store(folderKey, combined);
+        if (depth_ > 0) {
+            walked_[depth_ - 1].totals.merge(combined);
+            walked_[depth_ - 1].keys.insert(folderKey);
+        }
         return;
     }
     if (depth_ > 0) open_[depth_ - 1].merge(totals);

@@ -8,7 +8,8 @@
 // files in memory and folds a finished folder into its parent's, so storing a
 // folder's totals reads nothing back. A careful walk (rows kept from earlier
 // walks count too) drops a folder's stored totals when its visit starts and
-// works them out from the database when it ends. Either way the folders above
+// works them out from the database when it ends, taking the folders it walked
+// below as their own visits found them. Either way the folders above
 // the walk's folder lose their stored totals at the start (rows are about to
 // be added below them) and get them worked out again at the end.
 //
@@ -34,6 +35,13 @@ public:
     // The deepest folder's visit ended (however it ended: its stored file
     // rows count for the folders above it all the same).
     void leaveFolder(const std::string& folderKey);
+    // The deepest folder's visit ended and neither it nor the folders above
+    // it in the walk get totals stored (a cancelled walk gave them up): a
+    // careful walk removed its stored totals when it entered it; a fresh
+    // walk stored none.
+    void leaveFolderUnrecorded() {
+        if (depth_ > 0) --depth_;
+    }
     void endWalk();
     // From now on nothing is written (the disk under the database failed);
     // the folders keep being counted so the calls stay balanced.
@@ -46,6 +54,9 @@ private:
     // The open folders' totals, the deepest at depth_ - 1; those further
     // on are kept for their room and cleared when a folder takes them.
     std::vector<FolderTotals> open_;
+    // A careful walk's open folders: what it found of the folders it walked
+    // directly below each.
+    std::vector<StoredTotals::WalkedFolders> walked_;
     size_t depth_ = 0;
     std::vector<std::string> restoreAbove_;  // nearest first
 };

@@ -17,6 +17,9 @@ namespace {
     const int extended = db ? sqlite3_extended_errcode(db) : rc;
     std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     if (!context.empty()) message = context + ": " + message;
+    if ((extended & 0xff) == SQLITE_TOOBIG)
+        message += " (a value of more than " + std::to_string(kLongestValueBytes >> 20) +
+                   " MiB, longer than any path or name)";
     if (extended == SQLITE_CONSTRAINT_UNIQUE || extended == SQLITE_CONSTRAINT_PRIMARYKEY)
         throw DuplicateKeyError(extended, message);
     throw DatabaseError(kErrDatabase, extended, message);
@@ -377,6 +380,7 @@ void Database::openWithFlags(const std::string& path, int flags) {
         throw DatabaseError(kErrDatabase, rc, "cannot open " + path + ": " + message);
     }
     sqlite3_extended_result_codes(db, 1);
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, kLongestValueBytes);
     sqlite3_create_function_v2(db, "sizesum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
                                nullptr, sizeSumStep, sizeSumFinal, nullptr);
     sqlite3_create_function_v2(db, "casefold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,

@@ -39,6 +39,10 @@ std::string valueText(const Value& v);
 std::int64_t valueInt(const Value& v);
 double valueReal(const Value& v);
 
+// The longest text or blob a statement reads or writes: more than any path
+// (65,536 folders deep of names of 255 bytes) or name a scan records.
+constexpr int kLongestValueBytes = 16 << 20;
+
 class DatabaseError : public AppError {
 public:
     DatabaseError(int number, int engineCode, const std::string& message)
@@ -203,7 +207,10 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // OpenDatabase: opens (creating if needed) the file at path. Every
+    // OpenDatabase: opens (creating if needed) the file at path. No value
+    // read or written through a connection may be longer than
+    // kLongestValueBytes: a crafted file's endless path fails its statement
+    // (SQLite's "string or blob too big") instead of filling memory. Every
     // connection has the SQL aggregate sizesum(x): sum(x) whose total stays at
     // the largest (or smallest) 64-bit integer instead of failing with an
     // integer overflow; null when no x is; and the function casefold(x): x's

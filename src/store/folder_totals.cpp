@@ -204,9 +204,12 @@ void StoredTotals::addOwnFiles(const std::string& folderKey, FolderTotals& total
     addRows(statements_->ownFiles, totals);
 }
 
-FolderTotals StoredTotals::combined(const std::string& folderKey) {
+FolderTotals StoredTotals::combined(const std::string& folderKey) { return combined(folderKey, WalkedFolders{}); }
+
+FolderTotals StoredTotals::combined(const std::string& folderKey, const WalkedFolders& walked) {
     FolderTotals totals;
     if (!available_) return totals;
+    totals.merge(walked.totals);
     // The files below a folder are its own and those below each folder
     // directly inside it, so the folders still to add up need no order:
     // a list rather than a recursion, however deep the tree.
@@ -231,6 +234,8 @@ FolderTotals StoredTotals::combined(const std::string& folderKey) {
             if (!found) break;
             const size_t slash = parent.find('/', folder.size());
             std::string child = parent.substr(0, slash + 1);
+            from = prefixUpperBound(child);
+            if (folder == folderKey && walked.keys.count(child)) continue;  // counted in walked.totals
             bool stored = false;
             for (TotalsGroup group : {TotalsGroup::Extension, TotalsGroup::Owner}) {
                 if (auto childTotals = read(child, group)) {
@@ -238,7 +243,6 @@ FolderTotals StoredTotals::combined(const std::string& folderKey) {
                     for (const GroupTotal& t : *childTotals) totals.add(group, t);
                 }
             }
-            from = prefixUpperBound(child);
             if (stored) continue;
             if (manyRowsBelow(child)) {
                 folders.push_back(std::move(child));

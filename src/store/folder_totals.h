@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace quarrion {
@@ -115,6 +116,18 @@ public:
     // stored totals of the folders finished below it and the rows of the
     // rest. Call inside a transaction when another connection may write.
     FolderTotals combined(const std::string& folderKey);
+    // What a walk knows of the folders directly below a folder it walked:
+    // the totals of those it walked (each worked out when its visit ended),
+    // added up, and their keys.
+    struct WalkedFolders {
+        FolderTotals totals;
+        std::unordered_set<std::string> keys;
+    };
+    // combined, with the folders directly below folderKey that are among
+    // walked taken as walked says rather than read again: a walk of a chain
+    // thousands of folders deep then reads each folder's rows once, not once
+    // for every folder above it.
+    FolderTotals combined(const std::string& folderKey, const WalkedFolders& walked);
     // True when at least kMinFilesForStoredTotals rows (files or folders)
     // lie at any depth below the folder; counts no further than that.
     bool manyRowsBelow(const std::string& folderKey);

@@ -1,0 +1,132 @@
+// A chain of folders DEPTH deep (each holding one small file and the next
+// folder), walked three ways through the scan engine the window uses:
+// a first scan; a scan cancelled when the walk is half way down, with the
+// time from the cancel to the walk's end; and the scan of the same folder
+// again after that cancel, which keeps the rows of the folders finished
+// before it (the window's second scan). Prints seconds and the ratio of the
+// second scan to the first.
+//
+//   deep_chain_bench DEPTH [FOLDER]
+//
+// The chain is made in FOLDER (default: a scratch folder under /tmp, removed
+// at the end) and kept when FOLDER is given and already holds it.
+
+#include "platform/user_messages.h"
+#include "scan/scan_driver.h"
+#include "scan/scan_recorder.h"
+#include "settings/settings.h"
+#include "store/scan_database.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using namespace quarrion;
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Makes the chain below top by names relative to each folder (the whole path
+// soon passes what the system resolves).
+void makeChain(const std::string& top, int depth) {
+    std::filesystem::create_directories(top);
+    int fd = open(top.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int level = 0; level < depth && fd >= 0; ++level) {
+        mkdirat(fd, "d", 0755);
+        const int file = openat(fd, "f", O_CREAT | O_WRONLY, 0644);
+        if (file >= 0) {
+            (void)!write(file, "x", 1);
+            close(file);
+        }
+        const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
+        close(fd);
+        fd = next;
+    }
+    if (fd >= 0) close(fd);
+}
+
+class QuietUi final : public ScanUi {
+public:
+    void setPathPanel(const std::string&) override {}
+    void setRatePanel(const std::string&) override {}
+    void setBusyPointer(bool) override {}
+    void pulse() override {
+        if (++folders_ == cancelAt) {
+            cancelledAt = Clock::now();
+            recorder->cancelRequested = true;
+        }
+    }
+    void clickPendingNode(const std::string&) override {}
+
+    ScanRecorder* recorder = nullptr;
+    long cancelAt = -1;
+    Clock::time_point cancelledAt;
+
+private:
+    long folders_ = 0;
+};
+
+class QuietMessages final : public UserMessages {
+public:
+    void showMessage(const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: deep_chain_bench DEPTH [FOLDER]\n");
+        return 2;
+    }
+    const int depth = std::atoi(argv[1]);
+    const bool scratch = argc < 3;
+    const std::string folder = scratch ? "/tmp/quarrion-deep-chain-" + std::to_string(getpid()) : argv[2];
+    const std::string chain = folder + "/chain" + std::to_string(depth);
+    if (!std::filesystem::exists(chain)) makeChain(chain, depth);
+    const std::string templatePath = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "001.dat";
+
+    QuietMessages messages;
+    Settings settings;
+    settings.getOwnerInfo = false;
+    const auto scanOnce = [&](const std::string& db, bool fresh, long cancelAt, double* cancelSeconds) {
+        ScanDatabase database;
+        if (fresh)
+            database.recreate(templatePath, db);
+        else
+            database.openExisting(db);
+        ScanRecorder recorder(database, settings, messages);
+        QuietUi ui;
+        ui.recorder = &recorder;
+        ui.cancelAt = cancelAt;
+        const auto start = Clock::now();
+        scanFolder(chain, recorder, ui);
+        const double seconds = secondsSince(start);
+        if (cancelSeconds) *cancelSeconds = secondsSince(ui.cancelledAt);
+        return seconds;
+    };
+    const std::string db = folder + "/deep-chain-bench.db";
+    const double first = scanOnce(db, true, -1, nullptr);
+    double cancel = 0;
+    scanOnce(db, true, depth / 2, &cancel);
+    const double again = scanOnce(db, false, -1, nullptr);
+    std::printf("depth %d: first scan %.2f s, cancel half way ended the walk in %.2f s, "
+                "the scan again after the cancel %.2f s (%.2fx the first)\n",
+                depth, first, cancel, again, again / first);
+    std::filesystem::remove(db);
+    std::filesystem::remove(db + "-wal");
+    std::filesystem::remove(db + "-shm");
+    // rm copes with paths longer than the system resolves.
+    if (scratch) return std::system(("rm -rf " + folder).c_str()) == 0 ? 0 : 1;
+    return 0;
+}

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Chains of folders 5,000, 10,000 and 20,000 deep (each folder holds one small
+# file and the next folder): `quarrion scan` beside ncdu and du on each, with
+# the peak memory of each, quarrion's memory per folder level and the ratio to
+# ncdu's, and the size of the scan database (every row stores its whole
+# path, so it grows with the square of the depth). Then deep_chain_bench on
+# each chain: the first scan, a cancel half way down and the scan again
+# after it, through the engine the window uses.
+#
+#   bench/deep_chain_bench.sh [BUILD_DIR] [RUNS]
+#
+# Chains are made once under $QUARRION_BENCH_DIR (default /tmp/quarrion-bench).
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+build="${1:-$here/../build}"
+runs="${2:-3}"
+quarrion="$build/quarrion"
+work="${QUARRION_BENCH_DIR:-/tmp/quarrion-bench}"
+[ -x "$quarrion" ] || { echo "deep_chain_bench: no $quarrion (build first)" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "deep_chain_bench: GNU time (/usr/bin/time) is needed" >&2; exit 1; }
+mkdir -p "$work"
+bench_name=deep_chain_bench
+# shellcheck source=bench/bench_lib.sh
+. "$here/bench_lib.sh"
+
+make_chain() {  # depth
+    local chain="$work/chain$1"
+    [ -f "$chain.done" ] && return
+    rm -rf "$chain"
+    echo "making $chain..." >&2
+    python3 - "$chain" "$1" <<'PY'
+import os, sys
+top, depth = sys.argv[1], int(sys.argv[2])
+os.mkdir(top)
+fd = os.open(top, os.O_RDONLY)
+for _ in range(depth):
+    os.mkdir("d", dir_fd=fd)
+    os.close(os.open("f", os.O_CREAT | os.O_WRONLY, 0o644, dir_fd=fd))
+    nfd = os.open("d", os.O_RDONLY, dir_fd=fd)
+    os.close(fd)
+    fd = nfd
+os.close(fd)
+PY
+    touch "$chain.done"
+}
+
+printf '%-7s %9s %9s %9s %9s %9s %11s %11s\n' depth "q s" "q MB" "ncdu MB" "du MB" "q/ncdu" "B/level" "db MB"
+clean_db() { rm -f "$work/chain.db" "$work/chain.db-wal" "$work/chain.db-shm"; }
+before_run=clean_db
+for depth in 5000 10000 20000; do
+    make_chain "$depth"
+    chain="$work/chain$depth"
+    read -r qs qkb < <(timed_runs quarrion "$quarrion" --home "$work" scan "$chain" --no-owners --db "$work/chain.db")
+    dbBytes=$(stat -c %s "$work/chain.db")
+    read -r _ nkb < <(timed_runs ncdu ncdu --ignore-config -0 -o /dev/null "$chain")
+    read -r _ dkb < <(timed_runs du du -s "$chain")
+    clean_db
+    # Memory per level beyond a scan of an empty folder (the engine's own).
+    read -r _ basekb < <(mkdir -p "$work/empty" && timed_runs quarrion "$quarrion" --home "$work" scan "$work/empty" --no-owners --db "$work/chain.db")
+    clean_db
+    awk -v d="$depth" -v qs="$qs" -v q="$qkb" -v n="$nkb" -v u="$dkb" -v b="$basekb" -v db="$dbBytes" 'BEGIN {
+        printf "%-7d %9.2f %9.1f %9.1f %9.1f %9.2f %11.0f %11.0f\n", d, qs, q / 1024, n / 1024, u / 1024, q / n,
+            (q - b) * 1024 / d, db / 1048576 }'
+done
+for depth in 5000 10000 20000; do "$build/bench/deep_chain_bench" "$depth" "$work"; done
