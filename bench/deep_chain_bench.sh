@@ -44,9 +44,14 @@ PY
     touch "$chain.done"
 }
 
-printf '%-7s %9s %9s %9s %9s %9s %11s %11s\n' depth "q s" "q MB" "ncdu MB" "du MB" "q/ncdu" "B/level" "db MB"
+printf '%-7s %9s %9s %9s %9s %9s %11s %9s\n' depth "q s" "q MB" "ncdu MB" "du MB" "q/ncdu" "B/level" "db MB"
 clean_db() { rm -f "$work/chain.db" "$work/chain.db-wal" "$work/chain.db-shm"; }
 before_run=clean_db
+# Memory per level: the growth from the chain before (the first from a scan
+# of an empty folder, the engine's own).
+mkdir -p "$work/empty"
+read -r _ previousKb < <(timed_runs quarrion "$quarrion" --home "$work" scan "$work/empty" --no-owners --db "$work/chain.db")
+previousDepth=0
 for depth in 5000 10000 20000; do
     make_chain "$depth"
     chain="$work/chain$depth"
@@ -55,11 +60,11 @@ for depth in 5000 10000 20000; do
     read -r _ nkb < <(timed_runs ncdu ncdu --ignore-config -0 -o /dev/null "$chain")
     read -r _ dkb < <(timed_runs du du -s "$chain")
     clean_db
-    # Memory per level beyond a scan of an empty folder (the engine's own).
-    read -r _ basekb < <(mkdir -p "$work/empty" && timed_runs quarrion "$quarrion" --home "$work" scan "$work/empty" --no-owners --db "$work/chain.db")
-    clean_db
-    awk -v d="$depth" -v qs="$qs" -v q="$qkb" -v n="$nkb" -v u="$dkb" -v b="$basekb" -v db="$dbBytes" 'BEGIN {
-        printf "%-7d %9.2f %9.1f %9.1f %9.1f %9.2f %11.0f %11.0f\n", d, qs, q / 1024, n / 1024, u / 1024, q / n,
-            (q - b) * 1024 / d, db / 1048576 }'
+    awk -v d="$depth" -v qs="$qs" -v q="$qkb" -v n="$nkb" -v u="$dkb" -v pk="$previousKb" -v pd="$previousDepth" \
+        -v db="$dbBytes" 'BEGIN {
+        printf "%-7d %9.2f %9.1f %9.1f %9.1f %9.2f %11.0f %9.0f\n", d, qs, q / 1024, n / 1024, u / 1024, q / n,
+            (q - pk) * 1024 / (d - pd), db / 1048576 }'
+    previousKb=$qkb
+    previousDepth=$depth
 done
 for depth in 5000 10000 20000; do "$build/bench/deep_chain_bench" "$depth" "$work"; done
