@@ -12,8 +12,7 @@
 // at the end) and kept when FOLDER is given and already holds it.
 
 #include "platform/user_messages.h"
-#include "scan/scan_driver.h"
-#include "scan/scan_recorder.h"
+#include "scan/scan_session.h"
 #include "settings/settings.h"
 #include "store/scan_database.h"
 
@@ -64,12 +63,11 @@ public:
     void pulse() override {
         if (++folders_ == cancelAt) {
             cancelledAt = Clock::now();
-            recorder->cancelRequested = true;
+            session->requestCancel();
         }
     }
-    void clickPendingNode(const std::string&) override {}
 
-    ScanRecorder* recorder = nullptr;
+    ScanSession* session = nullptr;
     long cancelAt = -1;
     Clock::time_point cancelledAt;
 
@@ -105,12 +103,12 @@ int main(int argc, char** argv) {
             database.recreate(templatePath, db);
         else
             database.openExisting(db);
-        ScanRecorder recorder(database, settings, messages);
+        ScanSession session(database, settings, messages);
         QuietUi ui;
-        ui.recorder = &recorder;
+        ui.session = &session;
         ui.cancelAt = cancelAt;
         const auto start = Clock::now();
-        scanFolder(chain, recorder, ui);
+        session.scanFolder(chain, ui, {});
         const double seconds = secondsSince(start);
         if (cancelSeconds) *cancelSeconds = secondsSince(ui.cancelledAt);
         return seconds;

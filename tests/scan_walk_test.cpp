@@ -391,7 +391,7 @@ TEST_F(ScanWalk, PastItsTimeForRowsACancelledWalkLeavesTheOpenFoldersUnrecordedA
     }
     test::makeDir(folder);
     ui.onEvents = [&] {
-        if (ui.events == 20) recorder.cancelRequested = true;
+        if (ui.events == 20) session.requestCancel();
     };
     WalkOptions options;
     options.rowsAfterCancelMs = 0;
@@ -400,7 +400,7 @@ TEST_F(ScanWalk, PastItsTimeForRowsACancelledWalkLeavesTheOpenFoldersUnrecordedA
     for (const auto& [path, row] : rows()) folderRows += row.isFolder;
     EXPECT_EQ(folderRows, 0) << "the folders open at the cancel were left as never reached";
     expectEveryFolderIsTheSumOfItsRows(database.db());
-    EXPECT_FALSE(recorder.processing);
+    EXPECT_FALSE(session.running());
 
     ui.onEvents = nullptr;
     scan(tree / "c");

@@ -178,7 +178,7 @@ private:
     // True once a cancel came longer than rowsAfterCancelMs_ ago: the
     // folders still open are then left without their rows.
     bool pastRowsAfterCancel() {
-        if (!recorder_.cancelRequested.load(std::memory_order_relaxed)) return false;
+        if (!session_.cancelRequested()) return false;
         const std::int64_t now = tickCountMs();
         if (cancelSeenMs_ < 0) cancelSeenMs_ = now;
         return now - cancelSeenMs_ >= rowsAfterCancelMs_;
