@@ -7,6 +7,7 @@
 #include "app/window_scan_ui.h"
 #include "platform/file_system.h"
 #include "scan/folder_walker.h"
+#include "scan/scan_history.h"
 #include "scan/scan_session.h"
 #include "settings/error_log.h"
 #include "store/scan_comparison.h"
@@ -283,6 +284,9 @@ void MainWindow::selectFolderNode(QTreeWidgetItem* node) {
 }
 
 void MainWindow::startScan(const std::string& key) {
+    const Settings& settings = session_.settings();
+    scan_->setHistoryStore(settings.keepHistory ? std::optional(historyStoreLocation(session_.folder(), settings))
+                                                : std::nullopt);
     scan_->begin(*scanUi_);
     setScanRunning(true);
     setViewsScanRunning(true);
@@ -308,6 +312,7 @@ void MainWindow::scanFinished(bool walked) {
     if (end.nextFolder) clickNextFolder(*end.nextFolder, end.forgetFirst);
     setScanRunning(scan_->running());  // the next folder's scan may have started
     if (unloading_) return;
+    if (end.historyProblem) messages_->showMessage(*end.historyProblem);
     runCommand("tvw_NodeClick", [&] {
         if (itemsAfterScan_ >= 0)
             showItemCount(itemsAfterScan_);

@@ -9,6 +9,7 @@
 #include "platform/user_messages.h"
 #include "scan/scan_counters.h"
 #include "scan/scan_session.h"
+#include "scan/scan_history.h"
 #include "session/app_session.h"
 #include "settings/error_log.h"
 #include "settings/settings.h"
@@ -125,6 +126,9 @@ struct ScanOptions {
     std::string path;
     std::string database;
     ScanRules rules;
+    bool noHistory = false;    // --no-history
+    bool historyOnly = false;  // --history-only
+    std::string store;         // --store URL
 };
 
 // Parses the words after "scan"; a usage error's message, or nothing.
@@ -140,6 +144,12 @@ std::optional<std::string> parseScanOptions(const std::vector<std::string>& args
         } else if (arg.rfind("--db=", 0) == 0) {
             options.database = arg.substr(5);
             if (options.database.empty()) return "--db needs a file";
+        } else if (arg == "--no-history") {
+            options.noHistory = true;
+        } else if (arg == "--history-only") {
+            options.historyOnly = true;
+        } else if (takeOptionValue(args, i, "--store", options.store, error, "a URL")) {
+            continue;
         } else if (arg == "--owners") {
             sawOwners = true;
         } else if (arg == "--no-owners") {
@@ -162,6 +172,9 @@ std::optional<std::string> parseScanOptions(const std::vector<std::string>& args
     if (sawOwners && sawNoOwners) return "--owners and --no-owners exclude each other";
     if (auto conflict = scanRulesConflict(options.rules)) return conflict;
     options.rules.owners = !sawNoOwners;
+    if (options.noHistory && options.historyOnly) return "--no-history and --history-only exclude each other";
+    if (options.historyOnly && !options.database.empty()) return "--history-only keeps no database: --db is not taken";
+    if (options.noHistory && !options.store.empty()) return "--no-history and --store exclude each other";
     return std::nullopt;
 }
 
@@ -225,7 +238,7 @@ std::optional<std::string> resolveScanPath(const std::string& path, std::string&
 }
 
 ScanOutcome scanIntoDatabase(const std::string& scanPath, const std::string& databasePath, const ScanRules& rules,
-                             const ProgramFolder& folder) {
+                             const ProgramFolder& folder, const std::optional<std::string>& historyStore) {
     configureErrorLog(nullptr, folder.homeDir);
     CommandLineMessages messages;
     InterruptCatcher interrupts;
@@ -239,11 +252,12 @@ ScanOutcome scanIntoDatabase(const std::string& scanPath, const std::string& dat
     settings.getOwnerInfo = rules.owners;
     applyScanRules(rules, folder, settings);
     ScanSession scan(database, settings, messages);
+    scan.setHistoryStore(historyStore);
     {
         CommandLineScanUi ui(scan, isatty(2) == 1 && !quiet());
         WalkOptions walk;
         walk.rowsReadDuringWalk = false;
-        scan.scanFolder(scanPath, ui, walk);
+        outcome.historyProblem = scan.scanFolder(scanPath, ui, walk).historyProblem;
         outcome.finishedText = ui.pathPanel;
     }
     writeScannedFolderNodes(database.db(), scanPath);
@@ -264,8 +278,15 @@ int runScanCommand(const std::vector<std::string>& args, const ProgramFolder& fo
     const std::optional<std::string> scanPath = resolveScanPath(options.path, problem);
     if (!scanPath) return failWithMessage(problem);
 
-    const std::string target =
-        options.database.empty() ? defaultScanDatabaseName(currentUnixTime()) : options.database;
+    const Settings saved = savedSettings(folder);
+    std::optional<std::string> historyStore;
+    if (options.historyOnly || (!options.noHistory && saved.keepHistory))
+        historyStore = historyStoreLocation(folder, saved, options.store);
+    // A scan for the history alone fills a private scratch file in the home
+    // folder, never put in place.
+    const std::string target = options.historyOnly       ? folder.home("history-scan.db")
+                               : options.database.empty() ? defaultScanDatabaseName(currentUnixTime())
+                                                          : options.database;
     if (folderExists(target))
         return failWithMessage("cannot write the database " + target + ": " + std::strerror(EISDIR));
     // Written under a fresh name, private to the user, and put in place
@@ -285,7 +306,7 @@ int runScanCommand(const std::vector<std::string>& args, const ProgramFolder& fo
 
     ScanOutcome outcome;
     try {
-        outcome = scanIntoDatabase(*scanPath, temporary, options.rules, folder);
+        outcome = scanIntoDatabase(*scanPath, temporary, options.rules, folder, historyStore);
     } catch (const std::exception& e) {
         return failWithMessage("cannot write the database " + target + ": " + file->namedInText(e.what()));
     }
@@ -294,10 +315,15 @@ int runScanCommand(const std::vector<std::string>& args, const ProgramFolder& fo
         return exitStatusForSignal(outcome.interruptedBy);
     }
     if (outcome.errorsMet > 0) return failWithMessage("the scan met errors; " + target + " was not written");
-    try {
-        file->commitBySwap();
-    } catch (const std::exception& e) {
-        return failWithMessage(e.what());
+    if (options.historyOnly) {
+        if (outcome.historyProblem) return failWithMessage(*outcome.historyProblem);
+    } else {
+        try {
+            file->commitBySwap();
+        } catch (const std::exception& e) {
+            return failWithMessage(e.what());
+        }
+        if (outcome.historyProblem) return failWithMessage(*outcome.historyProblem + " (" + target + " was written)");
     }
     if (!quiet()) std::printf("%s\n", outcome.finishedText.c_str());
     return kExitOk;

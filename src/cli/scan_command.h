@@ -63,16 +63,20 @@ struct ScanOutcome {
     int interruptedBy = 0;     // the signal (SIGINT, SIGTERM, SIGHUP) that stopped it, or 0
     int errorsMet = 0;         // messages the walk wrote to standard error
     std::string finishedText;  // "Finished in ..."
+    // Why the walked scan was not recorded in the history store; nothing
+    // when it was, or when it was not to be.
+    std::optional<std::string> historyProblem;
 };
 
 // Walks scanPath (from resolveScanPath) into databasePath, made anew from
 // the template, with rules and the settings (named in a note when they
 // apply), progress on standard error when it is a terminal (and not
 // --quiet), and the `nodes` tree. A signal stops the walk and is told in
-// the outcome; the caller removes the file then. Throws on a failure to
+// the outcome; the caller removes the file then. A scan walked to its end
+// is recorded in historyStore when one is given. Throws on a failure to
 // write the database.
 ScanOutcome scanIntoDatabase(const std::string& scanPath, const std::string& databasePath, const ScanRules& rules,
-                             const ProgramFolder& folder);
+                             const ProgramFolder& folder, const std::optional<std::string>& historyStore = {});
 
 // Runs the scan subcommand with the words after "scan"; returns the exit status.
 int runScanCommand(const std::vector<std::string>& args, const ProgramFolder& folder);

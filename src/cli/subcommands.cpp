@@ -2,6 +2,10 @@
 
 #include "cli/command_line.h"
 #include "cli/compare_command.h"
+#include "cli/growth_command.h"
+#include "cli/history_command.h"
+#include "cli/history_prune_command.h"
+#include "cli/hosts_command.h"
 #include "cli/ls_command.h"
 #include "cli/map_command.h"
 #include "cli/ncdu_commands.h"
@@ -28,14 +32,18 @@ const std::vector<Subcommand> kSubcommands = {
     {"scan", "walk a folder into a scan database",
      "PATH [--db FILE] [--owners | --no-owners]\n"
      "[-x | --one-file-system | --cross-file-systems]\n"
-     "[--exclude PATTERN]... [--no-exclude]",
+     "[--exclude PATTERN]... [--no-exclude]\n"
+     "[--no-history | --history-only] [--store URL]",
      "Walks PATH (a folder) as the window's scan does and writes every entry below\n"
      "it into a scan database, which the window's \"Load from Access Database...\"\n"
      "opens. The database is written under a temporary name beside FILE and put in\n"
      "place only when the scan is complete. Progress goes to standard error when it\n"
      "is a terminal; the last line on standard output is \"Finished in ...\".\n"
      "The settings oneFileSystem and excludePatterns of settings.ini in the home\n"
-     "folder apply too, and a line on standard error names them when they do.\n",
+     "folder apply too, and a line on standard error names them when they do.\n"
+     "A completed scan is also recorded in the history store (while the setting\n"
+     "keepHistory is on); when that fails the database is still written, the\n"
+     "reason is said and the exit status is 1.\n",
      {{"--db FILE", "the database to write (default: the date and time\n"
                     "as mm-dd-yyyy-hh-nn-ss.db in the current folder)"},
       {"--owners", "record each entry's owner (the default)"},
@@ -48,7 +56,13 @@ const std::vector<Subcommand> kSubcommands = {
                             "the name, or of the whole path when it holds a \"/\"\n"
                             "(repeatable; added to the setting excludePatterns)"},
       {"--no-exclude", "leave out nothing the setting excludePatterns\n"
-                       "names (--exclude patterns still apply)"}},
+                       "names (--exclude patterns still apply)"},
+      {"--no-history", "record nothing in the history store"},
+      {"--history-only", "record the scan in the history store and keep no\n"
+                         "database (for scheduled scans)"},
+      {"--store URL", "the history store: a postgresql:// URL or a file\n"
+                      "(default: QUARRION_STORE, the setting historyStore,\n"
+                      "else history.db in the home folder)"}},
      runScanCommand},
     {"report", "write the size report of a scan database",
      "html|csv|xml|xlsx --db FILE [--detailed]\n"
@@ -132,6 +146,46 @@ const std::vector<Subcommand> kSubcommands = {
                            "(growth red, shrink green, new entries striped)"},
       {"-o, --output OUT", "the picture to write: OUT.png, OUT.svg or -"}},
      runMapCommand},
+    {"history", "a folder's size at every recorded scan", "PATH [--store URL] [--host H] [--json] [-o OUT]",
+     "Lists every recorded scan that holds PATH (a scan of it or of a folder above\n"
+     "it), oldest first: when it ended, PATH's size, its disk usage and the change\n"
+     "of size since the scan before.\n",
+     {{"--store URL", "the history store (a postgresql:// URL or a file)"},
+      {"--host H", "the scans of host H (default: this host)"},
+      {"--json", "one JSON object per line: time, size, allocatedSize,\n"
+                 "change"},
+      {"-o, --output OUT", "write to OUT (\"-\": standard output, the default)"}},
+     runHistoryCommand},
+    {"growth", "the folders below a folder that grew most", "ROOT [--since DATE|7d|30d] [-n N]\n"
+                                                           "[--store URL] [--host H] [--json] [-o OUT]",
+     "Compares two recorded scans that hold ROOT: the latest one that ended at or\n"
+     "before DATE (by default the one before the latest) and the latest one, and\n"
+     "lists the folders at and below ROOT with their size before, after and the\n"
+     "change, largest growth first; new and removed folders are marked.\n",
+     {{"--since DATE", "yyyy-mm-dd (the whole day), yyyy-mm-ddThh:nn, or Nd\n"
+                       "for N days ago"},
+      {"-n N", "the first N folders (default 20; 0 for all)"},
+      {"--store URL", "the history store (a postgresql:// URL or a file)"},
+      {"--host H", "the scans of host H (default: this host)"},
+      {"--json", "one JSON object per line: path, before, after, change"},
+      {"-o, --output OUT", "write to OUT (\"-\": standard output, the default)"}},
+     runGrowthCommand},
+    {"hosts", "the hosts and folders the history store holds", "[--store URL] [--host H] [--json] [-o OUT]",
+     "Lists the hosts and the folders scanned on each that the history store\n"
+     "holds, with the number of recorded scans and when the newest one ended.\n",
+     {{"--store URL", "the history store (a postgresql:// URL or a file)"},
+      {"--host H", "only host H"},
+      {"--json", "one JSON object per line: host, folder, scans, lastScan"},
+      {"-o, --output OUT", "write to OUT (\"-\": standard output, the default)"}},
+     runHostsCommand},
+    {"history-prune", "thin the history store", "--keep N | --older-than DAYS [--store URL]",
+     "Removes the oldest recorded scans of every host's every folder: all but the\n"
+     "newest N (--keep), or those that ended more than DAYS days ago\n"
+     "(--older-than). What the scans kept answer stays as it was.\n",
+     {{"--keep N", "keep the newest N scans of each folder"},
+      {"--older-than DAYS", "remove the scans that ended more than DAYS days ago"},
+      {"--store URL", "the history store (a postgresql:// URL or a file)"}},
+     runHistoryPruneCommand},
     {"help", "show the help of the program or of one command", "[COMMAND]",
      "Shows the program's help, or COMMAND's usage and options.\n", {}, nullptr},
 };

@@ -3,10 +3,13 @@
 #include "platform/directory_reader.h"
 #include "platform/errors.h"
 #include "platform/path_parts.h"
+#include "platform/local_time.h"
 #include "scan/folder_walker.h"
+#include "scan/scan_history.h"
 #include "settings/error_log.h"
 
 #include <cmath>
+#include <utility>
 
 namespace quarrion {
 namespace {
@@ -43,6 +46,8 @@ void ScanSession::begin(ScanUi& ui) {
     cancelRequested_ = false;
     recorder_.beginScan();
     lookUpOwners_ = settings_.getOwnerInfo;
+    startTime_ = currentUnixTime();
+    historyProblem_.reset();
     ui.setBusyPointer(true);
     running_ = true;
 }
@@ -63,6 +68,9 @@ bool ScanSession::walk(const std::string& path, ScanUi& ui, const WalkOptions& o
         walkFolder(path, *this, ui, attributes, options);
     }, false, [&] { ui.setBusyPointer(false); });
     recorder_.reportFailures();
+    if (walked && historyStore_ && !cancelRequested())
+        historyProblem_ = recordScanHistory(recorder_.database().db(),
+                                            {withTrailingSlash(path), startTime_, currentUnixTime()}, *historyStore_);
     return walked;
 }
 
@@ -77,6 +85,7 @@ ScanSession::End ScanSession::finish(ScanUi& ui, bool walked) {
     nextFolder_.reset();
     end.forgetFirst = end.nextFolder && forgetNextFolder_;
     forgetNextFolder_ = false;
+    end.historyProblem = std::exchange(historyProblem_, std::nullopt);
     if (walked) {
         ui.setBusyPointer(false);
         ui.setPathPanel(scanEndText(end.seconds, end.cancelled));

@@ -43,6 +43,9 @@ public:
         // (ScanRecorder::forgetFolder), now that no walk writes.
         std::optional<std::string> nextFolder;
         bool forgetFirst = false;
+        // Why a scan walked to its end was not recorded in the history store
+        // (setHistoryStore); nothing when it was, or when none was to be.
+        std::optional<std::string> historyProblem;
     };
 
     // The start of a scan: running from now on, the counters restart, an
@@ -55,7 +58,9 @@ public:
     // walked, even if cancelled part way; a failure (a folder that is missing
     // or no folder) is shown and logged under modProcessFiles/processMain.
     // What failed along the way without ending the walk is told in one
-    // message at its end (ScanRecorder::reportFailures). Never throws.
+    // message at its end (ScanRecorder::reportFailures). A walk that ran to
+    // its end is then recorded in the history store (setHistoryStore).
+    // Never throws.
     bool walk(const std::string& path, ScanUi& ui, const WalkOptions& options);
     // The end of the scan begun: running no more, the cancel request
     // cleared; when walked, ui's busy pointer goes and its path panel shows
@@ -87,6 +92,12 @@ public:
     // walking thread, where the progress shown reads them.
     ScanCounters& counters() { return counters_; }
 
+    // The history store (scan_history.h) that every scan walked to its end,
+    // neither cancelled nor failing its disk, is recorded into by walk, on
+    // the walking thread; none, the default, records nothing. Set between
+    // scans.
+    void setHistoryStore(std::optional<std::string> location) { historyStore_ = std::move(location); }
+
     // The record writer: the rows, and what failed storing them.
     ScanRecorder& recorder() { return recorder_; }
     ScanDatabase& database() { return recorder_.database(); }
@@ -101,6 +112,9 @@ private:
     bool running_ = false;
     std::optional<std::string> nextFolder_;
     bool forgetNextFolder_ = false;
+    std::optional<std::string> historyStore_;
+    std::int64_t startTime_ = 0;                   // Unix seconds, at begin
+    std::optional<std::string> historyProblem_;  // set by walk, handed on by finish
 };
 
 // "S seconds" below a minute, else "M minutes", with one decimal rounded

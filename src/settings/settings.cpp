@@ -100,6 +100,8 @@ void Settings::load(const IniFile& store, const std::string& programFolder) {
     oneFileSystem = settingToBool(store.value(kAppSection, "oneFileSystem", "0"), defaults.oneFileSystem);
     excludePatterns = settingToLines(store.value(kAppSection, "excludePatterns", ""));
     showDiskUsage = settingToBool(store.value(kAppSection, "showDiskUsage", "0"), defaults.showDiskUsage);
+    keepHistory = settingToBool(store.value(kAppSection, "keepHistory", "1"), defaults.keepHistory);
+    historyStore = trimmed(store.value(kAppSection, "historyStore", ""));
 }
 
 void Settings::saveOnExit(const IniFile& store) const {

@@ -32,10 +32,16 @@ public:
     // Shell patterns of entries a scan leaves out: without "/" they match a
     // name, with "/" a whole path. Stored as one value (see linesToSetting).
     std::vector<std::string> excludePatterns;
+    // Every completed scan is recorded in the history store while on.
+    bool keepHistory = true;
+    // The history store: empty for history.db in the home folder, a file
+    // path, or a postgresql:// URL (never holding a password).
+    std::string historyStore;
 
     // Loads caseSensitiveExt, getOwnerInfo, getExtensionInfo, databasePath,
     // the six sort values, the tree column's width, oneFileSystem,
-    // excludePatterns and showDiskUsage, in that order.
+    // excludePatterns, showDiskUsage, keepHistory and historyStore, in that
+    // order.
     // programFolder ends in "/".
     void load(const IniFile& store, const std::string& programFolder);
 

@@ -1,0 +1,173 @@
+#pragma once
+// The history store: every completed scan remembered, with the figures of
+// every folder it held, so that a folder's size at any recorded scan and the
+// growth below a folder between two scans stay answerable.
+//
+// Scans are grouped in series: the scans of one folder on one host. Within a
+// series a folder's figures are stored only at the scans where they differ
+// from the series' previous scan (a folder that went is stored once as a row
+// without figures), so an unchanged rescan stores its scan row alone. A
+// folder's figures at scan S are its latest row at or before S in S's series.
+//
+// HistoryStore holds that logic once; a backend (SQLite file, PostgreSQL
+// server) provides the storage primitives below. Paths are bytes, compared
+// exactly; folder paths end in "/".
+
+#include "platform/errors.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quarrion {
+
+// A store that cannot be opened, refuses the login, holds a newer schema or
+// fails a statement; what() says so in one line for the user.
+class HistoryStoreError : public AppError {
+public:
+    explicit HistoryStoreError(const std::string& reason) : AppError(kErrDatabase, reason) {}
+};
+
+// The schema version this program writes and reads. A store with a higher
+// version is refused (never changed); a lower one would be upgraded.
+constexpr int kHistoryStoreVersion = 1;
+
+// One folder's figures in one scan.
+struct FolderFigures {
+    std::string path;              // complete folder path ending in "/"
+    std::int64_t size = 0;         // bytes, apparent
+    std::int64_t allocatedSize = 0;  // bytes on disk (0 when not recorded)
+    std::int64_t files = 0;        // files at any depth below it
+    bool operator==(const FolderFigures&) const = default;
+};
+
+// What a scan was, as recorded.
+struct ScanSummary {
+    std::string host;
+    std::string folder;            // the scanned folder, ending in "/"
+    std::int64_t startTime = 0;    // Unix seconds
+    std::int64_t endTime = 0;      // Unix seconds
+    std::int64_t entries = 0;      // rows of the scan (files and folders)
+    bool diskUsage = false;        // whether allocatedSize was recorded
+};
+
+struct RecordedScan {
+    std::int64_t id = 0;           // grows with every scan recorded into the store
+    std::int64_t seriesId = 0;
+    ScanSummary summary;
+};
+
+// A stored row of a series: a folder's figures from scanId on, or (no
+// figures) the folder gone at scanId.
+struct FolderStateRow {
+    std::string path;
+    std::int64_t scanId = 0;
+    std::optional<FolderFigures> figures;
+};
+
+// One recorded scan of a folder, for `history`.
+struct FolderHistoryPoint {
+    RecordedScan scan;
+    std::optional<FolderFigures> figures;  // none: the folder was not there
+};
+
+// A folder in two recorded scans (growth). No before: new; no after: removed.
+struct FolderGrowth {
+    std::string path;
+    std::optional<std::int64_t> before, after;
+    std::int64_t change() const { return after.value_or(0) - before.value_or(0); }
+};
+
+// A scanned folder of a host, with its newest scan.
+struct HostFolder {
+    std::string host;
+    std::string folder;
+    std::int64_t scans = 0;
+    std::int64_t lastScanTime = 0;  // end time of the newest scan
+};
+
+class HistoryStore {
+public:
+    virtual ~HistoryStore() = default;
+
+    // Where the store is, for messages (a file path, or the URL without any
+    // password).
+    virtual std::string location() const = 0;
+
+    // Records a completed scan and its folders (any order; paths unique)
+    // in one transaction: the scan row and the rows of the folders whose
+    // figures differ from the series' previous scan, new ones, and a row
+    // for every folder that went. Nothing is recorded when it fails.
+    // Returns the new scan's id. Throws HistoryStoreError.
+    std::int64_t record(const ScanSummary& scan, std::vector<FolderFigures> folders);
+
+    // The figures of every folder at or below folderKey at a recorded scan,
+    // in path order. Throws HistoryStoreError.
+    std::vector<FolderFigures> foldersAt(const RecordedScan& scan, const std::string& folderKey);
+
+    // Every recorded scan of host whose folder is folderKey or holds it,
+    // oldest first, with folderKey's figures at it. Throws HistoryStoreError.
+    std::vector<FolderHistoryPoint> history(const std::string& host, const std::string& folderKey);
+
+    // The recorded scans of host that hold folderKey (its folder is
+    // folderKey or above it), oldest first. Throws HistoryStoreError.
+    std::vector<RecordedScan> scansHolding(const std::string& host, const std::string& folderKey);
+
+    // The folders at or below folderKey in the scans before and after,
+    // largest growth first (then path in byte order), the measure's size
+    // (allocatedSize when allocated is set). Throws HistoryStoreError.
+    std::vector<FolderGrowth> growth(const RecordedScan& before, const RecordedScan& after,
+                                     const std::string& folderKey, bool allocated = false);
+
+    // The hosts and scanned folders, by host then folder (bytes). Throws
+    // HistoryStoreError.
+    std::vector<HostFolder> hosts();
+
+    // Thins the store: of each series keeps the newest keepNewest scans (when
+    // given) and drops the scans that ended before endedBefore (when given);
+    // the figures of the scans kept stay as they were. Returns the number of
+    // scans removed. Throws HistoryStoreError.
+    std::int64_t prune(std::optional<std::int64_t> keepNewest, std::optional<std::int64_t> endedBefore);
+
+protected:
+    // The backend's primitives. Each throws HistoryStoreError.
+
+    // One transaction around a recording or a pruning; a series may be
+    // written by one transaction at a time (lockSeries).
+    virtual void beginWrite() = 0;
+    virtual void commitWrite() = 0;
+    virtual void rollbackWrite() noexcept = 0;
+    // The series of host and folder (created when missing), locked against
+    // other writers until the transaction ends.
+    virtual std::int64_t lockSeries(const std::string& host, const std::string& folder) = 0;
+    virtual std::int64_t insertScan(std::int64_t seriesId, const ScanSummary& scan) = 0;
+    // Stores rows of a series (new ones, or replacing rows of the same path
+    // and scan).
+    virtual void writeRows(std::int64_t seriesId, const std::vector<FolderStateRow>& rows) = 0;
+    // The rows of a series with a path in [fromPath, toPath) (toPath empty:
+    // no end) and scanId <= lastScanId, in path then scan order.
+    virtual void readRows(std::int64_t seriesId, const std::string& fromPath, const std::string& toPath,
+                          std::int64_t lastScanId, const std::function<void(FolderStateRow&&)>& sink) = 0;
+    // The rows of one path in a series, in scan order.
+    virtual std::vector<FolderStateRow> rowsOfPath(std::int64_t seriesId, const std::string& path) = 0;
+    // Every recorded scan of host, oldest first (all hosts when host is empty).
+    virtual std::vector<RecordedScan> scansOf(const std::string& host) = 0;
+    // Removes a series' rows with scanId <= lastScanId, and its scans before
+    // firstKeptScan (0: all of its scans, and the series).
+    virtual void deleteRowsUpTo(std::int64_t seriesId, std::int64_t lastScanId) = 0;
+    virtual void deleteScansBefore(std::int64_t seriesId, std::int64_t firstKeptScan) = 0;
+
+private:
+    // The figures of every path in [fromPath, toPath) at scanId.
+    std::vector<FolderFigures> stateAt(std::int64_t seriesId, const std::string& fromPath, const std::string& toPath,
+                                       std::int64_t scanId);
+};
+
+// The end of the range of paths below folderKey: folderKey with its last
+// byte "/" raised to "0", so [folderKey, end) holds folderKey and every path
+// that starts with it.
+std::string pathRangeEnd(const std::string& folderKey);
+
+}  // namespace quarrion

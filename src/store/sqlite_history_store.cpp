@@ -1,0 +1,223 @@
+#include "store/sqlite_history_store.h"
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace quarrion {
+namespace {
+
+const char* const kSchema = R"sql(
+CREATE TABLE storeVersion (version INTEGER NOT NULL);
+CREATE TABLE series (
+  seriesId INTEGER PRIMARY KEY,
+  host     TEXT NOT NULL,
+  folder   TEXT NOT NULL,   -- the scanned folder, ending in "/"
+  UNIQUE (host, folder)
+);
+CREATE TABLE scans (
+  scanId    INTEGER PRIMARY KEY AUTOINCREMENT,  -- never reused, so it orders the scans
+  seriesId  INTEGER NOT NULL REFERENCES series,
+  startTime INTEGER NOT NULL,                   -- Unix seconds
+  endTime   INTEGER NOT NULL,
+  entries   INTEGER NOT NULL,
+  diskUsage INTEGER NOT NULL                    -- 1 when allocatedSize was recorded
+);
+CREATE INDEX scans_series ON scans (seriesId, scanId);
+-- A folder's figures from scanId on; null figures: the folder went at scanId.
+CREATE TABLE folderStates (
+  seriesId      INTEGER NOT NULL,
+  path          TEXT NOT NULL,
+  scanId        INTEGER NOT NULL,
+  size          INTEGER,
+  allocatedSize INTEGER,
+  files         INTEGER,
+  PRIMARY KEY (seriesId, path, scanId)
+) WITHOUT ROWID;
+)sql";
+
+constexpr int kBusyWaitMs = 60000;
+
+FolderStateRow rowFrom(Statement& row) {
+    FolderStateRow state{row.columnText(0), row.columnInt(1), std::nullopt};
+    if (!row.columnIsNull(2))
+        state.figures = FolderFigures{state.path, row.columnInt(2), row.columnInt(3), row.columnInt(4)};
+    return state;
+}
+
+// Makes the file when missing, private to the user, refusing a link in its place.
+void createPrivateFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0)
+        throw HistoryStoreError("cannot open the history store " + path + ": " +
+                                (errno == ELOOP ? std::string("it is a symbolic link") : std::strerror(errno)));
+    ::close(fd);
+}
+
+}  // namespace
+
+template <typename Work>
+auto SqliteHistoryStore::guarded(Work&& work) {
+    try {
+        return work();
+    } catch (const HistoryStoreError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw HistoryStoreError("the history store " + path_ + " failed: " + e.what());
+    }
+}
+
+SqliteHistoryStore::SqliteHistoryStore(const std::string& path, bool create) : path_(path) {
+    if (create) {
+        createPrivateFile(path);
+    } else if (::access(path.c_str(), F_OK) != 0) {
+        throw HistoryStoreError("no history store at " + path + ": " + std::strerror(errno));
+    }
+    guarded([&] {
+        db_.open(path);
+        sqlite3_busy_timeout(db_.handle(), kBusyWaitMs);
+        db_.execute("BEGIN IMMEDIATE");
+        try {
+            const bool hasSchema = !isNull(
+                db_.scalar("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'storeVersion'"));
+            if (!hasSchema) {
+                if (!isNull(db_.scalar("SELECT 1 FROM sqlite_master LIMIT 1")))
+                    throw HistoryStoreError("cannot use " + path + " as the history store: it holds other tables");
+                db_.execute(kSchema);
+                db_.execute("INSERT INTO storeVersion (version) VALUES (?)", {std::int64_t{kHistoryStoreVersion}});
+            } else {
+                const std::int64_t version = valueInt(db_.scalar("SELECT max(version) FROM storeVersion"));
+                if (version > kHistoryStoreVersion)
+                    throw HistoryStoreError("the history store " + path + " has schema version " +
+                                            std::to_string(version) + ", newer than this program's " +
+                                            std::to_string(kHistoryStoreVersion) + ": update Quarrion to use it");
+            }
+            db_.execute("COMMIT");
+        } catch (...) {
+            db_.executeIgnoringFailure("ROLLBACK");
+            throw;
+        }
+    });
+}
+
+void SqliteHistoryStore::beginWrite() {
+    guarded([&] { db_.execute("BEGIN IMMEDIATE"); });
+}
+
+void SqliteHistoryStore::commitWrite() {
+    guarded([&] { db_.execute("COMMIT"); });
+}
+
+void SqliteHistoryStore::rollbackWrite() noexcept {
+    try {
+        db_.executeIgnoringFailure("ROLLBACK");
+    } catch (...) {
+    }
+}
+
+std::int64_t SqliteHistoryStore::lockSeries(const std::string& host, const std::string& folder) {
+    // The immediate transaction already keeps every other writer out.
+    return guarded([&] {
+        db_.execute("INSERT OR IGNORE INTO series (host, folder) VALUES (?, ?)", {host, folder});
+        return valueInt(db_.scalar("SELECT seriesId FROM series WHERE host = ? AND folder = ?", {host, folder}));
+    });
+}
+
+std::int64_t SqliteHistoryStore::insertScan(std::int64_t seriesId, const ScanSummary& scan) {
+    return guarded([&] {
+        db_.execute("INSERT INTO scans (seriesId, startTime, endTime, entries, diskUsage) VALUES (?, ?, ?, ?, ?)",
+                    {seriesId, scan.startTime, scan.endTime, scan.entries, std::int64_t{scan.diskUsage ? 1 : 0}});
+        return static_cast<std::int64_t>(sqlite3_last_insert_rowid(db_.handle()));
+    });
+}
+
+void SqliteHistoryStore::writeRows(std::int64_t seriesId, const std::vector<FolderStateRow>& rows) {
+    guarded([&] {
+        Statement insert = db_.prepare(
+            "INSERT OR REPLACE INTO folderStates (seriesId, path, scanId, size, allocatedSize, files) "
+            "VALUES (?, ?, ?, ?, ?, ?)");
+        for (const FolderStateRow& row : rows) {
+            insert.bindInt(1, seriesId);
+            insert.bindView(2, row.path);
+            insert.bindInt(3, row.scanId);
+            if (row.figures) {
+                insert.bindInt(4, row.figures->size);
+                insert.bindInt(5, row.figures->allocatedSize);
+                insert.bindInt(6, row.figures->files);
+            } else {
+                for (int i = 4; i <= 6; ++i) insert.bindNull(i);
+            }
+            insert.runAndReset();
+        }
+        return 0;
+    });
+}
+
+void SqliteHistoryStore::readRows(std::int64_t seriesId, const std::string& fromPath, const std::string& toPath,
+                                  std::int64_t lastScanId, const std::function<void(FolderStateRow&&)>& sink) {
+    guarded([&] {
+        // The range's end as a bound of its own, so that the b-tree walk stops there.
+        Statement rows = db_.prepare(std::string("SELECT path, scanId, size, allocatedSize, files FROM folderStates "
+                                                 "WHERE seriesId = ?1 AND path >= ?2 AND scanId <= ?3 ") +
+                                     (toPath.empty() ? "" : "AND path < ?4 ") + "ORDER BY seriesId, path, scanId");
+        rows.bindInt(1, seriesId);
+        rows.bindView(2, fromPath);
+        rows.bindInt(3, lastScanId);
+        if (!toPath.empty()) rows.bindView(4, toPath);
+        while (rows.step()) sink(rowFrom(rows));
+        return 0;
+    });
+}
+
+std::vector<FolderStateRow> SqliteHistoryStore::rowsOfPath(std::int64_t seriesId, const std::string& path) {
+    return guarded([&] {
+        Statement rows = db_.prepare(
+            "SELECT path, scanId, size, allocatedSize, files FROM folderStates "
+            "WHERE seriesId = ? AND path = ? ORDER BY scanId");
+        rows.bindInt(1, seriesId);
+        rows.bindView(2, path);
+        std::vector<FolderStateRow> list;
+        while (rows.step()) list.push_back(rowFrom(rows));
+        return list;
+    });
+}
+
+std::vector<RecordedScan> SqliteHistoryStore::scansOf(const std::string& host) {
+    return guarded([&] {
+        Statement rows = db_.prepare(
+            "SELECT scanId, scans.seriesId, host, folder, startTime, endTime, entries, diskUsage "
+            "FROM scans JOIN series USING (seriesId) WHERE ?1 = '' OR host = ?1 ORDER BY scanId");
+        rows.bindView(1, host);
+        std::vector<RecordedScan> list;
+        while (rows.step())
+            list.push_back({rows.columnInt(0), rows.columnInt(1),
+                            ScanSummary{rows.columnText(2), rows.columnText(3), rows.columnInt(4),
+                                        rows.columnInt(5), rows.columnInt(6), rows.columnInt(7) != 0}});
+        return list;
+    });
+}
+
+void SqliteHistoryStore::deleteRowsUpTo(std::int64_t seriesId, std::int64_t lastScanId) {
+    guarded([&] {
+        db_.execute("DELETE FROM folderStates WHERE seriesId = ? AND scanId <= ?", {seriesId, lastScanId});
+        return 0;
+    });
+}
+
+void SqliteHistoryStore::deleteScansBefore(std::int64_t seriesId, std::int64_t firstKeptScan) {
+    guarded([&] {
+        if (firstKeptScan == 0) {
+            db_.execute("DELETE FROM scans WHERE seriesId = ?", {seriesId});
+            db_.execute("DELETE FROM series WHERE seriesId = ?", {seriesId});
+        } else {
+            db_.execute("DELETE FROM scans WHERE seriesId = ? AND scanId < ?", {seriesId, firstKeptScan});
+        }
+        return 0;
+    });
+}
+
+}  // namespace quarrion

@@ -1,0 +1,233 @@
+// The history store, in an SQLite file and on a private PostgreSQL server
+// alike: real scans recorded by `quarrion scan`, the figures of every folder
+// at every recorded scan, only changes stored, pruning, and recorders that
+// run at once.
+
+#include "cli/command_line.h"
+#include "command_line_fixture.h"
+#include "postgres_server.h"
+#include "scan/scan_history.h"
+#include "store/database.h"
+#include "store/history_store_open.h"
+#include "store/scan_folder_figures.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+
+namespace quarrion {
+namespace {
+
+using test::TempDir;
+using test::writeFile;
+
+enum class Backend { Sqlite, Postgres };
+
+std::string backendName(const ::testing::TestParamInfo<Backend>& info) {
+    return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
+}
+
+class HistoryStoreTest : public test::CommandLineTest, public ::testing::WithParamInterface<Backend> {
+protected:
+    void SetUp() override {
+        ::unsetenv("QUARRION_STORE");
+        if (GetParam() == Backend::Postgres) {
+            server = std::make_unique<test::PostgresServer>();
+            ASSERT_TRUE(server->running()) << server->problem();
+            store = server->url();
+        } else {
+            store = work / "history.db";
+        }
+    }
+
+    // The tree's folder key as a scan records it (links in the temp path resolved).
+    std::string treeKey() const {
+        char resolved[PATH_MAX];
+        return std::string(realpath(tree.path().c_str(), resolved)) + "/";
+    }
+
+    // Scans the tree into the store, keeping the scan database as work/NAME.
+    std::string scan(const std::string& name) {
+        const std::string db = work / name;
+        const auto result = quarrion({"scan", tree.path(), "--db", db, "--no-owners", "--store", store});
+        EXPECT_EQ(result.status, kExitOk) << result.err;
+        return db;
+    }
+
+    // What a scan database says of the tree: the figures the store must give.
+    std::vector<FolderFigures> figuresOf(const std::string& db) {
+        Database scanDb;
+        scanDb.openReadOnly(db);
+        std::vector<FolderFigures> folders = readScanFolderFigures(scanDb, treeKey()).folders;
+        std::sort(folders.begin(), folders.end(), [](auto& a, auto& b) { return a.path < b.path; });
+        return folders;
+    }
+
+    std::unique_ptr<HistoryStore> open() { return openHistoryStore(store, false); }
+
+    std::int64_t storedFolderRows() {
+        if (server) return std::stoll(server->query("SELECT count(*) FROM folderStates"));
+        Database db;
+        db.openReadOnly(store);
+        return valueInt(db.scalar("SELECT count(*) FROM folderStates"));
+    }
+
+    std::unique_ptr<test::PostgresServer> server;
+    std::string store;
+    TempDir tree, work;
+};
+
+TEST_P(HistoryStoreTest, AnUnchangedRescanStoresItsScanAndNoFolderRows) {
+    writeFile(tree / "a/one.txt", "12345");
+    writeFile(tree / "a/b/two.txt", "12");
+    writeFile(tree / "c/three.txt", "1");
+    const std::string first = scan("1.db");
+    const std::int64_t rowsAfterFirst = storedFolderRows();
+    EXPECT_EQ(rowsAfterFirst, static_cast<std::int64_t>(figuresOf(first).size())) << "every folder once";
+    scan("2.db");
+    EXPECT_EQ(storedFolderRows(), rowsAfterFirst);
+    const auto store = open();
+    ASSERT_EQ(store->scansHolding(historyHostName(), treeKey()).size(), 2u);
+}
+
+TEST_P(HistoryStoreTest, EveryFolderIsAnsweredAtEveryRecordedScanAsItsScanDatabaseHoldsIt) {
+    // Each step changes the tree before the next scan.
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"first scan", [&] {
+             writeFile(tree / "a/one.txt", "12345");
+             writeFile(tree / "a/b/two.txt", "12");
+             writeFile(tree / "gone/x.txt", "xxx");
+         }},
+        {"a file grows", [&] { writeFile(tree / "a/b/two.txt", std::string(5000, 'g')); }},
+        {"a folder goes", [&] { std::filesystem::remove_all(tree / "gone"); }},
+        {"nothing changes", [] {}},
+        {"a folder comes, a file is added", [&] {
+             writeFile(tree / "new/deep/n.txt", "nnnn");
+             writeFile(tree / "a/three.txt", "3");
+         }},
+        {"the folder that went comes back", [&] { writeFile(tree / "gone/x.txt", "back again"); }},
+    };
+    std::vector<std::vector<FolderFigures>> expected;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        steps[i].second();
+        expected.push_back(figuresOf(scan(std::to_string(i) + ".db")));
+    }
+    const auto store = open();
+    const std::vector<RecordedScan> scans = store->scansHolding(historyHostName(), treeKey());
+    ASSERT_EQ(scans.size(), steps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(steps[i].first);
+        EXPECT_EQ(store->foldersAt(scans[i], treeKey()), expected[i]);
+    }
+}
+
+TEST_P(HistoryStoreTest, AFolderThatWentAndCameBackIsMissingOnlyFromTheScanWithoutIt) {
+    writeFile(tree / "keep.txt", "k");
+    writeFile(tree / "moving/m.txt", "1234");
+    scan("1.db");
+    std::filesystem::remove_all(tree / "moving");
+    scan("2.db");
+    writeFile(tree / "moving/m.txt", "123456789");
+    scan("3.db");
+    const std::vector<FolderHistoryPoint> points = open()->history(historyHostName(), treeKey() + "moving/");
+    ASSERT_EQ(points.size(), 3u);
+    ASSERT_TRUE(points[0].figures);
+    EXPECT_EQ(points[0].figures->size, 4);
+    EXPECT_EQ(points[0].figures->files, 1);
+    EXPECT_FALSE(points[1].figures) << "gone at the second scan";
+    ASSERT_TRUE(points[2].figures);
+    EXPECT_EQ(points[2].figures->size, 9);
+}
+
+TEST_P(HistoryStoreTest, PruningKeepsWhatTheScansKeptAnswer) {
+    writeFile(tree / "a/one.txt", "1");
+    std::vector<std::string> dbs;
+    for (int i = 0; i < 5; ++i) {
+        writeFile(tree / ("a/grow" + std::to_string(i) + ".txt"), std::string(100 * (i + 1), 'x'));
+        if (i == 2) std::filesystem::remove_all(tree / "a");
+        dbs.push_back(scan(std::to_string(i) + ".db"));
+    }
+    EXPECT_EQ(open()->prune(2, std::nullopt), 3);
+    const auto store = open();
+    const std::vector<RecordedScan> scans = store->scansHolding(historyHostName(), treeKey());
+    ASSERT_EQ(scans.size(), 2u);
+    EXPECT_EQ(store->foldersAt(scans[0], treeKey()), figuresOf(dbs[3]));
+    EXPECT_EQ(store->foldersAt(scans[1], treeKey()), figuresOf(dbs[4]));
+    EXPECT_EQ(store->prune(std::nullopt, std::numeric_limits<std::int64_t>::max()), 2) << "all ended before then";
+    EXPECT_TRUE(store->hosts().empty());
+    EXPECT_EQ(storedFolderRows(), 0);
+}
+
+TEST_P(HistoryStoreTest, RecordersRunningAtOnceAllSucceedWithEveryRowKept) {
+    // Ten processes at once: five trees of their own and five scans of one.
+    constexpr int kRecorders = 10;
+    std::vector<std::unique_ptr<TempDir>> trees;
+    for (int i = 0; i < 5; ++i) {
+        trees.push_back(std::make_unique<TempDir>());
+        for (int f = 0; f <= i * 20; ++f) writeFile(*trees.back() / ("d" + std::to_string(f % 7) + "/f" + std::to_string(f)), "x");
+    }
+    writeFile(tree / "shared/s.txt", "shared");
+    std::vector<pid_t> children;
+    for (int i = 0; i < kRecorders; ++i) {
+        const std::string path = i < 5 ? trees[i]->path() : tree.path();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const auto result = quarrion({"scan", path, "--history-only", "--no-owners", "--store", store});
+            if (result.status != 0) std::fprintf(stderr, "%s", result.err.c_str());
+            _exit(result.status);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const auto store = open();
+    std::int64_t scans = 0;
+    for (const HostFolder& folder : store->hosts()) scans += folder.scans;
+    EXPECT_EQ(scans, kRecorders);
+    for (int i = 0; i < 5; ++i) {
+        char resolved[PATH_MAX];
+        const std::string key = std::string(realpath(trees[i]->path().c_str(), resolved)) + "/";
+        const auto held = store->scansHolding(historyHostName(), key);
+        ASSERT_EQ(held.size(), 1u);
+        const auto folders = store->foldersAt(held[0], key);
+        ASSERT_FALSE(folders.empty());
+        EXPECT_EQ(folders.front().files, i * 20 + 1) << key;
+    }
+    const auto shared = store->scansHolding(historyHostName(), treeKey());
+    ASSERT_EQ(shared.size(), 5u);
+    for (const RecordedScan& scan : shared) EXPECT_EQ(store->foldersAt(scan, treeKey() + "shared/").at(0).size, 6);
+}
+
+TEST_P(HistoryStoreTest, AStoreWithANewerSchemaIsRefusedUnchangedAndTheScanStillWritten) {
+    writeFile(tree / "a.txt", "a");
+    scan("1.db");
+    const std::int64_t rowsBefore = storedFolderRows();
+    if (server) {
+        server->query("UPDATE storeVersion SET version = 99");
+    } else {
+        Database db;
+        db.open(store);
+        db.execute("UPDATE storeVersion SET version = 99");
+    }
+    const auto result = quarrion({"scan", tree.path(), "--db", work / "2.db", "--no-owners", "--store", store});
+    EXPECT_EQ(result.status, kExitFailure);
+    EXPECT_NE(result.err.find("schema version 99, newer than this program's"), std::string::npos) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_TRUE(std::filesystem::exists(work / "2.db")) << "the scan itself is written";
+    EXPECT_EQ(storedFolderRows(), rowsBefore) << "nothing more recorded";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, HistoryStoreTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         backendName);
+
+}  // namespace
+}  // namespace quarrion
