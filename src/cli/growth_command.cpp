@@ -6,25 +6,18 @@
 #include "platform/iso_time.h"
 #include "platform/local_time.h"
 
-#include <charconv>
+#include <limits>
 
 namespace quarrion {
 namespace {
 
 constexpr std::int64_t kDefaultLines = 20;
 
-std::optional<std::int64_t> wholeNumber(std::string_view text) {
-    std::int64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
-    return value;
-}
-
 // The time --since names: "Nd" days before now, or a local date and time.
 std::optional<std::int64_t> sinceTime(const std::string& text) {
     if (text.size() > 1 && text.back() == 'd') {
-        const auto days = wholeNumber(std::string_view(text).substr(0, text.size() - 1));
-        if (!days || *days > 1000000) return std::nullopt;
+        const auto days = wholeNumber(std::string_view(text).substr(0, text.size() - 1), 1000000);
+        if (!days) return std::nullopt;
         return currentUnixTime() - *days * 86400;
     }
     return parseIsoLocalDateTime(text);
@@ -46,7 +39,7 @@ int runGrowthCommand(const std::vector<std::string>& args, const ProgramFolder& 
         return failWithUsage("--since needs a date (yyyy-mm-dd, yyyy-mm-ddThh:nn) or a number of days (7d), not " + since);
     std::int64_t limit = kDefaultLines;
     if (!lines.empty()) {
-        const auto number = wholeNumber(lines);
+        const auto number = wholeNumber(lines, std::numeric_limits<std::int64_t>::max());
         if (!number) return failWithUsage("-n needs a number (0 for all), not " + lines);
         limit = *number;
     }

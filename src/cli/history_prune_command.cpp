@@ -4,17 +4,11 @@
 #include "cli/history_queries.h"
 #include "platform/local_time.h"
 
-#include <charconv>
 
 namespace quarrion {
 namespace {
 
-std::optional<std::int64_t> countOf(const std::string& text) {
-    std::int64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < 0 || value > 1000000000) return std::nullopt;
-    return value;
-}
+constexpr std::int64_t kLargestCount = 1000000000;
 
 }  // namespace
 
@@ -31,9 +25,9 @@ int runHistoryPruneCommand(const std::vector<std::string>& args, const ProgramFo
         return failWithUsage("history-prune takes --store, --keep and --older-than only");
     if (keep.empty() && olderThan.empty()) return failWithUsage("history-prune needs --keep N or --older-than DAYS");
     std::optional<std::int64_t> keepNewest, endedBefore;
-    if (!keep.empty() && !(keepNewest = countOf(keep))) return failWithUsage("--keep needs a number of scans, not " + keep);
+    if (!keep.empty() && !(keepNewest = wholeNumber(keep, kLargestCount))) return failWithUsage("--keep needs a number of scans, not " + keep);
     if (!olderThan.empty()) {
-        const auto days = countOf(olderThan);
+        const auto days = wholeNumber(olderThan, kLargestCount);
         if (!days) return failWithUsage("--older-than needs a number of days, not " + olderThan);
         endedBefore = currentUnixTime() - *days * 86400;
     }

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 
@@ -47,6 +48,13 @@ std::unique_ptr<HistoryStore> openQueriedStore(const HistoryQueryOptions& option
 
 std::string queriedHost(const HistoryQueryOptions& options) {
     return options.host.empty() ? historyHostName() : options.host;
+}
+
+std::optional<std::int64_t> wholeNumber(std::string_view text, std::int64_t largest) {
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 0 || value > largest) return std::nullopt;
+    return value;
 }
 
 std::string folderKeyOf(const std::string& path) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quarrion {
@@ -41,6 +42,9 @@ std::unique_ptr<HistoryStore> openQueriedStore(const HistoryQueryOptions& option
 
 // The host asked about: --host, else this host.
 std::string queriedHost(const HistoryQueryOptions& options);
+
+// text as a whole number from 0 to largest; nothing for anything else.
+std::optional<std::int64_t> wholeNumber(std::string_view text, std::int64_t largest);
 
 // A folder the user named as a store key: absolute (against the current
 // folder), "." and ".." taken out, symbolic links resolved when it exists
