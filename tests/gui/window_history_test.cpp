@@ -19,7 +19,7 @@ protected:
     }
     void go(const std::string& path) {
         window->goToPath(QString::fromStdString(path));
-        window->waitForScan();
+        waitForScan(*window);
         QApplication::processEvents();
     }
     // The scans recorded of folderKey on this host; none without a store.
