@@ -3,6 +3,7 @@
 #include "cli/command_line.h"
 #include "cli/signal_exit.h"
 #include "display/display_formats.h"
+#include "platform/directory_reader.h"
 #include "platform/file_system.h"
 #include "platform/local_time.h"
 #include "platform/output_file.h"
@@ -90,12 +91,23 @@ public:
         draw();
     }
 
+    // The first folders not read are named one per line; the rest are
+    // counted, for the line at the end.
+    void folderNotRead(const std::string& folder, int error) override {
+        if (++foldersNotRead > kFoldersNamed) return;
+        clearProgress();
+        const std::string shown = folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+        writeError("cannot read " + shown + ": " + std::strerror(error));
+    }
+
     void clearProgress() {
         if (drawn_) std::fputs("\r\033[K", stderr);
         drawn_ = false;
     }
 
+    static constexpr int kFoldersNamed = 20;
     std::string pathPanel;
+    int foldersNotRead = 0;
 
 private:
     void draw() {
@@ -234,6 +246,14 @@ std::optional<std::string> resolveScanPath(const std::string& path, std::string&
         problem = "cannot scan " + path + ": " + std::strerror(ENOTDIR);
         return std::nullopt;
     }
+    // /proc, /sys and their kind: a walk would record one empty folder.
+    EntryStatus status;
+    PseudoFileSystems pseudo;
+    if (statPath(resolved, status) == 0 && pseudo.holdsNoDiskSpaceAsTop(status.device)) {
+        problem = "cannot scan " + path + ": it is a " + pseudo.pseudoType(status.device) +
+                  " file system, which holds no disk space; nothing was recorded";
+        return std::nullopt;
+    }
     return std::string(resolved);
 }
 
@@ -259,6 +279,15 @@ ScanOutcome scanIntoDatabase(const std::string& scanPath, const std::string& dat
         walk.rowsReadDuringWalk = false;
         outcome.historyProblem = scan.scanFolder(scanPath, ui, walk).historyProblem;
         outcome.finishedText = ui.pathPanel;
+        outcome.foldersNotRead = ui.foldersNotRead;
+        if (ui.foldersNotRead > 0) {
+            ui.clearProgress();
+            std::string line = std::to_string(ui.foldersNotRead) +
+                               (ui.foldersNotRead == 1 ? " folder" : " folders") + " could not be read";
+            if (ui.foldersNotRead > CommandLineScanUi::kFoldersNamed)
+                line += " (the first " + std::to_string(CommandLineScanUi::kFoldersNamed) + " are named above)";
+            writeError(line + "; their sizes are not counted");
+        }
     }
     writeScannedFolderNodes(database.db(), scanPath);
     database.close();

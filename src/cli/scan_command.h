@@ -55,7 +55,8 @@ bool takeScanRuleOption(const std::vector<std::string>& args, std::size_t& i, Sc
 std::optional<std::string> scanRulesConflict(const ScanRules& rules);
 
 // PATH made absolute and canonical; nothing, with problem set to the
-// one-line message, when it is missing or no folder.
+// one-line message, when it is missing, no folder, or on a pseudo file
+// system that holds no disk space (/proc, /sys; /dev's devtmpfs is scanned).
 std::optional<std::string> resolveScanPath(const std::string& path, std::string& problem);
 
 // How a scan into a database ended.
@@ -66,6 +67,9 @@ struct ScanOutcome {
     // Why the walked scan was not recorded in the history store; nothing
     // when it was, or when it was not to be.
     std::optional<std::string> historyProblem;
+    // Folders that could not be read (each named on standard error, the
+    // first 20 of them, then one line with the count); recorded all the same.
+    int foldersNotRead = 0;
 };
 
 // Walks scanPath (from resolveScanPath) into databasePath, made anew from

@@ -170,13 +170,13 @@ void PseudoFileSystems::reload() {
     for (const MountEntry& mount : parseMountInfo(text.str())) {
         unsigned major = 0, minor = 0;
         if (std::sscanf(mount.device.c_str(), "%u:%u", &major, &minor) != 2) continue;
-        bool& pseudo = mounted_[makedev(major, minor)];
-        pseudo = pseudo || isPseudoFileSystem(mount.fsType);
+        std::string& pseudoType = mounted_[makedev(major, minor)];
+        if (pseudoType.empty() && isPseudoFileSystem(mount.fsType)) pseudoType = mount.fsType;
     }
     loaded_ = true;
 }
 
-bool PseudoFileSystems::isPseudo(dev_t device) {
+const std::string& PseudoFileSystems::pseudoType(dev_t device) {
     if (auto it = answers_.find(device); it != answers_.end()) return it->second;
     auto it = mounted_.find(device);
     if (it == mounted_.end() || !loaded_) {
@@ -184,9 +184,14 @@ bool PseudoFileSystems::isPseudo(dev_t device) {
         it = mounted_.find(device);
     }
     // A device that no mount lists (a btrfs subvolume, say) is disk space.
-    const bool pseudo = it != mounted_.end() && it->second;
-    answers_.emplace(device, pseudo);
-    return pseudo;
+    return answers_.emplace(device, it != mounted_.end() ? it->second : std::string()).first->second;
+}
+
+bool PseudoFileSystems::isPseudo(dev_t device) { return !pseudoType(device).empty(); }
+
+bool PseudoFileSystems::holdsNoDiskSpaceAsTop(dev_t device) {
+    const std::string& type = pseudoType(device);
+    return !type.empty() && type != "devtmpfs";
 }
 
 }  // namespace quarrion

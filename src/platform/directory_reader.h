@@ -111,12 +111,18 @@ class PseudoFileSystems {
 public:
     explicit PseudoFileSystems(std::string mountInfoPath = "/proc/self/mountinfo");
     bool isPseudo(dev_t device);
+    // The pseudo file system's type ("proc", "sysfs", ...), or empty for disk space.
+    const std::string& pseudoType(dev_t device);
+    // isPseudo, for the folder a scan was asked for: /dev's devtmpfs, a RAM
+    // file system of device nodes, is then scanned as tmpfs is.
+    bool holdsNoDiskSpaceAsTop(dev_t device);
 
 private:
     void reload();
     std::string mountInfoPath_;
-    std::unordered_map<dev_t, bool> mounted_;  // from the last reading of mountinfo
-    std::unordered_map<dev_t, bool> answers_;
+    // From the last reading of mountinfo: the pseudo type, empty for disk space.
+    std::unordered_map<dev_t, std::string> mounted_;
+    std::unordered_map<dev_t, std::string> answers_;
     bool loaded_ = false;
 };
 

@@ -310,7 +310,8 @@ void FolderReaders::read(FolderJob& job, ReadingTools& tools) {
     }
     const FolderIdentity identity{self.device, self.inode};
     DescriptorPool::setIdentity(handle, identity);
-    const bool pseudoTop = !job.known && pseudo.isPseudo(self.device);
+    const bool pseudoTop =
+        !job.known && (top ? pseudo.holdsNoDiskSpaceAsTop(self.device) : pseudo.isPseudo(self.device));
     const bool loop = (self.mountRoot || !self.mountRootKnown) && job.parentHandle &&
                       job.parentHandle->hasAncestorOrSelf(identity);
     const bool otherFileSystem = rules_.oneFileSystem && !top && self.device != job.topDevice;

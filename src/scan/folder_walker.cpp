@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -40,6 +41,7 @@ struct Frame {
     size_t pathLength = 0;  // the folder's path is the walk's path buffer up to here
     FolderState state = FolderState::Listing;  // as the last chunk asked for left it
     FolderAttributes attributes;
+    bool toldNotRead = false;  // an entry could not be looked at, and the UI was told
 };
 
 // What the settings leave out of a walk.
@@ -95,6 +97,11 @@ private:
         const ListingChunk& chunk = *frame.chunk;
         const ListedEntry& entry = chunk.entries[frame.next++];
         path_.resize(frame.pathLength);
+        if (entry.statError != 0 && entry.statError != ENOENT && !frame.toldNotRead) {
+            // Listed but not searchable: its entries' sizes are unknown.
+            frame.toldNotRead = true;
+            ui_.folderNotRead(path_, entry.statError);
+        }
         path_.append(chunk.name(entry));
         if (entry.isDirectory()) {
             path_.push_back('/');
@@ -126,6 +133,7 @@ private:
                     return;
                 case FolderState::Unlistable:
                     // Cannot be listed: recorded as empty, so the walk ends.
+                    ui_.folderNotRead(path_, job->error);
                     recordFolder(length, attributes, /*entered=*/false);
                     return;
                 case FolderState::NotDiskSpace: {

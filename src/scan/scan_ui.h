@@ -24,6 +24,15 @@ public:
     // least every 200 ms: the command line checks for an interrupt and draws
     // its progress here.
     virtual void pulse() = 0;
+    // A folder the walk could not read: it could not be listed, or its
+    // entries could not be looked at (a folder that may be listed but not
+    // searched); error is the errno. Called once per folder, on the walk's
+    // thread; the folder is recorded all the same (as empty, or with its
+    // entries' sizes unknown). folder ends in "/".
+    virtual void folderNotRead(const std::string& folder, int error) {
+        (void)folder;
+        (void)error;
+    }
 };
 
 }  // namespace quarrion
