@@ -10,6 +10,13 @@ namespace quarrion {
 
 MapSource::MapSource(Database& db, SizeMeasure measure) : db_(db), measure_(measure) {}
 
+Statement& MapSource::prepared(std::unique_ptr<Statement>& kept, const std::string& sql) {
+    if (!kept) kept = std::make_unique<Statement>(db_.prepare(sql));
+    kept->reset();
+    kept->clearBindings();
+    return *kept;
+}
+
 void MapSource::forget() {
     kept_.clear();
     rowsRead_ = 0;
@@ -20,18 +27,21 @@ std::int64_t MapSource::folderSize(const std::string& folderKey) {
     if (kept.size) return *kept.size;
     const std::string column = sizeColumn(measure_);
     const PathView path(folderKey);
-    Statement own = db_.prepare("SELECT coalesce(" + column + ", 0) FROM details WHERE drive = ?1 AND fullPath = ?2");
+    Statement& own = prepared(ownSize_, "SELECT coalesce(" + column + ", 0) FROM details WHERE drive = ?1 AND fullPath = ?2");
     own.bindView(1, path.drive());
     own.bindView(2, path.fullPathNoDrive());
-    if (own.step()) {
+    const bool hasRow = own.step();
+    if (hasRow) kept.size = own.columnInt(0);
+    own.reset();  // a statement left stepping would hold its read open
+    if (hasRow) {
         ++rowsRead_;
-        kept.size = own.columnInt(0);
     } else {
-        Statement sum = db_.prepare("SELECT coalesce(SUM(" + column + "), 0), count(*) FROM details WHERE parentFolder = ?1");
+        Statement& sum = prepared(childSum_, "SELECT coalesce(SUM(" + column + "), 0), count(*) FROM details WHERE parentFolder = ?1");
         sum.bindView(1, folderKey);
         sum.step();
         rowsRead_ += sum.columnInt(1);
         kept.size = sum.columnInt(0);
+        sum.reset();
     }
     return *kept.size;
 }
@@ -41,8 +51,8 @@ const std::vector<MapEntry>* MapSource::subfolders(const std::string& folderKey,
     if (kept.subfolders) return static_cast<std::int64_t>(kept.subfolders->size()) <= limit ? &*kept.subfolders : nullptr;
     if (kept.subfoldersBeyond >= limit) return nullptr;
     // The index of subfolders holds both sizes: no table row is read.
-    Statement rows = db_.prepare("SELECT fullPath, coalesce(" + std::string(sizeColumn(measure_)) +
-                                 ", 0) FROM details WHERE parentFolder = ?1 AND isFolder = 1 LIMIT ?2");
+    Statement& rows = prepared(subfolderRows_, "SELECT fullPath, coalesce(" + std::string(sizeColumn(measure_)) +
+                                                   ", 0) FROM details WHERE parentFolder = ?1 AND isFolder = 1 LIMIT ?2");
     rows.bindView(1, folderKey);
     rows.bindInt(2, limit + 1);
     std::vector<MapEntry> found;
@@ -50,6 +60,7 @@ const std::vector<MapEntry>* MapSource::subfolders(const std::string& folderKey,
         ++rowsRead_;
         found.push_back(MapEntry{std::string(PathView(rows.columnView(0)).lastFolder()), rows.columnInt(1), {}});
     }
+    rows.reset();
     if (static_cast<std::int64_t>(found.size()) > limit) {
         kept.subfoldersBeyond = limit;
         return nullptr;
@@ -65,11 +76,12 @@ std::optional<std::int64_t> MapSource::fileCount(const std::string& folderKey, s
     if (kept.fileCount) return *kept.fileCount <= limit ? kept.fileCount : std::nullopt;
     if (kept.filesBeyond >= limit) return std::nullopt;
     // Children are counted from their index, never past what could be shown.
-    Statement count = db_.prepare("SELECT count(*) FROM (SELECT 1 FROM details WHERE parentFolder = ?1 LIMIT ?2)");
+    Statement& count = prepared(childCount_, "SELECT count(*) FROM (SELECT 1 FROM details WHERE parentFolder = ?1 LIMIT ?2)");
     count.bindView(1, folderKey);
     count.bindInt(2, subfolderCount + limit + 1);
     count.step();
     const std::int64_t children = count.columnInt(0);
+    count.reset();
     rowsRead_ += children;
     const std::int64_t files = std::max<std::int64_t>(0, children - subfolderCount);
     if (files > limit) {
@@ -83,14 +95,15 @@ std::optional<std::int64_t> MapSource::fileCount(const std::string& folderKey, s
 const std::vector<MapEntry>& MapSource::files(const std::string& folderKey) {
     Kept& kept = kept_[folderKey];
     if (kept.files) return *kept.files;
-    Statement rows = db_.prepare("SELECT fileName, extension, coalesce(" + std::string(sizeColumn(measure_)) +
-                                 ", 0) FROM details WHERE parentFolder = ?1 AND isFolder = 0 ORDER BY idx");
+    Statement& rows = prepared(fileRows_, "SELECT fileName, extension, coalesce(" + std::string(sizeColumn(measure_)) +
+                                              ", 0) FROM details WHERE parentFolder = ?1 AND isFolder = 0 ORDER BY idx");
     rows.bindView(1, folderKey);
     std::vector<MapEntry> found;
     while (rows.step()) {
         ++rowsRead_;
         found.push_back(MapEntry{rows.columnText(0), rows.columnInt(2), foldCase(rows.columnView(1))});
     }
+    rows.reset();
     kept.files = std::move(found);
     return *kept.files;
 }

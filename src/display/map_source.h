@@ -10,6 +10,7 @@
 #include "store/size_measure.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -66,8 +67,13 @@ private:
         std::optional<std::vector<MapEntry>> files;
     };
 
+    // A statement prepared on first use and kept: a map asks thousands of
+    // folders the same questions.
+    Statement& prepared(std::unique_ptr<Statement>& kept, const std::string& sql);
+
     Database& db_;
     SizeMeasure measure_;
+    std::unique_ptr<Statement> ownSize_, childSum_, subfolderRows_, childCount_, fileRows_;
     std::unordered_map<std::string, Kept> kept_;
     std::int64_t rowsRead_ = 0;
 };
