@@ -2,6 +2,7 @@
 // and add up to them, and the level of detail reads nothing below a folder
 // whose tile is too small to show its entries.
 
+#include "display/map_change.h"
 #include "display/map_tree.h"
 
 #include "scan_db_fixture.h"
@@ -135,6 +136,53 @@ TEST(MapTree, APointFindsTheDeepestTileHoldingIt) {
     EXPECT_EQ(tree.tileAt((r.left + r.right) / 2, (r.top + r.bottom) / 2), part);
     EXPECT_EQ(tree.tileAt(-1, 5), -1);
     EXPECT_EQ(tree.tileAt(1600, 5), -1);
+}
+
+TEST(MapChanges, EachTileGetsItsSizeThenAndFoldersCountTheEntriesGoneSince) {
+    MapFixture now;
+    ScanDbFixture then;
+    then.folder("/r/", 2'000'000);
+    then.folder("/r/big/", 900'000);
+    for (int i = 0; i < 3; ++i) then.file("/r/big/part" + std::to_string(i) + ".iso", 300'000);
+    then.file("/r/big/old.iso", 77);  // gone since
+    then.folder("/r/gone/", 5'000);   // gone since
+    then.file("/r/notes.txt", 40'000);
+    MapSource source(now.database.db(), SizeMeasure::Apparent);
+    const MapTree tree = buildMapTree(source, "/r/", 1600, 1000);
+    const MapChanges changes = readMapChanges(then.database.db(), tree, SizeMeasure::Apparent);
+
+    const struct {
+        const char* path;
+        MapTileKind kind;
+        std::optional<std::int64_t> before;
+    } cases[] = {
+        {"/r/big/", MapTileKind::Folder, 900'000},
+        {"/r/big/part0.iso", MapTileKind::File, 300'000},
+        {"/r/big/part3.iso", MapTileKind::File, std::nullopt},  // new
+        {"/r/notes.txt", MapTileKind::File, 40'000},
+        {"/r/picture.JPG", MapTileKind::File, std::nullopt},
+        {"/r/many/", MapTileKind::Folder, std::nullopt},
+        {"/r/", MapTileKind::Files, 40'000},  // the folder's own files then
+    };
+    for (const auto& c : cases) {
+        const std::int32_t tile = tileOfPath(tree, c.path, c.kind);
+        ASSERT_GE(tile, 0) << c.path;
+        EXPECT_EQ(changes.before[tile], c.before) << c.path;
+    }
+    const std::int32_t big = tileOfPath(tree, "/r/big/", MapTileKind::Folder);
+    EXPECT_EQ(changes.removedCount[big], 1);
+    EXPECT_EQ(changes.removedSize[big], 77);
+    EXPECT_EQ(changes.removedCount[0], 1);  // /r/gone/
+    EXPECT_EQ(changes.removedSize[0], 5'000);
+
+    const MapColours colours = changeColours(tree, changes);
+    const std::int32_t newPart = tileOfPath(tree, "/r/big/part3.iso", MapTileKind::File);
+    EXPECT_TRUE(colours.marked[newPart]);
+    EXPECT_FALSE(colours.marked[tileOfPath(tree, "/r/big/part0.iso", MapTileKind::File)]);
+    // 300,000 then, 250,000 now: a shrink, green.
+    const std::uint32_t shrunk = colours.fill[tileOfPath(tree, "/r/big/part0.iso", MapTileKind::File)];
+    EXPECT_GT((shrunk >> 8) & 0xff, ((shrunk >> 16) & 0xff) + 60);
+    EXPECT_EQ(changes.before[0], 2'000'000);
 }
 
 TEST(MapTree, NoFolderGivesAnEmptyMap) {

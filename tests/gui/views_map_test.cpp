@@ -9,11 +9,13 @@
 #include "views/file_folder_list.h"
 #include "views/map_canvas.h"
 #include "views/map_view.h"
+#include "store/scan_comparison.h"
 
 #include "tree/folder_tree.h"
 #include "window_test_fixture.h"
 
 #include <QClipboard>
+#include <QColor>
 #include <QImage>
 #include <QMenu>
 #include <QSignalSpy>
@@ -200,6 +202,38 @@ TEST_F(MapWindow, ExportsTheMapAsPngAndSvg) {
                       root + "\n590000 bytes");
         }
     }
+}
+
+TEST_F(MapWindow, AfterACompareTheTilesShowTheirChangeAndTheLegendSaysSo) {
+    // The saved scan: the tree before its changes, scanned on the command line.
+    const std::string saved = files.path() + "before.db";
+    ASSERT_EQ(runProcess({buildDir() + "quarrion", "--home", files.path(), "scan", root, "--db", saved, "-q"}).status, 0);
+    writeFile(root + "big/movie.mp4", std::string(500000, 'm'));  // grown
+    writeFile(root + "small/note.txt", std::string(5000, 't'));    // shrunk
+    writeFile(root + "small/added.txt", std::string(8000, 'a'));   // new
+    window->refreshScreen();  // F5: the folder read again
+    waitForScan(*window);
+    window->setSavedScan(std::make_unique<SavedScan>(saved, root));
+    showResultTab(ResultTabs::kMapTab);
+    QTRY_VERIFY_WITH_TIMEOUT(map().picture() && map().picture()->changes && !map().picturePending(), 10000);
+
+    const MapPicture& picture = *map().picture();
+    const auto fill = [&](const std::string& path) {
+        const std::int32_t tile = tileOf(path);
+        EXPECT_GE(tile, 0) << path;
+        return tile < 0 ? QColor() : QColor::fromRgb(picture.colours.fill[tile]);
+    };
+    EXPECT_GT(fill(root + "big/movie.mp4").red(), fill(root + "big/movie.mp4").green() + 60);
+    EXPECT_GT(fill(root + "small/note.txt").green(), fill(root + "small/note.txt").red() + 30);
+    EXPECT_EQ(fill(root + "own.iso").red(), fill(root + "own.iso").green()) << "unchanged";
+    EXPECT_TRUE(picture.colours.marked[tileOf(root + "small/added.txt")]) << "new entries are striped";
+    EXPECT_TRUE(map().legend()->text().startsWith(QStringLiteral("Change since the saved scan")));
+    EXPECT_TRUE(map().textAlternative().contains(QStringLiteral("coloured by change")));
+
+    // Colours by type again when the change colours are turned off.
+    map().setColourByChange(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!map().picturePending() && !map().picture()->changes, 10000);
+    window->setSavedScan(nullptr);
 }
 
 }  // namespace
