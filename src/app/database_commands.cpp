@@ -117,7 +117,11 @@ void loadIntoWindow(MainWindow& window, const std::string& path, const std::stri
                   "Could not load " + shownPath + ": " + error.what() + ".  The current scan records are kept.");
         return;
     }
-    if (!loadTreeNodes(window.tree(), window.database().db())) rebuildStartTree(window);
+    window.setRecordsLoadedFromFile();
+    if (loadTreeNodes(window.tree(), window.database().db()))
+        addMachineNodes(window.tree(), window.iniFile());  // this machine's drives stay
+    else
+        rebuildStartTree(window);
     window.setSavedScan(nullptr);
     window.showReplacedRecords();
     const std::int64_t records = valueInt(window.database().db().scalar("SELECT count(*) FROM details"));

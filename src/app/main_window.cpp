@@ -5,6 +5,7 @@
 #include "app/scan_thread.h"
 #include "app/status_panels.h"
 #include "app/window_scan_ui.h"
+#include "display/view_queries.h"
 #include "platform/file_system.h"
 #include "scan/folder_walker.h"
 #include "scan/scan_history.h"
@@ -195,6 +196,10 @@ void MainWindow::startUp(const ProgramFolder& folder) {
         updateSizeMeasure();
         statusPanels_->openBusyAnimation(folder.resource("busy.gif"));
         buildTreeTop(folderTree_, session_.iniFile());
+        folderTree_->setRecordedFolders([this](const std::string& key, std::size_t limit) {
+            if (!recordsLoadedFromFile_) return std::vector<std::string>();
+            return readRecordedSubfolders(session_.database().views(), key, limit);
+        });
         if (QTreeWidgetItem* root = rootNode()) addPlaceholders(folderTree_, root, false);
         setWindowTitle(QStringLiteral("Quarrion "));
         setWindowIcon(QIcon(QFile::decodeName(QByteArray::fromStdString(folder.resource(kIconFile)))));
@@ -260,7 +265,11 @@ void MainWindow::selectFolderNode(QTreeWidgetItem* node) {
         lastClickedKey_ = key;
         tellViewsFolderSelected();
         if (!folderExists(key)) {
-            showError(*messages_, "Path not found.");
+            if (!recordsLoadedFromFile_ || !holdsRowsAtOrBelow(session_.database().views(), key)) {
+                showError(*messages_, "Path not found.");
+                return;
+            }
+            showRecordedFolder(node);
             return;
         }
         if (canListFiles(key)) {
@@ -281,6 +290,15 @@ void MainWindow::selectFolderNode(QTreeWidgetItem* node) {
         WaitCursor wait;
         showFrontView();
     });
+}
+
+void MainWindow::showRecordedFolder(QTreeWidgetItem* node) {
+    // Its recorded child folders follow as a listing's would.
+    folderTree_->loadChildFoldersLater(node, [tree = folderTree_](QTreeWidgetItem* loaded) {
+        addPlaceholders(tree, loaded, false);
+    });
+    WaitCursor wait;
+    showFrontView();
 }
 
 void MainWindow::startScan(const std::string& key) {

@@ -209,6 +209,11 @@ public slots:
     // child folders are still being listed takes over: this one is then
     // neither scanned nor shown.
     void selectFolderNode(QTreeWidgetItem* node);
+    // After a load or import: a folder that this disk does not hold (a scan
+    // made on another machine) is shown from the records, its child folders
+    // in the tree and its views, and never scanned; "Path not found." only
+    // when no record lies at or below it either.
+    void setRecordsLoadedFromFile() { recordsLoadedFromFile_ = true; }
     // The refresh command (F5): forgets the rows of the selected folder and
     // of everything below it and clicks it again, so the walk reads the whole
     // subtree with the current scan options; with no selected node says "You must first select a folder.".
@@ -258,6 +263,9 @@ private:
     void setViewsScanRunning(bool running);
     // Starts the scan of a folder key on the scan thread.
     void startScan(const std::string& key);
+    // A loaded scan's folder that this disk does not hold: its recorded child
+    // folders in the tree, its records in the views, no scan.
+    void showRecordedFolder(QTreeWidgetItem* node);
     // The scan thread's end: the flags, the folder chosen meanwhile, the
     // status texts and the front view.
     void scanFinished(bool walked);
@@ -323,6 +331,7 @@ private:
     WalkOptions walkOptions_;
     std::atomic<std::int64_t> itemsAfterScan_ = -1;  // counted by the scan's thread at its end
     bool unloading_ = false;
+    bool recordsLoadedFromFile_ = false;
     std::string lastClickedKey_;  // keyboard moves click the node they reach
     SizeMeasure measure_ = SizeMeasure::Apparent;
     std::optional<DiskUsageRecords> diskUsageRecords_;  // of the records now; none = not looked up

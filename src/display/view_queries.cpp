@@ -1,7 +1,11 @@
 #include "display/view_queries.h"
 
 #include "platform/case_folding.h"
+#include "platform/child_folder_lister.h"
 #include "platform/path_parts.h"
+
+#include <algorithm>
+#include <limits>
 
 namespace quarrion {
 
@@ -110,6 +114,24 @@ std::vector<ChartItem> readChartItems(Database& db, const std::string& folderKey
     }
     sortChartItemsBySize(items, 0, static_cast<std::int64_t>(items.size()) - 1, true);
     return items;
+}
+
+std::vector<std::string> readRecordedSubfolders(Database& db, const std::string& folderKey, std::size_t limit) {
+    // The index of subfolders answers this.
+    Statement s = db.prepare(
+        "SELECT drive, fullPath FROM details WHERE parentFolder = ?1 AND isFolder = 1 LIMIT ?2");
+    s.bindView(1, folderKey);
+    s.bindInt(2, limit > static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max())
+                     ? -1
+                     : static_cast<std::int64_t>(limit));
+    std::vector<std::string> folders;
+    while (s.step()) {
+        std::string path = s.columnText(0) + s.columnText(1);
+        if (path.size() > 1 && path.back() == '/') path.pop_back();
+        folders.push_back(std::move(path));
+    }
+    std::sort(folders.begin(), folders.end(), folderNameLess);
+    return folders;
 }
 
 }  // namespace quarrion

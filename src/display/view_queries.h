@@ -73,4 +73,10 @@ std::vector<GroupTotal> readGroupTotalsOfRows(Database& db, const std::string& f
 std::vector<ChartItem> readChartItems(Database& db, const std::string& folderKey,
                                       SizeMeasure measure = SizeMeasure::Apparent);
 
+// The complete paths (without their closing "/") of at most limit of the
+// folders recorded directly below folderKey, in the tree's name order
+// (folderNameLess, platform/child_folder_lister.h), as a listing of the
+// folder on disk gives them: a loaded scan's folders that this disk lacks.
+std::vector<std::string> readRecordedSubfolders(Database& db, const std::string& folderKey, std::size_t limit);
+
 }  // namespace quarrion

@@ -13,8 +13,9 @@ namespace {
 
 char foldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Name order without regard to ASCII letter case; exact bytes break ties.
-bool nameLess(const std::string& a, const std::string& b) {
+}  // namespace
+
+bool folderNameLess(const std::string& a, const std::string& b) {
     size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
         unsigned char x = static_cast<unsigned char>(foldAscii(a[i]));
@@ -24,8 +25,6 @@ bool nameLess(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return a.size() < b.size();
     return a < b;
 }
-
-}  // namespace
 
 void ChildFolderLister::setRootPath(const std::string& path) {
     rootPath_ = withTrailingSlash(path);
@@ -43,7 +42,7 @@ void ChildFolderLister::listFolders() {
         while (stream.next(entry))
             if (stream.isFolder(entry)) names.emplace_back(entry.nameView);
     }
-    std::sort(names.begin(), names.end(), nameLess);
+    std::sort(names.begin(), names.end(), folderNameLess);
     std::vector<std::string> list;
     list.reserve(names.size());
     for (const std::string& name : names) list.push_back(path + name);

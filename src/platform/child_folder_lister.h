@@ -8,6 +8,10 @@
 
 namespace quarrion {
 
+// The tree's order of folder names: without regard to ASCII letter case,
+// exact byte order breaking ties.
+bool folderNameLess(const std::string& a, const std::string& b);
+
 class ChildFolderLister {
 public:
     ChildFolderLister() { initialize(); }

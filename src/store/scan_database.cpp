@@ -205,14 +205,14 @@ void ScanDatabase::ensureRowIndexes() {
     db_.execute(kWritingSettings);
 }
 
-bool ScanDatabase::holdsRowsAtOrBelow(const std::string& folderPath) {
+bool holdsRowsAtOrBelow(Database& db, const std::string& folderPath) {
     const std::string key = withTrailingSlash(folderPath);
     const PathView path(key);
-    if (!isNull(db_.scalar("SELECT 1 FROM details WHERE fullPath = ? AND drive = ?",
-                           {std::string(path.fullPathNoDrive()), std::string(path.drive())})))
+    if (!isNull(db.scalar("SELECT 1 FROM details WHERE fullPath = ? AND drive = ?",
+                          {std::string(path.fullPathNoDrive()), std::string(path.drive())})))
         return true;
-    return !isNull(db_.scalar("SELECT 1 FROM details WHERE parentFolder >= ? AND parentFolder < ? LIMIT 1",
-                              {key, prefixUpperBound(key)}));
+    return !isNull(db.scalar("SELECT 1 FROM details WHERE parentFolder >= ? AND parentFolder < ? LIMIT 1",
+                             {key, prefixUpperBound(key)}));
 }
 
 void ScanDatabase::forgetFolder(const std::string& folderPath) {

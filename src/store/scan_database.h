@@ -51,6 +51,10 @@ std::string prefixUpperBound(const std::string& prefix);
 // The files SQLite keeps beside a database file: its name followed by these.
 inline constexpr const char* kDatabaseCompanions[] = {"-wal", "-shm", "-journal"};
 
+// True when the folder (its path, with or without the trailing "/") has a
+// row in db's `details`, or any row lies below it.
+bool holdsRowsAtOrBelow(Database& db, const std::string& folderPath);
+
 class ScanDatabase {
 public:
     ScanDatabase() = default;
@@ -112,7 +116,7 @@ public:
     void ensureRowIndexes();
 
     // True when the folder has a row, or any row lies below it.
-    bool holdsRowsAtOrBelow(const std::string& folderPath);
+    bool holdsRowsAtOrBelow(const std::string& folderPath) { return quarrion::holdsRowsAtOrBelow(db_, folderPath); }
     // Deletes the folder's own row and every row below it, so that the next
     // walk of it reads the whole subtree afresh. The stored totals of the
     // folder and of every folder below it go; those of the folders above it

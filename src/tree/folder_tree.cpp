@@ -42,6 +42,15 @@ void FolderTree::loadChildFoldersLater(QTreeWidgetItem* node, Loaded then) {
 void FolderTree::listed(const std::string& key, const std::vector<std::string>& folders, std::exception_ptr failure) {
     Loaded then = std::move(requested_.front());
     requested_.pop_front();
+    // A folder not on disk shows the child folders a loaded scan recorded.
+    if (folders.empty() && !folderExists(key)) {
+        std::vector<std::string> recorded;
+        runLogged(kSharedModule, "getChildFoldersAPI",
+                  [&] { recorded = recordedFolders(key, std::numeric_limits<std::size_t>::max()); });
+        arrivals_.push_back({key, std::move(recorded), 0, std::move(then)});
+        if (!addStep_.isActive()) addStep_.start(0);
+        return;
+    }
     // A failed listing is told as the window's own listing would be; the
     // node is then finished with the children it has.
     if (failure) runLogged(kSharedModule, "getChildFoldersAPI", [&] { std::rethrow_exception(failure); });

@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -81,6 +82,16 @@ public:
     // True while a listing asked for by loadChildFoldersLater is not handled yet.
     bool loading() const { return !requested_.empty() || !arrivals_.empty(); }
 
+    // Where a folder that is not on disk (one of a loaded scan made on
+    // another machine) gets its child folders, in both ways of loading them:
+    // the complete paths of at most limit of the folders recorded directly
+    // below folderKey, in name order. Unset: such a folder has none.
+    using RecordedFolders = std::function<std::vector<std::string>(const std::string& folderKey, std::size_t limit)>;
+    void setRecordedFolders(RecordedFolders source) { recordedFolders_ = std::move(source); }
+    std::vector<std::string> recordedFolders(const std::string& folderKey, std::size_t limit) const {
+        return recordedFolders_ ? recordedFolders_(folderKey, limit) : std::vector<std::string>();
+    }
+
 signals:
     // A listing asked for by loadChildFoldersLater has been handled.
     void childFoldersLoaded(const QByteArray& folderKey);
@@ -102,6 +113,7 @@ private:
     std::deque<Loaded> requested_;  // one per listing asked for, in order
     std::deque<Arrival> arrivals_;
     QTimer addStep_;
+    RecordedFolders recordedFolders_;
 };
 
 // ---- node data -------------------------------------------------------------
@@ -117,6 +129,11 @@ void setNodeTag(QTreeWidgetItem* node, const QString& tag);
 int nodeIndex(QTreeWidget* tree, const QTreeWidgetItem* node);
 
 // ---- building the top of the tree -----------------------------------------
+
+// Adds the drives and network shares of this machine (as buildTreeTop does)
+// that the tree's root lacks, with their icons and placeholders: after a
+// saved tree was loaded, this machine's drives stay in the tree.
+void addMachineNodes(FolderTree* tree, const IniFile& settings, const MountSources& sources = {});
 
 // Builds the top of the tree once at start-up: the root "My Computer" (key
 // "ROOT", bold, expanded, the application's picture), one node per drive
@@ -187,13 +204,15 @@ QTreeWidgetItem* revealFolderNode(FolderTree* tree, const std::string& folderKey
 
 // Gives folders an expand mark: when node has no children, node itself is
 // the candidate (only when includeSelf); otherwise each child without
-// children of its own is. A candidate whose key names an existing folder
+// children of its own is. A candidate whose key names an existing folder,
+// or a folder not on disk with recorded child folders (recordedFolders),
 // gets a placeholder child and is collapsed. Failures: modGlobal.getDummyFolders.
 void addPlaceholders(FolderTree* tree, QTreeWidgetItem* node, bool includeSelf);
 
 // Adds a node for each child folder of node's folder that is not in the tree
 // yet, in name order, below node, listing the folder on the calling thread
-// (FolderTree::loadChildFoldersLater lists it on the reader's); shows the
+// (FolderTree::loadChildFoldersLater lists it on the reader's) or, when it
+// is not on disk, taking its recorded child folders; shows the
 // wait cursor meanwhile. Each added node comes with its placeholder (it was
 // just listed as a folder), as addPlaceholders would give it, so huge
 // folders load fast. Nodes whose key is no absolute folder path ("ROOT")

@@ -43,7 +43,8 @@ void addPlaceholders(FolderTree* tree, QTreeWidgetItem* node, bool includeSelf) 
         NodeKeyIndex& index = tree->keyIndex();
         for (QTreeWidgetItem* candidate : candidates) {
             std::string key = nodeKey(candidate);
-            if (!isFolderKey(key) || !folderExists(key)) continue;
+            if (!isFolderKey(key)) continue;
+            if (!folderExists(key) && tree->recordedFolders(key, 1).empty()) continue;
             std::string dummy = placeholderKey(key);
             if (index.find(QByteArray::fromStdString(dummy))) continue;
             index.insertChildren(candidate, {makeNode(dummy, QString())});
@@ -84,7 +85,9 @@ void loadChildFolders(FolderTree* tree, QTreeWidgetItem* node) {
         WaitCursor wait;
         const std::string key = nodeKey(node);
         if (!isFolderKey(key)) return;
-        const std::vector<std::string> folders = tree->childFolderReader().listNow(key);
+        std::vector<std::string> folders = tree->childFolderReader().listNow(key);
+        if (folders.empty() && !folderExists(key))
+            folders = tree->recordedFolders(key, std::numeric_limits<std::size_t>::max());
         addChildFolderNodes(tree, node, folders, 0, std::numeric_limits<std::int64_t>::max());
     });
 }

@@ -40,6 +40,25 @@ void NetworkShares::addShareNodes(FolderTree* tree, QTreeWidgetItem* root) {
     }
 }
 
+namespace {
+
+// The drives and shares below root, each with its icons.
+void addDrivesAndShares(FolderTree* tree, QTreeWidgetItem* root, const IniFile& settings, const MountSources& sources) {
+    addLocalDriveNodes(root, tree, sources);
+    if (settings.value("startup", "dontUseNetwork", "0") == "0") {
+        NetworkShares(sources).addShareNodes(tree, root);
+    }
+    IconStore& store = tree->icons();
+    for (int i = 0; i < root->childCount(); ++i) {
+        QTreeWidgetItem* node = root->child(i);
+        if (itemImage(node) != 0) continue;
+        const std::string key = nodeKey(node);
+        setItemImages(node, store, getIcon(key, store, 0), getIcon(key, store, kOpenIconFlag));
+    }
+}
+
+}  // namespace
+
 void buildTreeTop(FolderTree* tree, const IniFile& settings, const MountSources& sources) {
     runLogged(kWindowModule, "initializeTreeView", [&] {
         QTreeWidgetItem* root = makeNode(kRootKey, QStringLiteral("My Computer"));
@@ -47,20 +66,18 @@ void buildTreeTop(FolderTree* tree, const IniFile& settings, const MountSources&
         bold.setBold(true);
         root->setFont(0, bold);
         tree->addTopLevelItem(root);
-
-        addLocalDriveNodes(root, tree, sources);
-        if (settings.value("startup", "dontUseNetwork", "0") == "0") {
-            NetworkShares(sources).addShareNodes(tree, root);
-        }
-
-        IconStore& store = tree->icons();
-        setItemImages(root, store, 1, 1);
-        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-            if (itemImage(*it) != 0) continue;
-            std::string key = nodeKey(*it);
-            setItemImages(*it, store, getIcon(key, store, 0), getIcon(key, store, kOpenIconFlag));
-        }
+        setItemImages(root, tree->icons(), 1, 1);
+        addDrivesAndShares(tree, root, settings, sources);
         root->setExpanded(true);
+    });
+}
+
+void addMachineNodes(FolderTree* tree, const IniFile& settings, const MountSources& sources) {
+    runLogged(kWindowModule, "initializeTreeView", [&] {
+        QTreeWidgetItem* root = tree->topLevelItemCount() > 0 ? tree->topLevelItem(0) : nullptr;
+        if (!root) return;
+        addDrivesAndShares(tree, root, settings, sources);
+        addPlaceholders(tree, root, false);
     });
 }
 

@@ -8,6 +8,7 @@
 #include "tree/folder_tree.h"
 #include "window_test_fixture.h"
 #include "tree_state.h"
+#include "list_rows.h"
 
 #include <QTreeWidgetItemIterator>
 
@@ -299,6 +300,53 @@ TEST_F(DatabaseCommandsTest, AQuarrionScanFileOpensWithItsFolderSelectedUnderMyC
     window->selectFolderNode(folder);
     waitForScan(*window);
     EXPECT_EQ(detailsText(db()), records);
+}
+
+TEST_F(DatabaseCommandsTest, AScanOfFoldersThisDiskLacksIsBrowsedFromItsRecordsAndTheDrivesStay) {
+    // A scan made elsewhere: its folders are gone from this disk.
+    writeFile(files / "srv/data/docs/deep/notes.txt", "1234");
+    writeFile(files / "srv/data/docs/readme.md", "12");
+    writeFile(files / "srv/data/disk.iso", std::string(1000, 'x'));
+    char canonical[PATH_MAX];
+    ASSERT_NE(realpath((files / "srv/data").c_str(), canonical), nullptr);
+    const std::string data = std::string(canonical) + "/";
+    const auto scan = test::runProcess(
+        {test::buildDir() + "quarrion", "scan", data, "--db", out / "server.db", "--no-owners"},
+        {"QUARRION_HOME=" + home.path()});
+    ASSERT_EQ(scan.status, 0) << scan.err;
+    test::runProcess({"/bin/rm", "-r", files / "srv"});
+    ASSERT_FALSE(folderExists(data));
+    std::vector<std::string> drives;
+    for (int i = 0; i < rootNode()->childCount(); ++i) drives.push_back(nodeKey(rootNode()->child(i)));
+    ASSERT_FALSE(drives.empty());
+
+    loadFrom(out / "server.db");
+    for (const std::string& drive : drives) EXPECT_NE(findNode(window->tree(), drive), nullptr) << drive << " stays";
+    const std::string records = detailsText(db());
+    QTreeWidgetItem* folder = findNode(window->tree(), data);
+    ASSERT_NE(folder, nullptr);
+    window->selectFolderNode(folder);
+    waitForScan(*window);
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
+    EXPECT_EQ(detailsText(db()), records) << "nothing is walked";
+    QTreeWidgetItem* docs = findNode(window->tree(), data + "docs/");
+    ASSERT_NE(docs, nullptr) << "its recorded child folder is in the tree";
+    docs->setExpanded(true);
+    waitForTree(*window->tree());
+    EXPECT_NE(findNode(window->tree(), data + "docs/deep/"), nullptr) << "and opens as a folder on disk would";
+    window->tabs()->setCurrentIndex(ResultTabs::kFilesTab);
+    QApplication::processEvents();
+    EXPECT_EQ(test::column(*window->fileList(), 0), (QStringList{"disk.iso", "docs"}));
+    window->tabs()->setCurrentIndex(ResultTabs::kChartTab);
+    QApplication::processEvents();
+    EXPECT_EQ(window->sizeChart()->folderKey(), data);
+    EXPECT_EQ(window->sizeChart()->points().size(), 2u);  // docs/ and the folder's own file
+
+    window->tabs()->setCurrentIndex(ResultTabs::kFilesTab);
+    window->selectFolderNode(selectTreeNode(window->tree(), data + "docs/deep/"));  // a click on it
+    waitForScan(*window);
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
+    EXPECT_EQ(test::column(*window->fileList(), 0), (QStringList{"notes.txt"}));
 }
 
 TEST_F(DatabaseCommandsTest, AFileWithoutASavedTreeLoadsItsRecordsUnderTheStartTree) {
