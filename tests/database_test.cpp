@@ -92,12 +92,8 @@ TEST_F(Engine, AFailedInsertOfHeldRowsStoresNoneAndOneByOneStoresAllButTheRefuse
     EXPECT_EQ(valueInt(db.scalar("SELECT count(*) FROM t")), 3);
     EXPECT_EQ(rows->heldRows(), 3);
     int refused = 0;
-    rows->flushOneByOne([&] {
-        try {
-            throw;
-        } catch (const DuplicateKeyError&) {
-            ++refused;
-        }
+    rows->flushOneByOne([&](const std::exception& failure) {
+        if (dynamic_cast<const DuplicateKeyError*>(&failure)) ++refused;
     });
     EXPECT_EQ(refused, 1);
     EXPECT_EQ(rows->heldRows(), 0);

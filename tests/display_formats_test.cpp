@@ -121,17 +121,17 @@ TEST(ChartTexts, TipSizesPickTheirUnitAfterRoundingToThreeDecimals) {
 TEST(ChartTexts, TitleKeepsBothEndsOfALongKey) {
     const std::string key = "/" + std::string(57, 'a') + "z/";
     ASSERT_EQ(key.size(), 60u);
-    const std::string title = chartTitle(key);
+    const std::string title = chartTitle(key, SizeMeasure::Apparent);
     EXPECT_EQ(title.size(), 53u);
     EXPECT_EQ(title, key.substr(0, 25) + "..." + key.substr(35));
-    EXPECT_EQ(chartTitle(std::string(50, 'b')), std::string(50, 'b'));
+    EXPECT_EQ(chartTitle(std::string(50, 'b'), SizeMeasure::Apparent), std::string(50, 'b'));
 }
 
 TEST(ChartTexts, TitleCutsCharactersNotBytes) {
     std::string key;
     for (int i = 0; i < 30; ++i) key += "\xC3\xA9";  // é
     for (int i = 0; i < 30; ++i) key += "x";
-    const std::string title = chartTitle(key);
+    const std::string title = chartTitle(key, SizeMeasure::Apparent);
     EXPECT_EQ(title.substr(0, 50), key.substr(0, 50));  // 25 two-byte characters
     EXPECT_EQ(title.substr(50), "..." + std::string(25, 'x'));
 }
@@ -251,10 +251,10 @@ TEST(ChartTip, AddsTheFoldersLiveCountsOrSaysAccessDenied) {
     test::writeFile(dir / "two/a", "x");
     test::writeFile(dir / "two/b", "x");
     test::makeDir(dir / "two/only");
-    EXPECT_EQ(chartTipText(0.5, dir / "one/"), "512.0Kb, 1 file, 2 folders");
-    EXPECT_EQ(chartTipText(1.0, dir / "two/"), "1.0Mb, 2 files, 1 folder");
-    EXPECT_EQ(chartTipText(1.0, ""), "1.0Mb");
-    EXPECT_EQ(chartTipText(1.0, dir / "missing/"), "1.0Mb");
+    EXPECT_EQ(chartTipText(0.5, dir / "one/", SizeMeasure::Apparent), "512.0Kb, 1 file, 2 folders");
+    EXPECT_EQ(chartTipText(1.0, dir / "two/", SizeMeasure::Apparent), "1.0Mb, 2 files, 1 folder");
+    EXPECT_EQ(chartTipText(1.0, "", SizeMeasure::Apparent), "1.0Mb");
+    EXPECT_EQ(chartTipText(1.0, dir / "missing/", SizeMeasure::Apparent), "1.0Mb");
 }
 
 TEST(ChartTip, AnUnreadableFolderGivesAccessDeniedAlone) {
@@ -262,7 +262,7 @@ TEST(ChartTip, AnUnreadableFolderGivesAccessDeniedAlone) {
     test::TempDir dir;
     test::makeDir(dir / "closed");
     chmod((dir / "closed").c_str(), 0);
-    EXPECT_EQ(chartTipText(1.0, dir / "closed/"), "(Access Denied)");
+    EXPECT_EQ(chartTipText(1.0, dir / "closed/", SizeMeasure::Apparent), "(Access Denied)");
     chmod((dir / "closed").c_str(), 0700);
 }
 

@@ -121,7 +121,7 @@ TEST(FolderEntries, ComeInRecordingOrderFromAGivenPointOn) {
     v.folder("/f/sub/", 9);
     v.file("/f/sub/deeper.txt", 9);
     v.add({"/f/a.txt", std::nullopt, {}, 1136091600, 1136091601, {}});
-    FolderEntryReader reader(v.database.db());
+    FolderEntryReader reader(v.database.db(), SizeMeasure::Apparent);
     const auto all = entriesIn(reader, "/f/", 0);
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[0].path, "/f/b.txt");
@@ -141,7 +141,7 @@ TEST(FolderEntries, AreVisitedOneAtATimeAndNothingIsLeftOverFromTheEntryBefore) 
     v.folder("/f/sub/", 9);
     v.add({"/f/a-name-longer-than-any-before-it.txt", std::nullopt, {}, {}, {}, {}});
     v.file("/g/elsewhere", 1);
-    FolderEntryReader reader(v.database.db());
+    FolderEntryReader reader(v.database.db(), SizeMeasure::Apparent);
     std::vector<FolderEntry> visited;
     EXPECT_EQ(reader.visit("/f/", 0, [&](const FolderEntry& e) { visited.push_back(e); }), 3);
     ASSERT_EQ(visited.size(), 3u);
@@ -167,7 +167,7 @@ TEST(ChartItems, FilesAndSizedSubfoldersSortedAscendingWithOrWithoutTheIndexOfSu
     // Files written before that index (read by `quarrion report`) lack it.
     for (const bool withIndex : {true, false}) {
         if (!withIndex) v.database.db().execute("DROP INDEX details_subfolders");
-        const auto items = readChartItems(v.database.db(), "/c/");
+        const auto items = readChartItems(v.database.db(), "/c/", SizeMeasure::Apparent);
         ASSERT_EQ(items.size(), 3u) << withIndex;
         EXPECT_EQ(items[0].label, "small");
         EXPECT_EQ(items[1].label, "|Files|");
@@ -179,7 +179,7 @@ TEST(ChartItems, FilesAndSizedSubfoldersSortedAscendingWithOrWithoutTheIndexOfSu
 
 TEST(ChartItems, AnEmptyFolderGivesOneEmptyElement) {
     ScanDbFixture v;
-    const auto items = readChartItems(v.database.db(), "/nothing/");
+    const auto items = readChartItems(v.database.db(), "/nothing/", SizeMeasure::Apparent);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_TRUE(items[0].fullPath.empty());
 }
@@ -187,7 +187,7 @@ TEST(ChartItems, AnEmptyFolderGivesOneEmptyElement) {
 TEST(ChartItems, NamesThatAreNotUtf8StayByteExact) {
     ScanDbFixture v;
     v.folder("/n/caf\xE9/", 10);
-    const auto items = readChartItems(v.database.db(), "/n/");
+    const auto items = readChartItems(v.database.db(), "/n/", SizeMeasure::Apparent);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].fullPath, "/n/caf\xE9/");
     EXPECT_EQ(items[0].label, "caf\xE9");

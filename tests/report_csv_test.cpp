@@ -16,8 +16,8 @@ class CsvReport : public test::ReportTest {
 protected:
     std::string report(ReportDetail detail, const std::string& qualifier = "\"", const std::string& delimiter = ",") {
         const std::string out = scan.dir / "report.csv";
-        EXPECT_TRUE(exportTextSizeReport(scan.database.db(), reportStatement(ReportFormat::Csv, detail), detail, out,
-                                         nullptr, messages, qualifier, delimiter));
+        EXPECT_TRUE(exportTextSizeReport(scan.database.db(), reportStatement(ReportFormat::Csv, detail, SizeMeasure::Apparent), detail, out,
+                                         nullptr, messages, qualifier, delimiter, SizeMeasure::Apparent));
         return test::readFile(out);
     }
 };

@@ -29,8 +29,8 @@ class ExcelReportTest : public test::ReportTest {
 protected:
 
     bool exportReport(ReportDetail detail) {
-        return exportXLSSizeReport(scan.database.db(), reportStatement(ReportFormat::Excel, detail), detail, out,
-                                   nullptr, messages);
+        return exportXLSSizeReport(scan.database.db(), reportStatement(ReportFormat::Excel, detail, SizeMeasure::Apparent), detail, out,
+                                   nullptr, messages, SizeMeasure::Apparent);
     }
     std::string member(const std::string& name) { return test::zipMember(out, name).value_or(""); }
     std::string sheetXml() { return member("xl/worksheets/sheet1.xml"); }

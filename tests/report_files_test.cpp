@@ -29,11 +29,11 @@ struct Format {
 const Format kFormats[] = {
     {"html", ReportFormat::Html,
      [](Database& db, const std::string& sql, ReportDetail detail, const std::string& path, UserMessages& messages) {
-         return exportHTMLSizeReport(db, sql, detail, path, nullptr, messages);
+         return exportHTMLSizeReport(db, sql, detail, path, nullptr, messages, true, SizeMeasure::Apparent);
      }},
     {"csv", ReportFormat::Csv,
      [](Database& db, const std::string& sql, ReportDetail detail, const std::string& path, UserMessages& messages) {
-         return exportTextSizeReport(db, sql, detail, path, nullptr, messages, "\"", ",");
+         return exportTextSizeReport(db, sql, detail, path, nullptr, messages, "\"", ",", SizeMeasure::Apparent);
      }},
 };
 
@@ -41,7 +41,7 @@ class ReportFiles : public test::ReportTest {
 protected:
     // The detailed report of the format over its own statement.
     bool writeDetailed(const Format& f, const std::string& path) {
-        return f.run(scan.database.db(), reportStatement(f.format, ReportDetail::Detailed), ReportDetail::Detailed,
+        return f.run(scan.database.db(), reportStatement(f.format, ReportDetail::Detailed, SizeMeasure::Apparent), ReportDetail::Detailed,
                      path, messages);
     }
     test::TempDir out;

@@ -88,7 +88,7 @@ protected:
     // Drives writer over the statement of format and detail.
     ReportOutcome run(ReportFormat format, ReportDetail detail, ReportWriter& writer,
                       ReportProgress* progress = nullptr, const std::string& procedure = "t") {
-        return runReport(scan.database.db(), reportStatement(format, detail), detail, writer, progress, messages,
+        return runReport(scan.database.db(), reportStatement(format, detail, SizeMeasure::Apparent), detail, writer, progress, messages,
                          procedure);
     }
 };
@@ -189,7 +189,7 @@ TEST_F(ReportFrame, CountsTheRecordsFirstAndAdvancesProgressOncePerRecord) {
     fillSample();
     RecordingWriter writer;
     CountingProgress progress;
-    ASSERT_EQ(runReport(scan.database.db(), reportStatement(ReportFormat::Csv, ReportDetail::Detailed) + ";",
+    ASSERT_EQ(runReport(scan.database.db(), reportStatement(ReportFormat::Csv, ReportDetail::Detailed, SizeMeasure::Apparent) + ";",
                         ReportDetail::Detailed, writer, &progress, messages, "t"),
               ReportOutcome::Written);
     EXPECT_EQ(writer.begunWith, 7);

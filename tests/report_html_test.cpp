@@ -32,8 +32,8 @@ class HtmlReport : public test::ReportTest {
 protected:
     std::vector<std::string> report(ReportDetail detail, bool ownerColumn) {
         const std::string out = scan.dir / "report.html";
-        EXPECT_TRUE(exportHTMLSizeReport(scan.database.db(), reportStatement(ReportFormat::Html, detail), detail, out,
-                                         nullptr, messages, ownerColumn));
+        EXPECT_TRUE(exportHTMLSizeReport(scan.database.db(), reportStatement(ReportFormat::Html, detail, SizeMeasure::Apparent), detail, out,
+                                         nullptr, messages, ownerColumn, SizeMeasure::Apparent));
         return pageLines(out);
     }
     // The cell lines of the record rows, without the row tags.

@@ -26,8 +26,8 @@ protected:
     // Writes the summary report and parses it back; fails the test when the
     // file is not well-formed.
     bool exportReport(bool includeOwner = true) {
-        return exportXMLSizeReport(scan.database.db(), reportStatement(ReportFormat::Xml, ReportDetail::Summary), out,
-                                   nullptr, messages, includeOwner);
+        return exportXMLSizeReport(scan.database.db(), reportStatement(ReportFormat::Xml, ReportDetail::Summary, SizeMeasure::Apparent), out,
+                                   nullptr, messages, includeOwner, SizeMeasure::Apparent);
     }
     pugi::xml_node parsedRoot() {
         const pugi::xml_parse_result parsed = parsedDoc.load_file(out.c_str(), pugi::parse_default | pugi::parse_comments);

@@ -114,7 +114,7 @@ TEST_F(FolderChanges, ADriveRootGetsTheSumsOfWhatIsInIt) {
 TEST(EntriesDirectlyIn, GivesTheFolderOwnEntriesWithTheirKind) {
     ScanDbFixture db;
     addRows(db, {{"/s/", 6}, {"/s/b/", 4}, {"/s/b/deeper", 4}, {"/s/a", 2}});
-    const std::vector<ScanEntry> entries = entriesDirectlyIn(db.database.db(), "/s/");
+    const std::vector<ScanEntry> entries = entriesDirectlyIn(db.database.db(), "/s/", SizeMeasure::Apparent);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].path, "/s/a");
     EXPECT_FALSE(entries[0].isFolder);

@@ -77,7 +77,7 @@ AxisWindow barAxisWindow(const ChartPagerRange& range, std::int64_t position);
 // characters become their first 25 characters, "..." and their last 25.
 // Of the disk-usage measure " (disk usage)" follows, so the chart and its
 // picture say what the bars measure.
-std::string chartTitle(const std::string& keyText, SizeMeasure measure = SizeMeasure::Apparent);
+std::string chartTitle(const std::string& keyText, SizeMeasure measure);
 
 // Numbers of files and of subfolders directly inside a folder, read from the
 // file system now (symbolic links count as files, never followed).
@@ -94,6 +94,6 @@ std::optional<FolderCounts> countFolderEntries(const std::string& folderPath);
 // listed gives "(Access Denied)" alone. An empty folderPath (no point, or
 // the files point) gives the size part alone.
 std::string chartTipText(double megabytes, const std::string& folderPath,
-                         SizeMeasure measure = SizeMeasure::Apparent);
+                         SizeMeasure measure);
 
 }  // namespace quarrion

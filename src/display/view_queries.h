@@ -38,7 +38,7 @@ struct FolderEntry {
 // reader.
 class FolderEntryReader {
 public:
-    explicit FolderEntryReader(Database& db, SizeMeasure measure = SizeMeasure::Apparent);
+    explicit FolderEntryReader(Database& db, SizeMeasure measure);
     // Every entry whose parentFolder is folderKey and whose idx is greater
     // than afterIdx (0 = from the start), handed to visit one at a time by
     // idx, in one FolderEntry that each next entry overwrites (so that long
@@ -71,7 +71,7 @@ std::vector<GroupTotal> readGroupTotalsOfRows(Database& db, const std::string& f
 // Always at least one element: a lone element with empty fullPath stands
 // for no entry. Raises DatabaseError.
 std::vector<ChartItem> readChartItems(Database& db, const std::string& folderKey,
-                                      SizeMeasure measure = SizeMeasure::Apparent);
+                                      SizeMeasure measure);
 
 // The complete paths (without their closing "/") of at most limit of the
 // folders recorded directly below folderKey, in the tree's name order

@@ -30,7 +30,7 @@ std::string csvField(const std::string& text, const std::string& qualifier);
 class CsvReportWriter final : public ReportWriter {
 public:
     CsvReportWriter(std::string path, std::string qualifier, std::string delimiter,
-                    SizeMeasure measure = SizeMeasure::Apparent);
+                    SizeMeasure measure);
 
     void begin(const std::string& title, std::int64_t recordCount) override;
     void write(const ReportRecord& record) override;
@@ -49,6 +49,6 @@ private:
 // failure is logged and leaves any earlier file at path as it was.
 bool exportTextSizeReport(Database& db, const std::string& sql, ReportDetail detail, const std::string& path,
                           ReportProgress* progress, UserMessages& messages, const std::string& qualifier,
-                          const std::string& delimiter, SizeMeasure measure = SizeMeasure::Apparent);
+                          const std::string& delimiter, SizeMeasure measure);
 
 }  // namespace quarrion

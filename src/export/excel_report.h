@@ -40,7 +40,7 @@ public:
     // The workbook that end() writes to xlsxPath, an output the user names
     // (platform/output_file.h: replacing a file there only then); the sheet
     // is named "Detail Report" or "Summary Report".
-    ExcelReportWriter(std::string xlsxPath, ReportDetail detail, SizeMeasure measure = SizeMeasure::Apparent);
+    ExcelReportWriter(std::string xlsxPath, ReportDetail detail, SizeMeasure measure);
     ~ExcelReportWriter() override;
 
     // Starts the workbook in a temporary file (OutputFile::fillPath). Throws
@@ -73,6 +73,6 @@ private:
 // exportXLSSizeReport. progress may be null. True when the file was written.
 bool exportXLSSizeReport(Database& db, const std::string& sql, ReportDetail detail, const std::string& xlsxPath,
                          ReportProgress* progress, UserMessages& messages,
-                         SizeMeasure measure = SizeMeasure::Apparent);
+                         SizeMeasure measure);
 
 }  // namespace quarrion

@@ -40,7 +40,7 @@ class HtmlReportWriter final : public ReportWriter {
 public:
     // Writes to path; ownerColumn adds the Owner column (the getOwnerInfo
     // setting); the two size columns show the measure, headed by its name.
-    HtmlReportWriter(std::string path, bool ownerColumn, SizeMeasure measure = SizeMeasure::Apparent);
+    HtmlReportWriter(std::string path, bool ownerColumn, SizeMeasure measure);
 
     void begin(const std::string& title, std::int64_t recordCount) override;
     void write(const ReportRecord& record) override;
@@ -57,7 +57,7 @@ private:
 // true when written. An empty result shows "No data to export." and writes
 // nothing; a failure is logged and leaves any earlier file at path as it was.
 bool exportHTMLSizeReport(Database& db, const std::string& sql, ReportDetail detail, const std::string& path,
-                          ReportProgress* progress, UserMessages& messages, bool ownerColumn = true,
-                          SizeMeasure measure = SizeMeasure::Apparent);
+                          ReportProgress* progress, UserMessages& messages, bool ownerColumn,
+                          SizeMeasure measure);
 
 }  // namespace quarrion

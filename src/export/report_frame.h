@@ -57,7 +57,7 @@ enum class ReportDetail { Detailed, Summary };
 // Siblings follow that order too. The statement walks this tree depth first
 // in the database engine, so a writer streams the document keeping only the
 // open chain of folders, whatever the depth or breadth of the tree.
-std::string reportStatement(ReportFormat format, ReportDetail detail, SizeMeasure measure = SizeMeasure::Apparent);
+std::string reportStatement(ReportFormat format, ReportDetail detail, SizeMeasure measure);
 
 // "Quarrion - Detail Report (" or "Quarrion - Summary Report (" + now as
 // "mm/dd/yy hh:nn AMPM" + ") ".

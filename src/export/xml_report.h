@@ -26,7 +26,7 @@ public:
     // The report that end() puts at path (replacing any file there only
     // then); includeOwner adds the owner element to every path element, the
     // disk-usage measure the allocatedSize element.
-    XmlReportWriter(std::string path, bool includeOwner, SizeMeasure measure = SizeMeasure::Apparent);
+    XmlReportWriter(std::string path, bool includeOwner, SizeMeasure measure);
 
     // Starts the file beside the target with the declaration, the title as
     // a comment, and the opening of root.
@@ -57,6 +57,6 @@ private:
 // for an empty result; failures are logged as exportXMLSizeReport. progress
 // may be null. True when the file was written.
 bool exportXMLSizeReport(Database& db, const std::string& sql, const std::string& path, ReportProgress* progress,
-                         UserMessages& messages, bool includeOwner, SizeMeasure measure = SizeMeasure::Apparent);
+                         UserMessages& messages, bool includeOwner, SizeMeasure measure);
 
 }  // namespace quarrion

@@ -96,8 +96,8 @@ bool ScanRecorder::updateDetail(std::string_view path, std::string_view descript
         setIntOrNull(row, kFieldScanCompleteTime, completeTime);
         setIntOrNull(row, kFieldAllocatedSize, allocatedSize);
         lastExtension_ = extension;
-    } catch (...) {
-        passOverFailedRow();  // the row being set is dropped by the next startRow
+    } catch (const std::exception& e) {
+        passOverFailedRow(e);  // the row being set is dropped by the next startRow
         return false;
     }
     return endRow();
@@ -107,46 +107,39 @@ bool ScanRecorder::endRow() {
     RowBatch& rows = database_.detailRows();
     try {
         rows.endRow();
-    } catch (...) {
+    } catch (const std::exception& e) {
         if (rows.rowsPerInsert() == 1) {
             rows.dropHeldRows();
-            passOverFailedRow();
+            passOverFailedRow(e);
             return false;
         }
-        recoverHeldRows();
+        recoverHeldRows(e);
         if (storageFailed_) return false;
     }
     ++rowsStored_;
     return true;
 }
 
-void ScanRecorder::recoverHeldRows() {
+void ScanRecorder::recoverHeldRows(const std::exception& failure) {
     RowBatch& rows = database_.detailRows();
     // Only a full disk is told for the batch; any other failure is told per
     // row, as each is tried alone.
-    try {
-        throw;
-    } catch (const DatabaseError& e) {
-        noteStorageFailure(e);
-    } catch (...) {
-    }
+    if (const auto* database = dynamic_cast<const DatabaseError*>(&failure)) noteStorageFailure(*database);
     if (storageFailed_)
         rows.dropHeldRows();
     else
-        rows.flushOneByOne([this] { passOverFailedRow(); });
+        rows.flushOneByOne([this](const std::exception& e) { passOverFailedRow(e); });
 }
 
-void ScanRecorder::passOverFailedRow() {
-    try {
-        throw;
-    } catch (const DuplicateKeyError&) {
-        // Already recorded in this run: the first row stays.
-    } catch (const DatabaseError& e) {
-        if (!noteStorageFailure(e)) noteFailure(std::to_string(e.number()) + " " + e.what());
-    } catch (const AppError& e) {
-        noteFailure(std::to_string(e.number()) + " " + e.what());
-    } catch (const std::exception& e) {
-        noteFailure(std::to_string(kErrGeneric) + " " + e.what());
+void ScanRecorder::passOverFailedRow(const std::exception& failure) {
+    // A duplicate path was already recorded in this run: the first row stays.
+    if (dynamic_cast<const DuplicateKeyError*>(&failure)) return;
+    if (const auto* database = dynamic_cast<const DatabaseError*>(&failure)) {
+        if (!noteStorageFailure(*database)) noteFailure(std::to_string(database->number()) + " " + failure.what());
+    } else if (const auto* app = dynamic_cast<const AppError*>(&failure)) {
+        noteFailure(std::to_string(app->number()) + " " + failure.what());
+    } else {
+        noteFailure(std::to_string(kErrGeneric) + " " + failure.what());
     }
 }
 
@@ -164,8 +157,8 @@ void ScanRecorder::storeHeldRows() {
     }
     try {
         rows.flush();
-    } catch (...) {
-        recoverHeldRows();
+    } catch (const std::exception& e) {
+        recoverHeldRows(e);
     }
 }
 

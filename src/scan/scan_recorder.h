@@ -103,14 +103,14 @@ public:
     Settings& settings() { return settings_; }
 
 private:
-    // Inside a catch block: passes over a refused row (a duplicate path),
-    // notes a full disk, counts any other failure.
-    void passOverFailedRow();
+    // A row failed to be stored: passes over a refused row (a duplicate
+    // path), notes a full disk, counts any other failure.
+    void passOverFailedRow(const std::exception& failure);
     // Ends the row set in detailRows(); true when it is stored or held.
     bool endRow();
-    // Inside a catch block, after an insert of held rows failed: drops them
-    // after a full disk, else stores them one by one.
-    void recoverHeldRows();
+    // An insert of held rows failed: drops them after a full disk, else
+    // stores them one by one.
+    void recoverHeldRows(const std::exception& failure);
     ScanDatabase& database_;
     Settings& settings_;
     UserMessages& messages_;

@@ -337,12 +337,12 @@ void RowBatch::flush() {
     dropHeldRows();
 }
 
-void RowBatch::flushOneByOne(const std::function<void()>& failed) {
+void RowBatch::flushOneByOne(const std::function<void(const std::exception& failure)>& failed) {
     for (int row = 0; row < held_; ++row) {
         try {
             store(row, 1);
-        } catch (...) {
-            failed();
+        } catch (const std::exception& e) {
+            failed(e);
         }
     }
     dropHeldRows();

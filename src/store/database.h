@@ -175,9 +175,8 @@ public:
     // and the error is raised.
     void flush();
     // Stores the held rows by one insert each; a row whose insert fails is
-    // dropped, and failed() is called inside the catch block (it may
-    // rethrow with `throw;` to look at the error).
-    void flushOneByOne(const std::function<void()>& failed);
+    // dropped, and failed is called with its failure.
+    void flushOneByOne(const std::function<void(const std::exception& failure)>& failed);
     void dropHeldRows();
     int heldRows() const { return held_; }
 

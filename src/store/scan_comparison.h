@@ -68,7 +68,7 @@ struct ScanEntry {
 // byte order of their path, with their sizes of the measure. Raises
 // DatabaseError.
 std::vector<ScanEntry> entriesDirectlyIn(Database& db, const std::string& folderKey,
-                                         SizeMeasure measure = SizeMeasure::Apparent);
+                                         SizeMeasure measure);
 
 // The columns of details that a comparison reads.
 extern const std::vector<std::string> kComparisonColumns;

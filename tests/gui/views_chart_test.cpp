@@ -159,7 +159,7 @@ TEST_F(ChartTest, OtherIsNoFolderToOpen) {
     QSignalSpy clicked(&chart, &SizeChart::folderClicked);
     chart.clickPoint(10);
     EXPECT_EQ(clicked.count(), 0);
-    EXPECT_EQ(chart.tipText(10).toStdString(), chartTipText(10.0, ""));
+    EXPECT_EQ(chart.tipText(10).toStdString(), chartTipText(10.0, "", SizeMeasure::Apparent));
 }
 
 TEST_F(ChartTest, AnEmptyFolderShowsAnEmptyChart) {
