@@ -1,7 +1,9 @@
 // `quarrion scan`: the database it writes, its messages and exit codes.
 #include "cli/command_line.h"
 #include "cli/scan_command.h"
+#include "display/display_formats.h"
 #include "platform/file_system.h"
+#include "platform/local_time.h"
 #include "store/database.h"
 #include "command_line_fixture.h"
 #include "test_support.h"
@@ -11,8 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
-
+#include <future>
 #include <regex>
 
 namespace quarrion {
@@ -44,7 +47,10 @@ TEST_F(ScanCommand, WritesDetailsAndANodesTreeAndEndsWithTheFinishingText) {
     test::writeFile(tree / "two.txt", "12");
     const auto result = quarrion({"scan", tree.path(), "--db", out / "scan.db", "--no-owners"});
     ASSERT_EQ(result.status, kExitOk) << result.err;
-    EXPECT_TRUE(std::regex_match(result.out, std::regex("Finished in [0-9.]+ (seconds|minutes)\\.\n"))) << result.out;
+    EXPECT_TRUE(std::regex_match(result.out, std::regex("Finished in [0-9.]+ (seconds|minutes)\\.\n" +
+                                                        std::regex_replace(out / "scan.db", std::regex("\\."), "\\.") +
+                                                        "\n")))
+        << result.out;
     EXPECT_EQ(result.err, "") << "no progress when standard error is no terminal";
     const std::string db = out / "scan.db";
     EXPECT_EQ(count(db, "SELECT count(*) FROM details"), 4);
@@ -236,6 +242,53 @@ TEST_F(SignalledScan, TheLeftoverOfAKilledScanGoesWhenTheNextScanWritesTheSameDa
     result = quarrion({"scan", tree.path(), "--db", out / "scan.db", "--no-owners"});
     ASSERT_EQ(result.status, kExitOk) << result.err;
     EXPECT_EQ(leftovers(out.path()), (std::vector<std::string>{"notes.partial-1-abc\n", "other.db\n", "scan.db\n"}));
+}
+
+// Runs `quarrion scan PATH` without --db in folder; its result.
+test::ProcessResult scanWithTheDefaultName(const std::string& home, const std::string& folder, const std::string& path) {
+    return test::runProcess({"/bin/sh", "-c", "cd \"$1\" && exec \"$0\" --home \"$2\" scan \"$3\" --no-owners",
+                             test::buildDir() + "quarrion", folder, home, path});
+}
+
+std::string lastLine(const std::string& text) {
+    const auto end = text.find_last_not_of('\n');
+    if (end == std::string::npos) return {};
+    const auto start = text.rfind('\n', end);
+    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+TEST_F(ScanCommand, ADefaultNameThatIsTakenGetsANumberAndIsTheLastLineOfOutput) {
+    test::writeFile(tree / "one.txt", "1");
+    // The names of this second and the next few are taken already.
+    const std::int64_t now = currentUnixTime();
+    std::vector<std::string> taken;
+    for (std::int64_t second = now; second < now + 5; ++second) {
+        taken.push_back(defaultScanDatabaseName(second));
+        test::writeFile(out / taken.back(), "mine");
+    }
+    const auto result = scanWithTheDefaultName(home.path(), out.path(), tree.path());
+    ASSERT_EQ(result.status, kExitOk) << result.err;
+    const std::string written = lastLine(result.out);
+    EXPECT_TRUE(std::regex_match(written, std::regex("[0-9-]+-2\\.db"))) << written;
+    EXPECT_EQ(std::find(taken.begin(), taken.end(), written), taken.end());
+    EXPECT_EQ(count(out / written, "SELECT count(*) FROM details WHERE fileName = 'one.txt'"), 1);
+    for (const std::string& name : taken) EXPECT_EQ(test::readFile(out / name), "mine") << name;
+}
+
+TEST_F(ScanCommand, ScansStartedTogetherWithTheDefaultNameEachKeepTheirOwnDatabase) {
+    test::writeFile(tree / "one.txt", "1");
+    std::vector<std::future<test::ProcessResult>> runs;
+    for (int i = 0; i < 4; ++i)
+        runs.push_back(std::async(std::launch::async, [&] { return scanWithTheDefaultName(home.path(), out.path(), tree.path()); }));
+    std::vector<std::string> written;
+    for (auto& run : runs) {
+        const test::ProcessResult result = run.get();
+        EXPECT_EQ(result.status, kExitOk) << result.err;
+        written.push_back(lastLine(result.out));
+    }
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(test::folderEntries(out.path()), written);
+    EXPECT_EQ(std::unique(written.begin(), written.end()), written.end());
 }
 
 TEST_F(ScanCommand, AMissingTemplateIsNamedInOneLine) {

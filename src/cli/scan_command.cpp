@@ -134,6 +134,19 @@ private:
     bool drawn_ = false;
 };
 
+// A new empty file made for a scan database under a name of its own
+// (createNumberedFile), removed again unless kept.
+struct NewFileClaim {
+    explicit NewFileClaim(const std::string& name) : path(createNumberedFile(name, kPrivateFileMode)) {}
+    ~NewFileClaim() {
+        if (!kept) ::unlink(path.c_str());
+    }
+    NewFileClaim(const NewFileClaim&) = delete;
+    NewFileClaim& operator=(const NewFileClaim&) = delete;
+    std::string path;
+    bool kept = false;
+};
+
 struct ScanOptions {
     std::string path;
     std::string database;
@@ -313,9 +326,18 @@ int runScanCommand(const std::vector<std::string>& args, const ProgramFolder& fo
         historyStore = historyStoreLocation(folder, saved, options.store);
     // A scan for the history alone fills a private scratch file in the home
     // folder, never put in place.
-    const std::string target = options.historyOnly       ? folder.home("history-scan.db")
-                               : options.database.empty() ? defaultScanDatabaseName(currentUnixTime())
-                                                          : options.database;
+    std::string target = options.historyOnly ? folder.home("history-scan.db") : options.database;
+    // The name the scan makes up replaces nothing: a taken one gets a number,
+    // and the empty file made for it is the scan's until the scan replaces it.
+    std::optional<NewFileClaim> claim;
+    if (target.empty()) {
+        try {
+            claim.emplace(defaultScanDatabaseName(currentUnixTime()));
+        } catch (const std::exception& e) {
+            return failWithMessage(e.what());
+        }
+        target = claim->path;
+    }
     if (folderExists(target))
         return failWithMessage("cannot write the database " + target + ": " + std::strerror(EISDIR));
     // Written under a fresh name, private to the user, and put in place
@@ -352,9 +374,14 @@ int runScanCommand(const std::vector<std::string>& args, const ProgramFolder& fo
         } catch (const std::exception& e) {
             return failWithMessage(e.what());
         }
+        if (claim) claim->kept = true;
         if (outcome.historyProblem) return failWithMessage(*outcome.historyProblem + " (" + target + " was written)");
     }
-    if (!quiet()) std::printf("%s\n", outcome.finishedText.c_str());
+    if (!quiet()) {
+        std::printf("%s\n", outcome.finishedText.c_str());
+        // Last, for a script that let the scan choose the name.
+        if (!options.historyOnly) std::printf("%s\n", target.c_str());
+    }
     return kExitOk;
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 namespace quarrion {
 
@@ -87,6 +88,23 @@ int writeAll(int fd, std::string_view bytes) noexcept {
         done += static_cast<std::size_t>(n);
     }
     return 0;
+}
+
+std::string createNumberedFile(const std::string& path, mode_t mode) {
+    const auto slash = path.rfind('/');
+    const auto dot = path.rfind('.');
+    const std::size_t stemEnd = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1) ? dot
+                                                                                                              : path.size();
+    for (int number = 1;; ++number) {
+        const std::string name =
+            number == 1 ? path : path.substr(0, stemEnd) + "-" + std::to_string(number) + path.substr(stemEnd);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+        if (errno != EEXIST || number == INT_MAX) throw systemError(errno, "cannot write " + name);
+    }
 }
 
 void removeFileIfPresent(const std::string& path) {

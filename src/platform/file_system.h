@@ -44,6 +44,13 @@ bool namesSameFile(const std::string& a, const std::string& b) noexcept;
 // The path with "/" appended unless it ends in one; empty text stays empty.
 std::string withTrailingSlash(const std::string& path);
 
+// Makes a new, empty file at path, or, when that name is taken, at the first
+// free one of "stem-2.ext", "stem-3.ext", ... (ext: what follows the last dot
+// of the file name, which may have none), each created with O_CREAT | O_EXCL
+// | O_NOFOLLOW and mode, so two processes never get one name. Returns the
+// name made. Throws AppError for any failure but a taken name.
+std::string createNumberedFile(const std::string& path, mode_t mode);
+
 // Deletes the file; a missing file is not an error. Throws AppError otherwise.
 void removeFileIfPresent(const std::string& path);
 
