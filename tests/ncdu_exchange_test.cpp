@@ -2,15 +2,19 @@
 // `quarrion import-ncdu` makes of a file `ncdu -o` wrote, what ncdu reads back
 // from `quarrion export-ncdu`, and the files that are refused.
 #include "cli/command_line.h"
+#include "exchange/ncdu_reader.h"
 #include "store/database.h"
 #include "command_line_fixture.h"
 #include "test_support.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <map>
 
 namespace quarrion {
 namespace {
@@ -268,6 +272,61 @@ TEST_F(NcduExchange, AnExportReadBackByNcduGivesTheSameEntriesAndSizes) {
     EXPECT_EQ(detailRows(imported), detailRows(scanned));
 }
 
+// What ncdu tells of each entry of a file in its format, by path below the
+// top folder, read with the importer's own reader: the fields of sizes and
+// hard links.
+std::map<std::string, std::string> sizesAndLinks(const std::string& json) {
+    class Collect final : public NcduEvents {
+    public:
+        void folderBegins(const NcduEntry& folder, int depth) override {
+            path_.push_back(depth == 0 ? std::string(".") : folder.name);
+            add(folder, "/");
+        }
+        void entry(const NcduEntry& entry) override {
+            path_.push_back(entry.name);
+            add(entry, "");
+            path_.pop_back();
+        }
+        void folderEnds() override { path_.pop_back(); }
+        std::map<std::string, std::string> found;
+
+    private:
+        void add(const NcduEntry& e, const char* suffix) {
+            std::string path;
+            for (const std::string& part : path_) path += (path.empty() ? "" : "/") + part;
+            found[path + suffix] = "asize " + std::to_string(e.asize) + " dsize " + std::to_string(e.dsize) +
+                                   " ino " + (e.hlnkc ? std::to_string(e.ino) : "-") + " nlink " +
+                                   std::to_string(e.nlink) + " hlnkc " + (e.hlnkc ? "true" : "false");
+        }
+        std::vector<std::string> path_;
+    } collect;
+    const int fd = open(json.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0) << json;
+    readNcduExport(fd, collect);
+    close(fd);
+    return collect.found;
+}
+
+TEST_F(NcduExchange, AnExportOfATreeWithHardLinksReadBackByNcduEqualsNcdusOwnExportInSizesAndLinks) {
+    makeTree();
+    // Three paths of one file in three folders, and a pair in one folder.
+    ASSERT_EQ(link((tree / "a.txt").c_str(), (tree / "sub/deep/third.txt").c_str()), 0);
+    test::writeFile(tree / "empty/pair1", std::string(9000, 'p'));
+    ASSERT_EQ(link((tree / "empty/pair1").c_str(), (tree / "empty/pair2").c_str()), 0);
+    const std::string own = out / "own.json", scanned = out / "scan.db", exported = out / "export.json",
+                      reread = out / "reread.json";
+    ASSERT_EQ(ncduUnprivileged(own), 0);
+    ASSERT_EQ(scanUnprivileged(scanned, {"--no-owners"}), 0);
+    const auto exportResult = quarrion({"export-ncdu", "--db", scanned, "-o", exported});
+    ASSERT_EQ(exportResult.status, kExitOk) << exportResult.err;
+    EXPECT_EQ(exportResult.err, "");
+    const auto ncdu = test::runProcess({kNcdu, "--ignore-config", "-0", "-f", exported, "-o", reread});
+    ASSERT_EQ(ncdu.status, 0) << ncdu.err;
+    const auto expected = sizesAndLinks(own);
+    ASSERT_GT(expected.size(), 10u);
+    EXPECT_EQ(sizesAndLinks(reread), expected);
+}
+
 // Appends the rows of the scan database from to those of into.
 void mergeScans(const std::string& into, const std::string& from) {
     Database db;
@@ -297,7 +356,11 @@ TEST_F(NcduExchange, ScansOfFoldersSideBySideExportUnderTheirFolderAndAnUnfinish
     ASSERT_EQ(result.status, kExitOk) << result.err;
     const std::string json = test::readFile(exported);
     EXPECT_NE(json.find("[{\"name\":\"" + top() + "\"}"), std::string::npos) << json;
-    EXPECT_NE(json.find("{\"name\":\"deeper\",\"dsize\":4096,\"read_error\":true}"), std::string::npos) << json;
+    const size_t deeper = json.find("{\"name\":\"deeper\",");
+    ASSERT_NE(deeper, std::string::npos) << json;
+    const std::string deeperInfo = json.substr(deeper, json.find('}', deeper) + 1 - deeper);
+    EXPECT_NE(deeperInfo.find("\"dsize\":4096,"), std::string::npos) << deeperInfo;
+    EXPECT_EQ(deeperInfo.substr(deeperInfo.size() - 19), ",\"read_error\":true}") << deeperInfo;
     ASSERT_EQ(test::runProcess({kNcdu, "--ignore-config", "-0", "-f", exported, "-o", reread}).status, 0);
     ASSERT_EQ(quarrion({"import-ncdu", reread, "--db", imported}).status, kExitOk);
     // The same rows and sizes, with the folder they share on top.
@@ -489,6 +552,39 @@ TEST_F(NcduExchange, WhatTheFormatSaysBeyondASimpleScanBecomesWhatAScanWouldReco
                   "data/d/|6|4608|1|1|",
                   "data/|9|12800|1|1|",
               }));
+    // What ncdu wrote of hard links, devices, folders' own sizes and kinds.
+    EXPECT_EQ(detailRows(imported, "fullPath, ownSize, device, inode, links, entryKind"),
+              (std::vector<std::string>{
+                  "data/h1|<null>|7|-1|2|<null>|",
+                  "data/mnt/|0|8|<null>|<null>|<null>|",
+                  "data/proc/|0|7|<null>|<null>|<null>|",
+                  "data/d/h2|<null>|7|-1|2|<null>|",
+                  "data/d/caf\xc3\xa9 \xf0\x9f\x98\x80 \\|<null>|<null>|<null>|<null>|<null>|",
+                  "data/d/gone|<null>|<null>|<null>|<null>|<null>|",
+                  "data/d/raw\xe9|<null>|<null>|<null>|<null>|special|",
+                  "data/d/|0|7|<null>|<null>|<null>|",
+                  "data/|0|7|<null>|<null>|<null>|",
+              }));
+}
+
+TEST_F(NcduExchange, AnExportOfADatabaseFromBeforeTheIdentityColumnsSaysOnceWhatItLacks) {
+    test::writeFile(tree / "a.txt", "hello");
+    const std::string scanned = out / "old.db", exported = out / "old.json";
+    ASSERT_EQ(quarrion({"scan", top(), "--db", scanned, "--no-owners"}).status, kExitOk);
+    {
+        Database db;
+        db.open(scanned);
+        for (const char* column : {"ownSize", "device", "inode", "links", "entryKind"})
+            db.execute(std::string("ALTER TABLE details DROP COLUMN ") + column);
+    }
+    const auto result = quarrion({"export-ncdu", "--db", scanned, "-o", exported});
+    ASSERT_EQ(result.status, kExitOk) << result.err;
+    EXPECT_EQ(result.err, "quarrion: " + scanned +
+                              " was written before hard links, folders' own sizes and entry kinds were recorded: "
+                              "its export lacks them\n");
+    const auto ncdu = test::runProcess({kNcdu, "--ignore-config", "-0", "-f", exported, "-o", out / "again.json"});
+    EXPECT_EQ(ncdu.status, 0) << ncdu.err;
+    EXPECT_NE(test::readFile(out / "again.json").find("\"name\":\"a.txt\",\"asize\":5"), std::string::npos);
 }
 
 }  // namespace

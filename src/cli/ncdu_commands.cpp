@@ -115,13 +115,16 @@ int runExportNcduCommand(const std::vector<std::string>& args, const ProgramFold
 
     Database db;
     if (auto problem = openScanDatabaseForReading(
-            db, source, {"drive", "fullPath", "size", "isFolder", "parentFolder", "scanCompleteTime"}))
+            db, source, {"drive", "fullPath", "size", "dateModified", "isFolder", "parentFolder", "scanCompleteTime"}))
         return failWithMessage(*problem);
     if (folderExists(target)) return failWithMessage("cannot write " + target + ": " + std::strerror(EISDIR));
     if (namesSameFile(source, target))
         return failWithMessage("cannot write " + target + ": it is the scan database the export reads");
 
     configureErrorLog(nullptr, folder.homeDir);
+    if (!recordsNcduIdentity(db))
+        showMessage(standardErrorMessages(), source + " was written before hard links, folders' own sizes and "
+                                                       "entry kinds were recorded: its export lacks them");
     try {
         OutputFile file(target);
         writeNcduExport(db, [&file](std::string_view text) { file.write(text); });

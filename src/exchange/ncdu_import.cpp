@@ -84,6 +84,10 @@ public:
             if (entry.hlnkc || entry.nlink > 1) facts.links = std::max<std::uint64_t>(entry.nlink, 2);
             facts.device = static_cast<dev_t>(entry.dev.value_or(open_.back().device));
             facts.inode = static_cast<ino_t>(entry.ino);
+            if (entry.notreg)
+                facts.kind = entry.mode && fileKindOfMode(static_cast<std::uint32_t>(*entry.mode)) == FileKind::Link
+                                 ? FileKind::Link
+                                 : FileKind::Special;
             writer_.recordFile(path_, &facts);
             ++expectedRows_;
         }
@@ -124,6 +128,10 @@ private:
     FolderAttributes folderAttributes(const NcduEntry& folder) const {
         FolderAttributes attributes;
         attributes.allocatedSize = folder.dsize;
+        attributes.ownSize = folder.asize;
+        // The device as the file gives it (a folder inherits its parent's).
+        const std::uint64_t device = folder.dev.value_or(open_.empty() ? 0 : open_.back().device);
+        if (folder.dev || device != 0) attributes.device = device;
         attributes.dateModified = folder.mtime;
         if (folder.uid) attributes.ownerUid = static_cast<uid_t>(*folder.uid);
         return attributes;

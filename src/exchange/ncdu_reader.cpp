@@ -209,6 +209,8 @@ private:
             entry_.nlink = identifier("nlink as a whole number");
         } else if (key_ == "uid") {
             entry_.uid = identifier("uid as a whole number");
+        } else if (key_ == "mode") {
+            entry_.mode = identifier("mode as a whole number");
         } else if (key_ == "mtime") {
             entry_.mtime = wholeNumber("mtime as a whole number");
         } else if (key_ == "hlnkc") {

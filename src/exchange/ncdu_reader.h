@@ -59,6 +59,7 @@ struct NcduEntry {
     // Extended mode (-e) only.
     std::optional<std::int64_t> mtime;
     std::optional<std::uint64_t> uid;
+    std::optional<std::uint64_t> mode;  // st_mode
 };
 
 // What the reading finds, in document order.

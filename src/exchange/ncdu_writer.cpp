@@ -5,6 +5,7 @@
 #include "store/scan_file_check.h"
 
 #include <algorithm>
+#include <map>
 #include <limits>
 #include <optional>
 #include <string>
@@ -64,13 +65,20 @@ private:
     std::string text_;
 };
 
-// What the info object of a folder or file says.
+// What the info object of a folder or file says (each part only when set).
 struct Info {
     std::string_view name;
     std::optional<std::int64_t> asize;
     std::optional<std::int64_t> dsize;
+    std::optional<std::uint64_t> dev;
+    std::optional<std::uint64_t> ino;  // with nlink: one of several hard links
+    std::uint64_t nlink = 0;
+    bool notreg = false;
+    std::optional<std::int64_t> mtime;
     bool readError = false;
 };
+
+void writeUnsigned(JsonText& json, std::uint64_t value) { json.raw(std::to_string(value)); }
 
 void writeInfo(JsonText& json, const Info& info) {
     json.raw("{\"name\":");
@@ -83,25 +91,89 @@ void writeInfo(JsonText& json, const Info& info) {
         json.raw(",\"dsize\":");
         json.number(*info.dsize);
     }
+    if (info.dev) {
+        json.raw(",\"dev\":");
+        writeUnsigned(json, *info.dev);
+    }
+    if (info.mtime) {
+        json.raw(",\"mtime\":");
+        json.number(*info.mtime);
+    }
+    if (info.ino) {
+        json.raw(",\"ino\":");
+        writeUnsigned(json, *info.ino);
+        json.raw(",\"hlnkc\":true,\"nlink\":");
+        writeUnsigned(json, info.nlink);
+    }
+    if (info.notreg) json.raw(",\"notreg\":true");
     if (info.readError) json.raw(",\"read_error\":true");
     json.raw("}");
+}
+
+// The columns of details an entry is written from; a column an older file
+// lacks reads as null.
+const std::vector<std::string> kIdentityColumns = {"ownSize", "device", "inode", "links", "entryKind"};
+
+std::string columnOrNull(Database& db, const std::string& column) {
+    return missingTableColumns(db, "main", "details", {column}) ? "NULL" : column;
+}
+
+std::string entryColumns(Database& db) {
+    std::string columns = "idx, isFolder, size, " + columnOrNull(db, "allocatedSize") +
+                          ", scanCompleteTime IS NULL, drive || fullPath, dateModified";
+    for (const std::string& column : kIdentityColumns) columns += ", " + columnOrNull(db, column);
+    return columns;
+}
+
+// One row as the export reads it (the columns of entryColumns).
+struct Entry {
+    std::int64_t idx = 0;
+    std::string path;  // complete; a folder's ends in "/"
+    bool isFolder = false;
+    std::int64_t size = 0;
+    std::optional<std::int64_t> allocated;
+    bool incomplete = false;
+    std::optional<std::int64_t> modified;
+    std::optional<std::int64_t> ownSize;
+    std::optional<std::uint64_t> device, inode, links;
+    bool notRegular = false;
+};
+
+std::optional<std::int64_t> optionalInt(Statement& row, int column) {
+    if (row.columnIsNull(column)) return std::nullopt;
+    return row.columnInt(column);
+}
+
+std::optional<std::uint64_t> optionalIdentifier(Statement& row, int column) {
+    if (row.columnIsNull(column)) return std::nullopt;
+    return static_cast<std::uint64_t>(row.columnInt(column));
+}
+
+Entry readEntry(Statement& row) {
+    Entry entry;
+    entry.idx = row.columnInt(0);
+    entry.isFolder = row.columnInt(1) != 0;
+    entry.size = row.columnInt(2);
+    entry.allocated = optionalInt(row, 3);
+    entry.incomplete = row.columnInt(4) != 0;
+    entry.path = row.columnText(5);
+    entry.modified = optionalInt(row, 6);
+    entry.ownSize = optionalInt(row, 7);
+    entry.device = optionalIdentifier(row, 8);
+    entry.inode = optionalIdentifier(row, 9);
+    entry.links = optionalIdentifier(row, 10);
+    entry.notRegular = !row.columnIsNull(11);
+    return entry;
 }
 
 // The folder the export starts at: its key, and its row when it has one.
 struct TopFolder {
     std::string key;
-    bool hasRow = false;
-    std::optional<std::int64_t> allocated;
-    bool complete = true;
+    std::optional<Entry> row;
     std::int64_t rows = 0;  // in the whole table
 };
 
-// allocatedSize, or null for an older file without the column.
-std::string allocatedColumn(Database& db) {
-    return missingTableColumns(db, "main", "details", {"allocatedSize"}) ? "NULL" : "allocatedSize";
-}
-
-TopFolder findTopFolder(Database& db, const std::string& allocated) {
+TopFolder findTopFolder(Database& db, const std::string& columns) {
     const Value shortest = db.scalar("SELECT parentFolder FROM details ORDER BY length(parentFolder), parentFolder LIMIT 1");
     if (isNull(shortest)) throw AppError(kErrGeneric, "the database holds no scan");
     const std::string parent = valueText(shortest);
@@ -112,17 +184,15 @@ TopFolder findTopFolder(Database& db, const std::string& allocated) {
     TopFolder top;
     top.key = parent;
     top.rows = all;
-    Statement inParent = db.prepare(
-        "SELECT count(*), max(isFolder), max(drive || fullPath), max(" + allocated +
-        "), max(scanCompleteTime IS NOT NULL) FROM details WHERE parentFolder = ?");
+    Statement inParent = db.prepare("SELECT " + columns + " FROM details WHERE parentFolder = ? LIMIT 2");
     inParent.bind(1, parent);
-    inParent.step();
     // One folder alone in the shortest parent is the scanned folder.
-    if (inParent.columnInt(0) == 1 && inParent.columnInt(1) == 1) {
-        top.key = inParent.columnText(2);
-        top.hasRow = true;
-        if (!inParent.columnIsNull(3)) top.allocated = inParent.columnInt(3);
-        top.complete = inParent.columnInt(4) == 1;
+    if (inParent.step()) {
+        Entry first = readEntry(inParent);
+        if (!inParent.step() && first.isFolder) {
+            top.key = first.path;
+            top.row = std::move(first);
+        }
     }
     return top;
 }
@@ -142,23 +212,48 @@ std::string_view lastComponent(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// The blocks of each file with several hard links, by device and inode: the
+// path the scan met first holds them (the others store 0), and ncdu wants
+// them at every path.
+class LinkedBlocks {
+public:
+    LinkedBlocks(Database& db, bool recorded) {
+        if (!recorded) return;
+        Statement rows = db.prepare("SELECT device, inode, max(allocatedSize) FROM details WHERE links > 1 "
+                                    "AND inode IS NOT NULL GROUP BY device, inode");
+        while (rows.step())
+            blocks_[{static_cast<std::uint64_t>(rows.columnInt(0)), static_cast<std::uint64_t>(rows.columnInt(1))}] =
+                rows.columnInt(2);
+    }
+    std::optional<std::int64_t> of(std::uint64_t device, std::uint64_t inode) const {
+        const auto it = blocks_.find({device, inode});
+        if (it == blocks_.end()) return std::nullopt;
+        return it->second;
+    }
+
+private:
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::int64_t> blocks_;
+};
+
 // Streams the tree below the top folder. Each folder being written reads its
 // entries a page at a time, after the last one it wrote (entries in the order
 // they were stored), through one statement shared by every depth: memory
 // holds a page per open folder, however deep the tree.
 class TreeWriter {
 public:
-    TreeWriter(Database& db, JsonText& json, const std::string& allocated)
+    TreeWriter(Database& db, JsonText& json, const std::string& columns, const LinkedBlocks& linked)
         : json_(json),
-          page_(db.prepare("SELECT idx, isFolder, size, " + allocated +
-                           ", scanCompleteTime IS NULL, drive || fullPath FROM details"
-                           " WHERE parentFolder = ? AND idx > ? ORDER BY idx LIMIT " +
+          page_(db.prepare("SELECT " + columns + " FROM details WHERE parentFolder = ? AND idx > ? ORDER BY idx LIMIT " +
                            std::to_string(kPageRows))),
-          sumAllocated_(db.prepare("SELECT coalesce(sizesum(" + allocated + "), 0) FROM details WHERE parentFolder = ?")) {}
+          sumAllocated_(db.prepare("SELECT coalesce(sizesum(" + columnOrNull(db, "allocatedSize") +
+                                   "), 0) FROM details WHERE parentFolder = ?")),
+          linked_(linked) {}
 
     void write(const TopFolder& top) {
         rows_ = top.rows;
-        beginFolder(top.key, topName(top.key), top.hasRow ? top.allocated : std::nullopt, !top.complete);
+        Entry root;  // a drive's root has no row
+        root.path = top.key;
+        beginFolder(top.row ? *top.row : root, topName(top.key));
         while (!open_.empty()) {
             OpenFolder& folder = open_.back();
             if (folder.next == folder.page.size() && !readPage(folder)) {
@@ -170,9 +265,9 @@ public:
             checkTreeShape(folder.key, entry.path);
             json_.raw(",\n");
             if (entry.isFolder)
-                beginFolder(entry.path, lastComponent(entry.path), entry.allocated, entry.incomplete);
+                beginFolder(entry, lastComponent(entry.path));
             else
-                writeInfo(json_, {lastComponent(entry.path), entry.size, entry.allocated, false});
+                writeFile(entry);
         }
     }
 
@@ -196,15 +291,9 @@ private:
             throw AppError(kErrGeneric, "the database is malformed: its rows hold a folder more than once");
     }
 
-    struct Entry {
-        std::string path;  // complete; a folder's ends in "/"
-        bool isFolder = false;
-        std::int64_t size = 0;
-        std::optional<std::int64_t> allocated;
-        bool incomplete = false;
-    };
     struct OpenFolder {
         std::string key;
+        std::optional<std::uint64_t> device;
         std::int64_t lastIdx = 0;  // the idx of the last entry read
         std::vector<Entry> page;
         size_t next = 0;
@@ -220,40 +309,59 @@ private:
         page_.bind(1, folder.key);
         page_.bindInt(2, folder.lastIdx);
         while (page_.step()) {
-            folder.lastIdx = page_.columnInt(0);
-            Entry entry;
-            entry.isFolder = page_.columnInt(1) != 0;
-            entry.size = page_.columnInt(2);
-            if (!page_.columnIsNull(3)) entry.allocated = page_.columnInt(3);
-            entry.incomplete = page_.columnInt(4) != 0;
-            entry.path = page_.columnText(5);
-            folder.page.push_back(std::move(entry));
+            folder.page.push_back(readEntry(page_));
+            folder.lastIdx = folder.page.back().idx;
         }
         folder.exhausted = folder.page.size() < static_cast<size_t>(kPageRows);
         return !folder.page.empty();
     }
 
-    // Writes the folder's array opening and info; its entries follow.
-    void beginFolder(const std::string& key, std::string_view name, std::optional<std::int64_t> allocated,
-                     bool incomplete) {
-        std::optional<std::int64_t> own;
-        if (allocated) {
-            sumAllocated_.reset();
-            sumAllocated_.bind(1, key);
-            sumAllocated_.step();
-            own = std::max<std::int64_t>(0, *allocated - sumAllocated_.columnInt(0));
+    void writeFile(const Entry& entry) {
+        Info info;
+        info.name = lastComponent(entry.path);
+        info.asize = entry.size;
+        info.dsize = entry.allocated;
+        info.mtime = entry.modified;
+        info.notreg = entry.notRegular;
+        if (entry.links && *entry.links > 1 && entry.inode) {
+            info.ino = entry.inode;
+            info.nlink = *entry.links;
+            if (const auto blocks = linked_.of(entry.device.value_or(0), *entry.inode)) info.dsize = blocks;
         }
+        writeInfo(json_, info);
+    }
+
+    // Writes the folder's array opening and info; its entries follow.
+    void beginFolder(const Entry& folder, std::string_view name) {
+        Info info;
+        info.name = name;
+        info.asize = folder.ownSize;
+        if (folder.allocated) {
+            // Its own blocks: its disk usage less its entries'.
+            sumAllocated_.reset();
+            sumAllocated_.bind(1, folder.path);
+            sumAllocated_.step();
+            info.dsize = std::max<std::int64_t>(0, *folder.allocated - sumAllocated_.columnInt(0));
+        }
+        // As ncdu writes it: at the top, and where a folder's device differs
+        // from its parent's (a mount point).
+        const std::optional<std::uint64_t> above = open_.empty() ? std::nullopt : open_.back().device;
+        if (folder.device && (open_.empty() || folder.device != above)) info.dev = folder.device;
+        info.mtime = folder.modified;
+        info.readError = folder.incomplete;
         json_.raw("[");
-        writeInfo(json_, {name, std::nullopt, own, incomplete});
-        OpenFolder folder;
-        folder.key = key;
-        folder.lastIdx = std::numeric_limits<std::int64_t>::min();
-        open_.push_back(std::move(folder));
+        writeInfo(json_, info);
+        OpenFolder open;
+        open.key = folder.path;
+        open.device = folder.device ? folder.device : above;
+        open.lastIdx = std::numeric_limits<std::int64_t>::min();
+        open_.push_back(std::move(open));
     }
 
     JsonText& json_;
     Statement page_;
     Statement sumAllocated_;
+    const LinkedBlocks& linked_;
     std::vector<OpenFolder> open_;  // the folders being written, the deepest last
     std::int64_t rows_ = 0;         // the table's rows
     std::int64_t written_ = 0;      // the entries written so far
@@ -261,16 +369,19 @@ private:
 
 }  // namespace
 
+bool recordsNcduIdentity(Database& db) { return !missingTableColumns(db, "main", "details", kIdentityColumns); }
+
 void writeNcduExport(Database& db, const NcduOutput& output) {
-    const std::string allocated = allocatedColumn(db);
-    const TopFolder top = findTopFolder(db, allocated);
+    const std::string columns = entryColumns(db);
+    const TopFolder top = findTopFolder(db, columns);
+    const LinkedBlocks linked(db, recordsNcduIdentity(db));
     JsonText json(output);
     json.raw("[1,2,{\"progname\":\"quarrion\",\"progver\":");
     json.string(QUARRION_VERSION);
     json.raw(",\"timestamp\":");
     json.number(currentUnixTime());
     json.raw("},\n");
-    TreeWriter(db, json, allocated).write(top);
+    TreeWriter(db, json, columns, linked).write(top);
     json.raw("]\n");
     json.flush();
 }

@@ -32,6 +32,7 @@ struct LinuxDirent64 {
 
 void fillStatus(const struct stat& st, EntryStatus& status) noexcept {
     status.isDirectory = S_ISDIR(st.st_mode);
+    status.mode = st.st_mode;
     status.size = static_cast<std::int64_t>(st.st_size);
     status.allocated = static_cast<std::int64_t>(st.st_blocks) * 512;
     status.links = static_cast<std::uint64_t>(st.st_nlink);
@@ -133,6 +134,7 @@ int statEntry(int folderFd, const char* name, EntryStatus& status) noexcept {
                                STATX_BLOCKS | STATX_NLINK;
     if (::statx(folderFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kWanted, &st) != 0) return errno;
     status.isDirectory = S_ISDIR(st.stx_mode);
+    status.mode = st.stx_mode;
     status.size = static_cast<std::int64_t>(st.stx_size);
     status.allocated = static_cast<std::int64_t>(st.stx_blocks) * 512;
     status.links = st.stx_nlink;

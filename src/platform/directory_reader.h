@@ -77,6 +77,7 @@ private:
 // What one stat call gives of an entry; times are Unix seconds.
 struct EntryStatus {
     bool isDirectory = false;
+    std::uint32_t mode = 0;  // st_mode: the kind of file and its permissions
     std::int64_t size = 0;  // apparent size (st_size); a symbolic link's own length
     std::int64_t allocated = 0;  // bytes on disk: st_blocks x 512
     std::uint64_t links = 1;     // st_nlink

@@ -29,7 +29,14 @@ CREATE TABLE details (
   -- recorded subtree's; a file with several hard links counts at the first
   -- path the walk met only (0 at the others). NULL in files loaded from
   -- before the column.
-  allocatedSize    INTEGER
+  allocatedSize    INTEGER,
+  -- What an ncdu export needs beyond the sizes; NULL where it does not
+  -- apply and in files from before the columns.
+  ownSize          INTEGER,               -- a folder's own apparent size (st_size of the folder itself)
+  device           INTEGER,               -- st_dev of a folder, and of a file with several hard links
+  inode            INTEGER,               -- st_ino of a file with several hard links
+  links            INTEGER,               -- st_nlink of a file with several hard links
+  entryKind        TEXT                   -- 'link' (symbolic link) or 'special' (FIFO, socket, device); NULL for a regular file or a folder
 );
 
 -- Row identity. An index of its own rather than a table constraint, so that a

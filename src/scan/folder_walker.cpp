@@ -111,6 +111,8 @@ private:
                 child.dateModified = entry.status.modified;
                 child.ownerUid = entry.status.uid;
                 child.allocatedSize = entry.status.allocated;
+                child.ownSize = entry.status.size;
+                child.device = static_cast<std::uint64_t>(entry.status.device);
             }
             const size_t depth = stack_.size();
             enterFolder(chunk.jobs[entry.job], child);
@@ -202,8 +204,9 @@ private:
         ++session_.counters().visitCount;
         if (entry.statError == 0) {
             const EntryStatus& status = entry.status;
-            const FileFacts facts{status.size,     status.allocated, status.accessed, status.modified,
-                                  status.uid,      status.links,     status.device,   status.inode};
+            const FileFacts facts{status.size,  status.allocated, status.accessed, status.modified,
+                                  status.uid,   status.links,     status.device,   status.inode,
+                                  fileKindOfMode(status.mode)};
             writer_.recordFile(path_, &facts);
         } else {
             writer_.recordFile(path_, nullptr);

@@ -16,9 +16,9 @@ bool isStorageFailure(int engineCode) {
 }
 
 // Rows per insert while rows are held: a statement run, reset and bind
-// clearing per 64 rows instead of per row; 64 rows of 14 fields are 896
+// clearing per 52 rows instead of per row; 52 rows of 19 fields are 988
 // parameters, within the limit of even older engines (999).
-constexpr int kHeldRowsPerInsert = 64;
+constexpr int kHeldRowsPerInsert = 999 / kDetailsFieldCount;
 
 void setTextOrNull(RowBatch& row, int field, std::string_view text) {
     if (text.empty())
@@ -30,6 +30,15 @@ void setTextOrNull(RowBatch& row, int field, std::string_view text) {
 void setIntOrNull(RowBatch& row, int field, const std::optional<std::int64_t>& value) {
     if (value)
         row.setInt(field, *value);
+    else
+        row.setNull(field);
+}
+
+// A device, inode or link count: the system's unsigned 64 bits, stored as
+// SQLite's signed integer of the same bits.
+void setIdentifierOrNull(RowBatch& row, int field, const std::optional<std::uint64_t>& value) {
+    if (value)
+        row.setInt(field, static_cast<std::int64_t>(*value));
     else
         row.setNull(field);
 }
@@ -54,7 +63,7 @@ void ScanRecorder::updateDetail(const std::string& path, const std::string& desc
 bool ScanRecorder::updateDetail(std::string_view path, std::string_view description, std::optional<std::int64_t> size,
                              std::optional<std::int64_t> dateAccessed, std::optional<std::int64_t> dateModified,
                              std::string_view owner, std::optional<std::int64_t> completeTime,
-                             std::optional<std::int64_t> allocatedSize) {
+                             std::optional<std::int64_t> allocatedSize, const EntryIdentity& identity) {
     // After a full disk the engine may have rolled the whole transaction
     // back: a later row would be stored without the rows its sizes count.
     if (storageFailed_) return false;
@@ -95,6 +104,11 @@ bool ScanRecorder::updateDetail(std::string_view path, std::string_view descript
         row.setInt(kFieldIsFolder, isFolder ? 1 : 0);
         setIntOrNull(row, kFieldScanCompleteTime, completeTime);
         setIntOrNull(row, kFieldAllocatedSize, allocatedSize);
+        setIntOrNull(row, kFieldOwnSize, identity.ownSize);
+        setIdentifierOrNull(row, kFieldDevice, identity.device);
+        setIdentifierOrNull(row, kFieldInode, identity.inode);
+        setIdentifierOrNull(row, kFieldLinks, identity.links);
+        setTextOrNull(row, kFieldEntryKind, identity.kind);
         lastExtension_ = extension;
     } catch (const std::exception& e) {
         passOverFailedRow(e);  // the row being set is dropped by the next startRow

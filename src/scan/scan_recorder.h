@@ -19,6 +19,16 @@
 
 namespace quarrion {
 
+// What a row records beyond its sizes and times, for an ncdu export of the
+// scan (see the schema): each part only where it applies.
+struct EntryIdentity {
+    std::optional<std::int64_t> ownSize;  // a folder's own apparent size
+    std::optional<std::uint64_t> device;  // a folder's, and a file's with several hard links
+    std::optional<std::uint64_t> inode;   // a file's with several hard links
+    std::optional<std::uint64_t> links;   // the same file's hard links
+    std::string_view kind;                // "link" or "special"; empty for a regular file or a folder
+};
+
 class ScanRecorder {
 public:
     ScanRecorder(ScanDatabase& database, Settings& settings, UserMessages& messages);
@@ -44,12 +54,12 @@ public:
     // are read during the call only. completeTime, when given, is stored as
     // the row's completion mark (a folder whose walk has ended);
     // allocatedSize, when given, its bytes on disk (else null); a size not
-    // given is unknown (stored as null: an entry that could not be examined).
-    // True when the row was stored.
+    // given is unknown (stored as null: an entry that could not be examined);
+    // identity what it gives (the rest null). True when the row was stored.
     bool updateDetail(std::string_view path, std::string_view description, std::optional<std::int64_t> size,
                       std::optional<std::int64_t> dateAccessed, std::optional<std::int64_t> dateModified,
                       std::string_view owner, std::optional<std::int64_t> completeTime = std::nullopt,
-                      std::optional<std::int64_t> allocatedSize = std::nullopt);
+                      std::optional<std::int64_t> allocatedSize = std::nullopt, const EntryIdentity& identity = {});
 
 
     // While no two rows can share a path (a walk into an empty table, whose

@@ -7,6 +7,8 @@
 #include "scan/scan_session.h"
 #include "settings/error_log.h"
 
+#include <sys/stat.h>
+
 namespace quarrion {
 namespace {
 
@@ -17,7 +19,20 @@ constexpr const char* kProcedure = "getSubFolderInformation";
 // so a commit is what makes the walk's progress visible to them.
 constexpr std::int64_t kCommitRows = 50000;
 
+std::string_view kindText(FileKind kind) {
+    switch (kind) {
+        case FileKind::Link: return "link";
+        case FileKind::Special: return "special";
+        default: return {};
+    }
+}
+
 }  // namespace
+
+FileKind fileKindOfMode(std::uint32_t mode) {
+    if (S_ISREG(mode) || S_ISDIR(mode)) return FileKind::Regular;
+    return S_ISLNK(mode) ? FileKind::Link : FileKind::Special;
+}
 
 ScanRowWriter::RowIndexesDuringWalk::RowIndexesDuringWalk(ScanRecorder& recorder, bool rowsReadDuringWalk)
     : recorder_(recorder) {
@@ -131,18 +146,26 @@ void ScanRowWriter::recordFile(std::string_view path, const FileFacts* facts) {
     std::optional<std::int64_t> accessed, modified;
     std::int64_t size = 0, allocated = 0;
     bool holdsLinkedBlocks = false;
+    EntryIdentity identity;
     if (facts) {
         accessed = facts->accessed;
         modified = facts->modified;
         size = facts->size;
         holdsLinkedBlocks = facts->links > 1 && linkedFilesMet_.insert({facts->device, facts->inode}).second;
         if (facts->links <= 1 || holdsLinkedBlocks) allocated = facts->allocated;
+        if (facts->links > 1) {
+            identity.device = static_cast<std::uint64_t>(facts->device);
+            identity.inode = static_cast<std::uint64_t>(facts->inode);
+            identity.links = facts->links;
+        }
+        identity.kind = kindText(facts->kind);
     }
     // An entry that could not be examined (listed in a folder that may not
     // be entered) has sizes unknown, not 0.
     const std::optional<std::int64_t> knownSize = facts ? std::optional(size) : std::nullopt;
     const std::optional<std::int64_t> knownAllocated = facts ? std::optional(allocated) : std::nullopt;
-    if (!recorder_.updateDetail(path, {}, knownSize, accessed, modified, owner, std::nullopt, knownAllocated)) return;
+    if (!recorder_.updateDetail(path, {}, knownSize, accessed, modified, owner, std::nullopt, knownAllocated, identity))
+        return;
     if (holdsLinkedBlocks && allocated > 0) {
         try {
             linkHolders_.record(path, {static_cast<std::uint64_t>(facts->device),
@@ -182,8 +205,11 @@ void ScanRowWriter::recordFolder(const std::string& folderKey, const FolderAttri
         }
         std::optional<std::int64_t> mark;
         if (complete && !careful_) mark = currentUnixTime();
+        EntryIdentity identity;
+        identity.ownSize = attributes.ownSize;
+        identity.device = attributes.device;
         if (recorder_.updateDetail(std::string_view(folderKey), "File Folder", sums.size, attributes.dateAccessed,
-                                 attributes.dateModified, owner, mark, allocated)) {
+                                 attributes.dateModified, owner, mark, allocated, identity)) {
             stored = ScanDatabase::ChildSums{sums.size, allocated};
         } else if (careful_) {
             // A row left by an earlier, cancelled walk holds a partial

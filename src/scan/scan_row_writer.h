@@ -50,7 +50,14 @@ struct FolderAttributes {
     std::optional<std::int64_t> dateModified;
     std::optional<uid_t> ownerUid;  // nothing: the owner is looked up by path
     std::int64_t allocatedSize = 0;  // its own blocks on disk, without its entries'
+    std::optional<std::int64_t> ownSize;  // its own apparent size (st_size), without its entries'
+    std::optional<std::uint64_t> device;
 };
+
+// What kind of file a file's row is, for an ncdu export ("notreg").
+enum class FileKind : unsigned char { Regular, Link, Special };
+// The kind of a file of mode st_mode.
+FileKind fileKindOfMode(std::uint32_t mode);
 
 // What a file's row records. A file that could not be examined has no facts:
 // size 0, no times, owner "unknown".
@@ -63,6 +70,7 @@ struct FileFacts {
     std::uint64_t links = 1;        // hard links; above 1 the device and inode tell the file
     dev_t device = 0;
     ino_t inode = 0;
+    FileKind kind = FileKind::Regular;
 };
 
 class ScanRowWriter {

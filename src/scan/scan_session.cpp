@@ -60,6 +60,8 @@ bool ScanSession::walk(const std::string& path, ScanUi& ui, const WalkOptions& o
         FolderAttributes attributes;
         attributes.ownerUid = folder.uid;
         attributes.allocatedSize = folder.allocated;
+        attributes.ownSize = folder.size;
+        attributes.device = static_cast<std::uint64_t>(folder.device);
         // A root (a drive or share) has no row, so its times are not kept.
         if (!PathView(withTrailingSlash(path)).fullPathNoDrive().empty()) {
             attributes.dateModified = folder.modified;

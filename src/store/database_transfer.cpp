@@ -24,7 +24,8 @@ const std::vector<std::string> kDetailsColumns = {
     "dateAccessed", "dateModified", "owner", "dateInserted", "parentFolder", "isFolder", "scanCompleteTime"};
 // Columns added since the first files were written: copied when the file
 // has them, left null when it has not.
-const std::vector<std::string> kLaterDetailsColumns = {"allocatedSize"};
+const std::vector<std::string> kLaterDetailsColumns = {"allocatedSize", "ownSize", "device", "inode", "links",
+                                                       "entryKind"};
 const std::vector<std::string> kTotalsColumns = {"folder",    "groupKey",           "shown",
                                                  "totalSize", "totalAllocatedSize", "fileCount"};
 const std::vector<std::string> kLinkHoldersColumns = {"drive", "fullPath", "device", "inode"};

@@ -101,7 +101,8 @@ Database& ScanDatabase::views() {
 void ScanDatabase::openDetailsCursor() {
     const std::vector<std::string> fields = {"fullPath", "drive", "fileName", "extension", "description",
                                              "size", "dateAccessed", "dateModified", "owner", "dateInserted",
-                                             "parentFolder", "isFolder", "scanCompleteTime", "allocatedSize"};
+                                             "parentFolder", "isFolder", "scanCompleteTime", "allocatedSize",
+                                             "ownSize", "device", "inode", "links", "entryKind"};
     details_ = db_.openAppender("details", fields);
     detailRows_ = db_.openRowBatch("details", fields);
 }

@@ -34,6 +34,11 @@ enum DetailsField : int {
     kFieldIsFolder,
     kFieldScanCompleteTime,
     kFieldAllocatedSize,
+    kFieldOwnSize,
+    kFieldDevice,
+    kFieldInode,
+    kFieldLinks,
+    kFieldEntryKind,
     kDetailsFieldCount
 };
 
