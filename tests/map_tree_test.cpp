@@ -185,6 +185,29 @@ TEST(MapChanges, EachTileGetsItsSizeThenAndFoldersCountTheEntriesGoneSince) {
     EXPECT_EQ(changes.before[0], 2'000'000);
 }
 
+TEST(MapTree, AChainOfFoldersAsDeepAsAPathCanGoNestsToItsEnd) {
+    // 2,100 folders (a path of 4,200 bytes), each the only entry of the one
+    // above, and a file at the end.
+    ScanDbFixture v;
+    constexpr int kDepth = 2100;
+    std::string path = "/c/";
+    v.folder(path, 10);
+    v.database.db().begin();
+    for (int i = 0; i < kDepth; ++i) {
+        path += "d/";
+        v.folder(path, 10);
+    }
+    v.file(path + "end.bin", 10);
+    v.database.db().commit();
+    MapSource source(v.database.db(), SizeMeasure::Apparent);
+    const MapTree tree = buildMapTree(source, "/c/", 200, 100);
+    ASSERT_EQ(tree.tiles.size(), std::size_t(kDepth) + 2);
+    const MapTile& end = tree.tiles.back();
+    EXPECT_EQ(end.kind, MapTileKind::File);
+    EXPECT_EQ(end.depth, kDepth + 1);
+    EXPECT_EQ(tree.path(std::int32_t(tree.tiles.size()) - 1), path + "end.bin");
+}
+
 TEST(MapTree, NoFolderGivesAnEmptyMap) {
     MapFixture v;
     MapSource source(v.database.db(), SizeMeasure::Apparent);

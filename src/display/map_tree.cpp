@@ -53,16 +53,22 @@ public:
             groupOfExtension_.emplace(tree.extensionGroups[i].groupKey, static_cast<std::int16_t>(i));
     }
 
-    // Opens tiles breadth first, so that no nesting depth costs stack.
+    // Opens tiles breadth first, so that no nesting depth costs stack; each
+    // waits with the path of the folder whose rows it shows, so that no path
+    // is built again from the top.
     void build() {
-        std::deque<std::int32_t> waiting{0};
+        std::deque<std::pair<std::int32_t, std::string>> waiting;
+        waiting.emplace_back(0, tree_.folderKey);
         while (!waiting.empty()) {
-            const std::int32_t index = waiting.front();
+            const auto [index, key] = std::move(waiting.front());
             waiting.pop_front();
-            open(index);
+            open(index, key);
             const MapTile& tile = tree_.tiles[index];
-            for (std::int32_t c = tile.firstChild; c >= 0 && c < tile.firstChild + tile.childCount; ++c)
-                if (tree_.tiles[c].kind != MapTileKind::File) waiting.push_back(c);
+            for (std::int32_t c = tile.firstChild; c >= 0 && c < tile.firstChild + tile.childCount; ++c) {
+                const MapTile& child = tree_.tiles[c];
+                if (child.kind == MapTileKind::Folder) waiting.emplace_back(c, key + child.name + '/');
+                if (child.kind == MapTileKind::Files) waiting.emplace_back(c, key);
+            }
         }
     }
 
@@ -86,12 +92,12 @@ private:
         return static_cast<std::int64_t>(std::floor(room.area() / kPixelsPerEntry));
     }
 
-    void open(std::int32_t index) {
+    // key: the folder whose rows the tile shows (a Files tile's folder).
+    void open(std::int32_t index, const std::string& key) {
         const MapTile tile = tree_.tiles[index];
         const TileRect room = inside(tile);
         const std::int64_t limit = entriesRoomFor(room);
         if (limit < 1) return;
-        const std::string key = folderPathOf(index);
         std::vector<MapTile> children;
         if (tile.kind == MapTileKind::Files) {
             if (!source_.fileCount(key, limit)) return;
@@ -153,13 +159,9 @@ private:
         tile.name = std::move(name);
         tile.size = size;
         tile.kind = kind;
-        tile.depth = static_cast<std::int16_t>(depth);
+        tile.depth = depth;
         return tile;
     }
-
-    // The folder whose rows a tile's entries are: its own for a folder, its
-    // parent's for a Files tile.
-    std::string folderPathOf(std::int32_t index) const { return tree_.path(index); }
 
     MapSource& source_;
     MapTree& tree_;

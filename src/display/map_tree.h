@@ -40,7 +40,7 @@ struct MapTile {
     std::int32_t parent = -1;
     std::int32_t firstChild = -1;  // the children lie together, parents before them
     std::int32_t childCount = 0;
-    std::int16_t depth = 0;
+    std::int32_t depth = 0;
     MapTileKind kind = MapTileKind::Folder;
     bool opened = false;     // its entries were read and lie inside it
     std::int16_t extensionGroup = -1;  // files: index into MapTree::extensionGroups; -1: the rest

@@ -19,7 +19,9 @@
 #include <QImage>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 #include <QToolButton>
 
 #include <pugixml.hpp>
@@ -87,6 +89,16 @@ TEST_F(MapWindow, ShowsTheSelectedFolderDownToItsFilesAndTellsItInWords) {
     EXPECT_TRUE(map().textAlternative().startsWith(QStringLiteral("Map of ")));
     EXPECT_TRUE(map().textAlternative().contains(QStringLiteral("big")));
     EXPECT_TRUE(map().legend()->text().contains(QStringLiteral("mp4")));
+}
+
+TEST_F(MapWindow, TheTipTellsTheTilesPathSizeAndShareOfTheShownFolder) {
+    const QPoint at = middleOf(root + "own.iso");
+    QHelpEvent help(QEvent::ToolTip, at, canvas().mapToGlobal(at));
+    QApplication::sendEvent(&canvas(), &help);
+    const QString tip = QToolTip::text();
+    EXPECT_TRUE(tip.contains(QString::fromStdString(root + "own.iso"))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QString::fromStdString(formatSize(120000)))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("20.3 % of"))) << tip.toStdString();  // 120,000 of 590,000
 }
 
 TEST_F(MapWindow, AClickOnAFileSelectsItsRowInTheFilesList) {
