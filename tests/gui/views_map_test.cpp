@@ -196,6 +196,18 @@ TEST_F(MapWindow, AResizeLaysTheSameRecordsOutAgainWithoutReadingThem) {
     EXPECT_GE(tileOf(root + "big/movie.mp4"), 0);
 }
 
+TEST_F(MapWindow, ALiveRefreshReadsTheRecordsAgainAndAShownOneOfTheSameRecordsDoesNot) {
+    const MapPicture* shown = map().picture();
+    map().refreshFolder(root, ResultView::Refresh::Shown);
+    EXPECT_FALSE(map().picturePending());
+    EXPECT_EQ(map().picture(), shown) << "the same records at the same size are shown already";
+    // While a scan writes, each refresh of the front view reads what was committed.
+    map().refreshFolder(root, ResultView::Refresh::Live);
+    EXPECT_TRUE(map().picturePending());
+    QTRY_VERIFY_WITH_TIMEOUT(!map().picturePending() && map().picture() != shown, 10000);
+    EXPECT_GT(map().picture()->rowsRead, 0);
+}
+
 TEST_F(MapWindow, ExportsTheMapAsPngAndSvg) {
     for (const char* name : {"map.png", "map.svg"}) {
         const std::string target = files.path() + name;
