@@ -215,6 +215,7 @@ TEST_P(FolderTotalsWalk, ARefreshedFolderKeepsItsTotalsAndThoseAboveItEqualToThe
         expectEqual(std::string("after forgetting ") + key);
         scan(key);
         expectEqual(std::string("after refreshing ") + key);
+        expectEveryFolderIsTheSumOfItsRows(database.db());
         EXPECT_TRUE(stored(top())) << "the folders above are worked out again: " << key;
         EXPECT_TRUE(stored(top() + "big/")) << key;
         unlink((key + "added.NEW").c_str());
@@ -237,6 +238,7 @@ TEST_P(FolderTotalsWalk, ARefreshedFolderReadsItsWholeSubtreeAfreshWithTheCurren
     EXPECT_EQ(valueInt(sizeOf(top() + "big/deep/er/")), 5000 + 1002 + 1003 + 1004);
     EXPECT_TRUE(database.folderCompletion(top() + "big/deep/er/").has_value());
     expectEqual("after refreshing big/ with a grown file and a new pattern below it");
+    expectEveryFolderIsTheSumOfItsRows(database.db());  // top/ too, which was not walked again
 }
 
 TEST_P(FolderTotalsWalk, WalkingAFolderAboveAWalkedOneKeepsTheTotalsEqualToTheRows) {

@@ -121,6 +121,8 @@ ScanRowWriter::~ScanRowWriter() = default;
 
 void ScanRowWriter::beginWalk(const std::string& folderKey) {
     careful_ = recorder_.database().holdsRowsAtOrBelow(folderKey);
+    walkedFolder_ = withTrailingSlash(folderKey);
+    walkedSizesBefore_ = recorder_.database().folderRowSizes(walkedFolder_);
     open_.clear();
     if (careful_)
         for (const LinkedFile& file : linkHoldersBelow(recorder_.database().db(), folderKey))
@@ -132,6 +134,15 @@ void ScanRowWriter::endWalk() {
     recorder_.storeHeldRows();  // the totals above the walk read the rows
     if (recorder_.storageFailed()) totals_.stopWriting();
     totals_.endWalk();
+    // The rows of the folders above (recorded by an earlier, wider walk) stay
+    // the sums of what they hold: they change by what the walked folder did.
+    // A walk into an empty table has no folder rows above it.
+    const PathView walked(walkedFolder_);
+    if (recorder_.storageFailed() || rowIndexes_.pathIndexLeftOut() || walked.fullPathNoDrive().empty()) return;
+    const ScanDatabase::ChildSums after = recorder_.database().folderRowSizes(walkedFolder_);
+    addToFolderRowsAtAndAbove(recorder_.database().db(), std::string(walked.parentFolder()),
+                              after.size - walkedSizesBefore_.size,
+                              after.allocatedSize - walkedSizesBefore_.allocatedSize);
 }
 
 void ScanRowWriter::enterFolder(const std::string& folderKey) {

@@ -91,7 +91,9 @@ public:
     void beginWalk(const std::string& folderKey);
     // True when rows at or below the walked folder were there before.
     bool careful() const { return careful_; }
-    // Restores the totals of the folders above the walked one.
+    // Restores the totals of the folders above the walked one, and changes
+    // their rows' sizes by the change of the walked folder's (a folder
+    // forgotten and walked again below an earlier walk's folders).
     void endWalk();
 
     // A folder's visit begins (after its own checks); its entries follow.
@@ -172,6 +174,8 @@ private:
     RowBatches batches_;
     WalkTotals totals_;
     bool careful_ = false;
+    std::string walkedFolder_;                     // the key of the walk's folder
+    ScanDatabase::ChildSums walkedSizesBefore_;    // its row's sizes before the walk
     // Sums of the rows stored for the entries of each folder entered.
     std::vector<ScanDatabase::ChildSums> open_;
     // Files with more than one link met so far: later paths of one of them

@@ -58,17 +58,7 @@ ForgottenEntry forgetEntry(Database& db, const std::string& entryPath) {
     }
     dropLinkHoldersWithoutRows(db);
 
-    if (forgotten.hadRow) {
-        std::vector<std::string> above = foldersAbove(parent);
-        above.insert(above.begin(), parent);
-        for (const std::string& folder : above) {
-            const PathView folderPath(folder);
-            db.execute("UPDATE details SET size = size - ?, allocatedSize = allocatedSize - ? "
-                       "WHERE drive = ? AND fullPath = ?",
-                       {forgotten.size, forgotten.allocatedSize, std::string(folderPath.drive()),
-                        std::string(folderPath.fullPathNoDrive())});
-        }
-    }
+    if (forgotten.hadRow) addToFolderRowsAtAndAbove(db, parent, -forgotten.size, -forgotten.allocatedSize);
     transaction.commit();
     return forgotten;
 }

@@ -177,6 +177,39 @@ ScanDatabase::ChildSums ScanDatabase::sumChildSizes(const std::string& folderPat
     return sums;
 }
 
+ScanDatabase::ChildSums ScanDatabase::folderRowSizes(const std::string& folderPath) {
+    const std::string key = withTrailingSlash(folderPath);
+    const PathView path(key);
+    Statement row = db_.prepare(
+        "SELECT coalesce(size, 0), coalesce(allocatedSize, 0) FROM details WHERE fullPath = ? AND drive = ?");
+    row.bindView(1, path.fullPathNoDrive());
+    row.bindView(2, path.drive());
+    ChildSums sizes;
+    if (row.step()) {
+        sizes.size = row.columnInt(0);
+        sizes.allocatedSize = row.columnInt(1);
+    }
+    return sizes;
+}
+
+void addToFolderRowsAtAndAbove(Database& db, const std::string& folderKey, std::int64_t size,
+                               std::int64_t allocatedSize) {
+    if ((size == 0 && allocatedSize == 0) || folderKey.empty()) return;
+    std::vector<std::string> folders = foldersAbove(folderKey);
+    folders.insert(folders.begin(), folderKey);
+    Statement update = db.prepare("UPDATE details SET size = size + ?, allocatedSize = allocatedSize + ? "
+                                  "WHERE drive = ? AND fullPath = ?");
+    for (const std::string& folder : folders) {
+        const PathView folderPath(folder);
+        update.bindInt(1, size);
+        update.bindInt(2, allocatedSize);
+        update.bindView(3, folderPath.drive());
+        update.bindView(4, folderPath.fullPathNoDrive());
+        update.run();
+        update.reset();
+    }
+}
+
 bool ScanDatabase::detailsIsEmpty() { return isNull(db_.scalar("SELECT 1 FROM details LIMIT 1")); }
 
 void ScanDatabase::dropRowIndexes(bool childIndexToo) {
@@ -226,6 +259,10 @@ void ScanDatabase::forgetFolder(const std::string& folderPath) {
     if (stored.available() && !path.fullPathNoDrive().empty()) {
         stored.subtractFromFolderAndAbove(std::string(path.parentFolder()), stored.combined(key));
         stored.removeAtAndBelow(key);
+    }
+    if (!path.fullPathNoDrive().empty()) {
+        const ChildSums sizes = folderRowSizes(key);
+        addToFolderRowsAtAndAbove(db_, std::string(path.parentFolder()), -sizes.size, -sizes.allocatedSize);
     }
     db_.execute("DELETE FROM details WHERE fullPath = ? AND drive = ?",
                 {std::string(path.fullPathNoDrive()), std::string(path.drive())});

@@ -60,6 +60,12 @@ inline constexpr const char* kDatabaseCompanions[] = {"-wal", "-shm", "-journal"
 // row in db's `details`, or any row lies below it.
 bool holdsRowsAtOrBelow(Database& db, const std::string& folderPath);
 
+// Adds size and allocatedSize (either may be negative) to the rows of the
+// folder folderKey and of every folder above it that has one, so that each
+// stays the sum of the rows it holds when rows below change.
+void addToFolderRowsAtAndAbove(Database& db, const std::string& folderKey, std::int64_t size,
+                               std::int64_t allocatedSize);
+
 class ScanDatabase {
 public:
     ScanDatabase() = default;
@@ -108,6 +114,8 @@ public:
         std::int64_t allocatedSize = 0;
     };
     ChildSums sumChildSizes(const std::string& folderPath);
+    // The size and allocatedSize of the folder's row; 0 for none (null as 0).
+    ChildSums folderRowSizes(const std::string& folderPath);
     // The indexes of `details`: row identity (unique), children of a folder
     // and subfolders of a folder. A scan into an empty table leaves the first
     // out while it writes (no two of its rows can share a path) and, when
@@ -125,7 +133,7 @@ public:
     // Deletes the folder's own row and every row below it, so that the next
     // walk of it reads the whole subtree afresh. The stored totals of the
     // folder and of every folder below it go; those of the folders above it
-    // lose the files below it. The sizes of the folder rows above it stay.
+    // lose the files below it, and their rows lose the folder's size.
     void forgetFolder(const std::string& folderPath);
 
 private:

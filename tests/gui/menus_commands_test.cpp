@@ -281,6 +281,13 @@ TEST_F(Menus, RefreshReadsEveryLevelBelowTheFolderAgainWithTheCurrentExcludePatt
     EXPECT_EQ(valueInt(sizeOf(files / "a/b/c/grows.txt")), 5);
     EXPECT_TRUE(isNull(sizeOf(files / "a/b/c/left-out.log")));
     EXPECT_EQ(valueInt(sizeOf(files / "a/b/")), 5);
+    // Refreshed below a folder walked before, which follows.
+    writeFile(files / "a/b/c/grows.txt", "1234567");
+    selectTreeNode(window->tree(), files / "a/b/");
+    chooseMenu("Refresh");
+    waitForScan(*window);
+    EXPECT_EQ(valueInt(sizeOf(files / "a/b/")), 7);
+    EXPECT_EQ(valueInt(sizeOf(files / "a/")), 7);
 }
 
 TEST_F(Menus, RefreshWithoutASelectedFolderAsksForOne) {
