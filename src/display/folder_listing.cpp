@@ -1,13 +1,16 @@
 #include "display/folder_listing.h"
 
 #include "platform/path_parts.h"
+#include "platform/processors.h"
 #include "platform/size_sum.h"
 #include "store/scan_database.h"
 #include "store/scan_file_check.h"
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 #include <queue>
+#include <thread>
 
 namespace quarrion {
 namespace {
@@ -208,19 +211,52 @@ std::vector<ListedEntry> FolderListingReader::largestFilesBelow(const std::strin
 
 std::vector<ListedEntry> FolderListingReader::largestFilesByFullRead(const std::string& folderKey,
                                                                      SizeMeasure measure, std::size_t limit) {
-    // Read through the table itself: below a large folder that is quicker
-    // than a lookup per row through an index.
-    Statement rows = db_.prepare("SELECT " + entryColumns(hasAllocatedSize_) +
-                                 " FROM details NOT INDEXED WHERE isFolder = 0 AND parentFolder >= ? AND "
-                                 "parentFolder < ?");
-    rows.bind(1, folderKey);
-    rows.bind(2, prefixUpperBound(folderKey));
+    // Read through the table itself (below a large folder that is quicker
+    // than a lookup per row through an index), in ranges of rows read side
+    // by side on connections of their own, each keeping its own largest.
+    const std::int64_t lastRow = valueInt(db_.scalar("SELECT max(idx) FROM details"));
+    const unsigned parts = db_.path().empty() ? 1 : std::clamp(usableProcessorCount(), 1u, 4u);
+    const std::string sql = "SELECT " + entryColumns(hasAllocatedSize_) +
+                            " FROM details NOT INDEXED WHERE idx > ? AND idx <= ? AND isFolder = 0 AND "
+                            "parentFolder >= ? AND parentFolder < ?";
+    const std::string upper = prefixUpperBound(folderKey);
+    std::vector<FirstEntries> firsts(parts, FirstEntries(measure, limit));
+    std::vector<std::exception_ptr> failures(parts);
+    const auto readPart = [&](unsigned part, Database& db) {
+        try {
+            Statement rows = db.prepare(sql);
+            rows.bindInt(1, lastRow / parts * part);
+            rows.bindInt(2, part + 1 == parts ? lastRow : lastRow / parts * (part + 1));
+            rows.bind(3, folderKey);
+            rows.bind(4, upper);
+            FirstEntries& first = firsts[part];
+            while (rows.step()) {
+                const std::int64_t measured =
+                    measuredSize(measure, rows.columnInt(3), rows.columnIsNull(4) ? 0 : rows.columnInt(4));
+                if (first.mayKeep(measured)) first.offer(entryAt(rows));
+            }
+        } catch (...) {
+            failures[part] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> readers;
+    for (unsigned part = 1; part < parts; ++part)
+        readers.emplace_back([&, part] {
+            try {
+                Database db;
+                db.openReadOnlyForOneThread(db_.path());
+                readPart(part, db);
+            } catch (...) {
+                failures[part] = std::current_exception();
+            }
+        });
+    readPart(0, db_);
+    for (std::thread& reader : readers) reader.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
     FirstEntries first(measure, limit);
-    while (rows.step()) {
-        const std::int64_t measured =
-            measuredSize(measure, rows.columnInt(3), rows.columnIsNull(4) ? 0 : rows.columnInt(4));
-        if (first.mayKeep(measured)) first.offer(entryAt(rows));
-    }
+    for (FirstEntries& part : firsts)
+        for (ListedEntry& entry : std::move(part).sorted()) first.offer(std::move(entry));
     return std::move(first).sorted();
 }
 

@@ -59,8 +59,9 @@ public:
     // largest first, and a folder no larger than the smallest file kept can
     // hold no larger file, so a usual tree is answered from a few of its
     // folders; after foldersBeforeFullRead visits without an answer (sizes
-    // all alike) the rows below folderKey are read through once instead.
-    // Both ways give the same files.
+    // all alike) the rows below folderKey are read through once instead, in
+    // ranges read side by side on up to four connections of their own to the
+    // same file. Both ways give the same files.
     std::vector<ListedEntry> largestFilesBelow(const std::string& folderKey, SizeMeasure measure, std::size_t limit,
                                                std::size_t foldersBeforeFullRead = 4096);
 
