@@ -52,6 +52,7 @@ class FileFolderList;
 class FileTypeList;
 class SizeChart;
 class MapView;
+class HistoryView;
 class UserList;
 class MessageBoxMessages;
 class StatusPanels;
@@ -95,6 +96,7 @@ public:
     QWidget* typesPage() const { return resultTabs_->widget(ResultTabs::kTypesTab); }
     QWidget* ownersPage() const { return resultTabs_->widget(ResultTabs::kOwnersTab); }
     QWidget* mapPage() const { return resultTabs_->widget(ResultTabs::kMapTab); }
+    QWidget* historyPage() const { return resultTabs_->widget(ResultTabs::kHistoryTab); }
     // Status-bar panels: busy animation, rate/item count, path/message.
     QLabel* busyPanel() const;
     QLabel* ratePanel() const;
@@ -121,6 +123,8 @@ public:
     SizeChart* sizeChart() const { return sizeChart_; }
     // The Map tab's view; null when start-up failed.
     MapView* mapView() const { return mapView_; }
+    // The History tab's view; null when start-up failed.
+    HistoryView* historyView() const { return historyView_; }
     FileFolderList* fileList() const { return filesList_; }
     FileTypeList* typeList() const { return typesList_; }
     UserList* userList() const { return ownersList_; }
@@ -345,6 +349,7 @@ private:
     StatusPanels* statusPanels_ = nullptr;
     SizeChart* sizeChart_ = nullptr;
     MapView* mapView_ = nullptr;
+    HistoryView* historyView_ = nullptr;
     FileFolderList* filesList_ = nullptr;
     FileTypeList* typesList_ = nullptr;
     UserList* ownersList_ = nullptr;

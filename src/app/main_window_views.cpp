@@ -7,7 +7,9 @@
 #include "scan/scan_session.h"
 #include "tree/folder_tree.h"
 #include "store/scan_comparison.h"
+#include "scan/scan_history.h"
 #include "views/file_folder_list.h"
+#include "views/history_view.h"
 #include "views/list_icons.h"
 #include "views/map_view.h"
 #include "app/entry_commands.h"
@@ -32,8 +34,9 @@ void MainWindow::initializeChart() {
     typesList_ = new FileTypeList(db, settings);
     ownersList_ = new UserList(db, settings);
     mapView_ = new MapView(db);
+    historyView_ = new HistoryView(historyStoreLocation(session_.folder(), settings), historyHostName());
     // The result tabs, in order: each view on a tab of its own.
-    views_ = {sizeChart_, filesList_, typesList_, ownersList_, mapView_};
+    views_ = {sizeChart_, filesList_, typesList_, ownersList_, mapView_, historyView_};
     for (ResultView* view : views_) resultTabs_->addView(*view);
     new ResultListIconTimer(filesList_);
 
@@ -42,6 +45,8 @@ void MainWindow::initializeChart() {
     connect(filesList_, &FileFolderList::folderActivated, this,
             [this](const QByteArray& key) { openFolderOfView("lvwF_Click", key.toStdString()); });
     connectMapView();
+    connect(historyView_, &HistoryView::folderOpened, this,
+            [this](const QByteArray& key) { openFolderOfView("history_DblClick", key.toStdString()); });
 
     chartTimer_ = new QTimer(this);
     chartTimer_->setInterval(kChartTimerMs);

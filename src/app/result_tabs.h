@@ -14,7 +14,7 @@ class ResultTabs : public QTabWidget {
     Q_OBJECT
 public:
     // Tab indexes of the main window's views, in the order it adds them.
-    enum Tab : int { kChartTab = 0, kFilesTab = 1, kTypesTab = 2, kOwnersTab = 3, kMapTab = 4 };
+    enum Tab : int { kChartTab = 0, kFilesTab = 1, kTypesTab = 2, kOwnersTab = 3, kMapTab = 4, kHistoryTab = 5 };
 
     explicit ResultTabs(QWidget* parent = nullptr);
 

@@ -6,6 +6,7 @@
 #include "display/display_formats.h"
 #include "views/chart_text.h"
 #include "views/file_folder_list.h"
+#include "views/history_view.h"
 #include "views/map_view.h"
 
 #include <QToolButton>
@@ -61,6 +62,7 @@ TEST_F(Access, EveryControlHasAName) {
         {window->userList(), "Owners"},
         {window->mapView(), "Map"},
         {window->mapView()->upButton(), "Parent folder"},
+        {window->historyView(), "History"},
     };
     for (const Case& c : cases) EXPECT_EQ(accessibleName(c.control), c.name);
 }
@@ -71,7 +73,7 @@ TEST_F(Access, TheTabsAreNamedWithoutTheCaptionsPaddingBlanks) {
     QStringList tabs;  // the bar's scroll buttons are its children too
     for (int i = 0; i < bar->childCount(); ++i)
         if (bar->child(i)->role() == QAccessible::PageTab) tabs << bar->child(i)->text(QAccessible::Name);
-    EXPECT_EQ(tabs, (QStringList{"Chart", "Files & Folders", "File Types", "Owners", "Map"}));
+    EXPECT_EQ(tabs, (QStringList{"Chart", "Files & Folders", "File Types", "Owners", "Map", "History"}));
 }
 
 TEST_F(Access, MenuEntriesAreNamedWithoutATrailingTab) {

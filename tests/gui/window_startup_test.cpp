@@ -66,15 +66,16 @@ TEST_F(StartUp, ShowsCaptionPathBoxTabsAndAnIdleStatusBar) {
     EXPECT_EQ(window->windowTitle(), "Quarrion ");
     EXPECT_EQ(window->pathBox()->text(), "(Type network [UNC] path here)");
     EXPECT_EQ(window->goButton()->text(), "Go");
-    ASSERT_EQ(window->tabs()->count(), 5);
+    ASSERT_EQ(window->tabs()->count(), 6);
     EXPECT_EQ(window->tabs()->tabText(0), "Chart");
     EXPECT_EQ(window->tabs()->tabText(1), "  Files && Folders  ");
     EXPECT_EQ(window->tabs()->tabText(2), " File Types");
     EXPECT_EQ(window->tabs()->tabText(3), "Owners");
     EXPECT_EQ(window->tabs()->tabText(4), "  Map  ");
+    EXPECT_EQ(window->tabs()->tabText(5), "  History  ");
     EXPECT_EQ(window->tabs()->currentIndex(), 0);
     for (QWidget* page : {window->chartPage(), window->filesPage(), window->typesPage(), window->ownersPage(),
-                          window->mapPage()}) {
+                          window->mapPage(), window->historyPage()}) {
         auto* layout = qobject_cast<QVBoxLayout*>(page->layout());
         ASSERT_NE(layout, nullptr);
         EXPECT_EQ(layout->contentsMargins(), QMargins(0, 0, 0, 0));

@@ -1,0 +1,108 @@
+#include "views/history_reader.h"
+
+#include "platform/path_parts.h"
+#include "store/history_store_open.h"
+#include "store/postgres_history_store.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <exception>
+
+namespace quarrion {
+namespace {
+
+bool fileMissing(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) != 0;
+}
+
+// The changes of the folders directly in folderKey.
+std::vector<FolderGrowth> directSubfolders(std::vector<FolderGrowth> changes, const std::string& folderKey) {
+    std::erase_if(changes, [&](const FolderGrowth& change) {
+        return change.path == folderKey || PathView(change.path).parentFolder() != folderKey;
+    });
+    return changes;
+}
+
+}  // namespace
+
+FolderHistory readFolderHistory(const HistoryRequest& request) {
+    FolderHistory history;
+    history.folderKey = request.folderKey;
+    history.host = request.host;
+    if (!isPostgresLocation(request.storeLocation) && fileMissing(request.storeLocation)) return history;
+    try {
+        const std::unique_ptr<HistoryStore> store = openHistoryStore(request.storeLocation, false);
+        for (const HostFolder& folder : store->hosts())
+            if (history.hosts.empty() || history.hosts.back() != folder.host) history.hosts.push_back(folder.host);
+        history.points = store->history(request.host, request.folderKey);
+        std::erase_if(history.points, [](const FolderHistoryPoint& point) { return !point.figures; });
+        if (history.points.size() < 2) return history;
+        const RecordedScan& latest = history.points.back().scan;
+        const RecordedScan* since = &history.points[history.points.size() - 2].scan;
+        for (const FolderHistoryPoint& point : history.points)
+            if (point.scan.id == request.sinceScanId && point.scan.id != latest.id) since = &point.scan;
+        history.sinceScanId = since->id;
+        history.changes = directSubfolders(store->growth(*since, latest, request.folderKey), request.folderKey);
+        history.allocatedChanges =
+            directSubfolders(store->growth(*since, latest, request.folderKey, true), request.folderKey);
+    } catch (const std::exception& e) {
+        history.problem = e.what();
+    }
+    return history;
+}
+
+HistoryReader::HistoryReader(Answer answer, QObject* parent)
+    : QObject(parent), answer_(std::move(answer)), thread_([this] { run(); }) {}
+
+HistoryReader::~HistoryReader() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        ++generation_;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+void HistoryReader::request(HistoryRequest request) {
+    {
+        std::lock_guard lock(mutex_);
+        next_ = std::move(request);
+        ++generation_;
+    }
+    pending_ = true;
+    wake_.notify_one();
+}
+
+void HistoryReader::run() {
+    for (;;) {
+        HistoryRequest request;
+        std::uint64_t generation = 0;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || next_.has_value(); });
+            if (stopping_) return;
+            request = std::move(*next_);
+            next_.reset();
+            generation = generation_;
+        }
+        FolderHistory history = readFolderHistory(request);
+        // Delivered on the owning thread, where an answer overtaken by a
+        // newer request is dropped.
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, history = std::move(history)] {
+                {
+                    std::lock_guard lock(mutex_);
+                    if (generation != generation_) return;
+                }
+                pending_ = false;
+                answer_(history);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+}  // namespace quarrion
