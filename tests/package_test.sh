@@ -19,7 +19,7 @@ deb=$work/package/quarrion_${version}_$(dpkg --print-architecture).deb
 
 # Dependencies are those dpkg-shlibdeps finds in the program.
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libstdc++6 libsqlite3-0 libqt6core6 libqt6widgets6 libqt6charts6 libpugixml1v5 libxlsxwriter4; do
+for library in libc6 libstdc++6 libsqlite3-0 libpq5 libqt6core6 libqt6widgets6 libqt6charts6 libpugixml1v5 libxlsxwriter4; do
   grep -q "\b$library\b" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 
@@ -28,10 +28,11 @@ dpkg-deb -x "$deb" "$root"
 for f in usr/bin/quarrion usr/share/quarrion/001.dat usr/share/quarrion/busy.gif usr/share/quarrion/quarrion.html \
          usr/share/applications/quarrion.desktop usr/share/icons/hicolor/scalable/apps/quarrion.svg \
          usr/share/metainfo/org.quarrion.Quarrion.metainfo.xml usr/share/man/man1/quarrion.1.gz \
-         usr/share/bash-completion/completions/quarrion; do
+         usr/share/bash-completion/completions/quarrion \
+         usr/lib/systemd/user/quarrion-scan@.service usr/lib/systemd/user/quarrion-scan@.timer; do
   [ -f "$root/$f" ] || fail "the package has no /$f"
 done
-unexpected=$(cd "$root" && find . -type f | grep -v '^\./usr/\(bin/quarrion\|share/\(quarrion\|applications\|icons\|metainfo\|man\|bash-completion\)/\)' || true)
+unexpected=$(cd "$root" && find . -type f | grep -v '^\./usr/\(bin/quarrion\|lib/systemd/user/quarrion-scan@\.\(service\|timer\)\|share/\(quarrion\|applications\|icons\|metainfo\|man\|bash-completion\)/\)' || true)
 [ -z "$unexpected" ] || fail "the package holds more: $unexpected"
 desktop-file-validate "$root/usr/share/applications/quarrion.desktop" || fail "invalid desktop file"
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.quarrion.Quarrion.metainfo.xml" >"$work/appstream.log" ||
