@@ -291,6 +291,27 @@ TEST_F(ScanCommand, ScansStartedTogetherWithTheDefaultNameEachKeepTheirOwnDataba
     EXPECT_EQ(std::unique(written.begin(), written.end()), written.end());
 }
 
+// The database a scan writes inside the tree it scans (under its own name,
+// a name of its choosing, or over an older file) is no entry of the scan:
+// neither it, its temporary, nor the file it replaces.
+TEST_F(ScanCommand, ADatabaseWrittenInsideTheScannedTreeLeavesItselfOut) {
+    test::writeFile(tree / "one.txt", "1");
+    test::writeFile(tree / "old.db", "an older scan");
+    for (const auto& result : {quarrion({"scan", tree.path(), "--db", tree / "new.db", "--no-owners"}),
+                               quarrion({"scan", tree.path(), "--db", tree / "old.db", "--no-owners"}),
+                               scanWithTheDefaultName(home.path(), tree.path(), tree.path())}) {
+        ASSERT_EQ(result.status, kExitOk) << result.err;
+        const std::string db = lastLine(result.out);
+        SCOPED_TRACE(db);
+        const std::string written = db.front() == '/' ? db : tree / db;
+        EXPECT_EQ(count(written, "SELECT count(*) FROM details WHERE fileName = '" +
+                                     written.substr(written.rfind('/') + 1) + "'"),
+                  0);
+        EXPECT_EQ(count(written, "SELECT count(*) FROM details WHERE fileName LIKE '%.partial-%'"), 0);
+        EXPECT_EQ(count(written, "SELECT count(*) FROM details WHERE fileName = 'one.txt'"), 1);
+    }
+}
+
 TEST_F(ScanCommand, AMissingTemplateIsNamedInOneLine) {
     // A copy of the program in a folder without 001.dat.
     const std::string lonely = out / "quarrion";

@@ -271,7 +271,8 @@ std::optional<std::string> resolveScanPath(const std::string& path, std::string&
 }
 
 ScanOutcome scanIntoDatabase(const std::string& scanPath, const std::string& databasePath, const ScanRules& rules,
-                             const ProgramFolder& folder, const std::optional<std::string>& historyStore) {
+                             const ProgramFolder& folder, const std::optional<std::string>& historyStore,
+                             const std::vector<std::string>& ownFiles) {
     configureErrorLog(nullptr, folder.homeDir);
     CommandLineMessages messages;
     InterruptCatcher interrupts;
@@ -290,6 +291,7 @@ ScanOutcome scanIntoDatabase(const std::string& scanPath, const std::string& dat
         CommandLineScanUi ui(scan, isatty(2) == 1 && !quiet());
         WalkOptions walk;
         walk.rowsReadDuringWalk = false;
+        walk.ownFiles = ownFiles;
         outcome.historyProblem = scan.scanFolder(scanPath, ui, walk).historyProblem;
         outcome.finishedText = ui.pathPanel;
         outcome.foldersNotRead = ui.foldersNotRead;
@@ -357,7 +359,8 @@ int runScanCommand(const std::vector<std::string>& args, const ProgramFolder& fo
 
     ScanOutcome outcome;
     try {
-        outcome = scanIntoDatabase(*scanPath, temporary, options.rules, folder, historyStore);
+        outcome = scanIntoDatabase(*scanPath, temporary, options.rules, folder, historyStore,
+                                   {file->kind() == OutputKind::Replaced ? file->replacedPath() : target});
     } catch (const std::exception& e) {
         return failWithMessage("cannot write the database " + target + ": " + file->namedInText(e.what()));
     }

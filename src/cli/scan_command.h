@@ -79,8 +79,11 @@ struct ScanOutcome {
 // the outcome; the caller removes the file then. A scan walked to its end
 // is recorded in historyStore when one is given. Throws on a failure to
 // write the database.
+// The database file and the files beside it are left out of the walk, and
+// so are ownFiles (the file the database is to replace).
 ScanOutcome scanIntoDatabase(const std::string& scanPath, const std::string& databasePath, const ScanRules& rules,
-                             const ProgramFolder& folder, const std::optional<std::string>& historyStore = {});
+                             const ProgramFolder& folder, const std::optional<std::string>& historyStore = {},
+                             const std::vector<std::string>& ownFiles = {});
 
 // Runs the scan subcommand with the words after "scan"; returns the exit status.
 int runScanCommand(const std::vector<std::string>& args, const ProgramFolder& folder);

@@ -267,6 +267,12 @@ void FolderReaders::finish(FolderJob& job, FolderState state, int error, FolderF
     if (wakeWalk) walkWake_.notify_one();
 }
 
+bool FolderReaders::isLeftOut(const EntryStatus& status) const {
+    for (const ReadingRules::FileIdentity& file : rules_.leftOut)
+        if (file.inode == status.inode && file.device == status.device && !status.isDirectory) return true;
+    return false;
+}
+
 // Reads a job taken by this thread: opens the folder, checks what it is, and
 // publishes its entries chunk by chunk.
 void FolderReaders::read(FolderJob& job, ReadingTools& tools) {
@@ -338,6 +344,7 @@ void FolderReaders::read(FolderJob& job, ReadingTools& tools) {
         ListedEntry entry;
         entry.statError = statEntry(fd, listed.name, entry.status);
         if (entry.statError == ENOENT) continue;  // gone since it was listed
+        if (!rules_.leftOut.empty() && entry.statError == 0 && isLeftOut(entry.status)) continue;
         entry.nameOffset = static_cast<std::uint32_t>(gathering.names.size());
         entry.nameLength = static_cast<std::uint32_t>(listed.nameView.size());
         entry.type = listed.type;

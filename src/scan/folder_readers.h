@@ -145,6 +145,13 @@ struct ReaderHooks {
 struct ReadingRules {
     bool oneFileSystem = false;  // folders on another device than the top's are not listed
     ExcludePatterns excludes;
+    // Files left out by identity, as excluded entries are: the scan's own
+    // database and the files beside it, wherever the walk meets them.
+    struct FileIdentity {
+        dev_t device;
+        ino_t inode;
+    };
+    std::vector<FileIdentity> leftOut;
 };
 
 class FolderReaders {
@@ -229,6 +236,8 @@ private:
     };
     void read(FolderJob& job, ReadingTools& tools);
     void finish(FolderJob& job, FolderState state, int error = 0, FolderFailure failure = FolderFailure::None);
+    // A file of ReadingRules::leftOut.
+    bool isLeftOut(const EntryStatus& status) const;
     // Publishes the gathered entries as the job's next chunk (the last one
     // when last); false when the readers are stopping.
     bool publish(FolderJob& job, ReadingTools& tools, bool last, FolderState endState, int error);

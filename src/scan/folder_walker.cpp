@@ -8,9 +8,11 @@
 #include "scan/scan_row_writer.h"
 #include "scan/scan_session.h"
 #include "settings/error_log.h"
+#include "store/scan_database.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -44,11 +46,23 @@ struct Frame {
     bool toldNotRead = false;  // an entry could not be looked at, and the UI was told
 };
 
-// What the settings leave out of a walk.
-ReadingRules readingRules(const Settings& settings) {
+// What the settings leave out of a walk, and the scan's own files: the
+// database it writes, the files SQLite keeps beside it, and those the caller
+// names.
+ReadingRules readingRules(const Settings& settings, const std::string& databasePath,
+                          const std::vector<std::string>& ownFiles) {
     ReadingRules rules;
     rules.oneFileSystem = settings.oneFileSystem;
     rules.excludes = ExcludePatterns(settings.excludePatterns);
+    std::vector<std::string> names = ownFiles;
+    if (!databasePath.empty()) {
+        names.push_back(databasePath);
+        for (const char* companion : kDatabaseCompanions) names.push_back(databasePath + companion);
+    }
+    for (const std::string& name : names) {
+        struct stat info {};
+        if (::lstat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode)) rules.leftOut.push_back({info.st_dev, info.st_ino});
+    }
     return rules;
 }
 
@@ -65,7 +79,7 @@ public:
           readers_(options.readers ? FolderReaders::Counts{*options.readers, *options.readers}
                                    : FolderReaders::defaultReaderCounts(),
                    options.descriptorBudget.value_or(DescriptorPool::defaultBudget()), options.hooks,
-                   readingRules(session.settings())),
+                   readingRules(session.settings(), session.database().db().path(), options.ownFiles)),
           rowsAfterCancelMs_(options.rowsAfterCancelMs.value_or(kRowsAfterCancelMs)) {}
 
     void run(const std::string& folderPath, const FolderAttributes& attributes) {

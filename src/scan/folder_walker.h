@@ -25,7 +25,8 @@
 //   point gets a folder row of size 0; with the setting oneFileSystem on,
 //   neither into a folder on another device than the walked folder's;
 // - leaves out the entries the setting excludePatterns matches (no row, no
-//   count); the walked folder itself is walked whatever its name;
+//   count), and the scan's own files (its database and the files beside it,
+//   WalkOptions::ownFiles); the walked folder itself is walked whatever its name;
 // - keeps its own stack instead of recursing, so folders tens of thousands
 //   deep cost neither the call stack nor more descriptors than a fixed budget,
 //   and opens every folder by its name in its parent, never by a long path;
@@ -52,6 +53,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quarrion {
 
@@ -71,6 +73,10 @@ struct WalkOptions {
     // line): a walk into an empty table then builds the folder-children index
     // at its end too, instead of keeping it up for the views.
     bool rowsReadDuringWalk = true;
+    // Files of the caller's own to leave out wherever the walk meets them
+    // (a file a command is about to replace); the scan database and the
+    // files beside it are always left out.
+    std::vector<std::string> ownFiles;
     // How long after a cancel the folders being walked still get their rows
     // (default: half a second).
     std::optional<std::int64_t> rowsAfterCancelMs;

@@ -141,5 +141,17 @@ TEST_F(WindowExit, LeavesNoLogBesideTheDatabaseWithAnyTabInFront) {
     }
 }
 
+using WindowScan = WindowTest;
+
+// Scanning the folder that holds the scan database records neither it nor
+// the files SQLite keeps beside it while the scan writes them.
+TEST_F(WindowScan, LeavesTheScanDatabaseAndItsCompanionsOut) {
+    writeFile(home / "notes.txt", "12345");
+    goAndWait(home.path());
+    ASSERT_EQ(valueInt(window->database().db().scalar("SELECT count(*) FROM details WHERE fileName = 'notes.txt'")), 1);
+    EXPECT_EQ(valueInt(window->database().db().scalar("SELECT count(*) FROM details WHERE fileName LIKE 'main.dat%'")),
+              0);
+}
+
 }  // namespace
 }  // namespace quarrion::test
