@@ -261,7 +261,8 @@ TEST(Leftovers, OnlyOurFilesOfProcessesThatNoLongerRunAreRemoved) {
     const std::vector<std::string> removed = {"main.dat.partial-" + ended + "-Qx7b2k",
                                               "main.dat.partial-" + ended + "-Qx7b2k-wal",
                                               "main.dat.partial-" + ended + "-Qx7b2k-shm",
-                                              "settings.ini.partial-" + ended + "-000000"};
+                                              "settings.ini.partial-" + ended + "-000000",
+                                              "main.dat.partial-" + ended + "-Qx7b2k.partial-" + ended + "-abcdef"};
     const std::vector<std::string> kept = {"main.dat.partial-" + running + "-Qx7b2k",
                                            "main.dat.partial-" + mine + "-Qx7b2k",
                                            "main.dat.partial-XXXXXX",

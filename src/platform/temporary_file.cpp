@@ -119,11 +119,12 @@ void untrack(const std::string& path) noexcept {
 }
 
 // Whether name is a temporary (or an SQLite file beside one) of a file
-// named one of targetNames.
+// named one of targetNames, or a temporary of such a temporary (a copy into
+// it that was cut short).
 bool isTemporaryOfOneOf(std::string_view name, const std::vector<std::string>& targetNames) {
     for (const std::string& target : targetNames)
         if (name.size() > target.size() && name.substr(0, target.size()) == target &&
-            name.substr(target.size(), kMarker.size()) == kMarker && name.rfind(kMarker) == target.size())
+            name.substr(target.size(), kMarker.size()) == kMarker)
             return true;
     return false;
 }
