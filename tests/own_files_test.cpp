@@ -12,6 +12,7 @@
 #include "settings/ini_file.h"
 #include "settings/settings.h"
 #include "store/scan_database.h"
+#include "store/sqlite_history_store.h"
 #include "test_support.h"
 
 #include <fcntl.h>
@@ -222,6 +223,27 @@ TEST(OwnFiles, AScanDatabaseOpenedInPlaceRefusesALinkOrFifoAtAnyOfItsNames) {
                                                          std::string(planted.name) == "a FIFO" ? EINVAL : ELOOP));
             }
             EXPECT_EQ(test::readFile(victim), before);
+        }
+}
+
+TEST(OwnFiles, APlantedHistoryStoreOrCompanionIsRefusedAndNeverFollowed) {
+    for (const char* name : {"history.db", "history.db-wal", "history.db-shm", "history.db-journal"})
+        for (const Planted& planted : plantings()) {
+            SCOPED_TRACE(std::string(name) + ": " + planted.name);
+            TempDir home, elsewhere;
+            const std::string victim = elsewhere / "victim";
+            test::writeFile(victim, "not a store");
+            planted.plant(home / name, victim);
+            const int outcome = withinSeconds(20, [&] {
+                try {
+                    SqliteHistoryStore store(home / "history.db", /*create=*/true);
+                } catch (const HistoryStoreError& error) {
+                    return std::string(error.what()).find(home / name) == std::string::npos ? 2 : 0;
+                }
+                return 1;
+            });
+            EXPECT_EQ(outcome, 0) << "-1: blocked, 1: opened, 2: not named";
+            EXPECT_EQ(test::readFile(victim), "not a store");
         }
 }
 

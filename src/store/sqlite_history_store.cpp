@@ -1,5 +1,7 @@
 #include "store/sqlite_history_store.h"
 
+#include "platform/own_file.h"
+
 #include <sqlite3.h>
 
 #include <fcntl.h>
@@ -49,13 +51,19 @@ FolderStateRow rowFrom(Statement& row) {
     return state;
 }
 
-// Makes the file when missing, private to the user, refusing a link in its place.
+// Makes the file when missing, private to the user, refusing a link or
+// any other file than a regular one in its place (platform/own_file.h).
 void createPrivateFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-    if (fd < 0)
-        throw HistoryStoreError("cannot open the history store " + path + ": " +
-                                (errno == ELOOP ? std::string("it is a symbolic link") : std::strerror(errno)));
+    const int fd = openOwnFile(path, O_RDWR | O_CREAT, 0600);
+    if (fd < 0) throw HistoryStoreError("cannot open the history store " + path + ": " + ownFileProblem(errno));
     ::close(fd);
+}
+
+// The files SQLite keeps beside the store are regular files or absent.
+void refuseUnlessRegularCompanions(const std::string& path) {
+    for (const char* companion : {"", "-wal", "-shm", "-journal"})
+        if (const int err = ownFileNameProblem(path + companion))
+            throw HistoryStoreError("cannot open the history store " + path + companion + ": " + ownFileProblem(err));
 }
 
 }  // namespace
@@ -77,8 +85,9 @@ SqliteHistoryStore::SqliteHistoryStore(const std::string& path, bool create) : p
     } else if (::access(path.c_str(), F_OK) != 0) {
         throw HistoryStoreError("no history store at " + path + ": " + std::strerror(errno));
     }
+    refuseUnlessRegularCompanions(path);
     guarded([&] {
-        db_.open(path);
+        db_.open(path, /*oneThread=*/false, /*ownFile=*/true);
         sqlite3_busy_timeout(db_.handle(), kBusyWaitMs);
         db_.execute("BEGIN IMMEDIATE");
         try {
