@@ -2,6 +2,7 @@
 // inside values, other qualifiers and delimiters, names that are not UTF-8.
 
 #include "export/csv_report.h"
+#include "export/size_report.h"
 #include "report_fixture.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,10 @@ class CsvReport : public test::ReportTest {
 protected:
     std::string report(ReportDetail detail, const std::string& qualifier = "\"", const std::string& delimiter = ",") {
         const std::string out = scan.dir / "report.csv";
-        EXPECT_TRUE(exportTextSizeReport(scan.database.db(), reportStatement(ReportFormat::Csv, detail, SizeMeasure::Apparent), detail, out,
-                                         nullptr, messages, qualifier, delimiter, SizeMeasure::Apparent));
+        CsvReportWriter writer(out, qualifier, delimiter, SizeMeasure::Apparent);
+        EXPECT_EQ(runReport(scan.database.db(), reportStatement(ReportFormat::Csv, detail, SizeMeasure::Apparent), detail,
+                            writer, nullptr, messages, reportProcedure(ReportFormat::Csv)),
+                  ReportOutcome::Written);
         return test::readFile(out);
     }
 };

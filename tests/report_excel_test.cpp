@@ -2,6 +2,7 @@
 // and its limits and consent question.
 
 #include "display/display_formats.h"
+#include "export/size_report.h"
 #include "export/excel_report.h"
 #include "export/spreadsheet_text.h"
 #include "report_fixture.h"
@@ -29,8 +30,8 @@ class ExcelReportTest : public test::ReportTest {
 protected:
 
     bool exportReport(ReportDetail detail) {
-        return exportXLSSizeReport(scan.database.db(), reportStatement(ReportFormat::Excel, detail, SizeMeasure::Apparent), detail, out,
-                                   nullptr, messages, SizeMeasure::Apparent);
+        return writeSizeReport(scan.database.db(), {ReportFormat::Excel, detail, out, true, SizeMeasure::Apparent},
+                               nullptr, messages);
     }
     std::string member(const std::string& name) { return test::zipMember(out, name).value_or(""); }
     std::string sheetXml() { return member("xl/worksheets/sheet1.xml"); }

@@ -2,6 +2,7 @@
 // and an earlier report untouched when a new one fails half-way.
 
 #include "export/csv_report.h"
+#include "export/size_report.h"
 #include "export/html_report.h"
 
 #include "report_fixture.h"
@@ -20,6 +21,13 @@ namespace {
 using Export = std::function<bool(Database&, const std::string& sql, ReportDetail detail, const std::string& path,
                                   UserMessages& messages)>;
 
+// The request's writer run over sql, as the entry point runs it over its own statement.
+bool runWriter(Database& db, const std::string& sql, const SizeReportRequest& request, UserMessages& messages) {
+    const std::unique_ptr<ReportWriter> writer = makeReportWriter(request);
+    return runReport(db, sql, request.detail, *writer, nullptr, messages, reportProcedure(request.format)) ==
+           ReportOutcome::Written;
+}
+
 struct Format {
     const char* name;
     ReportFormat format;
@@ -29,11 +37,11 @@ struct Format {
 const Format kFormats[] = {
     {"html", ReportFormat::Html,
      [](Database& db, const std::string& sql, ReportDetail detail, const std::string& path, UserMessages& messages) {
-         return exportHTMLSizeReport(db, sql, detail, path, nullptr, messages, true, SizeMeasure::Apparent);
+         return runWriter(db, sql, {ReportFormat::Html, detail, path, true, SizeMeasure::Apparent}, messages);
      }},
     {"csv", ReportFormat::Csv,
      [](Database& db, const std::string& sql, ReportDetail detail, const std::string& path, UserMessages& messages) {
-         return exportTextSizeReport(db, sql, detail, path, nullptr, messages, "\"", ",", SizeMeasure::Apparent);
+         return runWriter(db, sql, {ReportFormat::Csv, detail, path, true, SizeMeasure::Apparent}, messages);
      }},
 };
 

@@ -2,6 +2,7 @@
 // pieces, and escaping of names that are not plain text.
 
 #include "export/html_report.h"
+#include "export/size_report.h"
 #include "report_fixture.h"
 
 #include <gtest/gtest.h>
@@ -32,8 +33,8 @@ class HtmlReport : public test::ReportTest {
 protected:
     std::vector<std::string> report(ReportDetail detail, bool ownerColumn) {
         const std::string out = scan.dir / "report.html";
-        EXPECT_TRUE(exportHTMLSizeReport(scan.database.db(), reportStatement(ReportFormat::Html, detail, SizeMeasure::Apparent), detail, out,
-                                         nullptr, messages, ownerColumn, SizeMeasure::Apparent));
+        EXPECT_TRUE(writeSizeReport(scan.database.db(), {ReportFormat::Html, detail, out, ownerColumn, SizeMeasure::Apparent},
+                                    nullptr, messages));
         return pageLines(out);
     }
     // The cell lines of the record rows, without the row tags.

@@ -2,6 +2,7 @@
 // folders, with the values of each folder as child elements.
 
 #include "display/display_formats.h"
+#include "export/size_report.h"
 #include "export/default_date_text.h"
 #include "export/xml_report.h"
 #include "report_fixture.h"
@@ -26,8 +27,9 @@ protected:
     // Writes the summary report and parses it back; fails the test when the
     // file is not well-formed.
     bool exportReport(bool includeOwner = true) {
-        return exportXMLSizeReport(scan.database.db(), reportStatement(ReportFormat::Xml, ReportDetail::Summary, SizeMeasure::Apparent), out,
-                                   nullptr, messages, includeOwner, SizeMeasure::Apparent);
+        return writeSizeReport(scan.database.db(),
+                               {ReportFormat::Xml, ReportDetail::Summary, out, includeOwner, SizeMeasure::Apparent}, nullptr,
+                               messages);
     }
     pugi::xml_node parsedRoot() {
         const pugi::xml_parse_result parsed = parsedDoc.load_file(out.c_str(), pugi::parse_default | pugi::parse_comments);

@@ -50,11 +50,4 @@ void CsvReportWriter::end() {
     file_.reset();
 }
 
-bool exportTextSizeReport(Database& db, const std::string& sql, ReportDetail detail, const std::string& path,
-                          ReportProgress* progress, UserMessages& messages, const std::string& qualifier,
-                          const std::string& delimiter, SizeMeasure measure) {
-    CsvReportWriter writer(path, qualifier, delimiter, measure);
-    return runReport(db, sql, detail, writer, progress, messages, "exportTextSizeReport") == ReportOutcome::Written;
-}
-
 }  // namespace quarrion

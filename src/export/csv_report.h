@@ -43,12 +43,4 @@ private:
     std::unique_ptr<ReportFile> file_;
 };
 
-// Writes the CSV report of sql's records to path through the report frame;
-// true when written. The export command passes qualifier "\"" and delimiter
-// ",". An empty result shows "No data to export." and writes nothing; a
-// failure is logged and leaves any earlier file at path as it was.
-bool exportTextSizeReport(Database& db, const std::string& sql, ReportDetail detail, const std::string& path,
-                          ReportProgress* progress, UserMessages& messages, const std::string& qualifier,
-                          const std::string& delimiter, SizeMeasure measure);
-
 }  // namespace quarrion

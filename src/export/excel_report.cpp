@@ -117,19 +117,4 @@ void ExcelReportWriter::end() {
     file->commit();
 }
 
-bool exportXLSSizeReport(Database& db, const std::string& sql, ReportDetail detail, const std::string& xlsxPath,
-                         ReportProgress* progress, UserMessages& messages, SizeMeasure measure) {
-    constexpr const char* kProcedure = "exportXLSSizeReport";
-    bool proceed = false;
-    // The limits come after the empty-result check and before anything is
-    // written, so they are weighed here; the frame then writes the report.
-    runLogged(kSharedModule, kProcedure, [&] {
-        RowCursor records = db.query(sql);
-        proceed = records.eof() || excelReportMayProceed(records.rowCount(), messages);
-    });
-    if (!proceed) return false;
-    ExcelReportWriter writer(xlsxPath, detail, measure);
-    return runReport(db, sql, detail, writer, progress, messages, kProcedure) == ReportOutcome::Written;
-}
-
 }  // namespace quarrion

@@ -66,13 +66,4 @@ private:
     std::unique_ptr<XlsxListSheet> sheet_;
 };
 
-// The Excel report of sql's records (an Excel report statement) written as
-// an .xlsx at xlsxPath through the shared report frame: "No data to
-// export." for an empty result, then the limits of excelReportMayProceed
-// (declining writes nothing and logs nothing); failures are logged as
-// exportXLSSizeReport. progress may be null. True when the file was written.
-bool exportXLSSizeReport(Database& db, const std::string& sql, ReportDetail detail, const std::string& xlsxPath,
-                         ReportProgress* progress, UserMessages& messages,
-                         SizeMeasure measure);
-
 }  // namespace quarrion

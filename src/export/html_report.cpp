@@ -124,11 +124,4 @@ void HtmlReportWriter::end() {
     file_.reset();
 }
 
-bool exportHTMLSizeReport(Database& db, const std::string& sql, ReportDetail detail, const std::string& path,
-                          ReportProgress* progress, UserMessages& messages, bool ownerColumn,
-                          SizeMeasure measure) {
-    HtmlReportWriter writer(path, ownerColumn, measure);
-    return runReport(db, sql, detail, writer, progress, messages, "exportHTMLSizeReport") == ReportOutcome::Written;
-}
-
 }  // namespace quarrion

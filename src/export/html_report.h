@@ -53,11 +53,4 @@ private:
     std::unique_ptr<ReportFile> file_;
 };
 
-// Writes the HTML report of sql's records to path through the report frame;
-// true when written. An empty result shows "No data to export." and writes
-// nothing; a failure is logged and leaves any earlier file at path as it was.
-bool exportHTMLSizeReport(Database& db, const std::string& sql, ReportDetail detail, const std::string& path,
-                          ReportProgress* progress, UserMessages& messages, bool ownerColumn,
-                          SizeMeasure measure);
-
 }  // namespace quarrion

@@ -82,12 +82,4 @@ void XmlReportWriter::end() {
     file_.reset();
 }
 
-bool exportXMLSizeReport(Database& db, const std::string& sql, const std::string& path, ReportProgress* progress,
-                         UserMessages& messages, bool includeOwner, SizeMeasure measure) {
-    XmlReportWriter writer(path, includeOwner, measure);
-    // The XML report is always the summary.
-    return runReport(db, sql, ReportDetail::Summary, writer, progress, messages, "exportXMLSizeReport") ==
-           ReportOutcome::Written;
-}
-
 }  // namespace quarrion

@@ -52,11 +52,4 @@ private:
     std::string text_;               // its text, reused
 };
 
-// Writes the report of sql's records (the XML report statement) to path as
-// a summary report, through the shared report frame: "No data to export."
-// for an empty result; failures are logged as exportXMLSizeReport. progress
-// may be null. True when the file was written.
-bool exportXMLSizeReport(Database& db, const std::string& sql, const std::string& path, ReportProgress* progress,
-                         UserMessages& messages, bool includeOwner, SizeMeasure measure);
-
 }  // namespace quarrion
