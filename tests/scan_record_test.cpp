@@ -29,7 +29,7 @@ protected:
 };
 
 TEST_F(RecordWriter, AFileRowCarriesTheSplitPath) {
-    recorder.updateDetail(std::string("/data/Music/Song.MP3"), std::string(), 4096, 1000, 2000,
+    recorder.storeRow(std::string("/data/Music/Song.MP3"), std::string(), 4096, 1000, 2000,
                         std::string("vm\\ann"));
     EXPECT_EQ(valueText(column("data/Music/Song.MP3", "drive")), "/");
     EXPECT_EQ(valueText(column("data/Music/Song.MP3", "folder")), "/data/Music/");
@@ -46,7 +46,7 @@ TEST_F(RecordWriter, AFileRowCarriesTheSplitPath) {
 }
 
 TEST_F(RecordWriter, AFolderRowNamesItsParentAndHasNoExtension) {
-    recorder.updateDetail(std::string("/data/Music/"), std::string("File Folder"), 0, std::nullopt, 5,
+    recorder.storeRow(std::string("/data/Music/"), std::string("File Folder"), 0, std::nullopt, 5,
                         std::string());
     EXPECT_EQ(valueText(column("data/Music/", "folder")), "/data/");
     EXPECT_EQ(valueText(column("data/Music/", "parentFolder")), "/data/");
@@ -60,15 +60,15 @@ TEST_F(RecordWriter, AFolderRowNamesItsParentAndHasNoExtension) {
 
 TEST_F(RecordWriter, ExtensionsKeepTheirCaseWhenTheSettingSaysSo) {
     settings.caseSensitiveExt = true;
-    recorder.updateDetail(std::string("/r/Report.PDF"), {}, 1, std::nullopt, std::nullopt, {});
-    recorder.updateDetail(std::string("/r/ends."), {}, 1, std::nullopt, std::nullopt, {});
+    recorder.storeRow(std::string("/r/Report.PDF"), {}, 1, std::nullopt, std::nullopt, {});
+    recorder.storeRow(std::string("/r/ends."), {}, 1, std::nullopt, std::nullopt, {});
     EXPECT_EQ(valueText(column("r/Report.PDF", "extension")), "PDF");
     EXPECT_TRUE(isNull(column("r/ends.", "extension")));
 }
 
 TEST_F(RecordWriter, ASecondRowForAPathIsPassedOverQuietly) {
-    recorder.updateDetail(std::string("/d/a.txt"), {}, 5, std::nullopt, std::nullopt, {});
-    recorder.updateDetail(std::string("/d/a.txt"), {}, 99, std::nullopt, std::nullopt, {});
+    recorder.storeRow(std::string("/d/a.txt"), {}, 5, std::nullopt, std::nullopt, {});
+    recorder.storeRow(std::string("/d/a.txt"), {}, 99, std::nullopt, std::nullopt, {});
     EXPECT_EQ(valueInt(database.db().scalar("SELECT count(*) FROM details")), 1);
     EXPECT_EQ(valueInt(column("d/a.txt", "size")), 5);
     EXPECT_TRUE(messages.messages.empty());
@@ -87,7 +87,7 @@ TEST_F(RecordWriter, AnyOtherFailureIsToldOnceWithItsNumberOrACountAndNotLogged)
         messages.messages.clear();
         messages.errors.clear();
         for (int i = 0; i < c.rows; ++i)
-            recorder.updateDetail("/d/" + std::to_string(i) + ".txt", {}, 5, std::nullopt, std::nullopt, {});
+            recorder.storeRow("/d/" + std::to_string(i) + ".txt", {}, 5, std::nullopt, std::nullopt, {});
         EXPECT_TRUE(messages.messages.empty()) << "nothing while the rows fail";
         recorder.reportFailures();
         recorder.reportFailures();  // told once, then forgotten
@@ -102,7 +102,7 @@ TEST_F(RecordWriter, HeldRowsReachTheTableInTheirOrderWhenHoldingEnds) {
     recorder.holdRows(true);
     for (int i = 0; i < 100; ++i) {
         const std::string path = "/d/f" + std::to_string(i);
-        EXPECT_TRUE(recorder.updateDetail(std::string_view(path), {}, i, std::nullopt, std::nullopt, {}));
+        EXPECT_TRUE(recorder.storeRow(std::string_view(path), {}, i, std::nullopt, std::nullopt, {}));
     }
     EXPECT_LT(valueInt(database.db().scalar("SELECT count(*) FROM details")), 100) << "rows are held";
     recorder.holdRows(false);
@@ -117,7 +117,7 @@ TEST_F(RecordWriter, HeldRowsReachTheTableInTheirOrderWhenHoldingEnds) {
 }
 
 TEST_F(RecordWriter, CompletionIsReadAndForgottenByFolderKey) {
-    recorder.updateDetail(std::string("/d/"), std::string("File Folder"), 0, std::nullopt, std::nullopt, {});
+    recorder.storeRow(std::string("/d/"), std::string("File Folder"), 0, std::nullopt, std::nullopt, {});
     EXPECT_FALSE(database.folderCompletion("/d/").has_value());
     database.markFolderComplete("/d/");
     EXPECT_TRUE(database.folderCompletion("/d/").has_value());

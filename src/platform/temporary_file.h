@@ -82,8 +82,8 @@ public:
     // written by a command): an existing regular target is swapped with the
     // file in one step (renameat2 with RENAME_EXCHANGE) and then removed. A
     // rename over an existing file makes ext4 start writing the whole new
-    // file back inside the call (0.1-0.2 s per 600 MB here); a swap leaves it
-    // to the kernel's writeback like any other write. Where there is no
+    // file back inside the call; a swap leaves it to the kernel's writeback
+    // like any other write. Where there is no
     // target to swap with, or the file system cannot swap, it is commit().
     void commitBySwap();
 

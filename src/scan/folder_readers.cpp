@@ -82,12 +82,10 @@ FolderReaders::Counts FolderReaders::defaultReaderCounts() {
         }
     }
     // The writer is what limits a warm scan: a few readers keep ahead of it
-    // and more only add contention (1M entries warm: 2.0-2.2 s with seven,
-    // 2.35 s with 32). Counted from the processors this process may use:
-    // pinned to two, seven readers took 3.0 s against 2.7-2.8 s with two or
-    // three. A cold disk rewards many outstanding reads: the same scan with
-    // the page cache dropped took 4.3 s with seven readers, 3.0 s with 15 and
-    // 2.65 s with 32; with 64 no less, and more memory.
+    // and more only add contention, so the start is counted from the
+    // processors this process may use. A cold disk rewards many outstanding
+    // reads, so a walk that waits for its readers may grow to kMostReaders
+    // (bench/README.md, "How many readers").
     const size_t first = std::clamp<size_t>(usableProcessorCount() / 2, 2, 8);
     return {first, std::max(first, kMostReaders)};
 }

@@ -72,7 +72,6 @@ struct ListingChunk {
     std::vector<ListedEntry> entries;
     std::vector<std::shared_ptr<FolderJob>> jobs;
     std::string_view name(const ListedEntry& entry) const { return {names.data() + entry.nameOffset, entry.nameLength}; }
-    const char* nameText(const ListedEntry& entry) const { return names.data() + entry.nameOffset; }
     void clear() {  // keeps the arrays' room
         names.clear();
         entries.clear();

@@ -53,17 +53,10 @@ void ScanRecorder::beginScan() {
     sizeLimitSaid_ = false;
 }
 
-void ScanRecorder::updateDetail(const std::string& path, const std::string& description, std::int64_t size,
-                             std::optional<std::int64_t> dateAccessed, std::optional<std::int64_t> dateModified,
-                             const std::string& owner) {
-    updateDetail(std::string_view(path), std::string_view(description), size, dateAccessed, dateModified,
-                 std::string_view(owner));
-}
-
-bool ScanRecorder::updateDetail(std::string_view path, std::string_view description, std::optional<std::int64_t> size,
-                             std::optional<std::int64_t> dateAccessed, std::optional<std::int64_t> dateModified,
-                             std::string_view owner, std::optional<std::int64_t> completeTime,
-                             std::optional<std::int64_t> allocatedSize, const EntryIdentity& identity) {
+bool ScanRecorder::storeRow(std::string_view path, std::string_view description, std::optional<std::int64_t> size,
+                            std::optional<std::int64_t> dateAccessed, std::optional<std::int64_t> dateModified,
+                            std::string_view owner, std::optional<std::int64_t> completeTime,
+                            std::optional<std::int64_t> allocatedSize, const EntryIdentity& identity) {
     // After a full disk the engine may have rolled the whole transaction
     // back: a later row would be stored without the rows its sizes count.
     if (storageFailed_) return false;

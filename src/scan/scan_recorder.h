@@ -47,30 +47,27 @@ public:
     // other failure drops the row, is noted as a failure of the scan with
     // the text "number description" (not logged) and the call returns
     // normally.
-    void updateDetail(const std::string& path, const std::string& description, std::int64_t size,
-                      std::optional<std::int64_t> dateAccessed, std::optional<std::int64_t> dateModified,
-                      const std::string& owner);
-    // The same for text held elsewhere (the walker's path buffer); the views
-    // are read during the call only. completeTime, when given, is stored as
+    // Text is held elsewhere (the walker's path buffer) and read during the
+    // call only. completeTime, when given, is stored as
     // the row's completion mark (a folder whose walk has ended);
     // allocatedSize, when given, its bytes on disk (else null); a size not
     // given is unknown (stored as null: an entry that could not be examined);
     // identity what it gives (the rest null). True when the row was stored.
-    bool updateDetail(std::string_view path, std::string_view description, std::optional<std::int64_t> size,
-                      std::optional<std::int64_t> dateAccessed, std::optional<std::int64_t> dateModified,
-                      std::string_view owner, std::optional<std::int64_t> completeTime = std::nullopt,
-                      std::optional<std::int64_t> allocatedSize = std::nullopt, const EntryIdentity& identity = {});
+    bool storeRow(std::string_view path, std::string_view description, std::optional<std::int64_t> size,
+                  std::optional<std::int64_t> dateAccessed, std::optional<std::int64_t> dateModified,
+                  std::string_view owner, std::optional<std::int64_t> completeTime = std::nullopt,
+                  std::optional<std::int64_t> allocatedSize = std::nullopt, const EntryIdentity& identity = {});
 
 
     // While no two rows can share a path (a walk into an empty table, whose
     // path index is built at its end), rows may be held and stored several
-    // per insert: updateDetail then counts a row as stored once it is held,
+    // per insert: storeRow then counts a row as stored once it is held,
     // and the held rows reach the table by storeHeldRows (before a commit,
     // and before anything reads `details` through this connection). A failed
-    // insert of held rows counts as updateDetail's failures do: a full disk
+    // insert of held rows counts as storeRow's failures do: a full disk
     // loses them (the rows of the folders they are in were not stored yet,
     // as a folder's row comes after its entries'); any other failure has them
-    // stored one by one, each row that fails counted as updateDetail's
+    // stored one by one, each row that fails counted as storeRow's
     // failures are. holdRows(false) stores what is held first.
     void holdRows(bool hold);
     void storeHeldRows();
@@ -80,11 +77,11 @@ public:
     // Database failures are raised to the caller.
     void forgetFolder(const std::string& key);
 
-    // The extension stored in the last row updateDetail stored, as stored
+    // The extension stored in the last row storeRow stored, as stored
     // (empty for null); valid until the next call.
     std::string_view lastExtension() const { return lastExtension_; }
 
-    // Rows stored by updateDetail since this object was made (refused and
+    // Rows stored by storeRow since this object was made (refused and
     // failed rows not counted); the walker paces its commits by it.
     std::int64_t rowsStored() const { return rowsStored_; }
 

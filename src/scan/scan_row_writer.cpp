@@ -175,7 +175,7 @@ void ScanRowWriter::recordFile(std::string_view path, const FileFacts* facts) {
     // be entered) has sizes unknown, not 0.
     const std::optional<std::int64_t> knownSize = facts ? std::optional(size) : std::nullopt;
     const std::optional<std::int64_t> knownAllocated = facts ? std::optional(allocated) : std::nullopt;
-    if (!recorder_.updateDetail(path, {}, knownSize, accessed, modified, owner, std::nullopt, knownAllocated, identity))
+    if (!recorder_.storeRow(path, {}, knownSize, accessed, modified, owner, std::nullopt, knownAllocated, identity))
         return;
     if (holdsLinkedBlocks && allocated > 0) {
         try {
@@ -219,7 +219,7 @@ void ScanRowWriter::recordFolder(const std::string& folderKey, const FolderAttri
         EntryIdentity identity;
         identity.ownSize = attributes.ownSize;
         identity.device = attributes.device;
-        if (recorder_.updateDetail(std::string_view(folderKey), "File Folder", sums.size, attributes.dateAccessed,
+        if (recorder_.storeRow(std::string_view(folderKey), "File Folder", sums.size, attributes.dateAccessed,
                                  attributes.dateModified, owner, mark, allocated, identity)) {
             stored = ScanDatabase::ChildSums{sums.size, allocated};
         } else if (careful_) {

@@ -21,9 +21,8 @@ constexpr const char* kWritingSettings = "PRAGMA threads=0; PRAGMA cache_size=-3
 
 // Runs of a couple of megabytes sort faster than large ones (they stay in
 // the processor's caches), and helper threads sort and merge them while the
-// table is read. On the 1M bench table the three builds took 1.5 s with two
-// helpers and 4 MB runs, 1.1 s with six and 2 MB, and less processor time
-// (also when pinned to two processors); more than six gained nothing.
+// table is read; more than six helpers gain nothing (bench/README.md, "The
+// index builds").
 constexpr const char* kIndexBuildSettings = "PRAGMA threads=6; PRAGMA cache_size=-2048";
 
 }  // namespace
