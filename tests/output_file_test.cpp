@@ -9,6 +9,7 @@
 #include "cli/command_line.h"
 #include "command_line_fixture.h"
 #include "test_support.h"
+#include "xlsx_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -389,8 +390,14 @@ private:
     std::string db_;
 };
 
-// An ncdu export stamps the second it was written; two runs compare equal without it.
-std::string withoutTimestamp(const std::string& written) {
+// What two runs of one writer must agree on: an ncdu export without the second
+// it stamps, a workbook by its sheet (the zip carries its creation time, so its
+// compressed bytes can differ by one), any other output whole.
+std::string comparable(const std::string& which, const std::string& written, const std::string& scratch) {
+    if (which == "report xlsx") {
+        test::writeFile(scratch, written);
+        return test::zipMember(scratch, "xl/worksheets/sheet1.xml").value_or("(no workbook)");
+    }
     static const std::regex timestamp("\"timestamp\":[0-9]+");
     return std::regex_replace(written, timestamp, "\"timestamp\":0");
 }
@@ -403,25 +410,25 @@ TEST_F(NamedOutputCommand, EachWriterPutsTheSameBytesIntoAFifoALinkAndStandardOu
         const std::string expected = test::readFile(out / "plain");
         ASSERT_FALSE(expected.empty());
 
+        TempDir scratch;
+        const std::string wanted = comparable(which, expected, scratch / "expected");
+        ASSERT_NE(wanted, "(no workbook)");
+
         auto reader = std::make_unique<FifoReader>(out / "fifo");
         const auto toFifo = quarrion(command(which, out / "fifo"));
         EXPECT_EQ(toFifo.status, kExitOk) << toFifo.err;
-        EXPECT_EQ(reader->received().size(), expected.size());
+        EXPECT_EQ(comparable(which, reader->received(), scratch / "fifo"), wanted);
         EXPECT_TRUE(S_ISFIFO(lstatMode(out / "fifo")));
 
         test::writeFile(out / "target", "old");
         ASSERT_EQ(symlink("target", (out / "link").c_str()), 0);
         EXPECT_EQ(quarrion(command(which, out / "link")).status, kExitOk);
         EXPECT_TRUE(S_ISLNK(lstatMode(out / "link")));
-        EXPECT_EQ(test::readFile(out / "target").size(), expected.size());
+        EXPECT_EQ(comparable(which, test::readFile(out / "target"), scratch / "target"), wanted);
 
         const auto toStandardOutput = quarrion(command(which, "-"));
         EXPECT_EQ(toStandardOutput.status, kExitOk) << toStandardOutput.err;
-        EXPECT_EQ(toStandardOutput.out.size(), expected.size());
-        if (which != "report xlsx") {
-            EXPECT_EQ(withoutTimestamp(toStandardOutput.out), withoutTimestamp(expected));
-            EXPECT_EQ(withoutTimestamp(test::readFile(out / "target")), withoutTimestamp(expected));
-        }
+        EXPECT_EQ(comparable(which, toStandardOutput.out, scratch / "stdout"), wanted);
         EXPECT_EQ(test::folderEntries(out.path()), (std::vector<std::string>{"fifo", "link", "plain", "target"}));
     }
 }
