@@ -60,7 +60,7 @@ std::optional<std::int64_t> askDatabase(const std::string& path, const std::stri
 void checkpointAndGrow(const std::string& path) {
     Database db;
     db.open(path);
-    db.execute("PRAGMA busy_timeout=10000");  // the window may be writing still
+    db.execute("PRAGMA busy_timeout=60000");  // the window may be writing still (its index builds, on a loaded machine)
     db.execute("PRAGMA wal_checkpoint(PASSIVE)");
     db.execute("INSERT INTO details (drive, fullPath, parentFolder, isFolder) "
                "SELECT drive, fullPath || '.more', parentFolder, isFolder FROM details LIMIT 1000");
