@@ -49,11 +49,9 @@ class FolderTree;
 class ScanSession;
 class ResultList;
 class FileFolderList;
-class FileTypeList;
 class SizeChart;
 class MapView;
 class HistoryView;
-class UserList;
 class MessageBoxMessages;
 class StatusPanels;
 class WindowScanUi;
@@ -90,11 +88,6 @@ public:
     QSplitter* splitter() const { return splitter_; }
     // The tree column's width in pixels now.
     int treeColumnWidth() const;
-    // The tab pages, each with an empty margin-free QVBoxLayout for its view.
-    QWidget* chartPage() const { return resultTabs_->widget(ResultTabs::kChartTab); }
-    QWidget* filesPage() const { return resultTabs_->widget(ResultTabs::kFilesTab); }
-    QWidget* typesPage() const { return resultTabs_->widget(ResultTabs::kTypesTab); }
-    QWidget* ownersPage() const { return resultTabs_->widget(ResultTabs::kOwnersTab); }
     QWidget* mapPage() const { return resultTabs_->widget(ResultTabs::kMapTab); }
     QWidget* historyPage() const { return resultTabs_->widget(ResultTabs::kHistoryTab); }
     // Status-bar panels: busy animation, rate/item count, path/message.
@@ -118,16 +111,14 @@ public:
     // How the next scans read (reader threads, hooks); tests set it.
     void setWalkOptions(const WalkOptions& options) { walkOptions_ = options; }
 
-    // The result views (owned by their tab pages): the chart with its
-    // pager, the files, types and owners lists; null when start-up failed.
+    // The chart with its pager (owned by its tab page), which the chart
+    // export commands draw; null when start-up failed. Tests find the other
+    // views as the window's children (findChild).
     SizeChart* sizeChart() const { return sizeChart_; }
     // The Map tab's view; null when start-up failed.
     MapView* mapView() const { return mapView_; }
     // The History tab's view; null when start-up failed.
     HistoryView* historyView() const { return historyView_; }
-    FileFolderList* fileList() const { return filesList_; }
-    FileTypeList* typeList() const { return typesList_; }
-    UserList* userList() const { return ownersList_; }
     // File > "Compare with Saved Scan...": the earlier scan that the files
     // list and the chart's tip compare with; null for none. Setting it (or
     // none) refills the front view.
@@ -351,8 +342,6 @@ private:
     MapView* mapView_ = nullptr;
     HistoryView* historyView_ = nullptr;
     FileFolderList* filesList_ = nullptr;
-    FileTypeList* typesList_ = nullptr;
-    UserList* ownersList_ = nullptr;
     std::vector<ResultView*> views_;  // in tab order; owned by their tab pages
     QTimer* chartTimer_ = nullptr;
     QMenu* listMenu_ = nullptr;

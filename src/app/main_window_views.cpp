@@ -31,12 +31,12 @@ void MainWindow::initializeChart() {
     Settings& settings = session_.settings();
     sizeChart_ = new SizeChart(db);
     filesList_ = new FileFolderList(db, settings, *messages_);
-    typesList_ = new FileTypeList(db, settings);
-    ownersList_ = new UserList(db, settings);
+    auto* typesList = new FileTypeList(db, settings);
+    auto* ownersList = new UserList(db, settings);
     mapView_ = new MapView(db);
     historyView_ = new HistoryView(historyStoreLocation(session_.folder(), settings), historyHostName());
     // The result tabs, in order: each view on a tab of its own.
-    views_ = {sizeChart_, filesList_, typesList_, ownersList_, mapView_, historyView_};
+    views_ = {sizeChart_, filesList_, typesList, ownersList, mapView_, historyView_};
     for (ResultView* view : views_) resultTabs_->addView(*view);
     new ResultListIconTimer(filesList_);
 

@@ -56,7 +56,7 @@ protected:
         for (std::int64_t r = 0; r < list().rowTotal(); ++r) keys.push_back(list().rows().row(r).key);
         return keys;
     }
-    FileFolderList& list() { return *window->fileList(); }
+    FileFolderList& list() { return *window->findChild<FileFolderList*>(); }
 
     TempDir out;
 };

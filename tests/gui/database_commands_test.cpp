@@ -132,18 +132,18 @@ TEST_F(DatabaseCommandsTest, AfterALoadTheListsShowTheLoadedRecordsOfTheSameFold
     window->refreshScreen();
     waitForScan(*window);
     window->tabs()->setCurrentIndex(ResultTabs::kTypesTab);
-    ASSERT_EQ(window->fileList()->rowTotal(), 3);
-    ASSERT_EQ(window->typeList()->rowTotal(), 2);
+    ASSERT_EQ(window->findChild<FileFolderList*>()->rowTotal(), 3);
+    ASSERT_EQ(window->findChild<FileTypeList*>()->rowTotal(), 2);
 
     loadFrom(out / "before.db");
     ASSERT_TRUE(messages.messages.empty()) << messages.messages.front();
     ASSERT_EQ(window->selectedFolderKey(), files / "a/");
     window->tabs()->setCurrentIndex(ResultTabs::kFilesTab);
-    EXPECT_EQ(window->fileList()->rowTotal(), 2);
-    EXPECT_EQ(window->fileList()->rows().find(files / "a/new.dat"), -1);
+    EXPECT_EQ(window->findChild<FileFolderList*>()->rowTotal(), 2);
+    EXPECT_EQ(window->findChild<FileFolderList*>()->rows().find(files / "a/new.dat"), -1);
     window->tabs()->setCurrentIndex(ResultTabs::kTypesTab);
-    EXPECT_EQ(window->typeList()->rowTotal(), 1);
-    EXPECT_EQ(window->typeList()->rows().find("KEY_dat"), -1);
+    EXPECT_EQ(window->findChild<FileTypeList*>()->rowTotal(), 1);
+    EXPECT_EQ(window->findChild<FileTypeList*>()->rows().find("KEY_dat"), -1);
 }
 
 // What the chart draws: its folder and its points' labels.
@@ -175,8 +175,8 @@ TEST_F(DatabaseCommandsTest, AfterALoadEveryViewShowsTheLoadedRecordsAtOnce) {
         EXPECT_EQ(chartLabels(chart), (std::vector<std::string>{"|Files|", "b"}));
         EXPECT_EQ(ratePanel(), QString::number(detailsCount()) + " items.");
         if (front == ResultTabs::kFilesTab) {
-            EXPECT_EQ(window->fileList()->rowTotal(), 2);
-            EXPECT_NE(window->fileList()->rows().find(files / "a/one.txt"), -1);
+            EXPECT_EQ(window->findChild<FileFolderList*>()->rowTotal(), 2);
+            EXPECT_NE(window->findChild<FileFolderList*>()->rows().find(files / "a/one.txt"), -1);
         }
     }
 }
@@ -192,7 +192,7 @@ TEST_F(DatabaseCommandsTest, AfterALoadWithoutASelectedFolderNoViewShowsThePrevi
     window->tabs()->setCurrentIndex(ResultTabs::kFilesTab);
     window->goToPath(QString::fromStdString(files / "a/"));
     waitForScan(*window);
-    ASSERT_GT(window->fileList()->rowTotal(), 0);
+    ASSERT_GT(window->findChild<FileFolderList*>()->rowTotal(), 0);
 
     loadFrom(out / "scan.db");
     ASSERT_TRUE(messages.messages.empty()) << messages.messages.front();
@@ -201,7 +201,7 @@ TEST_F(DatabaseCommandsTest, AfterALoadWithoutASelectedFolderNoViewShowsThePrevi
     EXPECT_TRUE(chart.points().empty());
     EXPECT_EQ(chart.title(), "Quarrion");
     EXPECT_FALSE(chart.barAxisVisible());
-    EXPECT_EQ(window->fileList()->rowTotal(), 0);
+    EXPECT_EQ(window->findChild<FileFolderList*>()->rowTotal(), 0);
     EXPECT_EQ(ratePanel(), QString::number(detailsCount()) + " items.");
 }
 
@@ -336,7 +336,7 @@ TEST_F(DatabaseCommandsTest, AScanOfFoldersThisDiskLacksIsBrowsedFromItsRecordsA
     EXPECT_NE(findNode(window->tree(), data + "docs/deep/"), nullptr) << "and opens as a folder on disk would";
     window->tabs()->setCurrentIndex(ResultTabs::kFilesTab);
     QApplication::processEvents();
-    EXPECT_EQ(test::column(*window->fileList(), 0), (QStringList{"disk.iso", "docs"}));
+    EXPECT_EQ(test::column(*window->findChild<FileFolderList*>(), 0), (QStringList{"disk.iso", "docs"}));
     window->tabs()->setCurrentIndex(ResultTabs::kChartTab);
     QApplication::processEvents();
     EXPECT_EQ(window->sizeChart()->folderKey(), data);
@@ -346,7 +346,7 @@ TEST_F(DatabaseCommandsTest, AScanOfFoldersThisDiskLacksIsBrowsedFromItsRecordsA
     window->selectFolderNode(selectTreeNode(window->tree(), data + "docs/deep/"));  // a click on it
     waitForScan(*window);
     EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
-    EXPECT_EQ(test::column(*window->fileList(), 0), (QStringList{"notes.txt"}));
+    EXPECT_EQ(test::column(*window->findChild<FileFolderList*>(), 0), (QStringList{"notes.txt"}));
 }
 
 TEST_F(DatabaseCommandsTest, AFileWithoutASavedTreeLoadsItsRecordsUnderTheStartTree) {

@@ -103,7 +103,7 @@ TEST_F(DiskUsageWindow, ShowDiskUsageSwitchesEveryViewToDiskUsageAndBack) {
     EXPECT_TRUE(chart->tipText(0).contains(" on disk")) << chart->tipText(0).toStdString();
 
     showResultTab(ResultTabs::kFilesTab);
-    FileFolderList& list = *window->fileList();
+    FileFolderList& list = *window->findChild<FileFolderList*>();
     EXPECT_EQ(header(list, 1), "Disk Usage");
     auto shown = sizes(list);
     EXPECT_EQ(shown["sparse.img"], bytesOnDisk(root() + "sparse.img"));
@@ -114,12 +114,12 @@ TEST_F(DiskUsageWindow, ShowDiskUsageSwitchesEveryViewToDiskUsageAndBack) {
     for (int tab : {ResultTabs::kTypesTab, ResultTabs::kOwnersTab}) {
         SCOPED_TRACE(tab);
         showResultTab(tab);
-        const ResultList& totals = tab == ResultTabs::kTypesTab ? static_cast<ResultList&>(*window->typeList())
-                                                                : *window->userList();
+        const ResultList& totals = tab == ResultTabs::kTypesTab ? static_cast<ResultList&>(*window->findChild<FileTypeList*>())
+                                                                : *window->findChild<UserList*>();
         EXPECT_EQ(header(totals, 1), "Total Disk Usage");
         EXPECT_EQ(sum(sizes(totals)), usage.filesOnDisk()) << "each hard-linked file once";
     }
-    EXPECT_EQ(sizes(*window->typeList())["img"], bytesOnDisk(root() + "sparse.img"));
+    EXPECT_EQ(sizes(*window->findChild<FileTypeList*>())["img"], bytesOnDisk(root() + "sparse.img"));
 
     // The three names of one file: its blocks at one of them.
     goAndWait(root() + "links/");
@@ -139,8 +139,8 @@ TEST_F(DiskUsageWindow, ShowDiskUsageSwitchesEveryViewToDiskUsageAndBack) {
     EXPECT_EQ(sum(sizes(list)), 3 * DiskUsageTree::kLinkedSize);
     goAndWait(root());
     showResultTab(ResultTabs::kTypesTab);
-    EXPECT_EQ(header(*window->typeList(), 1), "Total Size");
-    EXPECT_EQ(sum(sizes(*window->typeList())), apparentFiles());
+    EXPECT_EQ(header(*window->findChild<FileTypeList*>(), 1), "Total Size");
+    EXPECT_EQ(sum(sizes(*window->findChild<FileTypeList*>())), apparentFiles());
     showResultTab(ResultTabs::kChartTab);
     EXPECT_FALSE(chart->title().endsWith(" (disk usage)"));
 }
@@ -216,8 +216,8 @@ TEST_F(DiskUsageWindow, ADatabaseWrittenBeforeDiskUsageShowsApparentSizesAndSays
     EXPECT_EQ(window->sizeMeasure(), SizeMeasure::Apparent);
     EXPECT_TRUE(window->sizePanel()->isVisible());
     EXPECT_EQ(window->sizePanel()->text(), "This scan holds no disk usage: sizes are apparent");
-    EXPECT_EQ(header(*window->fileList(), 1), "Size");
-    EXPECT_EQ(sizes(*window->fileList())["sparse.img"], DiskUsageTree::kSparseSize);
+    EXPECT_EQ(header(*window->findChild<FileFolderList*>(), 1), "Size");
+    EXPECT_EQ(sizes(*window->findChild<FileFolderList*>())["sparse.img"], DiskUsageTree::kSparseSize);
     trigger("ShowDiskUsage");
     EXPECT_FALSE(window->sizePanel()->isVisible());
     trigger("ShowDiskUsage");
@@ -227,7 +227,7 @@ TEST_F(DiskUsageWindow, ADatabaseWrittenBeforeDiskUsageShowsApparentSizesAndSays
     trigger("LoadMDB");
     EXPECT_EQ(window->sizeMeasure(), SizeMeasure::DiskUsage);
     EXPECT_EQ(window->sizePanel()->text(), "Sizes: disk usage");
-    EXPECT_EQ(sizes(*window->fileList())["sparse.img"], bytesOnDisk(root() + "sparse.img"));
+    EXPECT_EQ(sizes(*window->findChild<FileFolderList*>())["sparse.img"], bytesOnDisk(root() + "sparse.img"));
 }
 
 TEST_F(DiskUsageWindow, ScanOptionsTakeEffectOnTheNextScanAndAllThreeAreKeptAcrossRuns) {
@@ -244,9 +244,9 @@ TEST_F(DiskUsageWindow, ScanOptionsTakeEffectOnTheNextScanAndAllThreeAreKeptAcro
 
     goAndWait(root());
     showResultTab(ResultTabs::kFilesTab);
-    EXPECT_EQ(sizes(*window->fileList()).count("keep.txt"), 1u);
-    EXPECT_EQ(sizes(*window->fileList()).count("skip.tmp"), 0u);
-    EXPECT_EQ(sizes(*window->fileList()).count("cache"), 0u);
+    EXPECT_EQ(sizes(*window->findChild<FileFolderList*>()).count("keep.txt"), 1u);
+    EXPECT_EQ(sizes(*window->findChild<FileFolderList*>()).count("skip.tmp"), 0u);
+    EXPECT_EQ(sizes(*window->findChild<FileFolderList*>()).count("cache"), 0u);
 
     // A cancelled dialog changes nothing.
     answerExcludeDialog(std::nullopt);
@@ -344,7 +344,7 @@ TEST_F(DiskUsageWindow, AComparisonWithASavedScanComparesDiskUsageWithDiskUsage)
     showResultTab(ResultTabs::kFilesTab);
     trigger("CompareScan");
     ASSERT_NE(window->savedScan(), nullptr);
-    const FileFolderList& list = *window->fileList();
+    const FileFolderList& list = *window->findChild<FileFolderList*>();
     const auto sparseRow = [&] {
         for (std::int64_t r = 0; r < list.rowTotal(); ++r)
             if (list.text(r, 0) == "sparse.img") return r;

@@ -128,7 +128,7 @@ public:
 
     // Right-clicks the entry's row: the row is selected and the menu opens.
     bool rightClickRow(const std::string& entryPath) {
-        FileFolderList* list = window_.fileList();
+        FileFolderList* list = window_.findChild<FileFolderList*>();
         const std::int64_t row = list->rows().find(entryPath);
         if (row < 0) return false;
         const QModelIndex index = list->model()->index(static_cast<int>(row), 0);
@@ -162,7 +162,7 @@ void expectFailedMoveChangesNothing(MainWindow& window, MessageRecorder& message
     ListMenuDriver driver(window);
     driver.show(folder);
     const std::string before = databaseSnapshot(window.database().db());
-    const std::int64_t rowsShown = window.fileList()->rowTotal();
+    const std::int64_t rowsShown = window.findChild<FileFolderList*>()->rowTotal();
     messages.answers = {true};
     driver.choose(entryPath, "MoveToTrash");
     ASSERT_EQ(messages.errors.size(), 1u) << "the failure is said once";
@@ -174,8 +174,8 @@ void expectFailedMoveChangesNothing(MainWindow& window, MessageRecorder& message
     EXPECT_NE(error.find("Nothing was changed."), std::string::npos) << error;
     EXPECT_TRUE(present(entryPath));
     EXPECT_EQ(databaseSnapshot(window.database().db()), before);
-    EXPECT_EQ(window.fileList()->rowTotal(), rowsShown);
-    EXPECT_GE(window.fileList()->rows().find(entryPath), 0);
+    EXPECT_EQ(window.findChild<FileFolderList*>()->rowTotal(), rowsShown);
+    EXPECT_GE(window.findChild<FileFolderList*>()->rows().find(entryPath), 0);
     EXPECT_TRUE(folderEntries(home.trash() + "files").empty()) << "nothing reached the trash";
     EXPECT_TRUE(folderEntries(home.trash() + "info").empty()) << "no record of it is left";
     EXPECT_TRUE(folderEntries(home.current.path()).empty());
@@ -202,7 +202,7 @@ protected:
     // The files list shows what the database holds for its folder, sizes as
     // the views format them; the item count and the file types list too.
     void expectViewsShowTheDatabase(const std::string& folder) {
-        FileFolderList* list = window->fileList();
+        FileFolderList* list = window->findChild<FileFolderList*>();
         EXPECT_EQ(list->rowTotal(), valueInt(db().scalar("SELECT count(*) FROM details WHERE parentFolder = ?", {folder})))
             << folder;
         for (std::int64_t r = 0; r < list->rowTotal(); ++r) {
@@ -215,7 +215,7 @@ protected:
         window->tabs()->setCurrentIndex(ResultTabs::kTypesTab);
         QApplication::processEvents();
         const std::vector<GroupTotal> totals = readGroupTotalsOfRows(db(), folder, TotalsGroup::Extension);
-        FileTypeList* types = window->typeList();
+        FileTypeList* types = window->findChild<FileTypeList*>();
         EXPECT_EQ(types->rowTotal(), static_cast<std::int64_t>(totals.size())) << folder;
         for (const GroupTotal& total : totals) {
             const std::int64_t row = types->rows().find("KEY_" + total.groupKey);
@@ -246,8 +246,8 @@ TEST_F(EntryActions, TheMenuOffersTheEntryCommandsOnAFileOrFolderRowOnly) {
     // A totals row is no entry; neither is an empty spot of the files list.
     window->tabs()->setCurrentIndex(ResultTabs::kTypesTab);
     QApplication::processEvents();
-    QWidget* typeRows = window->typeList()->viewport();
-    QTest::mouseClick(typeRows, Qt::RightButton, {}, window->typeList()->visualRect(window->typeList()->model()->index(0, 0)).center());
+    QWidget* typeRows = window->findChild<FileTypeList*>()->viewport();
+    QTest::mouseClick(typeRows, Qt::RightButton, {}, window->findChild<FileTypeList*>()->visualRect(window->findChild<FileTypeList*>()->model()->index(0, 0)).center());
     ASSERT_TRUE(window->listMenu()->isVisible());
     EXPECT_FALSE(driver.choice("MoveToTrash")->isEnabled());
     EXPECT_FALSE(driver.choice("OpenContainingFolder")->isEnabled());
@@ -255,7 +255,7 @@ TEST_F(EntryActions, TheMenuOffersTheEntryCommandsOnAFileOrFolderRowOnly) {
     chooseListMenu("MoveToTrash");
     window->tabs()->setCurrentIndex(ResultTabs::kFilesTab);
     QApplication::processEvents();
-    window->fileList()->clearSelection();
+    window->findChild<FileFolderList*>()->clearSelection();
     chooseListMenu("MoveToTrash");
     chooseListMenu("OpenContainingFolder");
     EXPECT_TRUE(messages.questions.empty());
@@ -348,7 +348,7 @@ TEST_F(EntryActions, AMovedEntryGoesToTheTrashAndItsRowsAndSizeLeaveTheDatabaseA
         EXPECT_EQ(rowSize(db(), top()), topBefore - size);
         expectEveryFolderIsTheSumOfItsRows(db());
         expectStoredTotalsEqualTheRows(db(), top(), "after moving " + move.entry);
-        EXPECT_EQ(window->fileList()->rows().find(move.entry), -1);
+        EXPECT_EQ(window->findChild<FileFolderList*>()->rows().find(move.entry), -1);
         expectViewsShowTheDatabase(move.shown);
         if (move.entry.back() == '/') {
             EXPECT_EQ(findNode(window->tree(), move.entry), nullptr) << "its tree node goes";
@@ -375,7 +375,7 @@ TEST_F(EntryActions, NoToTheQuestionMovesNothing) {
         << messages.questions.front();
     EXPECT_TRUE(present(top() + "sub/deep/c.jpg"));
     EXPECT_EQ(databaseSnapshot(db()), before);
-    EXPECT_GE(window->fileList()->rows().find(top() + "sub/"), 0);
+    EXPECT_GE(window->findChild<FileFolderList*>()->rows().find(top() + "sub/"), 0);
 }
 
 TEST_F(EntryActions, AMoveIsRefusedWhileAScanRuns) {

@@ -297,9 +297,9 @@ TEST_F(ListMenuWindow, ReleasingTheRightButtonOverAnyListShowsTheMenuAtThePointe
     const struct {
         int tab;
         ResultList* list;
-    } lists[] = {{ResultTabs::kFilesTab, window->fileList()},
-                 {ResultTabs::kTypesTab, window->typeList()},
-                 {ResultTabs::kOwnersTab, window->userList()}};
+    } lists[] = {{ResultTabs::kFilesTab, window->findChild<FileFolderList*>()},
+                 {ResultTabs::kTypesTab, window->findChild<FileTypeList*>()},
+                 {ResultTabs::kOwnersTab, window->findChild<UserList*>()}};
     QMenu* menu = window->listMenu();
     for (const auto& l : lists) {
         showTab(l.tab);
@@ -329,9 +329,9 @@ TEST_F(ListMenuWindow, CopyToClipboardCopiesTheFrontTabsList) {
     const struct {
         int tab;
         ResultList* list;
-    } lists[] = {{ResultTabs::kFilesTab, window->fileList()},
-                 {ResultTabs::kTypesTab, window->typeList()},
-                 {ResultTabs::kOwnersTab, window->userList()}};
+    } lists[] = {{ResultTabs::kFilesTab, window->findChild<FileFolderList*>()},
+                 {ResultTabs::kTypesTab, window->findChild<FileTypeList*>()},
+                 {ResultTabs::kOwnersTab, window->findChild<UserList*>()}};
     for (const auto& l : lists) {
         showTab(l.tab);
         ASSERT_GT(l.list->rowTotal(), 0) << l.tab;
@@ -407,7 +407,7 @@ TEST_F(ListMenuWindow, WithNoSelectedFolderTheTitleIsTheBarePrefix) {
 
 TEST_F(ListMenuWindow, AnEmptyListOrTheChartTabChangesNothing) {
     showTab(ResultTabs::kFilesTab);
-    ASSERT_EQ(window->fileList()->rowTotal(), 0);
+    ASSERT_EQ(window->findChild<FileFolderList*>()->rowTotal(), 0);
     chooseListMenu("ExportText");
     chooseListMenu("ExportExcel");
     EXPECT_EQ(messages.messages, (std::vector<std::string>{"The list is empty.", "The list is empty."}));

@@ -105,9 +105,9 @@ TEST_F(MapWindow, AClickOnAFileSelectsItsRowInTheFilesList) {
     const std::string file = root + "own.iso";
     QTest::mouseClick(&canvas(), Qt::LeftButton, {}, middleOf(file));
     EXPECT_EQ(map().selectedPath(), file);
-    const QModelIndex current = window->fileList()->currentIndex();
+    const QModelIndex current = window->findChild<FileFolderList*>()->currentIndex();
     ASSERT_TRUE(current.isValid());
-    EXPECT_EQ(window->fileList()->rows().row(current.row()).key, file);
+    EXPECT_EQ(window->findChild<FileFolderList*>()->rows().row(current.row()).key, file);
     EXPECT_EQ(window->selectedFolderKey(), root) << "a click shows no other folder";
 }
 

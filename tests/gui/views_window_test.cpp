@@ -185,7 +185,7 @@ TEST_F(ViewsWindow, AViewThatCannotBeReadIsToldOnceUnderItsOwnName) {
 TEST_F(ViewsWindow, TheFilesTabListsTheFolderSortedBySavedColumnWithTheFirstRowSelected) {
     go(root);
     showTab(ResultTabs::kFilesTab);
-    FileFolderList* list = window->fileList();
+    FileFolderList* list = window->findChild<FileFolderList*>();
     // Saved sort: Size, descending.
     EXPECT_EQ(column(*list, 0), (QStringList{"big", "own.jpg", "small", "trailing.", "empty"}));
     EXPECT_EQ(column(*list, 1), (QStringList{"392.6 Kb", "4.9 Kb", "1,010 bytes", "7 bytes", "0 bytes"}));
@@ -206,7 +206,7 @@ TEST_F(ViewsWindow, TheFilesTabListsTheFolderSortedBySavedColumnWithTheFirstRowS
 TEST_F(ViewsWindow, TheTypeAndOwnerTabsTotalEveryFileBelowTheFolder) {
     go(root);
     showTab(ResultTabs::kTypesTab);
-    const auto types = rowsByName(*window->typeList());
+    const auto types = rowsByName(*window->findChild<FileTypeList*>());
     EXPECT_EQ(types.size(), 5u);
     EXPECT_EQ(types.at("mp4"), (QStringList{"390.6 Kb", "2"}));
     EXPECT_EQ(types.at("jpg"), (QStringList{"6.9 Kb", "2"}));
@@ -214,11 +214,11 @@ TEST_F(ViewsWindow, TheTypeAndOwnerTabsTotalEveryFileBelowTheFolder) {
     EXPECT_EQ(types.at("(no extension)"), (QStringList{"10 bytes", "1"}));
     EXPECT_EQ(types.at(""), (QStringList{"7 bytes", "1"}));
     // Saved sort: File Count, descending.
-    EXPECT_EQ(window->typeList()->text(0, 2), "2");
+    EXPECT_EQ(window->findChild<FileTypeList*>()->text(0, 2), "2");
     shoot("types");
 
     showTab(ResultTabs::kOwnersTab);
-    const UserList& owners = *window->userList();
+    const UserList& owners = *window->findChild<UserList*>();
     ASSERT_EQ(owners.rowTotal(), 1);
     EXPECT_EQ(owners.text(0, 1), formatSize(300000 + 100000 + 2048 + 1000 + 10 + 5000 + 7).c_str());
     EXPECT_EQ(owners.text(0, 2), "7");
@@ -232,7 +232,7 @@ TEST_F(ViewsWindow, TheTypeAndOwnerTabsTotalEveryFileBelowTheFolder) {
     window->selectFolderNode(node);
     waitForScan(*window);
     showTab(ResultTabs::kTypesTab);
-    EXPECT_EQ(column(*window->typeList(), 0).size(), 2);
+    EXPECT_EQ(column(*window->findChild<FileTypeList*>(), 0).size(), 2);
 }
 
 // The centre of the widest bar drawn, in scene coordinates (null when none).
@@ -353,7 +353,7 @@ TEST_F(ViewsWindow, ClickingABarOrAFolderRowSelectsAndShowsThatFolder) {
     EXPECT_EQ(chart->points().size(), 2u);  // deeper/ and its own files
 
     showTab(ResultTabs::kFilesTab);
-    FileFolderList* list = window->fileList();
+    FileFolderList* list = window->findChild<FileFolderList*>();
     const std::int64_t deeper = list->rows().find(root + "big/deeper/");
     ASSERT_GE(deeper, 0);
     list->setCurrentIndex(list->model()->index(static_cast<int>(deeper), 0));
@@ -365,7 +365,7 @@ TEST_F(ViewsWindow, ClickingABarOrAFolderRowSelectsAndShowsThatFolder) {
 TEST_F(ViewsWindow, AFolderOpenedFromTheFilesListHasItsOwnBarsWhenTheChartTabIsPressed) {
     go(root);
     showTab(ResultTabs::kFilesTab);
-    FileFolderList* list = window->fileList();
+    FileFolderList* list = window->findChild<FileFolderList*>();
     const std::int64_t small = list->rows().find(root + "small/");
     ASSERT_GE(small, 0);
     doubleClickRow(*list, small);
@@ -440,7 +440,7 @@ TEST_F(ViewsWindow, DuringAScanTheTimerRefreshesTheFrontTabUnsortedAndSortsItAft
     makeWideFolder(wide, 150);
     for (int i = 0; i < 20; ++i) writeFile(wide + "file" + std::to_string(i) + ".txt", std::string(i + 1, 'x'));
     showTab(ResultTabs::kFilesTab);
-    FileFolderList* list = window->fileList();
+    FileFolderList* list = window->findChild<FileFolderList*>();
     // The walk stops at its sixtieth folder until the timer has shown the
     // rows committed so far, twice.
     const auto gate = holdScanAtFolder(60);
@@ -477,7 +477,7 @@ TEST_F(ViewsWindow, DuringAScanTheTypeTotalsAreReadOffTheWindowsThreadAndArriveL
     makeWideFolder(wide, 80);
     for (int i = 0; i < 30; ++i) writeFile(wide + "f" + std::to_string(i) + (i % 2 ? ".TXT" : ".txt"), "abc");
     showTab(ResultTabs::kTypesTab);
-    TotalsList& types = *window->typeList();
+    TotalsList& types = *window->findChild<FileTypeList*>();
     const auto gate = holdScanAtFolder(40);
     bool askedMidScan = false, pendingAfterTimer = false;
     std::vector<GroupTotal> committed;
@@ -517,18 +517,18 @@ TEST_F(ViewsWindow, ATabSwitchWithNothingChangedReadsNoTotalsAgain) {
     go(root);
     showTab(ResultTabs::kTypesTab);
     showTab(ResultTabs::kOwnersTab);
-    const std::int64_t types = window->typeList()->readsBegun();
-    const std::int64_t owners = window->userList()->readsBegun();
+    const std::int64_t types = window->findChild<FileTypeList*>()->readsBegun();
+    const std::int64_t owners = window->findChild<UserList*>()->readsBegun();
     EXPECT_GT(types, 0);
     for (int tab : {ResultTabs::kChartTab, ResultTabs::kTypesTab, ResultTabs::kFilesTab, ResultTabs::kOwnersTab})
         showTab(tab);
-    EXPECT_EQ(window->typeList()->readsBegun(), types);
-    EXPECT_EQ(window->userList()->readsBegun(), owners);
+    EXPECT_EQ(window->findChild<FileTypeList*>()->readsBegun(), types);
+    EXPECT_EQ(window->findChild<UserList*>()->readsBegun(), owners);
     // A commit by the writer makes the next switch read again.
     window->database().db().execute("UPDATE details SET size = size + 1 WHERE fileName = 'own.jpg'");
     showTab(ResultTabs::kTypesTab);
-    EXPECT_EQ(window->typeList()->readsBegun(), types + 1);
-    EXPECT_EQ(rowsByName(*window->typeList()).at("jpg").at(0), "6.9 Kb");
+    EXPECT_EQ(window->findChild<FileTypeList*>()->readsBegun(), types + 1);
+    EXPECT_EQ(rowsByName(*window->findChild<FileTypeList*>()).at("jpg").at(0), "6.9 Kb");
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ void expectLockedFolderMarkedOnce(MainWindow& window, const std::string& tree) {
     EXPECT_TRUE(isNull(size)) << "size " << valueText(size);
     window.tabs()->setCurrentIndex(ResultTabs::kFilesTab);
     QApplication::processEvents();
-    FileFolderList* list = window.fileList();
+    FileFolderList* list = window.findChild<FileFolderList*>();
     ASSERT_EQ(list->rowTotal(), 1);
     EXPECT_EQ(list->text(0, 0), "seen.txt");
     EXPECT_EQ(list->text(0, 1), "") << "no size shown";

@@ -57,9 +57,9 @@ TEST_F(Access, EveryControlHasAName) {
         {window->statusBar(), "Status"},
         {window->busyPanel(), "Busy"},
         {window->progressBar(), "Progress"},
-        {window->fileList(), "Files and folders"},
-        {window->typeList(), "File types"},
-        {window->userList(), "Owners"},
+        {window->findChild<FileFolderList*>(), "Files and folders"},
+        {window->findChild<FileTypeList*>(), "File types"},
+        {window->findChild<UserList*>(), "Owners"},
         {window->mapView(), "Map"},
         {window->mapView()->upButton(), "Parent folder"},
         {window->historyView(), "History"},
@@ -160,7 +160,7 @@ TEST_F(Access, ANameWithBidirectionalControlsIsShownIsolatedAndCopiedAsItIs) {
     window->goToPath(QString::fromStdString(files / "e"));
     ASSERT_TRUE(waitForScan(*window));
     window->tabs()->setCurrentIndex(ResultTabs::kFilesTab);
-    FileFolderList* list = window->fileList();
+    FileFolderList* list = window->findChild<FileFolderList*>();
     ASSERT_EQ(list->rowTotal(), 1);
     const QString name = QString::fromUtf8(kOverriddenName);
     EXPECT_EQ(list->text(0, 0), name) << "the row keeps the name exactly";
@@ -173,9 +173,9 @@ TEST_F(Access, ANameWithBidirectionalControlsIsShownIsolatedAndCopiedAsItIs) {
     EXPECT_EQ(shown, QChar(0x2068) + name + QChar(0x2069));
     EXPECT_EQ(list->model()->data(cell, Qt::ToolTipRole).toString(), shown);
     // Every list draws its cells so.
-    for (ResultList* other : {static_cast<ResultList*>(window->typeList()), static_cast<ResultList*>(window->userList())})
+    for (ResultList* other : {static_cast<ResultList*>(window->findChild<FileTypeList*>()), static_cast<ResultList*>(window->findChild<UserList*>())})
         EXPECT_NE(qobject_cast<QStyledItemDelegate*>(other->itemDelegate()), nullptr);
-    EXPECT_EQ(window->typeList()->itemDelegate()->metaObject(), list->itemDelegate()->metaObject());
+    EXPECT_EQ(window->findChild<FileTypeList*>()->itemDelegate()->metaObject(), list->itemDelegate()->metaObject());
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ TEST_F(Layout, EveryColumnOfTheFilesListIsReachableAndTheNameTakesTheSpareWidth)
         SCOPED_TRACE(size.width);
         window->resize(size.width, size.height);
         QApplication::processEvents();
-        FileFolderList* list = window->fileList();
+        FileFolderList* list = window->findChild<FileFolderList*>();
         QHeaderView* header = list->header();
         const int shown = list->viewport()->width();
         const int reach = shown + list->horizontalScrollBar()->maximum();
@@ -118,7 +118,7 @@ TEST_F(Layout, ChangingTabsLeavesTheFocusWhereTheUserPutItAndNeverInThePathBox) 
     QTest::mouseClick(chart->viewport(), Qt::LeftButton, {}, chart->viewport()->rect().center());
     ASSERT_EQ(QApplication::focusWidget(), chart);
     clickTab(ResultTabs::kFilesTab);
-    EXPECT_EQ(QApplication::focusWidget(), window->fileList());
+    EXPECT_EQ(QApplication::focusWidget(), window->findChild<FileFolderList*>());
     clickTab(ResultTabs::kChartTab);
     EXPECT_EQ(QApplication::focusWidget(), chart);
     EXPECT_EQ(pathBoxFocused, 0);

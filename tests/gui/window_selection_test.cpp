@@ -230,11 +230,11 @@ TEST_F(Selection, RefreshDropsTotalsOfFileTypesThatAreGone) {
     writeFile(files / "a/only.gone", "x");
     window->tabs()->setCurrentIndex(ResultTabs::kTypesTab);
     go(files / "a");
-    ASSERT_NE(window->typeList()->rows().find("KEY_gone"), -1);
+    ASSERT_NE(window->findChild<FileTypeList*>()->rows().find("KEY_gone"), -1);
     ::unlink((files / "a/only.gone").c_str());
     window->refreshScreen();
     waitForScan(*window);
-    EXPECT_EQ(window->typeList()->rows().find("KEY_gone"), -1);
+    EXPECT_EQ(window->findChild<FileTypeList*>()->rows().find("KEY_gone"), -1);
 }
 
 TEST_F(Selection, ASecondFolderClickedDuringAScanCancelsTheFirstAndIsThenScanned) {

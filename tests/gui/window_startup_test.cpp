@@ -74,7 +74,7 @@ TEST_F(StartUp, ShowsCaptionPathBoxTabsAndAnIdleStatusBar) {
     EXPECT_EQ(window->tabs()->tabText(4), "  Map  ");
     EXPECT_EQ(window->tabs()->tabText(5), "  History  ");
     EXPECT_EQ(window->tabs()->currentIndex(), 0);
-    for (QWidget* page : {window->chartPage(), window->filesPage(), window->typesPage(), window->ownersPage(),
+    for (QWidget* page : {window->tabs()->widget(ResultTabs::kChartTab), window->tabs()->widget(ResultTabs::kFilesTab), window->tabs()->widget(ResultTabs::kTypesTab), window->tabs()->widget(ResultTabs::kOwnersTab),
                           window->mapPage(), window->historyPage()}) {
         auto* layout = qobject_cast<QVBoxLayout*>(page->layout());
         ASSERT_NE(layout, nullptr);
@@ -101,7 +101,7 @@ TEST_F(StartUp, ResizingKeepsTheTreeWidthAndGivesTheTabsTheRest) {
         EXPECT_LE(window->centralWidget()->width() - tabs.right(), 12) << size.width;
         EXPECT_LE(window->centralWidget()->height() - tabs.bottom(), 12) << size.width;
         // The front page fills the tab widget but for its frame.
-        EXPECT_GE(window->chartPage()->width(), tabs.width() - 12) << size.width;
+        EXPECT_GE(window->tabs()->widget(ResultTabs::kChartTab)->width(), tabs.width() - 12) << size.width;
     }
 }
 
