@@ -1,6 +1,5 @@
 #include "app/accessible_names.h"
 
-#include "app/main_window.h"
 #include "tree/folder_tree.h"
 #include "views/result_view.h"
 
@@ -107,7 +106,7 @@ QAccessibleInterface* windowInterface(const QString&, QObject* object) {
 
 }  // namespace
 
-void nameControlsForScreenReaders(MainWindow& window) {
+void nameControlsForScreenReaders(QLineEdit* pathBox, QPushButton* goButton, QTreeWidget* tree) {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(windowInterface);
         return true;
@@ -115,10 +114,10 @@ void nameControlsForScreenReaders(MainWindow& window) {
     (void)factoryInstalled;
 
     // The result views name themselves.
-    window.pathBox()->setAccessibleName(QStringLiteral("Folder path"));
-    window.goButton()->setAccessibleName(QStringLiteral("Go"));
-    window.tree()->setAccessibleName(QStringLiteral("Folders"));
-    window.tree()->setHeaderLabel(QStringLiteral("Folders"));  // hidden, but read out
+    pathBox->setAccessibleName(QStringLiteral("Folder path"));
+    goButton->setAccessibleName(QStringLiteral("Go"));
+    tree->setAccessibleName(QStringLiteral("Folders"));
+    tree->setHeaderLabel(QStringLiteral("Folders"));  // hidden, but read out
 }
 
 void nameMenuEntriesForScreenReaders(const std::vector<QAction*>& entries) {

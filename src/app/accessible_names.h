@@ -9,13 +9,15 @@
 #include <vector>
 
 class QAction;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
 
 namespace quarrion {
 
-class MainWindow;
-
-// Names the window's controls; call before its result views are made.
-void nameControlsForScreenReaders(MainWindow& window);
+// Names the main window's controls (its path box, Go button and folder
+// tree); call before its result views are made.
+void nameControlsForScreenReaders(QLineEdit* pathBox, QPushButton* goButton, QTreeWidget* tree);
 
 // Menu entries whose captions begin or end with blanks are read out
 // without them (the captions shown stay as they are). Call before a screen

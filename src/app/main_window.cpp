@@ -190,7 +190,7 @@ void MainWindow::startUp(const ProgramFolder& folder) {
     if (!started) return;
     runCommand("form_load", [&] {
         // Before the views exist, which name themselves.
-        nameControlsForScreenReaders(*this);
+        nameControlsForScreenReaders(pathBox_, goButton_, folderTree_);
         initializeChart();
         createMenus();
         updateSizeMeasure();
