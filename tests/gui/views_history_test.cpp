@@ -5,8 +5,11 @@
 // without history.
 
 #include "display/display_formats.h"
+#include "scan/scan_history.h"
+#include "store/history_store_open.h"
 #include "views/history_view.h"
 
+#include "../postgres_server.h"
 #include "tree/folder_tree.h"
 #include "window_test_fixture.h"
 
@@ -132,6 +135,56 @@ TEST_F(HistoryTab, AFolderWithoutHistorySaysSoAndHowToGetIt) {
     EXPECT_NE(message.find("keepHistory"), std::string::npos) << message;
     EXPECT_NE(message.find("--history-only"), std::string::npos) << message;
     EXPECT_FALSE(view->chartView()->isVisible());
+}
+
+// A shared store on a PostgreSQL server: another host's history is one choice away.
+class SharedHistoryTab : public WindowTest {
+protected:
+    void SetUp() override {
+        ::unsetenv("QUARRION_STORE");
+        setCurrentNumberFormat(numberFormatOfLocale("C"));
+        ASSERT_TRUE(server.running()) << server.problem();
+        writeFile(home / "settings.ini",
+                  "[APPLICATION_SETTINGS]\nkeepHistory=0\nhistoryStore=" + server.url() + "\n");
+        char resolved[PATH_MAX];
+        top = std::string(realpath(files.path().c_str(), resolved)) + "/top/";
+        writeFile(top + "a/one", "1");
+        // This host scanned it once; another host twice, with other sizes.
+        const auto store = openHistoryStore(server.url(), false);
+        store->record({historyHostName(), top, 100, 110, 2, false}, {{top, 1, 0, 1}, {top + "a/", 1, 0, 1}});
+        store->record({"far-host", top, 200, 210, 2, false}, {{top, 5000, 0, 3}, {top + "a/", 5000, 0, 3}});
+        store->record({"far-host", top, 300, 310, 2, false}, {{top, 7000, 0, 4}, {top + "a/", 7000, 0, 4}});
+        WindowTest::SetUp();
+    }
+    test::PostgresServer server;
+    std::string top;
+};
+
+TEST_F(SharedHistoryTab, AHostListChoosesWhoseHistoryIsShown) {
+    window->goToPath(QString::fromStdString(top));
+    waitForScan(*window);
+    HistoryView* view = window->historyView();
+    QSignalSpy shown(view, &HistoryView::historyShown);
+    showResultTab(ResultTabs::kHistoryTab);
+    if (view->loading()) {
+        ASSERT_TRUE(shown.wait(10000));
+    }
+    QComboBox* hosts = view->hostChooser();
+    EXPECT_TRUE(hosts->isVisible());
+    ASSERT_EQ(hosts->count(), 2);
+    EXPECT_EQ(hosts->currentText().toStdString(), historyHostName());
+    EXPECT_EQ(view->shown().points.size(), 1u);
+
+    const int far = hosts->findText("far-host");
+    ASSERT_GE(far, 0);
+    hosts->setCurrentIndex(far);
+    emit hosts->activated(far);  // as the user's choice
+    ASSERT_TRUE(shown.wait(10000));
+    ASSERT_EQ(view->shown().points.size(), 2u);
+    EXPECT_EQ(view->shown().host, "far-host");
+    EXPECT_EQ(view->sizeSeries()->count(), 2);
+    EXPECT_FALSE(view->diskUsageSeries()->isVisible()) << "those scans recorded no disk usage";
+    EXPECT_TRUE(view->tipText(1).contains("Size: 6.8 Kb (7,000 bytes)")) << view->tipText(1).toStdString();
 }
 
 }  // namespace
