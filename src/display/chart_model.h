@@ -3,7 +3,6 @@
 // in which colours, the pager's range and the window of the bar axis, the
 // title, and the hover tip's text.
 
-#include "display/quick_sort.h"
 #include "store/size_measure.h"
 
 #include <cstdint>
@@ -30,6 +29,16 @@ inline constexpr RgbColor kBarColor{175, 197, 228};
 RgbColor sliceColor(int slice);
 
 enum class ChartMode { Bar, Pie };
+
+// One item of the size chart as read: a subfolder, or the folder's own files.
+struct ChartItem {
+    std::string fullPath;  // the folder the point stands for (bytes, ends in "/"); empty = no entry
+    double size = 0;       // bytes: the sort key
+    std::string label;     // the folder's own name (bytes), or "|Files|"
+};
+
+// Label of the point that stands for a folder's own files.
+inline constexpr const char* kFilesLabel = "|Files|";
 
 // One point on the chart, in the order added: position 0 is the first.
 struct ChartPoint {

@@ -1,15 +1,12 @@
 #include "display/quick_sort.h"
 
+#include "platform/rounding.h"
+
 #include <utility>
 
 namespace quarrion {
 
-std::int64_t halfRoundedToEven(std::int64_t n) {
-    const std::int64_t half = n / 2;
-    if (n % 2 == 0) return half;
-    // Exactly .5 over: go to the even one of half and half + 1 (n >= 0 here).
-    return half % 2 == 0 ? half : half + 1;
-}
+std::int64_t halfRoundedToEven(std::int64_t n) { return divideRoundHalfEven(n, 2); }
 
 namespace {
 

@@ -1,21 +1,12 @@
 #pragma once
-// ChartItem, one point of the size chart, and sortChartItemsBySize, the
-// in-place sort of the chart's points by size.
+// sortChartItemsBySize, the in-place sort of the chart's items by size.
+
+#include "display/chart_model.h"
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace quarrion {
-
-struct ChartItem {
-    std::string fullPath;  // the folder the point stands for (bytes, ends in "/"); empty = no entry
-    double size = 0;       // bytes: the sort key
-    std::string label;     // the folder's own name (bytes), or "|Files|"
-};
-
-// Label of the point that stands for a folder's own files.
-inline constexpr const char* kFilesLabel = "|Files|";
 
 // Sorts items[first..last] (inclusive) in place by size, ascending when
 // `ascending`, else descending: a Hoare-style quicksort whose pivot is the

@@ -1,5 +1,6 @@
 #include "display/view_queries.h"
 
+#include "display/quick_sort.h"
 #include "platform/case_folding.h"
 #include "platform/child_folder_lister.h"
 #include "platform/path_parts.h"

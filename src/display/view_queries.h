@@ -6,7 +6,7 @@
 // byte: "A/" and "a/" are different folders, and no character of a key
 // (quotes, "[ ? * # % _") has a meaning of its own.
 
-#include "display/quick_sort.h"
+#include "display/chart_model.h"
 #include "store/database.h"
 #include "store/folder_totals.h"
 #include "store/scan_database.h"  // prefixUpperBound

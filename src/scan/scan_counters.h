@@ -2,6 +2,8 @@
 // The counters of one scan, kept by its ScanSession and counted by the
 // walker, and the rounding both use for what they show.
 
+#include "platform/rounding.h"
+
 #include <cstdint>
 #include <string>
 
@@ -22,10 +24,6 @@ struct ScanCounters {
     // The seconds since start.
     double seconds() const;
 };
-
-// numerator / denominator rounded to a whole number, an exact half going to
-// the even neighbour. denominator must be positive; numerator not negative.
-std::int64_t divideRoundHalfEven(std::int64_t numerator, std::int64_t denominator);
 
 // The speed text "N files/sec" for count entries in elapsedMs milliseconds
 // (elapsedMs > 0), N rounded half to even: 12345 in 10000 ms gives "1234 files/sec".
