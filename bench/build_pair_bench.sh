@@ -3,9 +3,12 @@
 # turn on one generated tree (about 1,000,000 entries unless ENTRIES says
 # otherwise), so that both are timed in the same minutes of a shared
 # machine: prints each build's median seconds and peak memory, du's beside
-# them, and the median of the pairs' ratios (after / before).
+# them, and the median of the pairs' ratios (after / before). ENTRIES "case"
+# takes a tree of 300,000 files whose extensions differ only in letter case,
+# in Latin, Greek and Cyrillic letters (100 folders of 3,000), for changes to
+# the type and owner totals.
 #
-#   bench/build_pair_bench.sh BEFORE_DIR AFTER_DIR [RUNS] [ENTRIES]
+#   bench/build_pair_bench.sh BEFORE_DIR AFTER_DIR [RUNS] [ENTRIES|case]
 #
 # Each DIR holds a `quarrion` and its resources (001.dat beside it), as a
 # build folder does. The tree is made once under $QUARRION_BENCH_DIR
@@ -26,9 +29,26 @@ bench_name=build_pair_bench
 # shellcheck source=bench/bench_lib.sh
 . "$here/bench_lib.sh"
 
-name="tree-$entries"
-[ "$entries" = 1000000 ] && name=tree-1m
-make_tree "$name" "$entries"
+if [ "$entries" = case ]; then
+    name=tree-case
+    if [ ! -f "$work/tree-case.done" ]; then
+        rm -rf "$work/tree-case"
+        python3 - "$work/tree-case" <<'PY'
+import os, sys
+extensions = [".ÄB", ".äb", ".Äb", ".ΣΑ", ".σα", ".ςα", ".Док", ".док", ".txt", ".TXT", ".jpg", ".JPG"]
+for d in range(100):
+    folder = f"{sys.argv[1]}/d{d}"
+    os.makedirs(folder)
+    for i in range(3000):
+        open(f"{folder}/f{i}{extensions[i % len(extensions)]}", "w").close()
+PY
+        touch "$work/tree-case.done"
+    fi
+else
+    name="tree-$entries"
+    [ "$entries" = 1000000 ] && name=tree-1m
+    make_tree "$name" "$entries"
+fi
 tree="$work/$name"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
