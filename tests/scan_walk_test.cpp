@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -46,8 +47,10 @@ public:
         ++events;
         if (onEvents) onEvents();
     }
+    void folderNotRead(const std::string& folder, int error) override { notRead.emplace_back(folder, error); }
 
     std::vector<std::string> pathPanels;
+    std::vector<std::pair<std::string, int>> notRead;
     std::string ratePanel;
     bool busyPointer = false;
     int events = 0;
@@ -578,6 +581,55 @@ TEST_F(ScanWalk, AFolderThatCannotBeListedIsEmptyAndMarkedComplete) {
     EXPECT_EQ(recorded[tree.path()].size, 9);
     EXPECT_TRUE(recorded[tree.path()].complete);
     EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST(FolderErrors, AnErrorOpeningOrListingAFolderEndsOnlyThatFolderUnlessTheScanRanOutOfResources) {
+    const struct {
+        int error;
+        FolderState state;
+    } cases[] = {
+        {ENOENT, FolderState::Vanished},   {ENOTDIR, FolderState::Vanished},  {ELOOP, FolderState::Vanished},
+        {EACCES, FolderState::Unlistable}, {EPERM, FolderState::Unlistable},  {EIO, FolderState::Unlistable},
+        {EUCLEAN, FolderState::Unlistable}, {ESTALE, FolderState::Unlistable}, {EINVAL, FolderState::Unlistable},
+        {EBADF, FolderState::Unlistable},  {EMFILE, FolderState::Failed},     {ENFILE, FolderState::Failed},
+        {ENOMEM, FolderState::Failed},
+    };
+    for (const auto& c : cases) EXPECT_EQ(folderStateForError(c.error), c.state) << std::strerror(c.error);
+}
+
+TEST_F(ScanWalk, AFolderWhoseListingFailsIsNamedAndRecordedEmptyAndTheScanGoesOn) {
+    makeFile(tree / "v/before.txt", 5);
+    makeFile(tree / "v/faulty/inside.txt", 50);
+    makeFile(tree / "v/later/after.txt", 7);
+    // Once faulty/ is open, its descriptor is replaced by one that may not be
+    // read: the system then refuses to list it, as a failing disk does.
+    WalkOptions options;
+    options.hooks.afterOpen = [&](const std::string& name) {
+        if (name != "faulty") return;
+        const std::string folder = tree / "v/faulty";
+        const int pathOnly = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(pathOnly, 0);
+        int replaced = 0;
+        for (const auto& link : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            const int fd = std::stoi(link.path().filename().string());
+            if (fd != pathOnly && fs::read_symlink(link.path(), error) == folder && dup2(pathOnly, fd) == fd) ++replaced;
+        }
+        close(pathOnly);
+        EXPECT_EQ(replaced, 1);
+    };
+    scan(tree / "v", options);
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
+    ASSERT_EQ(ui.notRead.size(), 1u);
+    EXPECT_EQ(ui.notRead[0].first, tree / "v/faulty/");
+    EXPECT_EQ(ui.notRead[0].second, EBADF);
+    auto recorded = rows();
+    ASSERT_TRUE(recorded.count(tree / "v/faulty/"));
+    EXPECT_EQ(recorded[tree / "v/faulty/"].size, 0);
+    EXPECT_EQ(recorded.count(tree / "v/faulty/inside.txt"), 0u);
+    EXPECT_EQ(recorded[tree / "v/later/after.txt"].size, 7);
+    EXPECT_EQ(recorded[tree / "v/"].size, 12);
+    EXPECT_TRUE(recorded[tree / "v/"].complete);
 }
 
 TEST_F(ScanWalk, APseudoFileSystemIsNotDescended) {

@@ -19,9 +19,6 @@
 namespace quarrion {
 namespace {
 
-// An entry that is gone by the time it is opened or read.
-bool vanished(int err) { return err == ENOENT || err == ENOTDIR || err == ELOOP; }
-
 bool hasEnded(FolderState state) {
     return state != FolderState::Queued && state != FolderState::Taken && state != FolderState::Listing;
 }
@@ -63,6 +60,12 @@ ListingChunk takeGathered(ListingChunk& gathering) {
 }
 
 }  // namespace
+
+FolderState folderStateForError(int err) {
+    if (err == ENOENT || err == ENOTDIR || err == ELOOP) return FolderState::Vanished;
+    if (err == EMFILE || err == ENFILE || err == ENOMEM) return FolderState::Failed;
+    return FolderState::Unlistable;
+}
 
 FolderJob::~FolderJob() {
     if (claimHeld && parentHandle && pool) pool->dropPendingChild(*parentHandle);
@@ -293,13 +296,9 @@ void FolderReaders::read(FolderJob& job, ReadingTools& tools) {
         return;
     }
     if (!opened.handle) {
-        const int err = opened.error;
-        if (vanished(err))
-            finish(job, FolderState::Vanished, err);
-        else if (err == EMFILE || err == ENFILE)
-            finish(job, FolderState::Failed, err, FolderFailure::CannotRead);
-        else
-            finish(job, FolderState::Unlistable, err);
+        const FolderState state = folderStateForError(opened.error);
+        finish(job, state, opened.error,
+               state == FolderState::Failed ? FolderFailure::CannotRead : FolderFailure::None);
         return;
     }
     FolderHandle& handle = *opened.handle;
@@ -370,12 +369,7 @@ void FolderReaders::read(FolderJob& job, ReadingTools& tools) {
     const int err = stream.error();
     stream.close();
     // Published first, so the descriptor stays open for the subfolders.
-    if (err == 0)
-        publish(job, tools, true, FolderState::Listed, 0);
-    else if (vanished(err))
-        publish(job, tools, true, FolderState::Vanished, err);
-    else
-        publish(job, tools, true, FolderState::Failed, err);
+    publish(job, tools, true, err == 0 ? FolderState::Listed : folderStateForError(err), err);
     pool_.endUse(handle);
 }
 

@@ -86,7 +86,8 @@ enum class FolderState {
     Listing,      // open; chunks arrive
     Listed,       // every entry is in the chunks
     Vanished,     // gone before it was opened or while it was listed
-    Unlistable,   // exists but cannot be opened or read from the start
+    Unlistable,   // exists but cannot be read: not opened, or its listing
+                  // stopped with an error (what came before is published)
     NotDiskSpace, // a pseudo file system, a bind mount back to an ancestor, or
                   // another file system than the top's when the walk stays on one
     Failed        // see FolderJob::failure
@@ -98,6 +99,13 @@ enum class FolderFailure {
     CannotExamine,
     CannotRead    // listing stopped part way with an error
 };
+
+// What an errno from opening or listing a folder means for the walk: the
+// folder went (Vanished: ENOENT, ENOTDIR, ELOOP); the scan itself ran out of
+// what it needs (Failed: descriptors, memory), so its result would be wrong;
+// otherwise the folder cannot be read (Unlistable: permissions, an I/O error,
+// a damaged or stale file system), which the walk names and goes past.
+FolderState folderStateForError(int err);
 
 struct FolderJob {
     FolderJob() = default;

@@ -249,6 +249,13 @@ private:
                     path_.resize(frame.pathLength);
                     failJob(*frame.job);
                     break;
+                case FolderState::Unlistable:
+                    // Its listing stopped with an error: named, and recorded
+                    // with the entries read before it.
+                    path_.resize(frame.pathLength);
+                    ui_.folderNotRead(path_, frame.job->error);
+                    recordFolder(frame.pathLength, frame.attributes, /*entered=*/true);
+                    break;
                 default:
                     recordFolder(frame.pathLength, frame.attributes, /*entered=*/true);
                     break;
