@@ -14,10 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -70,6 +74,18 @@ std::vector<std::string> lines(const std::string& text) {
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) list.push_back(line);
     return list;
+}
+
+// An SQLite rollback journal whose header is written: the database file may
+// hold changes that its next opener has to roll back.
+bool isHotJournal(const std::string& path) {
+    static const unsigned char kMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+    unsigned char header[8] = {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool hot = ::pread(fd, header, sizeof header, 0) == sizeof header && std::memcmp(header, kMagic, 8) == 0;
+    ::close(fd);
+    return hot;
 }
 
 class HistoryCommands : public test::CommandLineTest {
@@ -294,6 +310,44 @@ TEST_F(HistoryCommands, HostsAndHistoryAnswerInTextAndJsonAndSayWhenNothingIsRec
     ASSERT_EQ(file.status, kExitOk) << file.err;
     EXPECT_EQ(file.out, "");
     EXPECT_EQ(jsonFields(lines(test::readFile(work / "growth.json")).at(0))["change"], "2");
+}
+
+TEST_F(HistoryCommands, AScanKilledWhileItRecordsLeavesAStoreThatAnswersWithoutIt) {
+    writeFile(tree / "a/one.txt", "12345");
+    ASSERT_EQ(quarrion({"scan", tree.path(), "--db", work / "1.db", "--no-owners"}).status, kExitOk);
+    // Enough new folders that recording them takes a while: the second scan
+    // is killed once the store's rollback journal is hot (its header
+    // written: the store file itself is being changed).
+    for (int i = 0; i < 20000; ++i) test::makeDir(tree / ("wide/f" + std::to_string(i)));
+    const std::string journal = sqliteStore() + "-journal";
+    {
+        test::RunningCommand scan({test::buildDir() + "quarrion", "--home", home.path(), "scan", tree.path(), "--db",
+                                   work / "2.db", "--no-owners"},
+                                  work / "scan.out");
+        bool recording = false;
+        for (int tries = 0; tries < 600000 && !recording; ++tries) {
+            recording = isHotJournal(journal);
+            if (!recording) usleep(50);
+        }
+        ASSERT_TRUE(recording) << "the store's journal never became hot";
+        const int status = scan.signalAndWait(SIGKILL);
+        ASSERT_TRUE(WIFSIGNALED(status));
+    }
+    const auto history = quarrion({"history", tree / "a", "--json"});
+    ASSERT_EQ(history.status, kExitOk) << history.err;
+    ASSERT_EQ(lines(history.out).size(), 1u) << history.out;
+    EXPECT_EQ(jsonFields(lines(history.out)[0])["size"], "5") << history.out;
+    EXPECT_FALSE(isHotJournal(journal));
+    EXPECT_EQ(scansIn(sqliteStore()), 1);
+    Database store;
+    store.openReadOnly(sqliteStore());
+    EXPECT_EQ(valueInt(store.scalar("SELECT count(*) FROM scans")), 1);
+    EXPECT_EQ(valueInt(store.scalar("SELECT count(*) FROM folderStates WHERE path LIKE '%/wide/%'")), 0);
+    EXPECT_EQ(valueInt(store.scalar("SELECT count(*) FROM folderStates WHERE scanId NOT IN (SELECT scanId FROM scans)")),
+              0);
+    // And the next scan records as before.
+    ASSERT_EQ(quarrion({"scan", tree.path(), "--db", work / "3.db", "--no-owners"}).status, kExitOk);
+    EXPECT_EQ(scansIn(sqliteStore()), 2);
 }
 
 }  // namespace
