@@ -597,39 +597,65 @@ TEST(FolderErrors, AnErrorOpeningOrListingAFolderEndsOnlyThatFolderUnlessTheScan
     for (const auto& c : cases) EXPECT_EQ(folderStateForError(c.error), c.state) << std::strerror(c.error);
 }
 
-TEST_F(ScanWalk, AFolderWhoseListingFailsIsNamedAndRecordedEmptyAndTheScanGoesOn) {
-    makeFile(tree / "v/before.txt", 5);
-    makeFile(tree / "v/faulty/inside.txt", 50);
-    makeFile(tree / "v/later/after.txt", 7);
-    // Once faulty/ is open, its descriptor is replaced by one that may not be
-    // read: the system then refuses to list it, as a failing disk does.
-    WalkOptions options;
-    options.hooks.afterOpen = [&](const std::string& name) {
-        if (name != "faulty") return;
-        const std::string folder = tree / "v/faulty";
-        const int pathOnly = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        ASSERT_GE(pathOnly, 0);
-        int replaced = 0;
-        for (const auto& link : fs::directory_iterator("/proc/self/fd")) {
-            std::error_code error;
-            const int fd = std::stoi(link.path().filename().string());
-            if (fd != pathOnly && fs::read_symlink(link.path(), error) == folder && dup2(pathOnly, fd) == fd) ++replaced;
+TEST_F(ScanWalk, AFolderWhoseListingFailsIsNamedAndRecordedWithWhatWasReadAndTheScanGoesOn) {
+    // The folder's descriptor is replaced by one that may not be read, once
+    // it is open or once a first chunk of its listing is out: the system then
+    // refuses to list it further, as a failing disk does. Read by a reader
+    // thread or by the walk itself (no readers).
+    const struct {
+        const char* name;
+        bool partWay;
+        int files;
+        size_t readers;
+    } cases[] = {{"at-once", false, 1, 2},
+                 {"part-way", true, 5000, 2},
+                 {"at-once-by-the-walk", false, 1, 0},
+                 {"part-way-by-the-walk", true, 5000, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string top = tree / c.name;
+        makeFile(top + "/before.txt", 5);
+        for (int i = 0; i < c.files; ++i) makeFile(top + "/faulty/f" + std::to_string(i), 1);
+        makeFile(top + "/later/after.txt", 7);
+        const std::string faulty = top + "/faulty";
+        const auto breakListing = [&](const std::string& name) {
+            if (name != "faulty") return;
+            const int pathOnly = ::open(faulty.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            ASSERT_GE(pathOnly, 0);
+            int replaced = 0;
+            for (const auto& link : fs::directory_iterator("/proc/self/fd")) {
+                std::error_code error;
+                const int fd = std::stoi(link.path().filename().string());
+                if (fd != pathOnly && fs::read_symlink(link.path(), error) == faulty && dup2(pathOnly, fd) == fd)
+                    ++replaced;
+            }
+            close(pathOnly);
+            EXPECT_EQ(replaced, 1);
+        };
+        WalkOptions options;
+        (c.partWay ? options.hooks.afterChunk : options.hooks.afterOpen) = breakListing;
+        options.readers = c.readers;
+        ui.notRead.clear();
+        scan(top, options);
+        EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
+        ASSERT_EQ(ui.notRead.size(), 1u);
+        EXPECT_EQ(ui.notRead[0].first, faulty + "/");
+        EXPECT_EQ(ui.notRead[0].second, EBADF);
+        auto recorded = rows();
+        std::int64_t filesRead = 0;
+        for (const auto& [path, row] : recorded) filesRead += row.parentFolder == faulty + "/";
+        if (c.partWay) {
+            EXPECT_GE(filesRead, std::int64_t{FolderReaders::kChunkEntries});
+            EXPECT_LT(filesRead, c.files);
+        } else {
+            EXPECT_EQ(filesRead, 0);
         }
-        close(pathOnly);
-        EXPECT_EQ(replaced, 1);
-    };
-    scan(tree / "v", options);
-    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
-    ASSERT_EQ(ui.notRead.size(), 1u);
-    EXPECT_EQ(ui.notRead[0].first, tree / "v/faulty/");
-    EXPECT_EQ(ui.notRead[0].second, EBADF);
-    auto recorded = rows();
-    ASSERT_TRUE(recorded.count(tree / "v/faulty/"));
-    EXPECT_EQ(recorded[tree / "v/faulty/"].size, 0);
-    EXPECT_EQ(recorded.count(tree / "v/faulty/inside.txt"), 0u);
-    EXPECT_EQ(recorded[tree / "v/later/after.txt"].size, 7);
-    EXPECT_EQ(recorded[tree / "v/"].size, 12);
-    EXPECT_TRUE(recorded[tree / "v/"].complete);
+        ASSERT_TRUE(recorded.count(faulty + "/"));
+        EXPECT_EQ(recorded[faulty + "/"].size, filesRead);
+        EXPECT_EQ(recorded[top + "/later/after.txt"].size, 7);
+        EXPECT_EQ(recorded[top + "/"].size, 5 + filesRead + 7);
+        EXPECT_TRUE(recorded[top + "/"].complete);
+    }
 }
 
 TEST_F(ScanWalk, APseudoFileSystemIsNotDescended) {

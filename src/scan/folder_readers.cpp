@@ -364,7 +364,10 @@ void FolderReaders::read(FolderJob& job, ReadingTools& tools) {
             gathering.jobs.push_back(std::move(child));
         }
         gathering.entries.push_back(entry);
-        if (gathering.entries.size() >= kChunkEntries) keepGoing = publish(job, tools, false, FolderState::Listing, 0);
+        if (gathering.entries.size() >= kChunkEntries) {
+            keepGoing = publish(job, tools, false, FolderState::Listing, 0);
+            if (hooks_.afterChunk) hooks_.afterChunk(job.name);
+        }
     }
     const int err = stream.error();
     stream.close();

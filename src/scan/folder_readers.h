@@ -141,11 +141,13 @@ struct FolderJob {
 };
 
 // Hooks for tests, called on the thread that reads a folder with its name in
-// its parent (the top folder's: its path): just before it is opened, and once
-// it is open, before its entries are read.
+// its parent (the top folder's: its path): just before it is opened, once it
+// is open, before its entries are read, and after each chunk of its listing
+// but the last is published, before the listing goes on.
 struct ReaderHooks {
     std::function<void(const std::string& name)> beforeOpen;
     std::function<void(const std::string& name)> afterOpen;
+    std::function<void(const std::string& name)> afterChunk;
 };
 
 // What a walk leaves out as it reads.

@@ -148,7 +148,11 @@ private:
                 case FolderState::Vanished:
                     return;
                 case FolderState::Unlistable:
-                    // Cannot be listed: recorded as empty, so the walk ends.
+                    // Opened, its listing stopped with an error (read to its
+                    // end on this thread): walked as far as it got, then
+                    // named in finishFolder.
+                    if (job->handle) break;
+                    // Cannot be opened: recorded as empty, so the walk ends.
                     ui_.folderNotRead(path_, job->error);
                     recordFolder(length, attributes, /*entered=*/false);
                     return;
