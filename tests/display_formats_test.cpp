@@ -3,6 +3,7 @@
 #include "display/chart_model.h"
 #include "display/display_formats.h"
 #include "display/quick_sort.h"
+#include "platform/dates.h"
 
 #include "test_support.h"
 
@@ -95,11 +96,11 @@ TEST(FormatSize, UsesThePinnedCurrentFormatByDefault) {
 TEST(DateFormats, LocalTimesInEachPattern) {
     const std::int64_t lastSecond2005 = localTime(2005, 12, 31, 23, 59, 59);
     const std::int64_t midnight2006 = localTime(2006, 1, 1, 0, 0, 0);
-    EXPECT_EQ(formatListDateTime(lastSecond2005), "12/31/2005 11:59:59 PM");
-    EXPECT_EQ(formatListDateTime(midnight2006), "01/01/2006 12:00:00 AM");
-    EXPECT_EQ(formatListDate(midnight2006), "01/01/2006");
-    EXPECT_EQ(formatReportDateTime(localTime(2006, 3, 7, 13, 5, 9)), "03/07/06 01:05 PM");
-    EXPECT_EQ(formatFileNameTime(localTime(2006, 3, 7, 13, 5, 9)), "03-07-2006-13-05-09");
+    EXPECT_EQ(formatDate(lastSecond2005, DatePattern::ListDateTime), "12/31/2005 11:59:59 PM");
+    EXPECT_EQ(formatDate(midnight2006, DatePattern::ListDateTime), "01/01/2006 12:00:00 AM");
+    EXPECT_EQ(formatDate(midnight2006, DatePattern::ListDate), "01/01/2006");
+    EXPECT_EQ(formatDate(localTime(2006, 3, 7, 13, 5, 9), DatePattern::ReportDateTime), "03/07/06 01:05 PM");
+    EXPECT_EQ(formatDate(localTime(2006, 3, 7, 13, 5, 9), DatePattern::FileNameStamp), "03-07-2006-13-05-09");
     EXPECT_EQ(defaultScanDatabaseName(localTime(2006, 3, 7, 13, 5, 9)), "03-07-2006-13-05-09.db");
     EXPECT_EQ(kSpreadsheetDateFormat, "mm/dd/yy hh:mm AM/PM");
 }

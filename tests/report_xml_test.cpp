@@ -3,8 +3,8 @@
 
 #include "display/display_formats.h"
 #include "export/size_report.h"
-#include "export/default_date_text.h"
 #include "export/xml_report.h"
+#include "platform/dates.h"
 #include "report_fixture.h"
 
 #include <pugixml.hpp>
@@ -225,10 +225,10 @@ TEST_F(XmlReportTest, AFailedSaveIsLoggedAndLeavesNoFile) {
 }
 
 TEST(DefaultDateTextTest, ShowsDateAndTimeOrJustTheDateAtMidnight) {
-    EXPECT_EQ(defaultDateText(kDec17At1435), "12/17/2006 02:35:07 PM");
-    EXPECT_EQ(defaultDateText(kJan1Midnight), "01/01/2006");
-    EXPECT_EQ(defaultDateText(kJan1Midnight + 1), "01/01/2006 12:00:01 AM");
-    EXPECT_EQ(defaultDateText(std::nullopt), "");
+    EXPECT_EQ(formatDate(kDec17At1435, DatePattern::StoredDateTime), "12/17/2006 02:35:07 PM");
+    EXPECT_EQ(formatDate(kJan1Midnight, DatePattern::StoredDateTime), "01/01/2006");
+    EXPECT_EQ(formatDate(kJan1Midnight + 1, DatePattern::StoredDateTime), "01/01/2006 12:00:01 AM");
+    EXPECT_EQ(formatDate(std::nullopt, DatePattern::StoredDateTime), "");
 }
 
 }  // namespace

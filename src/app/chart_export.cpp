@@ -3,7 +3,9 @@
 #include "app/export_commands.h"
 #include "app/main_window.h"
 #include "display/display_formats.h"
+#include "platform/dates.h"
 #include "platform/errors.h"
+#include "platform/local_time.h"
 #include "platform/output_file.h"
 #include "platform/user_messages.h"
 #include "views/map_view.h"
@@ -17,7 +19,6 @@
 #include <QLabel>
 
 #include <algorithm>
-#include <ctime>
 
 namespace quarrion {
 namespace {
@@ -103,7 +104,7 @@ void exportChartCommand(MainWindow& window, bool entire) {
     request.caption = QStringLiteral("Export Chart");
     request.filter = kPngFilter + QStringLiteral(";;") + kJpegFilter + QStringLiteral(";;") + kBmpFilter;
     request.defaultName =
-        QString::fromStdString(formatFileNameTime(static_cast<std::int64_t>(std::time(nullptr)))) + QStringLiteral(".png");
+        QString::fromStdString(formatDate(currentUnixTime(), DatePattern::FileNameStamp)) + QStringLiteral(".png");
     const SaveFileChoice choice =
         chooseSaveFile(window.commandHooks(), &window, request, window.dialogStarts().saveFolder);
     if (choice.path.isEmpty()) return;
@@ -130,7 +131,7 @@ void exportMapPictureCommand(MainWindow& window) {
     request.caption = QStringLiteral("Export Map Picture");
     request.filter = kPngFilter + QStringLiteral(";;") + kSvgFilter;
     request.defaultName =
-        QString::fromStdString(formatFileNameTime(static_cast<std::int64_t>(std::time(nullptr)))) + QStringLiteral(".png");
+        QString::fromStdString(formatDate(currentUnixTime(), DatePattern::FileNameStamp)) + QStringLiteral(".png");
     const SaveFileChoice choice =
         chooseSaveFile(window.commandHooks(), &window, request, window.dialogStarts().saveFolder);
     if (choice.path.isEmpty()) return;

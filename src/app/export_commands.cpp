@@ -4,7 +4,9 @@
 #include "app/main_window.h"
 #include "display/display_formats.h"
 #include "export/size_report.h"
+#include "platform/dates.h"
 #include "platform/file_system.h"
+#include "platform/local_time.h"
 #include "platform/user_messages.h"
 #include "views/list_copy.h"
 #include "views/progress_counter.h"
@@ -15,7 +17,6 @@
 #include <QLabel>
 #include <QProgressBar>
 
-#include <ctime>
 
 namespace quarrion {
 namespace {
@@ -52,7 +53,7 @@ std::string chooseReportFile(MainWindow& window, ReportFormat format) {
     request.caption = QStringLiteral("Export");
     request.filter = reportFilter(format);
     request.defaultName =
-        QString::fromStdString(formatFileNameTime(static_cast<std::int64_t>(std::time(nullptr)))) +
+        QString::fromStdString(formatDate(currentUnixTime(), DatePattern::FileNameStamp)) +
         reportExtension(format);
     const SaveFileChoice choice =
         chooseSaveFile(window.commandHooks(), &window, request, window.dialogStarts().saveFolder);

@@ -3,7 +3,7 @@
 #include "cli/command_line.h"
 #include "cli/history_queries.h"
 #include "display/display_formats.h"
-#include "platform/iso_time.h"
+#include "platform/dates.h"
 #include "platform/local_time.h"
 
 #include <limits>
@@ -68,8 +68,8 @@ int runGrowthCommand(const std::vector<std::string>& args, const ProgramFolder& 
         return size ? formatSize(static_cast<double>(*size)) : std::string("-");
     };
     if (!options.json) {
-        output.line("Between " + isoLocalDateTime(earlier->summary.endTime) + " and " +
-                    isoLocalDateTime(latest.summary.endTime) + ":");
+        output.line("Between " + formatDate(earlier->summary.endTime, DatePattern::Iso8601) + " and " +
+                    formatDate(latest.summary.endTime, DatePattern::Iso8601) + ":");
         output.line(padded("Change", 24) + padded("Before", 14) + padded("After", 14) + "Path");
     }
     std::int64_t written = 0;

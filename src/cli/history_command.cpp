@@ -3,7 +3,7 @@
 #include "cli/command_line.h"
 #include "cli/history_queries.h"
 #include "display/display_formats.h"
-#include "platform/iso_time.h"
+#include "platform/dates.h"
 
 namespace quarrion {
 
@@ -32,14 +32,13 @@ int runHistoryCommand(const std::vector<std::string>& args, const ProgramFolder&
             first ? std::nullopt : std::optional(size.value_or(0) - previous.value_or(0));
         if (options.json) {
             output.line(JsonLine()
-                            .text("time", isoLocalDateTime(time))
+                            .text("time", formatDate(time, DatePattern::Iso8601))
                             .number("size", size)
                             .number("allocatedSize", allocated)
                             .number("change", change)
                             .str());
         } else {
-            std::string line = isoLocalDateTime(time).substr(0, 19);
-            line[10] = ' ';
+            std::string line = formatDate(time, DatePattern::SortableDateTime);
             const auto column = [&](std::string text) {
                 text.resize(std::max<std::size_t>(text.size() + 1, 14), ' ');
                 line += text;

@@ -3,7 +3,7 @@
 #include "cli/command_line.h"
 #include "cli/history_queries.h"
 #include "display/display_formats.h"
-#include "platform/iso_time.h"
+#include "platform/dates.h"
 
 namespace quarrion {
 
@@ -21,12 +21,12 @@ int runHostsCommand(const std::vector<std::string>& args, const ProgramFolder& f
                             .text("host", entry.host)
                             .text("folder", entry.folder)
                             .number("scans", entry.scans)
-                            .text("lastScan", isoLocalDateTime(entry.lastScanTime))
+                            .text("lastScan", formatDate(entry.lastScanTime, DatePattern::Iso8601))
                             .str());
         } else {
             std::string line = lossyUtf8(entry.host);
             line.resize(std::max<std::size_t>(line.size() + 2, 20), ' ');
-            line += isoLocalDateTime(entry.lastScanTime) + "  ";
+            line += formatDate(entry.lastScanTime, DatePattern::Iso8601) + "  ";
             std::string count = std::to_string(entry.scans);
             line += std::string(count.size() < 5 ? 5 - count.size() : 0, ' ') + count + "  ";
             output.line(line + lossyUtf8(entry.folder));

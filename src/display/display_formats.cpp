@@ -1,6 +1,6 @@
 #include "display/display_formats.h"
 
-#include "platform/local_time.h"
+#include "platform/dates.h"
 
 #include <langinfo.h>
 #include <locale.h>
@@ -80,18 +80,6 @@ std::string plainFixed(double value, int decimals, const NumberFormat& format) {
     return out;
 }
 
-bool localFields(std::int64_t unixSeconds, std::tm& local) {
-    const std::time_t t = static_cast<std::time_t>(unixSeconds);
-    return localtime_r(&t, &local) != nullptr;
-}
-
-int hour12(const std::tm& local) {
-    const int h = local.tm_hour % 12;
-    return h == 0 ? 12 : h;
-}
-
-const char* amPm(const std::tm& local) { return local.tm_hour < 12 ? "AM" : "PM"; }
-
 }  // namespace
 
 const NumberFormat& currentNumberFormat() {
@@ -139,35 +127,9 @@ std::string sizeMeasureHeading(SizeMeasure measure) {
     return measure == SizeMeasure::DiskUsage ? "Disk Usage" : "Size";
 }
 
-std::string formatListDateTime(std::int64_t unixSeconds) { return formatLocalDateTime(unixSeconds); }
-
-std::string formatListDate(std::int64_t unixSeconds) {
-    std::tm t{};
-    if (!localFields(unixSeconds, t)) return {};
-    char text[48];
-    std::snprintf(text, sizeof text, "%02d/%02d/%04d", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900);
-    return text;
+std::string defaultScanDatabaseName(std::int64_t unixSeconds) {
+    return formatDate(unixSeconds, DatePattern::FileNameStamp) + ".db";
 }
-
-std::string formatReportDateTime(std::int64_t unixSeconds) {
-    std::tm t{};
-    if (!localFields(unixSeconds, t)) return {};
-    char text[64];
-    std::snprintf(text, sizeof text, "%02d/%02d/%02d %02d:%02d %s", t.tm_mon + 1, t.tm_mday,
-                  (t.tm_year + 1900) % 100, hour12(t), t.tm_min, amPm(t));
-    return text;
-}
-
-std::string formatFileNameTime(std::int64_t unixSeconds) {
-    std::tm t{};
-    if (!localFields(unixSeconds, t)) return {};
-    char text[64];
-    std::snprintf(text, sizeof text, "%02d-%02d-%04d-%02d-%02d-%02d", t.tm_mon + 1, t.tm_mday,
-                  t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
-    return text;
-}
-
-std::string defaultScanDatabaseName(std::int64_t unixSeconds) { return formatFileNameTime(unixSeconds) + ".db"; }
 
 std::string formatAxisMegabytes(double megabytes, const NumberFormat& format) {
     std::string text = formatGrouped(megabytes, 3, format);

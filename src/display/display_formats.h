@@ -53,14 +53,8 @@ std::string formatEntryChange(const std::optional<std::int64_t>& before, const s
 // The heading of a size measure in lists and reports: "Size" or "Disk Usage".
 std::string sizeMeasureHeading(SizeMeasure measure);
 
-// Local-time texts of Unix seconds; each gives "" when the time cannot be
-// converted. Patterns: d = day, m = month, y = year, h = hour, n = minute,
-// s = second, AMPM = 12-hour clock with "AM" or "PM".
-std::string formatListDateTime(std::int64_t unixSeconds);    // "mm/dd/yyyy hh:nn:ss AMPM"
-std::string formatListDate(std::int64_t unixSeconds);        // "mm/dd/yyyy"
-std::string formatReportDateTime(std::int64_t unixSeconds);  // "mm/dd/yy hh:nn AMPM"
-std::string formatFileNameTime(std::int64_t unixSeconds);    // "mm-dd-yyyy-hh-nn-ss"
-// The default name of a scan database file: formatFileNameTime + ".db".
+// The default name of a scan database file: the file-name stamp of the
+// local time (DatePattern::FileNameStamp) + ".db".
 std::string defaultScanDatabaseName(std::int64_t unixSeconds);
 // The date cell format handed to spreadsheet programs ("mm" = minutes after "hh").
 inline constexpr std::string_view kSpreadsheetDateFormat = "mm/dd/yy hh:mm AM/PM";

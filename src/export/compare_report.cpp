@@ -3,6 +3,7 @@
 #include "display/display_formats.h"
 #include "export/csv_report.h"
 #include "export/html_report.h"
+#include "platform/dates.h"
 #include "platform/json_text.h"
 
 namespace quarrion {
@@ -49,8 +50,9 @@ public:
     void begin(const ComparisonHeading& heading) override {
         file_ = std::make_unique<ReportFile>(path_);
         ReportFile& f = *file_;
-        const std::string title = "Quarrion - Comparison Report (" + formatReportDateTime(heading.nowUnixSeconds) +
-                                  ") " + htmlEscape(lossyUtf8(heading.folder)) + ": " +
+        const std::string title = "Quarrion - Comparison Report (" +
+                                  formatDate(heading.nowUnixSeconds, DatePattern::ReportDateTime) + ") " +
+                                  htmlEscape(lossyUtf8(heading.folder)) + ": " +
                                   htmlEscape(lossyUtf8(heading.oldScan)) + " to " +
                                   htmlEscape(lossyUtf8(heading.newScan));
         writeHtmlReportStart(f, title,

@@ -1,8 +1,8 @@
 #include "export/excel_report.h"
 
 #include "display/display_formats.h"
-#include "export/default_date_text.h"
 #include "export/report_file.h"
+#include "platform/dates.h"
 #include "platform/errors.h"
 #include "platform/user_messages.h"
 #include "settings/error_log.h"
@@ -11,7 +11,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <exception>
 #include <vector>
 
@@ -40,12 +39,10 @@ std::vector<SheetColumn> reportColumns(SizeMeasure measure) {
 // (before 1900 or after 9999) as its text, none as a blank cell.
 SheetValue dateCell(const std::optional<std::int64_t>& unixSeconds) {
     if (!unixSeconds) return {};
-    const std::time_t t = static_cast<std::time_t>(*unixSeconds);
-    std::tm local{};
-    if (!localtime_r(&t, &local)) return {};
-    const int year = local.tm_year + 1900;
-    if (year < 1900 || year > 9999) return defaultDateText(unixSeconds);
-    return SheetDateTime{year, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+    const std::optional<LocalDateTime> local = localDateTime(*unixSeconds);
+    if (!local) return {};
+    if (local->year < 1900 || local->year > 9999) return formatDate(*unixSeconds, DatePattern::StoredDateTime);
+    return SheetDateTime{local->year, local->month, local->day, local->hour, local->minute, local->second};
 }
 
 SheetValue textCell(std::string text) {

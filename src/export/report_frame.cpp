@@ -1,6 +1,7 @@
 #include "export/report_frame.h"
 
 #include "display/display_formats.h"
+#include "platform/dates.h"
 #include "platform/local_time.h"
 #include "platform/user_messages.h"
 #include "settings/error_log.h"
@@ -101,11 +102,11 @@ std::string reportStatement(ReportFormat format, ReportDetail detail, SizeMeasur
 std::string reportTitle(ReportDetail detail, std::int64_t nowUnixSeconds) {
     return std::string(detail == ReportDetail::Detailed ? "Quarrion - Detail Report ("
                                                         : "Quarrion - Summary Report (") +
-           formatReportDateTime(nowUnixSeconds) + ") ";
+           formatDate(nowUnixSeconds, DatePattern::ReportDateTime) + ") ";
 }
 
 std::string formattedReportDate(const std::optional<std::int64_t>& unixSeconds) {
-    return unixSeconds ? formatReportDateTime(*unixSeconds) : std::string();
+    return unixSeconds ? formatDate(*unixSeconds, DatePattern::ReportDateTime) : std::string();
 }
 
 bool isLargeReport(std::int64_t recordCount) {

@@ -1,7 +1,7 @@
 #include "export/xml_report.h"
 
 #include "display/display_formats.h"
-#include "export/default_date_text.h"
+#include "platform/dates.h"
 #include "platform/errors.h"
 
 #include <algorithm>
@@ -63,8 +63,8 @@ void XmlReportWriter::write(const ReportRecord& record) {
     if (measure_ == SizeMeasure::DiskUsage)
         appendTextElement(element, "allocatedSize",
                           record.allocatedSize ? std::to_string(*record.allocatedSize) : std::string());
-    appendTextElement(element, "dateAccessed", defaultDateText(record.dateAccessed));
-    appendTextElement(element, "dateModified", defaultDateText(record.dateModified));
+    appendTextElement(element, "dateAccessed", formatDate(record.dateAccessed, DatePattern::StoredDateTime));
+    appendTextElement(element, "dateModified", formatDate(record.dateModified, DatePattern::StoredDateTime));
     if (includeOwner_) appendTextElement(element, "owner", xmlSafeText(record.owner));
     appendTextElement(element, "type", record.typeText());
     StringWriter text(text_);

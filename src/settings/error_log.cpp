@@ -1,5 +1,6 @@
 #include "settings/error_log.h"
 
+#include "platform/dates.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
 #include "platform/local_time.h"
@@ -94,7 +95,7 @@ void logError(int number, const std::string& description, const std::string& mod
             showLoggedError(installedUserMessages(), errorMessageText(number, description, module, procedure),
                             description);
         appendLine(std::to_string(number) + "\t" + logField(description) + "\t" + logField(module) + "\t" +
-                   logField(procedure) + "\t" + formatLocalDateTime(currentUnixTime()) + "\r\n");
+                   logField(procedure) + "\t" + formatDate(currentUnixTime(), DatePattern::ListDateTime) + "\r\n");
     } catch (...) {
         // Logging must never raise: a lost line is the only loss.
     }

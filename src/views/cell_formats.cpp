@@ -1,6 +1,7 @@
 #include "views/cell_formats.h"
 
 #include "display/display_formats.h"
+#include "platform/dates.h"
 
 #include <cstdint>
 
@@ -11,7 +12,7 @@ QString sizeCellText(double bytes) { return QString::fromStdString(formatSize(by
 QString countCellText(double count) { return QString::number(static_cast<std::int64_t>(count)); }
 
 QString dateTimeCellText(double unixSeconds) {
-    return QString::fromStdString(formatListDateTime(static_cast<std::int64_t>(unixSeconds)));
+    return QString::fromStdString(formatDate(static_cast<std::int64_t>(unixSeconds), DatePattern::ListDateTime));
 }
 
 }  // namespace quarrion

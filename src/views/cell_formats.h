@@ -11,7 +11,7 @@ namespace quarrion {
 QString sizeCellText(double bytes);
 // A whole number as digits without grouping: "1234".
 QString countCellText(double count);
-// formatListDateTime of Unix seconds: "03/07/2006 01:05:09 PM".
+// The list date-time text (DatePattern::ListDateTime) of Unix seconds: "03/07/2006 01:05:09 PM".
 QString dateTimeCellText(double unixSeconds);
 
 }  // namespace quarrion

@@ -1,7 +1,7 @@
 #include "views/history_view.h"
 
 #include "display/display_formats.h"
-#include "platform/iso_time.h"
+#include "platform/dates.h"
 #include "platform/path_parts.h"
 #include "store/postgres_history_store.h"
 
@@ -34,11 +34,7 @@ QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
 QString shownPath(const std::string& bytes) { return text(lossyUtf8(bytes)); }
 
 // "2027-01-03 09:12:05" in local time.
-QString shownTime(std::int64_t unixSeconds) {
-    std::string iso = isoLocalDateTime(unixSeconds).substr(0, 19);
-    if (iso.size() > 10) iso[10] = ' ';
-    return text(iso);
-}
+QString shownTime(std::int64_t unixSeconds) { return text(formatDate(unixSeconds, DatePattern::SortableDateTime)); }
 
 QString exactSize(std::int64_t bytes) {
     return text(formatSize(static_cast<double>(bytes))) + " (" + text(formatGrouped(static_cast<double>(bytes), 0)) +

@@ -3,6 +3,8 @@
 #include "display/display_formats.h"
 #include "export/list_copy_text.h"
 #include "export/xlsx_list_sheet.h"
+#include "platform/dates.h"
+#include "platform/local_time.h"
 #include "platform/temporary_file.h"
 #include "platform/user_messages.h"
 #include "settings/error_log.h"
@@ -22,7 +24,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <ctime>
 #include <vector>
 
 namespace quarrion {
@@ -120,7 +121,7 @@ QString newWorkbookPath() {
     // A temp folder that is named but missing gives no location: not the current folder.
     if (folder.isEmpty()) folder = QStringLiteral("/tmp");
     const QString stamp =
-        QString::fromStdString(formatFileNameTime(static_cast<std::int64_t>(std::time(nullptr))));
+        QString::fromStdString(formatDate(currentUnixTime(), DatePattern::FileNameStamp));
     QString path = QDir(folder).filePath(QStringLiteral("quarrion-%1.xlsx").arg(stamp));
     for (int n = 2; QFile::exists(path); ++n)
         path = QDir(folder).filePath(QStringLiteral("quarrion-%1-%2.xlsx").arg(stamp).arg(n));

@@ -3,6 +3,7 @@
 // main window with its two choices on each tab.
 
 #include "display/display_formats.h"
+#include "platform/dates.h"
 #include "views/file_folder_list.h"
 #include "views/list_copy.h"
 #include "views/totals_list.h"
@@ -159,7 +160,8 @@ TEST_F(ListCopy, AWorkbookNeverWritesThroughALinkPlantedAtItsName) {
     const std::string victim = elsewhere.path() + "victim.xlsx";
     const std::time_t now = std::time(nullptr);
     for (std::time_t t = now; t < now + 5; ++t) {
-        const std::string name = "quarrion-" + formatFileNameTime(static_cast<std::int64_t>(t)) + ".xlsx";
+        const std::string name =
+            "quarrion-" + formatDate(static_cast<std::int64_t>(t), DatePattern::FileNameStamp) + ".xlsx";
         ASSERT_EQ(::symlink(victim.c_str(), (temp.dir.path() + name).c_str()), 0);
     }
     const auto copy = copyListToWorkbook(list, &progress, "Details - /x/", messages, opener.opener());
