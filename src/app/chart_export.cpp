@@ -1,7 +1,8 @@
 #include "app/chart_export.h"
 
+#include "app/command_context.h"
+#include "app/command_hooks.h"
 #include "app/export_commands.h"
-#include "app/main_window.h"
 #include "display/display_formats.h"
 #include "platform/dates.h"
 #include "platform/errors.h"
@@ -97,7 +98,7 @@ QImage entireChartPicture(SizeChart& chart) {
     return view->grab().toImage();
 }
 
-void exportChartCommand(MainWindow& window, bool entire) {
+void exportChartCommand(CommandContext& window, bool entire) {
     SizeChart* chart = window.sizeChart();
     if (!chart) return;
     SaveFileRequest request;
@@ -106,7 +107,7 @@ void exportChartCommand(MainWindow& window, bool entire) {
     request.defaultName =
         QString::fromStdString(formatDate(currentUnixTime(), DatePattern::FileNameStamp)) + QStringLiteral(".png");
     const SaveFileChoice choice =
-        chooseSaveFile(window.commandHooks(), &window, request, window.dialogStarts().saveFolder);
+        chooseSaveFile(window.commandHooks(), window.dialogParent(), request, window.dialogStarts().saveFolder);
     if (choice.path.isEmpty()) return;
     const std::string path = pathBytes(choice.path);
     if (!confirmOverwrite(window, path)) return;
@@ -120,7 +121,7 @@ void exportChartCommand(MainWindow& window, bool entire) {
     window.pathPanel()->setText(writtenFileText(QStringLiteral("Chart picture written to"), choice.path));
 }
 
-void exportMapPictureCommand(MainWindow& window) {
+void exportMapPictureCommand(CommandContext& window) {
     MapView* map = window.mapView();
     if (!map) return;
     if (!map->picture() || map->picture()->tree.tiles.empty()) {
@@ -133,7 +134,7 @@ void exportMapPictureCommand(MainWindow& window) {
     request.defaultName =
         QString::fromStdString(formatDate(currentUnixTime(), DatePattern::FileNameStamp)) + QStringLiteral(".png");
     const SaveFileChoice choice =
-        chooseSaveFile(window.commandHooks(), &window, request, window.dialogStarts().saveFolder);
+        chooseSaveFile(window.commandHooks(), window.dialogParent(), request, window.dialogStarts().saveFolder);
     if (choice.path.isEmpty()) return;
     const std::string path = pathBytes(choice.path);
     if (!confirmOverwrite(window, path)) return;

@@ -1,17 +1,20 @@
 #include "app/database_commands.h"
 
+#include "app/command_context.h"
 #include "app/command_hooks.h"
 #include "app/export_commands.h"
-#include "app/main_window.h"
 #include "display/display_formats.h"
 #include "exchange/ncdu_import.h"
 #include "exchange/ncdu_reader.h"
 #include "platform/errors.h"
 #include "platform/local_time.h"
+#include "platform/program_folder.h"
 #include "platform/user_messages.h"
 #include "scan/scan_session.h"
+#include "settings/ini_file.h"
 #include "store/database_transfer.h"
 #include "store/scan_comparison.h"
+#include "store/scan_database.h"
 #include "tree/folder_tree.h"
 #include "tree/tree_persistence.h"
 #include "widgets/path_text.h"
@@ -38,7 +41,7 @@ constexpr const char* kScanRunning =
     "A scan is running.  Cancel it or let it finish, then choose the command again.";
 
 // The commands wait for a running scan: true, and said, while one runs.
-bool refusedDuringScan(MainWindow& window) {
+bool refusedDuringScan(CommandContext& window) {
     if (!window.scanSession().running()) return false;
     showMessage(window.messages(), kScanRunning);
     return true;
@@ -46,13 +49,13 @@ bool refusedDuringScan(MainWindow& window) {
 
 // The export's target as bytes; empty when the dialog was cancelled or an
 // existing file is to stay.
-std::string chooseExportPath(MainWindow& window) {
+std::string chooseExportPath(CommandContext& window) {
     SaveFileRequest request;
     request.caption = QStringLiteral("Export Scan Database");
     request.filter = QString::fromLatin1(kFilter);
     request.defaultName = QString::fromStdString(defaultScanDatabaseName(currentUnixTime()));
     const SaveFileChoice choice =
-        chooseSaveFile(window.commandHooks(), &window, request, window.dialogStarts().saveFolder);
+        chooseSaveFile(window.commandHooks(), window.dialogParent(), request, window.dialogStarts().saveFolder);
     if (choice.path.isEmpty()) return {};
     const std::string path = pathBytes(choice.path);
     return confirmOverwrite(window, path) ? path : std::string();
@@ -60,9 +63,9 @@ std::string chooseExportPath(MainWindow& window) {
 
 // The file to open as bytes; empty when the dialog was cancelled. previous
 // is where the dialog starts and gets the chosen file.
-std::string chooseOpenPath(MainWindow& window, const QString& caption, const char* filter, QString& previous) {
+std::string chooseOpenPath(CommandContext& window, const QString& caption, const char* filter, QString& previous) {
     const OpenFileRequest request{caption, QString::fromLatin1(filter), previous};
-    const QString chosen = chooseOpenFile(window.commandHooks(), &window, request);
+    const QString chosen = chooseOpenFile(window.commandHooks(), window.dialogParent(), request);
     if (chosen.isEmpty()) return {};
     previous = chosen;
     return pathBytes(chosen);
@@ -70,11 +73,11 @@ std::string chooseOpenPath(MainWindow& window, const QString& caption, const cha
 
 // The scan database to load (or compare with) as bytes; empty when the
 // dialog was cancelled.
-std::string chooseLoadPath(MainWindow& window, const QString& caption = QStringLiteral("Load Scan Database")) {
+std::string chooseLoadPath(CommandContext& window, const QString& caption = QStringLiteral("Load Scan Database")) {
     return chooseOpenPath(window, caption, kFilter, window.dialogStarts().lastLoaded);
 }
 
-void rebuildStartTree(MainWindow& window) {
+void rebuildStartTree(CommandContext& window) {
     FolderTree* tree = window.tree();
     tree->clear();
     buildTreeTop(tree, window.iniFile());
@@ -83,7 +86,7 @@ void rebuildStartTree(MainWindow& window) {
 
 }  // namespace
 
-void exportDatabaseCommand(MainWindow& window) {
+void exportDatabaseCommand(CommandContext& window) {
     if (refusedDuringScan(window)) return;
     const std::string path = chooseExportPath(window);
     if (path.empty()) return;
@@ -103,7 +106,7 @@ void exportDatabaseCommand(MainWindow& window) {
 // Replaces the window's records and tree with the scan database file at
 // path, as the load command does; shownPath names what the user chose. A file
 // that cannot be loaded shows why and changes nothing.
-void loadIntoWindow(MainWindow& window, const std::string& path, const std::string& shownPath) {
+void loadIntoWindow(CommandContext& window, const std::string& path, const std::string& shownPath) {
     try {
         loadScanDatabaseFile(window.database().db(), path, [&window](std::int64_t done, std::int64_t total) {
             // An older file's folder totals are worked out once, here.
@@ -131,7 +134,7 @@ void loadIntoWindow(MainWindow& window, const std::string& path, const std::stri
                                          displayText(shownPath)));
 }
 
-void loadDatabaseCommand(MainWindow& window) {
+void loadDatabaseCommand(CommandContext& window) {
     if (refusedDuringScan(window)) return;
     const std::string path = chooseLoadPath(window);
     if (path.empty()) return;
@@ -139,7 +142,7 @@ void loadDatabaseCommand(MainWindow& window) {
     loadIntoWindow(window, path, path);
 }
 
-void importNcduCommand(MainWindow& window) {
+void importNcduCommand(CommandContext& window) {
     if (refusedDuringScan(window)) return;
     const std::string path =
         chooseOpenPath(window, QStringLiteral("Import ncdu Scan"), kNcduFilter, window.dialogStarts().lastImported);
@@ -170,7 +173,7 @@ void importNcduCommand(MainWindow& window) {
     loadIntoWindow(window, imported, path);
 }
 
-void compareWithSavedScanCommand(MainWindow& window) {
+void compareWithSavedScanCommand(CommandContext& window) {
     if (refusedDuringScan(window)) return;
     std::string currentFolder;
     try {

@@ -1,8 +1,8 @@
 #include "app/entry_commands.h"
 
+#include "app/command_context.h"
 #include "app/command_hooks.h"
 #include "app/desktop_trash.h"
-#include "app/main_window.h"
 #include "display/display_formats.h"
 #include "platform/errors.h"
 #include "platform/path_parts.h"
@@ -10,6 +10,7 @@
 #include "scan/scan_session.h"
 #include "settings/error_log.h"
 #include "store/entry_removal.h"
+#include "store/scan_database.h"
 #include "tree/folder_tree.h"
 #include "views/file_folder_list.h"
 #include "widgets/path_text.h"
@@ -44,13 +45,13 @@ std::string question(const std::string& entryPath, std::optional<double> size) {
 
 }  // namespace
 
-void openContainingFolderCommand(MainWindow& window, const std::string& entryPath) {
+void openContainingFolderCommand(CommandContext& window, const std::string& entryPath) {
     const std::string folder(PathView(entryPath).parentFolder());
     if (!openPath(window.commandHooks(), folder))
         window.pathPanel()->setText(notOpenedText(QStringLiteral("the folder"), displayText(folder)));
 }
 
-void moveToTrashCommand(MainWindow& window, std::string entryPath, std::optional<double> size) {
+void moveToTrashCommand(CommandContext& window, std::string entryPath, std::optional<double> size) {
     if (window.scanSession().running()) {
         showMessage(window.messages(), "A scan is running.  Nothing can be moved to the trash until it has ended.");
         return;

@@ -1,13 +1,17 @@
 #include "app/export_commands.h"
 
+#include "app/command_context.h"
+#include "app/command_hooks.h"
 #include "app/export_dialog.h"
-#include "app/main_window.h"
+#include "app/export_options.h"
 #include "display/display_formats.h"
 #include "export/size_report.h"
 #include "platform/dates.h"
 #include "platform/file_system.h"
 #include "platform/local_time.h"
 #include "platform/user_messages.h"
+#include "settings/settings.h"
+#include "store/scan_database.h"
 #include "views/list_copy.h"
 #include "views/progress_counter.h"
 #include "widgets/path_text.h"
@@ -40,15 +44,15 @@ private:
 };
 
 // Shows the options dialog; false when it was closed without OK.
-bool askReportOptions(MainWindow& window, ExportOptions& options) {
-    ExportDialog dialog(options, &window);
+bool askReportOptions(CommandContext& window, ExportOptions& options) {
+    ExportDialog dialog(options, window.dialogParent());
     runModalDialog(window.commandHooks(), dialog);
     return !options.cancelExport;
 }
 
 // The chosen file for a file report, or empty text when the user cancelled
 // the dialog or declined to overwrite.
-std::string chooseReportFile(MainWindow& window, ReportFormat format) {
+std::string chooseReportFile(CommandContext& window, ReportFormat format) {
     SaveFileRequest request;
     request.caption = QStringLiteral("Export");
     request.filter = reportFilter(format);
@@ -56,7 +60,7 @@ std::string chooseReportFile(MainWindow& window, ReportFormat format) {
         QString::fromStdString(formatDate(currentUnixTime(), DatePattern::FileNameStamp)) +
         reportExtension(format);
     const SaveFileChoice choice =
-        chooseSaveFile(window.commandHooks(), &window, request, window.dialogStarts().saveFolder);
+        chooseSaveFile(window.commandHooks(), window.dialogParent(), request, window.dialogStarts().saveFolder);
     if (choice.path.isEmpty()) return {};
     const std::string path = pathBytes(choice.path);
     return confirmOverwrite(window, path) ? path : std::string();
@@ -64,7 +68,7 @@ std::string chooseReportFile(MainWindow& window, ReportFormat format) {
 
 }  // namespace
 
-bool confirmOverwrite(MainWindow& window, const std::string& path) {
+bool confirmOverwrite(CommandContext& window, const std::string& path) {
     if (!fileExists(path)) return true;
     return askYesNo(window.messages(), "Overwrite existing file?", false);
 }
@@ -89,7 +93,7 @@ QString reportExtension(ReportFormat format) {
     return {};
 }
 
-void exportReportCommand(MainWindow& window, ReportFormat format) {
+void exportReportCommand(CommandContext& window, ReportFormat format) {
     ExportOptions& options = window.exportOptions();
     if (format == ReportFormat::Xml) options.detail = ReportDetail::Summary;
     else if (!askReportOptions(window, options)) return;
