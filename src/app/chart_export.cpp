@@ -98,8 +98,8 @@ QImage entireChartPicture(SizeChart& chart) {
     return view->grab().toImage();
 }
 
-void exportChartCommand(CommandContext& window, bool entire) {
-    SizeChart* chart = window.sizeChart();
+void exportChartCommand(const CommandContext& window, bool entire) {
+    SizeChart* chart = window.sizeChart;
     if (!chart) return;
     SaveFileRequest request;
     request.caption = QStringLiteral("Export Chart");
@@ -107,7 +107,7 @@ void exportChartCommand(CommandContext& window, bool entire) {
     request.defaultName =
         QString::fromStdString(formatDate(currentUnixTime(), DatePattern::FileNameStamp)) + QStringLiteral(".png");
     const SaveFileChoice choice =
-        chooseSaveFile(window.commandHooks(), window.dialogParent(), request, window.dialogStarts().saveFolder);
+        chooseSaveFile(window.commandHooks, window.dialogParent, request, window.dialogStarts.saveFolder);
     if (choice.path.isEmpty()) return;
     const std::string path = pathBytes(choice.path);
     if (!confirmOverwrite(window, path)) return;
@@ -118,14 +118,14 @@ void exportChartCommand(CommandContext& window, bool entire) {
         picture.isNull() ? "the chart could not be drawn at this size" : savePicture(picture, path, pictureFormat(choice));
     if (!failure.empty())
         throw AppError(kErrGeneric, "The chart picture could not be written to " + path + ": " + failure + ".");
-    window.pathPanel()->setText(writtenFileText(QStringLiteral("Chart picture written to"), choice.path));
+    window.pathPanel->setText(writtenFileText(QStringLiteral("Chart picture written to"), choice.path));
 }
 
-void exportMapPictureCommand(CommandContext& window) {
-    MapView* map = window.mapView();
+void exportMapPictureCommand(const CommandContext& window) {
+    MapView* map = window.mapView;
     if (!map) return;
     if (!map->picture() || map->picture()->tree.tiles.empty()) {
-        showMessage(window.messages(), "There is no map to export: select a folder first.");
+        showMessage(window.messages, "There is no map to export: select a folder first.");
         return;
     }
     SaveFileRequest request;
@@ -134,7 +134,7 @@ void exportMapPictureCommand(CommandContext& window) {
     request.defaultName =
         QString::fromStdString(formatDate(currentUnixTime(), DatePattern::FileNameStamp)) + QStringLiteral(".png");
     const SaveFileChoice choice =
-        chooseSaveFile(window.commandHooks(), window.dialogParent(), request, window.dialogStarts().saveFolder);
+        chooseSaveFile(window.commandHooks, window.dialogParent, request, window.dialogStarts.saveFolder);
     if (choice.path.isEmpty()) return;
     const std::string path = pathBytes(choice.path);
     if (!confirmOverwrite(window, path)) return;
@@ -158,7 +158,7 @@ void exportMapPictureCommand(CommandContext& window) {
     }
     if (!failure.empty())
         throw AppError(kErrGeneric, "The map picture could not be written to " + path + ": " + failure + ".");
-    window.pathPanel()->setText(writtenFileText(QStringLiteral("Map picture written to"), choice.path));
+    window.pathPanel->setText(writtenFileText(QStringLiteral("Map picture written to"), choice.path));
 }
 
 }  // namespace quarrion

@@ -7,7 +7,7 @@
 
 namespace quarrion {
 
-class CommandContext;
+struct CommandContext;
 class SizeChart;
 
 // The chart view as shown on screen, at its size.
@@ -31,7 +31,7 @@ inline constexpr int kMaxChartPictureHeight = 32000;
 // "Overwrite existing file?" for a file that is there, ends the command
 // silently; a file that cannot be written throws AppError (the dispatcher
 // logs it). The entire picture in pie mode falls back to the visible one.
-void exportChartCommand(CommandContext& window, bool entire);
+void exportChartCommand(const CommandContext& window, bool entire);
 
 // EXPORTMAPPICTURE: asks for the file (default name mm-dd-yyyy-hh-nn-ss.png)
 // and saves the map as shown, in PNG (with its labels) or SVG
@@ -39,6 +39,6 @@ void exportChartCommand(CommandContext& window, bool entire);
 // Cancel and the overwrite question as above; with no map shown yet it says
 // "There is no map to export: select a folder first."; a file that cannot be
 // written throws AppError.
-void exportMapPictureCommand(CommandContext& window);
+void exportMapPictureCommand(const CommandContext& window);
 
 }  // namespace quarrion

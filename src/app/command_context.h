@@ -1,12 +1,14 @@
 #pragma once
 // What the menu commands of the File menu and of the list and map menus
 // reach of the window: its long-lived objects, the status bar, the views
-// the commands draw or refill, and the hooks their dialogs go through. The
-// main window implements it; the commands take it in place of the window,
-// so that they know nothing else of it.
+// the commands draw or refill, the hooks their dialogs go through, and the
+// window's steps after records change. The main window fills one for each
+// command it runs; the commands take it in place of the window, so that
+// they know nothing else of it.
 
 #include "store/size_measure.h"
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -29,52 +31,48 @@ struct DialogStarts;
 struct ExportOptions;
 struct ProgramFolder;
 
-class CommandContext {
-public:
+struct CommandContext {
     // The widget the commands' dialogs open over.
-    virtual QWidget* dialogParent() = 0;
+    QWidget* dialogParent;
 
     // The long-lived objects, owned by the window for the whole run.
-    virtual ScanDatabase& database() = 0;
-    virtual Settings& settings() = 0;
-    virtual IniFile& iniFile() = 0;
-    virtual ScanSession& scanSession() = 0;
+    ScanDatabase& database;
+    Settings& settings;
+    IniFile& iniFile;
+    ScanSession& scanSession;
     // Where messages and questions go.
-    virtual UserMessages& messages() = 0;
-    virtual const ProgramFolder& programFolder() const = 0;
+    UserMessages& messages;
+    const ProgramFolder& programFolder;
 
     // The folder tree; null when start-up failed.
-    virtual FolderTree* tree() const = 0;
+    FolderTree* tree;
     // The status bar's path/message panel, where a command says what it did.
-    virtual QLabel* pathPanel() const = 0;
+    QLabel* pathPanel;
     // The progress bar over the rate panel; hidden unless a command shows it.
-    virtual QProgressBar* progressBar() const = 0;
+    QProgressBar* progressBar;
     // The chart and the map the picture commands draw; null when start-up
     // failed.
-    virtual SizeChart* sizeChart() const = 0;
-    virtual MapView* mapView() const = 0;
+    SizeChart* sizeChart;
+    MapView* mapView;
     // The size every view and report shows now.
-    virtual SizeMeasure sizeMeasure() const = 0;
+    SizeMeasure sizeMeasure;
 
     // The export options, kept from one export to the next.
-    virtual ExportOptions& exportOptions() = 0;
+    ExportOptions& exportOptions;
     // The dialogs and the desktop as the commands reach them.
-    virtual CommandHooks& commandHooks() = 0;
+    CommandHooks& commandHooks;
     // Where the real file dialogs start.
-    virtual DialogStarts& dialogStarts() = 0;
+    DialogStarts& dialogStarts;
 
-    // The earlier scan the files list and the chart's tip compare with; null
-    // for none. Setting it refills the front view.
-    virtual void setSavedScan(std::unique_ptr<SavedScan> saved) = 0;
+    // Makes this the earlier scan the files list and the chart's tip compare
+    // with (null for none) and refills the front view.
+    std::function<void(std::unique_ptr<SavedScan>)> compareWithScan;
     // After the scan records were replaced or changed below the folders
     // shown: every view reads them afresh for the selected folder.
-    virtual void showReplacedRecords() = 0;
+    std::function<void()> rereadReplacedRecords;
     // After a load or import: folders this disk does not hold are shown from
     // the records and never scanned.
-    virtual void setRecordsLoadedFromFile() = 0;
-
-protected:
-    ~CommandContext() = default;
+    std::function<void()> markRecordsFromFile;
 };
 
 }  // namespace quarrion

@@ -10,7 +10,7 @@
 
 namespace quarrion {
 
-class CommandContext;
+struct CommandContext;
 
 // The dialogs of these commands are the window's commandHooks()
 // chooseOpenFile and chooseSaveFile; where they start, its dialogStarts().
@@ -24,7 +24,7 @@ class CommandContext;
 // and leaves no partial file (a file that was at the path stays as it was).
 // The scan database stays open throughout. Refused with a message while a
 // scan runs.
-void exportDatabaseCommand(CommandContext& window);
+void exportDatabaseCommand(const CommandContext& window);
 
 // LOADMDB: open dialog (starting at the file loaded last); nothing more when
 // cancelled. Then, with the wait cursor, replaces `details` and `nodes` with
@@ -35,7 +35,7 @@ void exportDatabaseCommand(CommandContext& window);
 // kept." and changes neither the records nor the tree. After a load the
 // lists are emptied and the chart is not rebuilt: they follow when a folder
 // is selected or a tab shown. Refused with a message while a scan runs.
-void loadDatabaseCommand(CommandContext& window);
+void loadDatabaseCommand(const CommandContext& window);
 
 // "Compare with Saved Scan...": open dialog (starting at the file loaded or
 // compared last); nothing more when cancelled. The chosen scan database must
@@ -46,7 +46,7 @@ void loadDatabaseCommand(CommandContext& window);
 // another database is loaded. Current records of no single folder give
 // "Nothing to compare: the current records are no scan of one folder
 // (<reason>)." Refused with a message while a scan runs.
-void compareWithSavedScanCommand(CommandContext& window);
+void compareWithSavedScanCommand(const CommandContext& window);
 
 // IMPORTNCDU: open dialog for a file written by `ncdu -o` (filter "ncdu
 // Export (*.json)", starting at the file imported last); nothing more when
@@ -56,6 +56,6 @@ void compareWithSavedScanCommand(CommandContext& window);
 // file that is not in ncdu's format shows "Could not import <path>: line L,
 // column C: <reason>.  The current scan records are kept." and changes
 // nothing. Refused with a message while a scan runs.
-void importNcduCommand(CommandContext& window);
+void importNcduCommand(const CommandContext& window);
 
 }  // namespace quarrion

@@ -45,18 +45,18 @@ std::string question(const std::string& entryPath, std::optional<double> size) {
 
 }  // namespace
 
-void openContainingFolderCommand(CommandContext& window, const std::string& entryPath) {
+void openContainingFolderCommand(const CommandContext& window, const std::string& entryPath) {
     const std::string folder(PathView(entryPath).parentFolder());
-    if (!openPath(window.commandHooks(), folder))
-        window.pathPanel()->setText(notOpenedText(QStringLiteral("the folder"), displayText(folder)));
+    if (!openPath(window.commandHooks, folder))
+        window.pathPanel->setText(notOpenedText(QStringLiteral("the folder"), displayText(folder)));
 }
 
-void moveToTrashCommand(CommandContext& window, std::string entryPath, std::optional<double> size) {
-    if (window.scanSession().running()) {
-        showMessage(window.messages(), "A scan is running.  Nothing can be moved to the trash until it has ended.");
+void moveToTrashCommand(const CommandContext& window, std::string entryPath, std::optional<double> size) {
+    if (window.scanSession.running()) {
+        showMessage(window.messages, "A scan is running.  Nothing can be moved to the trash until it has ended.");
         return;
     }
-    if (!askYesNo(window.messages(), question(entryPath, size), false)) return;
+    if (!askYesNo(window.messages, question(entryPath, size), false)) return;
     std::string reason;
     {
         WaitCursor wait;
@@ -64,18 +64,18 @@ void moveToTrashCommand(CommandContext& window, std::string entryPath, std::opti
     }
     if (!reason.empty()) {
         // The box shows the path as text, the log keeps its bytes.
-        showError(window.messages(), "Could not move " + entryText(entryPath) + " to the trash: " + reason +
+        showError(window.messages, "Could not move " + entryText(entryPath) + " to the trash: " + reason +
                                          ".  Nothing was changed.");
         logError(kErrGeneric, "Could not move " + entryPath + " to the trash: " + reason, kModule, kProcedure, true);
         return;
     }
-    const ForgottenEntry forgotten = forgetEntry(window.database().db(), entryPath);
+    const ForgottenEntry forgotten = forgetEntry(window.database.db(), entryPath);
     logEvent("Moved to the trash: " + entryPath + " (" + formatSize(static_cast<double>(forgotten.size)) + ")",
              kModule, kProcedure);
     if (isFolderPath(entryPath))
-        if (QTreeWidgetItem* node = findNode(window.tree(), entryPath)) delete node;
-    window.showReplacedRecords();
-    window.pathPanel()->setText(QStringLiteral("Moved %1 to the trash")
+        if (QTreeWidgetItem* node = findNode(window.tree, entryPath)) delete node;
+    window.rereadReplacedRecords();
+    window.pathPanel->setText(QStringLiteral("Moved %1 to the trash")
                                     .arg(QString::fromStdString(entryText(entryPath))));
 }
 

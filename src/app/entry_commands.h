@@ -9,13 +9,13 @@
 
 namespace quarrion {
 
-class CommandContext;
+struct CommandContext;
 
 // Asks the desktop to open the folder holding the entry (entryPath: its
 // complete path; a folder's ends in "/") as a file URL, which the desktop
 // hands to its file manager. When the desktop has no program for it, the
 // status bar says so.
-void openContainingFolderCommand(CommandContext& window, const std::string& entryPath);
+void openContainingFolderCommand(const CommandContext& window, const std::string& entryPath);
 
 // Moves the entry to the trash (desktop_trash.h), never deleting it. Refused
 // with a message while a scan runs. Asks first, naming the entry and its
@@ -26,6 +26,6 @@ void openContainingFolderCommand(CommandContext& window, const std::string& entr
 // tree, the move is written to the error log as an event line, and every
 // view reads the database afresh (so entryPath is a copy: a list's row
 // would go with it).
-void moveToTrashCommand(CommandContext& window, std::string entryPath, std::optional<double> size);
+void moveToTrashCommand(const CommandContext& window, std::string entryPath, std::optional<double> size);
 
 }  // namespace quarrion

@@ -44,15 +44,15 @@ private:
 };
 
 // Shows the options dialog; false when it was closed without OK.
-bool askReportOptions(CommandContext& window, ExportOptions& options) {
-    ExportDialog dialog(options, window.dialogParent());
-    runModalDialog(window.commandHooks(), dialog);
+bool askReportOptions(const CommandContext& window, ExportOptions& options) {
+    ExportDialog dialog(options, window.dialogParent);
+    runModalDialog(window.commandHooks, dialog);
     return !options.cancelExport;
 }
 
 // The chosen file for a file report, or empty text when the user cancelled
 // the dialog or declined to overwrite.
-std::string chooseReportFile(CommandContext& window, ReportFormat format) {
+std::string chooseReportFile(const CommandContext& window, ReportFormat format) {
     SaveFileRequest request;
     request.caption = QStringLiteral("Export");
     request.filter = reportFilter(format);
@@ -60,7 +60,7 @@ std::string chooseReportFile(CommandContext& window, ReportFormat format) {
         QString::fromStdString(formatDate(currentUnixTime(), DatePattern::FileNameStamp)) +
         reportExtension(format);
     const SaveFileChoice choice =
-        chooseSaveFile(window.commandHooks(), window.dialogParent(), request, window.dialogStarts().saveFolder);
+        chooseSaveFile(window.commandHooks, window.dialogParent, request, window.dialogStarts.saveFolder);
     if (choice.path.isEmpty()) return {};
     const std::string path = pathBytes(choice.path);
     return confirmOverwrite(window, path) ? path : std::string();
@@ -68,9 +68,9 @@ std::string chooseReportFile(CommandContext& window, ReportFormat format) {
 
 }  // namespace
 
-bool confirmOverwrite(CommandContext& window, const std::string& path) {
+bool confirmOverwrite(const CommandContext& window, const std::string& path) {
     if (!fileExists(path)) return true;
-    return askYesNo(window.messages(), "Overwrite existing file?", false);
+    return askYesNo(window.messages, "Overwrite existing file?", false);
 }
 
 QString reportFilter(ReportFormat format) {
@@ -93,8 +93,8 @@ QString reportExtension(ReportFormat format) {
     return {};
 }
 
-void exportReportCommand(CommandContext& window, ReportFormat format) {
-    ExportOptions& options = window.exportOptions();
+void exportReportCommand(const CommandContext& window, ReportFormat format) {
+    ExportOptions& options = window.exportOptions;
     if (format == ReportFormat::Xml) options.detail = ReportDetail::Summary;
     else if (!askReportOptions(window, options)) return;
 
@@ -102,19 +102,19 @@ void exportReportCommand(CommandContext& window, ReportFormat format) {
     const std::string path = excel ? pathBytes(newWorkbookPath()) : chooseReportFile(window, format);
     if (path.empty()) return;
 
-    ProgressBarReport progress(window.progressBar());
+    ProgressBarReport progress(window.progressBar);
     bool done = false;
     {
         WaitCursor wait;
-        const SizeReportRequest request{format, options.detail, path, window.settings().getOwnerInfo,
-                                        window.sizeMeasure()};
-        done = writeSizeReport(window.database().views(), request, &progress, window.messages());
+        const SizeReportRequest request{format, options.detail, path, window.settings.getOwnerInfo,
+                                        window.sizeMeasure};
+        done = writeSizeReport(window.database.views(), request, &progress, window.messages);
     }
     if (!done) return;
     const QString written = QFile::decodeName(QByteArray::fromStdString(path));
-    const bool open = excel || !isLargeReport(progress.total()) || askYesNo(window.messages(), kOpenLargeFile, false);
-    const bool refused = open && !openFile(window.commandHooks(), written);
-    window.pathPanel()->setText(writtenFileText(QStringLiteral("Report written to"), written, refused));
+    const bool open = excel || !isLargeReport(progress.total()) || askYesNo(window.messages, kOpenLargeFile, false);
+    const bool refused = open && !openFile(window.commandHooks, written);
+    window.pathPanel->setText(writtenFileText(QStringLiteral("Report written to"), written, refused));
 }
 
 }  // namespace quarrion

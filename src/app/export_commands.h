@@ -10,11 +10,11 @@
 
 namespace quarrion {
 
-class CommandContext;
+struct CommandContext;
 
 // True when no file is at path, or when the user answers Yes to "Overwrite
 // existing file?" (asked through the window's messages).
-bool confirmOverwrite(CommandContext& window, const std::string& path);
+bool confirmOverwrite(const CommandContext& window, const std::string& path);
 
 // The save dialog's filter and the default file name's extension of a file
 // report (Html, Csv or Xml).
@@ -37,6 +37,6 @@ QString reportExtension(ReportFormat format);
 // The report's owner column follows the getOwnerInfo setting (Excel always
 // has it), its sizes the window's size measure. The window's progress bar
 // counts the records.
-void exportReportCommand(CommandContext& window, ReportFormat format);
+void exportReportCommand(const CommandContext& window, ReportFormat format);
 
 }  // namespace quarrion

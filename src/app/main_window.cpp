@@ -451,6 +451,30 @@ QLabel* MainWindow::busyPanel() const { return statusPanels_->busyPanel(); }
 QLabel* MainWindow::ratePanel() const { return statusPanels_->ratePanel(); }
 QLabel* MainWindow::pathPanel() const { return statusPanels_->pathPanel(); }
 QProgressBar* MainWindow::progressBar() const { return statusPanels_->progressBar(); }
+
+CommandContext MainWindow::commandContext() {
+    return CommandContext{
+        this,
+        database(),
+        settings(),
+        iniFile(),
+        scanSession(),
+        messages(),
+        programFolder(),
+        folderTree_,
+        pathPanel(),
+        progressBar(),
+        sizeChart_,
+        mapView_,
+        measure_,
+        export_,
+        hooks_,
+        dialogStarts_,
+        [this](std::unique_ptr<SavedScan> saved) { setSavedScan(std::move(saved)); },
+        [this] { showReplacedRecords(); },
+        [this] { setRecordsLoadedFromFile(); },
+    };
+}
 bool MainWindow::busyAnimationRunning() const { return statusPanels_->busyAnimationRunning(); }
 
 // The result views (initializeChart, the refreshes, the chart timer) are in

@@ -59,7 +59,7 @@ class WindowScanUi;
 class ScanThread;
 class SavedScan;
 
-class MainWindow : public QMainWindow, public CommandContext {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     // Runs startUp with the program folder's settings, template and
@@ -72,18 +72,16 @@ public:
     ~MainWindow() override;
 
     // The long-lived objects, owned by the window for the whole run.
-    ScanDatabase& database() override { return session_.database(); }
-    Settings& settings() override { return session_.settings(); }
-    IniFile& iniFile() override { return session_.iniFile(); }
-    ScanSession& scanSession() override { return *scan_; }
+    ScanDatabase& database() { return session_.database(); }
+    Settings& settings() { return session_.settings(); }
+    IniFile& iniFile() { return session_.iniFile(); }
+    ScanSession& scanSession() { return *scan_; }
     // Where the window's messages and questions go.
-    UserMessages& messages() override { return *messages_; }
-    const ProgramFolder& programFolder() const override { return session_.folder(); }
-    // The window itself, which the commands' dialogs open over.
-    QWidget* dialogParent() override { return this; }
+    UserMessages& messages() { return *messages_; }
+    const ProgramFolder& programFolder() const { return session_.folder(); }
 
     // The widgets, owned by the window.
-    FolderTree* tree() const override { return folderTree_; }
+    FolderTree* tree() const { return folderTree_; }
     QLineEdit* pathBox() const { return pathBox_; }
     QPushButton* goButton() const { return goButton_; }
     ResultTabs* tabs() const { return resultTabs_; }
@@ -96,12 +94,12 @@ public:
     // Status-bar panels: busy animation, rate/item count, path/message.
     QLabel* busyPanel() const;
     QLabel* ratePanel() const;
-    QLabel* pathPanel() const override;
+    QLabel* pathPanel() const;
     // The size panel at the right end: which size the views show, while
     // "Show Disk Usage" is on (hidden while it is off).
     QLabel* sizePanel() const;
     // The progress bar over the rate panel; hidden unless a caller shows it.
-    QProgressBar* progressBar() const override;
+    QProgressBar* progressBar() const;
     bool busyAnimationRunning() const;
 
     // The key of the selected tree node ("ROOT", a folder path ending in
@@ -117,15 +115,15 @@ public:
     // The chart with its pager (owned by its tab page), which the chart
     // export commands draw; null when start-up failed. Tests find the other
     // views as the window's children (findChild).
-    SizeChart* sizeChart() const override { return sizeChart_; }
+    SizeChart* sizeChart() const { return sizeChart_; }
     // The Map tab's view; null when start-up failed.
-    MapView* mapView() const override { return mapView_; }
+    MapView* mapView() const { return mapView_; }
     // The History tab's view; null when start-up failed.
     HistoryView* historyView() const { return historyView_; }
     // File > "Compare with Saved Scan...": the earlier scan that the files
     // list and the chart's tip compare with; null for none. Setting it (or
     // none) refills the front view.
-    void setSavedScan(std::unique_ptr<SavedScan> saved) override;
+    void setSavedScan(std::unique_ptr<SavedScan> saved);
     SavedScan* savedScan() const { return savedScan_.get(); }
     // The chart timer: every 3 s refreshes the front tab while a scan runs and
     // afterwards puts each list back into its saved sort order.
@@ -136,7 +134,7 @@ public:
     // The size every view, list copy and report of the window shows now:
     // disk usage while "Show Disk Usage" is on, unless the records hold none
     // (a database written before it was recorded), else the apparent size.
-    SizeMeasure sizeMeasure() const override { return measure_; }
+    SizeMeasure sizeMeasure() const { return measure_; }
     // The settings a scan reads as it starts, as the next scan will have
     // them: changed at once while no scan runs, else when it has ended.
     struct ScanSettings {
@@ -157,7 +155,7 @@ public:
     // every view reads them afresh for the selected folder at once — the
     // item count, the chart (empty when no folder is selected) and the front
     // tab; the other views follow when their tab comes to the front.
-    void showReplacedRecords() override;
+    void showReplacedRecords();
 
     // The context menu of the three lists, shown at the pointer when the
     // right button is released over a list: "&Export Entire List to Excel"
@@ -190,12 +188,14 @@ public:
     // [cp_Click(N)] key" and then "N Clicked.". Failures are logged ("cp_Click").
     void dispatchMenuItem(QAction* item);
     // The export options, kept from one export to the next.
-    ExportOptions& exportOptions() override { return export_; }
+    ExportOptions& exportOptions() { return export_; }
     // The dialogs and the desktop as the menu commands reach them; tests
     // answer them through these hooks.
-    CommandHooks& commandHooks() override { return hooks_; }
+    CommandHooks& commandHooks() { return hooks_; }
     // Where the real file dialogs start.
-    DialogStarts& dialogStarts() override { return dialogStarts_; }
+    DialogStarts& dialogStarts() { return dialogStarts_; }
+    // What a menu command reaches of the window, as it is now.
+    CommandContext commandContext();
 
 public slots:
     // Selects a folder: loads its child folders (or marks it " (Access
@@ -211,7 +211,7 @@ public slots:
     // made on another machine) is shown from the records, its child folders
     // in the tree and its views, and never scanned; "Path not found." only
     // when no record lies at or below it either.
-    void setRecordsLoadedFromFile() override { recordsLoadedFromFile_ = true; }
+    void setRecordsLoadedFromFile() { recordsLoadedFromFile_ = true; }
     // The refresh command (F5): forgets the rows of the selected folder and
     // of everything below it and clicks it again, so the walk reads the whole
     // subtree with the current scan options; with no selected node says "You must first select a folder.".

@@ -121,32 +121,32 @@ void MainWindow::createMainMenu() {
         {"&File", nullptr, {}, "", nullptr},
         {"&Export Data", "&File", {"document-save-as"}, "Export", nullptr},
         {"&XML File...", "Export", {"text-xml", "text-x-generic"}, "ExportXML",
-         [](MainWindow& w) { exportReportCommand(w, ReportFormat::Xml); }},
+         [](MainWindow& w) { exportReportCommand(w.commandContext(), ReportFormat::Xml); }},
         {"&HTML File...", "Export", {"text-html", "text-x-generic"}, "ExportHTML",
-         [](MainWindow& w) { exportReportCommand(w, ReportFormat::Html); }},
+         [](MainWindow& w) { exportReportCommand(w.commandContext(), ReportFormat::Html); }},
         {"&Text File...", "Export", {"text-x-generic"}, "ExportText",
-         [](MainWindow& w) { exportReportCommand(w, ReportFormat::Csv); }},
+         [](MainWindow& w) { exportReportCommand(w.commandContext(), ReportFormat::Csv); }},
         {"&Excel File...", "Export", {"x-office-spreadsheet"}, "ExportExcel",
-         [](MainWindow& w) { exportReportCommand(w, ReportFormat::Excel); }},
+         [](MainWindow& w) { exportReportCommand(w.commandContext(), ReportFormat::Excel); }},
         {"&Access Database...", "Export", {"drive-harddisk"}, "ExportMDB",
-         [](MainWindow& w) { exportDatabaseCommand(w); }},
+         [](MainWindow& w) { exportDatabaseCommand(w.commandContext()); }},
         {"Export C&hart", "&File", {"office-chart-bar", "x-office-presentation", "image-x-generic"}, "ExportChart",
          nullptr},
         {"&Entire Chart...", "ExportChart", {"office-chart-bar", "x-office-presentation", "image-x-generic"},
          "ExportChartEntire",
-         [](MainWindow& w) { exportChartCommand(w, true); }},
+         [](MainWindow& w) { exportChartCommand(w.commandContext(), true); }},
         {"&Visible Portion Only...", "ExportChart", {"office-chart-bar", "x-office-presentation", "image-x-generic"},
          "ExportChartVisible",
-         [](MainWindow& w) { exportChartCommand(w, false); }},
+         [](MainWindow& w) { exportChartCommand(w.commandContext(), false); }},
         {"&Map Picture...", "ExportChart", {"image-x-generic"}, "ExportMapPicture",
-         [](MainWindow& w) { exportMapPictureCommand(w); }},
+         [](MainWindow& w) { exportMapPictureCommand(w.commandContext()); }},
         {"-", "&File", {}, "Spacer0", nullptr},
         {"&Load from Access Database...", "&File", {"drive-harddisk"}, "LoadMDB",
-         [](MainWindow& w) { loadDatabaseCommand(w); }},
+         [](MainWindow& w) { loadDatabaseCommand(w.commandContext()); }},
         {"&Compare with Saved Scan...", "&File", {"document-open"}, "CompareScan",
-         [](MainWindow& w) { compareWithSavedScanCommand(w); }},
+         [](MainWindow& w) { compareWithSavedScanCommand(w.commandContext()); }},
         {"&Import ncdu Scan...", "&File", {"document-import", "document-open"}, "ImportNcdu",
-         [](MainWindow& w) { importNcduCommand(w); }},
+         [](MainWindow& w) { importNcduCommand(w.commandContext()); }},
         {"-", "&File", {}, "Spacer2", nullptr},
         {"E&xit", "&File", {}, "ExitApp",
          [](MainWindow& w) { w.close(); }},
@@ -312,10 +312,10 @@ void MainWindow::createListMenu() {
         [this](ResultList& list, const std::string&) { copyListToClipboard(list, progressBar(), *messages_); });
     listMenu_->addSeparator();
     add("folder-open", "Open Containing &Folder", "OpenContainingFolder", [this](ResultList& list, const std::string&) {
-        if (const ListRow* row = entryRow(list)) openContainingFolderCommand(*this, row->key);
+        if (const ListRow* row = entryRow(list)) openContainingFolderCommand(commandContext(), row->key);
     });
     add("user-trash", "Move to &Trash...", "MoveToTrash", [this](ResultList& list, const std::string&) {
-        if (const ListRow* row = entryRow(list)) moveToTrashCommand(*this, row->key, sizeOfRow(list, *row));
+        if (const ListRow* row = entryRow(list)) moveToTrashCommand(commandContext(), row->key, sizeOfRow(list, *row));
     });
     for (ResultView* view : views_) {
         ResultList* list = view->menuList().list;

@@ -135,10 +135,10 @@ void MainWindow::connectMapView() {
         runCommand("map_Click", [&] { showMapEntryElsewhere(path.toStdString(), isFolder); });
     });
     connect(mapView_, &MapView::openContainingFolderRequested, this, [this](const QByteArray& path) {
-        runCommand("map_Menu", [&] { openContainingFolderCommand(*this, path.toStdString()); });
+        runCommand("map_Menu", [&] { openContainingFolderCommand(commandContext(), path.toStdString()); });
     });
     connect(mapView_, &MapView::moveToTrashRequested, this, [this](const QByteArray& path, qint64 size) {
-        runCommand("map_Menu", [&] { moveToTrashCommand(*this, path.toStdString(), static_cast<double>(size)); });
+        runCommand("map_Menu", [&] { moveToTrashCommand(commandContext(), path.toStdString(), static_cast<double>(size)); });
     });
 }
 
