@@ -22,7 +22,11 @@
 #include <QTreeView>
 #include <QUrl>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <vector>
 
@@ -122,10 +126,19 @@ QString newWorkbookPath() {
     if (folder.isEmpty()) folder = QStringLiteral("/tmp");
     const QString stamp =
         QString::fromStdString(formatDate(currentUnixTime(), DatePattern::FileNameStamp));
+    // The name is taken by creating the file exclusively, so that two copies
+    // in the same second (two windows, two processes) never get one name.
     QString path = QDir(folder).filePath(QStringLiteral("quarrion-%1.xlsx").arg(stamp));
-    for (int n = 2; QFile::exists(path); ++n)
+    for (int n = 2;; ++n) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              kUmaskFileMode);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
+        if (errno != EEXIST) return path;  // the writer says what is wrong with the folder
         path = QDir(folder).filePath(QStringLiteral("quarrion-%1-%2.xlsx").arg(stamp).arg(n));
-    return path;
+    }
 }
 
 std::optional<WorkbookCopy> copyListToWorkbook(QTreeView& list, QProgressBar* progress, const std::string& title,

@@ -40,9 +40,9 @@ using WorkbookOpener = std::function<bool(const QString& path)>;
 // one (or without a desktop) it returns false and nothing else happens.
 bool openWithSpreadsheetProgram(const QString& path);
 
-// A file name for a new workbook that does not exist yet:
-// <temp folder>/quarrion-mm-dd-yyyy-hh-nn-ss.xlsx, with "-2", "-3", ...
-// before the extension when that name is taken.
+// A file name for a new workbook, taken by creating it empty and exclusively
+// (its writer then replaces it): <temp folder>/quarrion-mm-dd-yyyy-hh-nn-ss.xlsx,
+// with "-2", "-3", ... before the extension when that name is taken.
 QString newWorkbookPath();
 
 struct WorkbookCopy {
