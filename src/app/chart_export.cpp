@@ -98,19 +98,33 @@ QImage entireChartPicture(SizeChart& chart) {
     return view->grab().toImage();
 }
 
+namespace {
+
+// The save dialog of a picture export, named by the current date and time
+// (".png"), with the overwrite question asked; an empty path when the user
+// turned either down.
+SaveFileChoice choosePictureFile(const CommandContext& window, const QString& caption, const QString& filter) {
+    SaveFileRequest request;
+    request.caption = caption;
+    request.filter = filter;
+    request.defaultName =
+        QString::fromStdString(formatDate(currentUnixTime(), DatePattern::FileNameStamp)) + QStringLiteral(".png");
+    SaveFileChoice choice =
+        chooseSaveFile(window.commandHooks, window.dialogParent, request, window.dialogStarts.saveFolder);
+    if (!choice.path.isEmpty() && !confirmOverwrite(window, pathBytes(choice.path))) choice.path.clear();
+    return choice;
+}
+
+}  // namespace
+
 void exportChartCommand(const CommandContext& window, bool entire) {
     SizeChart* chart = window.sizeChart;
     if (!chart) return;
-    SaveFileRequest request;
-    request.caption = QStringLiteral("Export Chart");
-    request.filter = kPngFilter + QStringLiteral(";;") + kJpegFilter + QStringLiteral(";;") + kBmpFilter;
-    request.defaultName =
-        QString::fromStdString(formatDate(currentUnixTime(), DatePattern::FileNameStamp)) + QStringLiteral(".png");
-    const SaveFileChoice choice =
-        chooseSaveFile(window.commandHooks, window.dialogParent, request, window.dialogStarts.saveFolder);
+    const SaveFileChoice choice = choosePictureFile(
+        window, QStringLiteral("Export Chart"),
+        kPngFilter + QStringLiteral(";;") + kJpegFilter + QStringLiteral(";;") + kBmpFilter);
     if (choice.path.isEmpty()) return;
     const std::string path = pathBytes(choice.path);
-    if (!confirmOverwrite(window, path)) return;
     WaitCursor wait;
     const QImage picture = entire ? entireChartPicture(*chart) : visibleChartPicture(*chart);
     // A chart too large for one picture gives none.
@@ -128,16 +142,10 @@ void exportMapPictureCommand(const CommandContext& window) {
         showMessage(window.messages, "There is no map to export: select a folder first.");
         return;
     }
-    SaveFileRequest request;
-    request.caption = QStringLiteral("Export Map Picture");
-    request.filter = kPngFilter + QStringLiteral(";;") + kSvgFilter;
-    request.defaultName =
-        QString::fromStdString(formatDate(currentUnixTime(), DatePattern::FileNameStamp)) + QStringLiteral(".png");
     const SaveFileChoice choice =
-        chooseSaveFile(window.commandHooks, window.dialogParent, request, window.dialogStarts.saveFolder);
+        choosePictureFile(window, QStringLiteral("Export Map Picture"), kPngFilter + QStringLiteral(";;") + kSvgFilter);
     if (choice.path.isEmpty()) return;
     const std::string path = pathBytes(choice.path);
-    if (!confirmOverwrite(window, path)) return;
     const QString suffix = QFileInfo(choice.path).suffix().toLower();
     const bool svg = suffix == QLatin1String("svg") || (suffix != QLatin1String("png") && choice.selectedFilter == kSvgFilter);
     WaitCursor wait;
