@@ -1,7 +1,7 @@
 #pragma once
-// The four places where a menu command waits for the user or hands a file
-// to the desktop: a modal dialog, the save-file and open-file dialogs and
-// opening a written file. The window keeps one CommandHooks; each member defaults to the real
+// The places where a menu command waits for the user or hands a file to
+// the desktop: a modal dialog, the save-file and open-file dialogs, opening
+// a written file and opening a list's workbook copy. The window keeps one CommandHooks; each member defaults to the real
 // dialog or desktop call, and tests put their own in its place.
 
 #include <QString>
@@ -56,6 +56,7 @@ struct CommandHooks {
     SaveFileChooser chooseSaveFile;  // empty: QFileDialog over parent (icons by name, NameIconProvider)
     OpenFileChooser chooseOpenFile;  // empty: QFileDialog over parent (icons by name)
     FileOpener openFile;             // empty: QDesktopServices::openUrl
+    FileOpener openWorkbook;         // empty: the desktop's spreadsheet program (openWithSpreadsheetProgram)
 };
 
 // The hooks' calls, each falling back to the real one when its hook is empty.

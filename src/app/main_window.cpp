@@ -1,6 +1,9 @@
 #include "app/main_window.h"
 
+#include "app/about_dialog.h"
 #include "app/accessible_names.h"
+#include "app/list_menu.h"
+#include "app/main_menu_bar.h"
 #include "app/message_box_messages.h"
 #include "app/scan_thread.h"
 #include "app/status_panels.h"
@@ -24,6 +27,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
@@ -476,6 +480,74 @@ CommandContext MainWindow::commandContext() {
     };
 }
 bool MainWindow::busyAnimationRunning() const { return statusPanels_->busyAnimationRunning(); }
+
+void MainWindow::createMenus() {
+    runCommand("createMenus", [this] {
+        MainMenuCommands commands;
+        commands.context = [this] { return commandContext(); };
+        commands.exit = [this] { close(); };
+        commands.refresh = [this] { refreshScreen(); };
+        commands.cancelScan = [this] { scan_->requestCancel(); };
+        commands.showChart = [this](bool pie) { setChartPie(pie); };
+        commands.toggleOwners = [this] { toggleOwners(); };
+        commands.toggleDiskUsage = [this] { toggleDiskUsage(); };
+        commands.toggleOneFileSystem = [this] { toggleOneFileSystem(); };
+        commands.editExcludePatterns = [this] { editExcludePatterns(); };
+        commands.showHelpContents = [this] { showHelpContents(); };
+        commands.showAbout = [this] { showAbout(); };
+        mainMenu_ = new MainMenuBar(menuBar(), std::move(commands), *messages_);
+        mainMenu_->setChecked("ShowOwners", settings().getOwnerInfo);
+        mainMenu_->setChecked("ShowDiskUsage", settings().showDiskUsage);
+        mainMenu_->setChecked("OneFileSystem", nextScanSettings().oneFileSystem);
+        mainMenu_->setScanRunning(scan_->running());
+    });
+    runCommand("createMenus", [this] {
+        const auto frontList = [this] {
+            ResultView* front = frontView();
+            const ResultView::MenuList menuList = front ? front->menuList() : ResultView::MenuList{};
+            return ListMenu::Target{menuList.list, menuList.titlePrefix + selectedFolderKey()};
+        };
+        listMenu_ = new ListMenu(frontList, [this] { return commandContext(); }, this);
+        for (ResultView* view : views_)
+            if (ResultList* list = view->menuList().list) listMenu_->attach(list);
+    });
+}
+
+void MainWindow::setScanRunning(bool running) {
+    if (mainMenu_) mainMenu_->setScanRunning(running);
+}
+
+void MainWindow::toggleOwners() {
+    settings().getOwnerInfo = !settings().getOwnerInfo;
+    // A running scan looks owners up, or not, from its next row on.
+    scan_->setLookUpOwners(settings().getOwnerInfo);
+    mainMenu_->setChecked("ShowOwners", settings().getOwnerInfo);
+}
+
+void MainWindow::toggleDiskUsage() {
+    settings().showDiskUsage = !settings().showDiskUsage;
+    mainMenu_->setChecked("ShowDiskUsage", settings().showDiskUsage);
+    showSizeMeasure();
+}
+
+void MainWindow::toggleOneFileSystem() {
+    ScanSettings next = nextScanSettings();
+    next.oneFileSystem = !next.oneFileSystem;
+    mainMenu_->setChecked("OneFileSystem", next.oneFileSystem);
+    changeScanSettings(std::move(next));
+}
+
+void MainWindow::showAbout() {
+    AboutDialog about(this);
+    runModalDialog(hooks_, about);
+}
+
+void MainWindow::showHelpContents() {
+    // A missing page is the browser's to report, not ours; a desktop
+    // without a browser is said in the status bar.
+    const QString page = QFile::decodeName(QByteArray::fromStdString(programFolder().resource("quarrion.html")));
+    if (!openFile(hooks_, page)) pathPanel()->setText(notOpenedText(QStringLiteral("the help page"), page));
+}
 
 // The result views (initializeChart, the refreshes, the chart timer) are in
 // main_window_views.cpp.

@@ -53,6 +53,8 @@ class FileFolderList;
 class SizeChart;
 class MapView;
 class HistoryView;
+class ListMenu;
+class MainMenuBar;
 class MessageBoxMessages;
 class StatusPanels;
 class WindowScanUi;
@@ -129,8 +131,6 @@ public:
     // afterwards puts each list back into its saved sort order.
     QTimer* chartTimer() const { return chartTimer_; }
     void refreshViewsOnTimer();
-    // The chart mode commands: bars (false) or pie (true), then a rebuild.
-    void setChartPie(bool pie);
     // The size every view, list copy and report of the window shows now:
     // disk usage while "Show Disk Usage" is on, unless the records hold none
     // (a database written before it was recorded), else the apparent size.
@@ -143,9 +143,6 @@ public:
     };
     ScanSettings nextScanSettings() const;
     void changeScanSettings(ScanSettings next);
-    // Called when a scan starts (true) and when it has ended (false): the
-    // "&Cancel Scan " command is enabled exactly while a scan runs.
-    void setScanRunning(bool running);
     // Empties every view and has it forget what it read, so that each next
     // refresh reads the database afresh: after its records were replaced,
     // rows of the same folder would otherwise stay or be skipped.
@@ -157,36 +154,6 @@ public:
     // tab; the other views follow when their tab comes to the front.
     void showReplacedRecords();
 
-    // The context menu of the three lists, shown at the pointer when the
-    // right button is released over a list: "&Export Entire List to Excel"
-    // (key "ExportExcel"), "&Copy Entire List to Clipboard" ("ExportText"),
-    // a separator, "Open Containing &Folder" ("OpenContainingFolder") and
-    // "Move to &Trash..." ("MoveToTrash"); the last two are enabled when the
-    // menu opens over a selected file or folder row. Each choice acts on the
-    // front tab's list, titled "Details - ", "File Types - " or "Owners - "
-    // followed by the selected node's key: a copy to a workbook (its path
-    // shown in the path panel) or to the clipboard; the entry commands act
-    // on the list's selected file or folder row (entry_commands.h) and do
-    // nothing without one. On the chart tab no choice does anything.
-    // Failures are logged ("cPLvw_Click"). Null when start-up failed.
-    QMenu* listMenu() const { return listMenu_; }
-    // The choice of the list menu with this key; null for none.
-    QAction* listMenuAction(const char* key) const;
-    // What opens a written workbook; by default the desktop's spreadsheet
-    // program (tests put their own).
-    void setWorkbookOpener(std::function<bool(const QString& path)> opener);
-
-    // The main menu on the menu bar (&File, &View, &Help): its items in order
-    // of addition, the top-level menus and separators included; each carries
-    // its key as data, and item N of the dispatcher's messages is the Nth.
-    // Empty when start-up failed.
-    const std::vector<QAction*>& menuItems() const { return menuItems_; }
-    // The first item with this key; null for none.
-    QAction* menuAction(const char* key) const;
-    // What a triggered item does: runs the command its entry carries; an
-    // item without one (a menu, a separator) shows "Unassigned item click
-    // [cp_Click(N)] key" and then "N Clicked.". Failures are logged ("cp_Click").
-    void dispatchMenuItem(QAction* item);
     // The export options, kept from one export to the next.
     ExportOptions& exportOptions() { return export_; }
     // The dialogs and the desktop as the menu commands reach them; tests
@@ -298,25 +265,19 @@ private:
     // the tree shows it, without selecting another folder.
     void showMapEntryElsewhere(const std::string& path, bool isFolder);
 
-    // The menus (main_window_menus.cpp).
+    // The main menu on the menu bar and the result lists' context menu
+    // (main_menu_bar.h, list_menu.h).
     void createMenus();
-    void createMainMenu();
-    void createListMenu();
-    void showListMenu(const QPoint& globalPosition);
-    // What a main-menu entry runs when chosen.
-    using MenuCommand = void (*)(MainWindow&);
+    // Called when a scan starts (true) and when it has ended (false).
+    void setScanRunning(bool running);
+    // The chart mode commands: bars (false) or pie (true), then a rebuild.
+    void setChartPie(bool pie);
     // The main menu's commands that the window itself carries out.
-    void cancelScan();
     void toggleOwners();
     void toggleDiskUsage();
     void toggleOneFileSystem();
-    // Checks the chosen mode's item, unchecks the other's, enables
-    // "&Entire Chart..." for bars only, and redraws.
-    void chooseChartMode(bool pie);
     void showAbout();
     void showHelpContents();
-    // Runs a list menu choice on the front tab's list and its title.
-    void runOnFrontList(const std::function<void(ResultList&, const std::string& title)>& command);
 
     AppSession session_;
     std::unique_ptr<ScanSession> scan_;
@@ -347,10 +308,8 @@ private:
     FileFolderList* filesList_ = nullptr;
     std::vector<ResultView*> views_;  // in tab order; owned by their tab pages
     QTimer* chartTimer_ = nullptr;
-    QMenu* listMenu_ = nullptr;
-    std::function<bool(const QString& path)> workbookOpener_;
-    std::vector<QAction*> menuItems_;  // in order of addition
-    std::vector<MenuCommand> menuCommands_;  // each item's, null for a menu or separator
+    MainMenuBar* mainMenu_ = nullptr;  // null when start-up failed
+    ListMenu* listMenu_ = nullptr;     // null when start-up failed
     ExportOptions export_;
     CommandHooks hooks_;
     DialogStarts dialogStarts_;

@@ -85,7 +85,17 @@ TEST_F(Menus, TheMainMenuHasEveryItemInOrderWithItsCaptionKeyAndPlace) {
     std::vector<QAction*> met;
     outline(window->menuBar()->actions(), 0, lines, met);
     EXPECT_EQ(lines, std::vector<std::string>(std::begin(kExpectedMenu), std::end(kExpectedMenu)));
-    EXPECT_EQ(met, window->menuItems()) << "the items are numbered in the order they are met";
+    // Item N of the unassigned-click message is the Nth met.
+    for (std::size_t n = 0; n < met.size(); ++n) {
+        if (!met[n]->isSeparator() && !met[n]->menu()) continue;
+        messages.messages.clear();
+        met[n]->trigger();
+        const std::string number = std::to_string(n + 1);
+        EXPECT_EQ(messages.messages,
+                  (std::vector<std::string>{"Unassigned item click [cp_Click(" + number + ")] " +
+                                                met[n]->data().toString().toStdString(),
+                                            number + " Clicked."}));
+    }
     for (QAction* item : met) {
         SCOPED_TRACE(item->text().toStdString());
         EXPECT_FALSE(item->text().endsWith('\t')) << "a screen reader would read the TAB out";
@@ -123,7 +133,7 @@ TEST_F(Menus, CtrlQQuits) {
 }
 
 TEST_F(Menus, OnlyBarChartAndOwnersStartChecked) {
-    for (QAction* item : window->menuItems()) {
+    for (QAction* item : mainMenuItems(*window)) {
         SCOPED_TRACE(item->data().toString().toStdString());
         const bool checked = item == menuAction("ViewBarChart") ||
                              (item == menuAction("ShowOwners") && window->settings().getOwnerInfo);
@@ -165,7 +175,7 @@ TEST_F(Menus, KeysAreMatchedAfterUpperCasing) {
             optionsShown = dynamic_cast<ExportDialog*>(&dialog) != nullptr;
             dialog.reject();
         };
-        window->dispatchMenuItem(html);
+        html->trigger();
         EXPECT_TRUE(optionsShown);
     }
     EXPECT_TRUE(messages.messages.empty());
@@ -183,7 +193,7 @@ TEST_F(Menus, AnItemWithoutACommandSaysSoWithItsNumberAndKey) {
     };
     for (const Case& c : cases) {
         messages.messages.clear();
-        window->dispatchMenuItem(menuAction(c.key));
+        menuAction(c.key)->trigger();
         EXPECT_EQ(messages.messages, (std::vector<std::string>{c.first, c.second}));
     }
 }
@@ -347,7 +357,7 @@ TEST_F(Menus, TheHelpPageTellsOfEveryFileMenuEntryAndEveryEntryCommand) {
         {menuAction("Export"), "File &rarr; "},      {menuAction("ExportChart"), "File &rarr; "},
         {menuAction("LoadMDB"), "File &rarr; "},     {menuAction("CompareScan"), "File &rarr; "},
         {menuAction("ImportNcdu"), "File &rarr; "},  {menuAction("ExitApp"), "File &rarr; "},
-        {window->listMenuAction("OpenContainingFolder"), ""}, {window->listMenuAction("MoveToTrash"), ""},
+        {listMenuChoice(*window, "OpenContainingFolder"), ""}, {listMenuChoice(*window, "MoveToTrash"), ""},
     };
     for (const Case& c : cases) {
         ASSERT_NE(c.entry, nullptr);

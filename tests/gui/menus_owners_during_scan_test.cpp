@@ -40,7 +40,7 @@ TEST_F(OwnersDuringScan, TurningOwnersOffMidScanLeavesThemOutOfTheRowsWrittenAft
     window->setWalkOptions(options);
     window->goToPath(QString::fromStdString(files / "top"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return gate->holding(); }, 10000));
-    window->menuAction("ShowOwners")->trigger();
+    mainMenuItem(*window, "ShowOwners")->trigger();
     gate->release();
     ASSERT_TRUE(waitForScan(*window));
 

@@ -160,10 +160,10 @@ TEST_F(DiskUsageWindow, TheListCopiesAndTheReportsOfTheWindowShowDiskUsage) {
         << lines.join('|').toStdString();
 
     QString workbook;
-    window->setWorkbookOpener([&](const QString& path) {
+    window->commandHooks().openWorkbook = [&](const QString& path) {
         workbook = path;
         return true;
-    });
+    };
     chooseListMenu("ExportExcel");
     ASSERT_FALSE(workbook.isEmpty());
     const auto sheet = zipMember(workbook.toStdString(), "xl/worksheets/sheet1.xml");

@@ -134,17 +134,17 @@ public:
         const QModelIndex index = list->model()->index(static_cast<int>(row), 0);
         list->scrollTo(index);
         QTest::mouseClick(list->viewport(), Qt::RightButton, {}, list->visualRect(index).center());
-        return window_.listMenu()->isVisible();
+        return listMenu(window_)->isVisible();
     }
 
-    QAction* choice(const char* key) { return window_.listMenuAction(key); }
+    QAction* choice(const char* key) { return listMenuChoice(window_, key); }
 
     // Right-clicks the row and picks a choice of the menu that opens.
     void choose(const std::string& entryPath, const char* key) {
         ASSERT_TRUE(rightClickRow(entryPath)) << entryPath;
         ASSERT_TRUE(choice(key)->isEnabled()) << entryPath;
         choice(key)->trigger();
-        window_.listMenu()->hide();
+        listMenu(window_)->hide();
         QApplication::processEvents();
     }
 
@@ -231,9 +231,9 @@ protected:
 
 TEST_F(EntryActions, TheMenuOffersTheEntryCommandsOnAFileOrFolderRowOnly) {
     ListMenuDriver driver(*window);
-    EXPECT_EQ(window->listMenu()->actions().at(2)->isSeparator(), true);
-    EXPECT_EQ(window->listMenu()->actions().at(3), driver.choice("OpenContainingFolder"));
-    EXPECT_EQ(window->listMenu()->actions().at(4), driver.choice("MoveToTrash"));
+    EXPECT_EQ(listMenu(*window)->actions().at(2)->isSeparator(), true);
+    EXPECT_EQ(listMenu(*window)->actions().at(3), driver.choice("OpenContainingFolder"));
+    EXPECT_EQ(listMenu(*window)->actions().at(4), driver.choice("MoveToTrash"));
     EXPECT_EQ(driver.choice("OpenContainingFolder")->text(), "Open Containing &Folder");
     EXPECT_EQ(driver.choice("MoveToTrash")->text(), "Move to &Trash...");
     driver.show(top());
@@ -241,17 +241,17 @@ TEST_F(EntryActions, TheMenuOffersTheEntryCommandsOnAFileOrFolderRowOnly) {
         ASSERT_TRUE(driver.rightClickRow(entry));
         EXPECT_TRUE(driver.choice("OpenContainingFolder")->isEnabled()) << entry;
         EXPECT_TRUE(driver.choice("MoveToTrash")->isEnabled()) << entry;
-        window->listMenu()->hide();
+        listMenu(*window)->hide();
     }
     // A totals row is no entry; neither is an empty spot of the files list.
     window->tabs()->setCurrentIndex(ResultTabs::kTypesTab);
     QApplication::processEvents();
     QWidget* typeRows = window->findChild<FileTypeList*>()->viewport();
     QTest::mouseClick(typeRows, Qt::RightButton, {}, window->findChild<FileTypeList*>()->visualRect(window->findChild<FileTypeList*>()->model()->index(0, 0)).center());
-    ASSERT_TRUE(window->listMenu()->isVisible());
+    ASSERT_TRUE(listMenu(*window)->isVisible());
     EXPECT_FALSE(driver.choice("MoveToTrash")->isEnabled());
     EXPECT_FALSE(driver.choice("OpenContainingFolder")->isEnabled());
-    window->listMenu()->hide();
+    listMenu(*window)->hide();
     chooseListMenu("MoveToTrash");
     window->tabs()->setCurrentIndex(ResultTabs::kFilesTab);
     QApplication::processEvents();
@@ -388,7 +388,7 @@ TEST_F(EntryActions, AMoveIsRefusedWhileAScanRuns) {
         ASSERT_TRUE(driver.rightClickRow(top() + "sub/"));
         messages.answers = {true};
         driver.choice("MoveToTrash")->trigger();
-        window->listMenu()->hide();
+        listMenu(*window)->hide();
     });
     driver.show(top());
     ASSERT_TRUE(ran);

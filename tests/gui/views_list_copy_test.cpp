@@ -255,7 +255,7 @@ protected:
     void SetUp() override {
         setCurrentNumberFormat(numberFormatOfLocale("C"));
         WindowTest::SetUp();
-        window->setWorkbookOpener(opener.opener());
+        window->commandHooks().openWorkbook = opener.opener();
         QGuiApplication::clipboard()->setText("before");
         root = files.path() + "data/";
         writeFile(root + "a,b.txt", std::string(1000, 'a'));
@@ -272,7 +272,7 @@ protected:
         window->tabs()->setCurrentIndex(tab);
         QApplication::processEvents();
     }
-    QAction* choice(const char* key) { return window->listMenuAction(key); }
+    QAction* choice(const char* key) { return listMenuChoice(*window, key); }
     static QString headerLine(const ResultList& list) {
         QStringList headers;
         for (int c = 0; c < list.model()->columnCount(); ++c)
@@ -286,7 +286,7 @@ protected:
 };
 
 TEST_F(ListMenuWindow, TheMenuHasItsTwoCopyChoicesFirst) {
-    QMenu* menu = window->listMenu();
+    QMenu* menu = listMenu(*window);
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->actions().size(), 5) << "then a separator and the two commands on one entry";
     EXPECT_EQ(menu->actions().at(0), choice("ExportExcel"));
@@ -302,7 +302,7 @@ TEST_F(ListMenuWindow, ReleasingTheRightButtonOverAnyListShowsTheMenuAtThePointe
     } lists[] = {{ResultTabs::kFilesTab, window->findChild<FileFolderList*>()},
                  {ResultTabs::kTypesTab, window->findChild<FileTypeList*>()},
                  {ResultTabs::kOwnersTab, window->findChild<UserList*>()}};
-    QMenu* menu = window->listMenu();
+    QMenu* menu = listMenu(*window);
     for (const auto& l : lists) {
         showTab(l.tab);
         QWidget* rows = l.list->viewport();

@@ -215,7 +215,7 @@ TEST_F(MapWindow, ExportsTheMapAsPngAndSvg) {
             EXPECT_TRUE(request.filter.contains(QStringLiteral("*.svg")));
             return SaveFileChoice{QString::fromStdString(target), {}};
         };
-        window->dispatchMenuItem(window->menuAction("ExportMapPicture"));
+        mainMenuItem(*window, "ExportMapPicture")->trigger();
         if (std::string(name).ends_with(".png")) {
             const QImage image(QString::fromStdString(target));
             EXPECT_EQ(image.size(), canvas().size());

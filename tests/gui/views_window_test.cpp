@@ -140,7 +140,7 @@ TEST_F(ViewsWindow, TheChartShowsTheFoldersSubfoldersAndOwnFilesLargestOnTop) {
     EXPECT_DOUBLE_EQ(chart->points()[3].megabytes, 402048 / 1048576.0);
     EXPECT_EQ(chart->tipText(3), "392.2Kb, 2 files, 1 folder");
     shoot("chart");
-    window->setChartPie(true);
+    chooseMenu("ViewPieChart");
     EXPECT_EQ(chart->points().size(), 4u);
     shoot("chart_pie");
 }
@@ -272,7 +272,7 @@ TEST_F(ViewsWindow, ATipStaysWhileTheMouseRestsOnABarOrASlice) {
     QChartView* view = chart->chartView();
     for (bool pie : {false, true}) {
         SCOPED_TRACE(pie ? "slice" : "bar");
-        window->setChartPie(pie);
+        chooseMenu(pie ? "ViewPieChart" : "ViewBarChart");
         const QPointF target = pie ? insideLargestSlice(*chart) : widestBarCentre(*chart);
         const QPoint at = inWindow(view->viewport(), view->mapFromScene(target));
         QTest::mouseMove(window->windowHandle(), at - QPoint(0, 1));
@@ -332,7 +332,7 @@ TEST_F(ViewsWindow, ADoubleClickOnABarOpensOneFolderAndTwoClicksApartOpenTwo) {
 
 TEST_F(ViewsWindow, AMouseClickOnAPieSliceSelectsThatFolderAfterTheSliceHasHandledIt) {
     go(root);
-    window->setChartPie(true);
+    chooseMenu("ViewPieChart");
     SizeChart* chart = window->sizeChart();
     QChartView* view = chart->chartView();
     const QPoint at = view->mapFromScene(insideLargestSlice(*chart));

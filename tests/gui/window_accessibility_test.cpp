@@ -77,7 +77,7 @@ TEST_F(Access, TheTabsAreNamedWithoutTheCaptionsPaddingBlanks) {
 }
 
 TEST_F(Access, MenuEntriesAreNamedWithoutATrailingTab) {
-    for (QAction* item : window->menuItems()) EXPECT_FALSE(item->text().contains('\t')) << item->text().toStdString();
+    for (QAction* item : mainMenuItems(*window)) EXPECT_FALSE(item->text().contains('\t')) << item->text().toStdString();
     // As the reader gets it from the View menu.
     QMenu* view = nullptr;
     for (QAction* menu : window->menuBar()->actions())

@@ -5,6 +5,7 @@
 
 #include "app/command_hooks.h"
 #include "app/main_window.h"
+#include "window_parts.h"
 #include "window_waits.h"
 #include "app/gui_main.h"
 #include "scan/scan_session.h"
@@ -81,7 +82,7 @@ protected:
 
     // The main menu's item with this key; the test fails without one.
     QAction* menuAction(const char* key) {
-        QAction* action = window->menuAction(key);
+        QAction* action = mainMenuItem(*window, key);
         EXPECT_NE(action, nullptr) << "no menu item " << key;
         return action;
     }
@@ -92,7 +93,7 @@ protected:
     // Chooses the list menu's choice with this key, as a click on it does;
     // one the menu disabled is enabled first, as if the menu had offered it.
     void chooseListMenu(const char* key) {
-        QAction* action = window->listMenuAction(key);
+        QAction* action = listMenuChoice(*window, key);
         ASSERT_NE(action, nullptr) << "no list menu choice " << key;
         action->setEnabled(true);
         action->trigger();
