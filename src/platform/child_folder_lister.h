@@ -1,7 +1,7 @@
 #pragma once
 // ChildFolderLister: lists the child folders of one folder, one level deep, for
 // the lazy expansion of the folder tree. Window-free, and free of any thread:
-// the tree runs it on a thread of its own (tree/child_folder_reader.h).
+// the tree runs it on threads of its own (tree/child_folder_reader.h).
 
 #include <string>
 #include <vector>

@@ -1,18 +1,20 @@
 #pragma once
-// ChildFolderReader: lists the child folders of tree nodes on a thread of its
-// own, one folder after another in the order asked, and hands each listing
-// to the thread that owns it (the window's), where the tree adds the nodes.
-// A folder on a slow or hung disk holds up its own listing, never the window.
+// ChildFolderReader: answers the folder tree's questions about folders (their
+// child folders; whether they can be listed and entered) on a few threads of
+// its own, and hands each answer to the thread that owns it (the window's).
+//
+// A folder on a slow or hung disk (a network mount that does not answer)
+// holds up only its own answer: the others go to the other threads, newest
+// question first. At most kMaxThreads questions are in hand at once; only
+// when that many folders hang at the same time does the next one wait. A
+// question about a folder already asked about is answered once for both.
 
 #include <QObject>
 
-#include <condition_variable>
-#include <deque>
+#include <memory>
 #include <exception>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace quarrion {
@@ -20,38 +22,60 @@ namespace quarrion {
 class ChildFolderReader : public QObject {
     Q_OBJECT
 public:
+    // The most threads that answer at once.
+    static constexpr int kMaxThreads = 4;
+    // How long the destructor waits for answers in hand before it leaves
+    // their threads behind.
+    static constexpr int kShutdownWaitMs = 500;
+
     // The child folders of a folder key, as complete paths without the
     // trailing "/" (ChildFolderLister::folders); a failure is thrown.
     using ListFolders = std::function<std::vector<std::string>(const std::string& folderKey)>;
-    // A listing handed over: the folders, or its failure (null for none).
-    using Listed = std::function<void(const std::string& folderKey, const std::vector<std::string>& folders,
-                                      std::exception_ptr failure)>;
+    // Whether a folder can be listed (canListFiles) and entered (canEnterFolder).
+    struct Access {
+        bool listable = false;
+        bool enterable = false;
+    };
+    using CheckAccess = std::function<Access(const std::string& folderKey)>;
 
-    // listed runs on this object's thread for every request, in order.
-    explicit ChildFolderReader(Listed listed, QObject* parent = nullptr);
-    // Waits for the listing in hand (a hung disk holds this up); the
-    // requests not begun are dropped.
+    // A listing handed over: the folders, or its failure (null for none);
+    // onDisk tells, for an empty listing, whether the folder is there at all
+    // (true otherwise).
+    using Listed = std::function<void(const std::string& folderKey, const std::vector<std::string>& folders,
+                                      bool onDisk, std::exception_ptr failure)>;
+    using AccessChecked = std::function<void(const std::string& folderKey, Access access)>;
+
+    // listed and accessChecked run on this object's thread, one call per
+    // answer; an answer of a folder asked for both comes access first.
+    ChildFolderReader(Listed listed, AccessChecked accessChecked, QObject* parent = nullptr);
+    // Drops the questions not begun and waits up to kShutdownWaitMs for those
+    // in hand. A thread still stuck then (in a listing that does not return)
+    // is left to end on its own: it hands nothing over any more and touches
+    // only what it shares with no one but this object's other threads.
     ~ChildFolderReader() override;
 
-    // How folders are listed (listChildFolders by default; tests put their
-    // own). Called on the reader's thread.
+    // How folders are listed (listChildFolders by default) and checked
+    // (canListFiles and canEnterFolder); tests put their own. Called on the
+    // reader's threads, also after this object is gone (see the destructor).
     void setLister(ListFolders list);
+    void setAccessCheck(CheckAccess check);
     // Lists folderKey on the calling thread, with the same lister.
     std::vector<std::string> listNow(const std::string& folderKey) const;
-    // Asks for the listing of folderKey; listed follows later. Any number
-    // may wait; the reader thread starts with the first.
-    void request(const std::string& folderKey);
+
+    // Asks for the listing of folderKey (list) and whether it can be listed
+    // and entered (checkAccess); the answers follow later. Asked again while
+    // the first is not begun, the question moves to the front of those
+    // waiting; while it is in hand, its answer serves both.
+    void request(const std::string& folderKey, bool list, bool checkAccess);
 
 private:
-    void run();
+    struct Shared;
+    struct Question;
+    static void answerQuestions(const std::shared_ptr<Shared>& shared);
 
     Listed listed_;
-    ListFolders list_;
-    mutable std::mutex mutex_;  // guards what follows
-    std::condition_variable wake_;
-    std::deque<std::string> waiting_;
-    bool stopping_ = false;
-    std::thread thread_;
+    AccessChecked accessChecked_;
+    std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace quarrion

@@ -33,7 +33,9 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,7 +54,7 @@ inline constexpr const char* kFoldersProcessed = "FOLDERS_PROCESSED";
 
 // The folder tree control. It owns what the functions below keep beside its
 // nodes: the index from keys to nodes, the store of the nodes' images and the
-// reader that lists child folders on a thread of its own.
+// reader that lists child folders on threads of its own.
 class FolderTree : public QTreeWidget {
     Q_OBJECT
 public:
@@ -64,23 +66,37 @@ public:
     NodeKeyIndex& keyIndex() { return *index_; }
     // The images of the tree's nodes.
     IconStore& icons() { return *icons_; }
-    // Lists child folders, on its own thread (loadChildFoldersLater) or on
+    // Lists child folders, on its own threads (loadChildFoldersLater) or on
     // the caller's (loadChildFolders).
     ChildFolderReader& childFolderReader() { return *reader_; }
 
     // What follows the loading of a node's child folders, with the node.
     using Loaded = std::function<void(QTreeWidgetItem* node)>;
-    // Lists node's folder on the reader's thread and, once the listing is
+    struct LoadOptions {
+        // Also find out, on the reader's threads, whether the folder can be
+        // listed and entered, told by folderAccessChecked.
+        bool checkAccess = false;
+        // When the node is collapsed before its listing is handled, this
+        // request is dropped: then does not run, dropped runs at the collapse.
+        Loaded dropped;
+    };
+    // Lists node's folder on the reader's threads and, once the listing is
     // back, adds a node for each child folder not in the tree yet, in name
     // order, each with its placeholder, in steps of at most 50 ms between
     // which the window's events run; then runs then with the node and emits
     // childFoldersLoaded. A node gone meanwhile (found by its key) gets
-    // nothing and then does not run. A failed listing is logged
-    // (modGlobal.getChildFoldersAPI) and then runs all the same. Nodes whose
-    // key is no absolute folder path ("ROOT") get nothing.
-    void loadChildFoldersLater(QTreeWidgetItem* node, Loaded then = {});
-    // True while a listing asked for by loadChildFoldersLater is not handled yet.
-    bool loading() const { return !requested_.empty() || !arrivals_.empty(); }
+    // nothing and then does not run; so does one whose every request was
+    // dropped. A failed listing is logged (modGlobal.getChildFoldersAPI) and
+    // then runs all the same. Nodes whose key is no absolute folder path
+    // ("ROOT") get nothing. Requests for one folder asked before its listing
+    // is back share that listing; a folder that does not answer holds up
+    // only its own requests.
+    void loadChildFoldersLater(QTreeWidgetItem* node, Loaded then, LoadOptions options);
+    void loadChildFoldersLater(QTreeWidgetItem* node, Loaded then = {}) {
+        loadChildFoldersLater(node, std::move(then), LoadOptions{});
+    }
+    // True while a listing or check asked for by loadChildFoldersLater is not handled yet.
+    bool loading() const { return !requested_.empty() || !arrivals_.empty() || !accessAsked_.empty(); }
 
     // Where a folder that is not on disk (one of a loaded scan made on
     // another machine) gets its child folders, in both ways of loading them:
@@ -95,23 +111,33 @@ public:
 signals:
     // A listing asked for by loadChildFoldersLater has been handled.
     void childFoldersLoaded(const QByteArray& folderKey);
+    // The check asked for by loadChildFoldersLater: whether the folder can be
+    // listed (canListFiles) and entered (canEnterFolder).
+    void folderAccessChecked(const QByteArray& folderKey, bool listable, bool enterable);
 
 private:
+    // One loadChildFoldersLater call waiting for its listing to be handled.
+    struct Request {
+        Loaded then;
+        Loaded dropped;  // set for one that a collapse drops
+    };
     // A listing back from the reader, whose nodes are being added.
     struct Arrival {
         std::string key;
         std::vector<std::string> folders;
         std::size_t next = 0;  // the first folder not added yet
-        Loaded then;
+        std::vector<Request> requests;
     };
-    void listed(const std::string& key, const std::vector<std::string>& folders, std::exception_ptr failure);
+    void listed(const std::string& key, std::vector<std::string> folders, bool onDisk, std::exception_ptr failure);
     void addListedNodes();
+    void dropOnCollapse(QTreeWidgetItem* node);
 
     std::unique_ptr<NodeKeyIndex> index_;
     std::unique_ptr<IconStore> icons_;
     ChildFolderReader* reader_;  // a child of the tree
-    std::deque<Loaded> requested_;  // one per listing asked for, in order
+    std::map<std::string, std::vector<Request>> requested_;  // by folder key, until its listing is back
     std::deque<Arrival> arrivals_;
+    std::set<std::string> accessAsked_;  // folder keys whose check is not back
     QTimer addStep_;
     RecordedFolders recordedFolders_;
 };
@@ -231,8 +257,10 @@ std::size_t addChildFolderNodes(FolderTree* tree, QTreeWidgetItem* node, const s
 // the node's placeholder; the first time (empty tag) has its child folders
 // loaded later (FolderTree::loadChildFoldersLater), then gives each child
 // folder a placeholder, sets the tag to "FOLDERS_PROCESSED" and opens the
-// node when it has children. Later expansions only remove a placeholder if
-// one is there. Failures: frmMain.tvw_Expand.
+// node when it has children. Collapsed before its folders are back, the node
+// gets its placeholder again and is not opened; its next expansion lists it
+// anew. Later expansions only remove a placeholder if one is there.
+// Failures: frmMain.tvw_Expand.
 void expandFolderNode(FolderTree* tree, QTreeWidgetItem* node);
 // The same, with the folder listed on the calling thread and everything
 // done before it returns.

@@ -27,6 +27,12 @@ bool isFolderKey(const std::string& key) { return key.size() >= 1 && key.front()
 
 std::string placeholderKey(const std::string& key) { return key + kDummySuffix; }
 
+// Gives node a placeholder child unless it has one.
+void givePlaceholder(NodeKeyIndex& index, QTreeWidgetItem* node) {
+    const std::string dummy = placeholderKey(nodeKey(node));
+    if (!index.find(QByteArray::fromStdString(dummy))) index.insertChildren(node, {makeNode(dummy, QString())});
+}
+
 }  // namespace
 
 void addPlaceholders(FolderTree* tree, QTreeWidgetItem* node, bool includeSelf) {
@@ -45,9 +51,8 @@ void addPlaceholders(FolderTree* tree, QTreeWidgetItem* node, bool includeSelf) 
             std::string key = nodeKey(candidate);
             if (!isFolderKey(key)) continue;
             if (!folderExists(key) && tree->recordedFolders(key, 1).empty()) continue;
-            std::string dummy = placeholderKey(key);
-            if (index.find(QByteArray::fromStdString(dummy))) continue;
-            index.insertChildren(candidate, {makeNode(dummy, QString())});
+            if (index.find(QByteArray::fromStdString(placeholderKey(key)))) continue;
+            givePlaceholder(index, candidate);
             if (candidate->isExpanded()) candidate->setExpanded(false);
         }
     });
@@ -121,9 +126,14 @@ void expandFolderNode(FolderTree* tree, QTreeWidgetItem* node) {
     if (!node) return;
     runLogged(kWindowModule, "tvw_Expand", [&] {
         if (!removePlaceholder(tree, node)) return;
-        tree->loadChildFoldersLater(node, [tree](QTreeWidgetItem* loaded) {
-            runLogged(kWindowModule, "tvw_Expand", [&] { finishExpansion(tree, loaded); });
-        });
+        // Collapsed before its folders are back, the node keeps its expand
+        // mark for the next expansion, which lists it again.
+        tree->loadChildFoldersLater(
+            node,
+            [tree](QTreeWidgetItem* loaded) {
+                runLogged(kWindowModule, "tvw_Expand", [&] { finishExpansion(tree, loaded); });
+            },
+            {.checkAccess = false, .dropped = [tree](QTreeWidgetItem* collapsed) { givePlaceholder(tree->keyIndex(), collapsed); }});
     });
 }
 

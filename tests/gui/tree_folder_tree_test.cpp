@@ -1,6 +1,7 @@
 // The folder tree control (a real QTreeWidget): its top, lazy expansion, lookup and selection.
 
 #include "../test_support.h"
+#include "hanging_call.h"
 #include "platform/child_folder_lister.h"
 #include "settings/ini_file.h"
 #include "tree/folder_tree.h"
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <thread>
 
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -221,6 +223,121 @@ TEST_F(ExpansionTest, AListingInHandHoldsUpNeitherTheExpansionNorTheWindow) {
     EXPECT_EQ(childKeys(top), std::vector<std::string>{dir / "child/"});
     EXPECT_EQ(nodeTag(top), kFoldersProcessed);
     EXPECT_TRUE(top->isExpanded());
+}
+
+TEST_F(ExpansionTest, AFolderThatDoesNotAnswerHoldsUpOnlyItsOwnListing) {
+    makeDir(dir / "hung/inner");
+    makeDir(dir / "fine/inner");
+    loadChildFolders(&tree, top);
+    const std::string hungKey = dir / "hung/";
+    auto hung = std::make_shared<test::HangingCall>();
+    tree.childFolderReader().setLister([hung, hungKey](const std::string& folder) {
+        if (folder == hungKey) hung->hang();
+        return listChildFolders(folder);
+    });
+    QSignalSpy loaded(&tree, &FolderTree::childFoldersLoaded);
+    QTreeWidgetItem* hungNode = findNode(&tree, hungKey);
+    hungNode->setExpanded(true);
+    ASSERT_TRUE(hung->waitUntilHanging());
+    // Asked for again and again (clicks on it), it still holds one reader.
+    for (int i = 0; i < 2 * ChildFolderReader::kMaxThreads; ++i) tree.loadChildFoldersLater(hungNode);
+    QTreeWidgetItem* fine = findNode(&tree, dir / "fine/");
+    fine->setExpanded(true);
+    ASSERT_TRUE(loaded.wait(10000)) << "the other folder's listing came back";
+    EXPECT_EQ(loaded.front().at(0).toByteArray().toStdString(), dir / "fine/");
+    EXPECT_EQ(childKeys(fine), std::vector<std::string>{dir / "fine/inner/"});
+    EXPECT_TRUE(fine->isExpanded());
+    EXPECT_TRUE(hung->hanging());
+    EXPECT_EQ(hung->calls(), 1) << "one listing answers every request for the folder";
+    EXPECT_TRUE(tree.loading()) << "the hung listing is still awaited";
+
+    hung->releaseAndWait();
+    while (loaded.size() < 2) ASSERT_TRUE(loaded.wait(10000));
+    EXPECT_EQ(childKeys(hungNode), std::vector<std::string>{dir / "hung/inner/"});
+    EXPECT_EQ(nodeTag(hungNode), kFoldersProcessed);
+    EXPECT_TRUE(hungNode->isExpanded());
+    QTest::qWait(20);
+    EXPECT_EQ(loaded.size(), 2) << "handled once";
+    EXPECT_FALSE(tree.loading());
+}
+
+TEST_F(ExpansionTest, WhileEveryReaderHangsTheLatestRequestIsTheFirstToGoNext) {
+    std::map<std::string, std::shared_ptr<test::HangingCall>> hanging;
+    for (int i = 0; i < ChildFolderReader::kMaxThreads; ++i) {
+        makeDir(dir / ("hung" + std::to_string(i)));
+        hanging[dir / ("hung" + std::to_string(i) + "/")] = std::make_shared<test::HangingCall>();
+    }
+    makeDir(dir / "earlier/inner");
+    makeDir(dir / "later/inner");
+    loadChildFolders(&tree, top);
+    tree.childFolderReader().setLister([hanging](const std::string& folder) {
+        if (const auto it = hanging.find(folder); it != hanging.end()) it->second->hang();
+        return listChildFolders(folder);
+    });
+    QSignalSpy loaded(&tree, &FolderTree::childFoldersLoaded);
+    for (const auto& [key, hung] : hanging) {
+        findNode(&tree, key)->setExpanded(true);
+        ASSERT_TRUE(hung->waitUntilHanging()) << key;
+    }
+    findNode(&tree, dir / "earlier/")->setExpanded(true);
+    findNode(&tree, dir / "later/")->setExpanded(true);
+    QTest::qWait(50);
+    EXPECT_TRUE(loaded.isEmpty()) << "at most " << ChildFolderReader::kMaxThreads << " listings at once";
+
+    hanging.begin()->second->releaseAndWait();  // one reader free again
+    while (loaded.size() < 2) ASSERT_TRUE(loaded.wait(10000));
+    EXPECT_EQ(loaded.at(1).at(0).toByteArray().toStdString(), dir / "later/");
+    EXPECT_EQ(childKeys(findNode(&tree, dir / "later/")), std::vector<std::string>{dir / "later/inner/"});
+    for (const auto& [key, hung] : hanging) hung->releaseAndWait();
+    while (loaded.size() < 2 + ChildFolderReader::kMaxThreads) ASSERT_TRUE(loaded.wait(10000));
+    EXPECT_EQ(childKeys(findNode(&tree, dir / "earlier/")), std::vector<std::string>{dir / "earlier/inner/"});
+}
+
+TEST_F(ExpansionTest, ANodeCollapsedBeforeItsListingIsBackStaysClosedAndListsAgainWhenOpened) {
+    makeDir(dir / "shown");
+    makeDir(dir / "listed");
+    addNode(&tree, top, dir / "shown");  // a child already there (a typed path below it), so it can be collapsed
+    auto hung = std::make_shared<test::HangingCall>();
+    tree.childFolderReader().setLister([hung](const std::string& folder) {
+        hung->hang();
+        return listChildFolders(folder);
+    });
+    QSignalSpy loaded(&tree, &FolderTree::childFoldersLoaded);
+    top->setExpanded(true);
+    ASSERT_TRUE(hung->waitUntilHanging());
+    top->setExpanded(false);
+    hung->releaseAndWait();
+    ASSERT_TRUE(loaded.wait(10000));
+    EXPECT_FALSE(top->isExpanded()) << "not opened again";
+    EXPECT_EQ(nodeTag(top), "");
+    EXPECT_EQ(childKeys(top), (std::vector<std::string>{dir / "shown/", dir.path() + "DUMMY"})) << "its mark is back";
+
+    expand(top);
+    EXPECT_TRUE(top->isExpanded());
+    EXPECT_EQ(nodeTag(top), kFoldersProcessed);
+    EXPECT_EQ(childKeys(top), (std::vector<std::string>{dir / "shown/", dir / "listed/"}));
+}
+
+TEST(ChildFolderReaderTest, TheTreeGoesWhileAListingHangsWithoutWaitingForIt) {
+    TempDir dir;
+    makeDir(dir / "hung");
+    auto tree = std::make_unique<FolderTree>();
+    auto* root = new QTreeWidgetItem;
+    root->setData(0, kKeyRole, QByteArray(kRootKey));
+    tree->addTopLevelItem(root);
+    QTreeWidgetItem* node = addNode(tree.get(), root, dir / "hung");
+    auto hung = std::make_shared<test::HangingCall>();
+    tree->childFolderReader().setLister([hung](const std::string& folder) {
+        hung->hang();
+        return listChildFolders(folder);
+    });
+    tree->loadChildFoldersLater(node);
+    ASSERT_TRUE(hung->waitUntilHanging());
+    tree.reset();
+    EXPECT_TRUE(hung->hanging()) << "the tree went without waiting for the listing";
+    // The thread left behind ends when the listing returns, handing nothing over.
+    hung->releaseAndWait();
+    QTest::qWait(20);
 }
 
 TEST_F(ExpansionTest, AFailedListingIsLoggedAndEndsOnlyTheListingNotTheExpansion) {
