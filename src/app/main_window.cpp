@@ -166,6 +166,11 @@ void MainWindow::buildWindow() {
     pathBox_->installEventFilter(this);
     folderTree_->installEventFilter(this);
     connect(folderTree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { selectFolderNode(item); });
+    // Not listed, or listed but not entered (its entries' names only, their sizes unknown).
+    connect(folderTree_, &FolderTree::folderAccessChecked, this, [this](const QByteArray& key, bool listable, bool enterable) {
+        if (listable && enterable) return;
+        if (QTreeWidgetItem* node = findNode(folderTree_, key.toStdString())) markAccessDenied(node);
+    });
     // The expansion handler logs its own failures (frmMain.tvw_Expand).
     connect(folderTree_, &QTreeWidget::itemExpanded, this,
             [this](QTreeWidgetItem* item) { expandFolderNode(folderTree_, item); });
@@ -276,16 +281,12 @@ void MainWindow::selectFolderNode(QTreeWidgetItem* node) {
             showRecordedFolder(node);
             return;
         }
-        if (canListFiles(key)) {
-            // Listed on the tree's reader thread; the nodes follow later.
-            folderTree_->loadChildFoldersLater(node, [tree = folderTree_](QTreeWidgetItem* loaded) {
-                addPlaceholders(tree, loaded, false);
-            });
-            // Listed but not entered: its entries' names only, their sizes unknown.
-            if (!canEnterFolder(key)) markAccessDenied(node);
-        } else {
-            markAccessDenied(node);
-        }
+        // Listed on the tree's readers, which also check whether it can be
+        // listed and entered (a hung mount must not hold up the window); the
+        // nodes and the mark follow later.
+        folderTree_->loadChildFoldersLater(
+            node, [tree = folderTree_](QTreeWidgetItem* loaded) { addPlaceholders(tree, loaded, false); },
+            {.checkAccess = true, .dropped = {}});
         statusPanels_->startBusyAnimation();
         if (scan_->running())
             scan_->scanNext(key, /*forgetFirst=*/false);  // the running walk stops, then this node is clicked

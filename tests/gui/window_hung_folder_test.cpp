@@ -1,0 +1,71 @@
+// A folder that does not answer (a network mount whose server is gone) holds
+// up neither the window nor its closing.
+
+#include "hanging_call.h"
+#include "window_test_fixture.h"
+
+#include "platform/child_folder_lister.h"
+#include "tree/child_folder_reader.h"
+#include "tree/folder_tree.h"
+
+#include <QTest>
+
+namespace quarrion::test {
+namespace {
+
+class HungFolder : public WindowTest {
+protected:
+    // A node for folder below the root, as a typed path gets one.
+    QTreeWidgetItem* nodeOf(const std::string& folder) {
+        QTreeWidgetItem* node = addNode(window->tree(), rootNode(), folder);
+        EXPECT_NE(node, nullptr);
+        return node;
+    }
+    void waitForScanEnd() {
+        ASSERT_TRUE(waitUntil([&] { return !window->scanSession().running(); }, 60000));
+    }
+    std::shared_ptr<HangingCall> hung = std::make_shared<HangingCall>();
+};
+
+TEST_F(HungFolder, AClickOnAFolderWhoseCheckHangsLeavesTheWindowFreeAndMarksItWhenTheAnswerComes) {
+    writeFile(files / "slow/f.txt", "x");
+    const std::string slowKey = files / "slow/";
+    window->tree()->childFolderReader().setAccessCheck([hung = hung, slowKey](const std::string& folder) {
+        if (folder != slowKey) return ChildFolderReader::Access{true, true};
+        hung->hang();
+        return ChildFolderReader::Access{false, false};  // it answers at last: it cannot be read
+    });
+    QTreeWidgetItem* slow = nodeOf(files / "slow");
+    window->selectFolderNode(slow);
+    ASSERT_TRUE(hung->waitUntilHanging());
+    bool timerRan = false;
+    QTimer::singleShot(0, [&] { timerRan = true; });
+    QTest::qWait(50);
+    EXPECT_TRUE(timerRan) << "the window's events run while the check hangs";
+    EXPECT_FALSE(slow->text(0).contains("(Access Denied)"));
+    EXPECT_TRUE(window->tree()->loading());
+
+    hung->releaseAndWait();
+    ASSERT_TRUE(waitForScan(*window));
+    EXPECT_TRUE(slow->text(0).endsWith("slow (Access Denied)")) << slow->text(0).toStdString();
+    EXPECT_EQ(slow->foreground(0).color(), QColor(Qt::red));
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
+}
+
+TEST_F(HungFolder, TheWindowClosesWhileAFolderListingHangs) {
+    writeFile(files / "slow/sub/f.txt", "x");
+    window->tree()->childFolderReader().setLister([hung = hung](const std::string& folder) {
+        hung->hang();
+        return listChildFolders(folder);
+    });
+    window->selectFolderNode(nodeOf(files / "slow"));
+    ASSERT_TRUE(hung->waitUntilHanging());
+    waitForScanEnd();
+    closeWindow();
+    EXPECT_TRUE(hung->hanging()) << "the window closed without waiting for the listing";
+    hung->releaseAndWait();
+    QTest::qWait(20);
+}
+
+}  // namespace
+}  // namespace quarrion::test
