@@ -54,55 +54,9 @@ FolderHistory readFolderHistory(const HistoryRequest& request) {
 }
 
 HistoryReader::HistoryReader(Answer answer, QObject* parent)
-    : QObject(parent), answer_(std::move(answer)), thread_([this] { run(); }) {}
-
-HistoryReader::~HistoryReader() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-        ++generation_;
-    }
-    wake_.notify_one();
-    thread_.join();
-}
-
-void HistoryReader::request(HistoryRequest request) {
-    {
-        std::lock_guard lock(mutex_);
-        next_ = std::move(request);
-        ++generation_;
-    }
-    pending_ = true;
-    wake_.notify_one();
-}
-
-void HistoryReader::run() {
-    for (;;) {
-        HistoryRequest request;
-        std::uint64_t generation = 0;
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || next_.has_value(); });
-            if (stopping_) return;
-            request = std::move(*next_);
-            next_.reset();
-            generation = generation_;
-        }
-        FolderHistory history = readFolderHistory(request);
-        // Delivered on the owning thread, where an answer overtaken by a
-        // newer request is dropped.
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, history = std::move(history)] {
-                {
-                    std::lock_guard lock(mutex_);
-                    if (generation != generation_) return;
-                }
-                pending_ = false;
-                answer_(history);
-            },
-            Qt::QueuedConnection);
-    }
-}
+    : QObject(parent), answer_(std::move(answer)),
+      worker_([this](const HistoryRequest& request, NoWorkerState&) {
+          return [this, history = readFolderHistory(request)] { answer_(history); };
+      }) {}
 
 }  // namespace quarrion

@@ -1,22 +1,19 @@
 #pragma once
 // HistoryReader: reads what the History tab shows from the history store on
 // a thread of its own (a store may be a server across the network), and
-// hands it back on the thread that owns it (a queued call), so that the
-// window never waits for the store. A newer request supersedes an older one
-// not yet answered; the answer of a superseded request is dropped. The
-// thread ends with the object (after the read under way, if any).
+// hands it back on the thread that owns it, so that the window never waits
+// for the store. A newer request supersedes an older one not yet answered;
+// the answer of a superseded request is dropped. The thread ends with the
+// object (after the read under way, if any). See views/latest_request_worker.h.
 
 #include "store/history_store.h"
+#include "views/latest_request_worker.h"
 
 #include <QObject>
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace quarrion {
@@ -42,28 +39,18 @@ struct FolderHistory {
 };
 
 class HistoryReader : public QObject {
-    Q_OBJECT
 public:
     // answer runs on the owning thread, for the latest request only.
     using Answer = std::function<void(const FolderHistory&)>;
     explicit HistoryReader(Answer answer, QObject* parent = nullptr);
-    ~HistoryReader() override;
 
-    void request(HistoryRequest request);
+    void request(HistoryRequest request) { worker_.request(std::move(request)); }
     // True from a request until its answer was delivered.
-    bool pending() const { return pending_; }
+    bool pending() const { return worker_.pending(); }
 
 private:
-    void run();
-
     Answer answer_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::optional<HistoryRequest> next_;
-    std::uint64_t generation_ = 0;
-    bool stopping_ = false;
-    bool pending_ = false;
-    std::thread thread_;
+    LatestRequestWorker<HistoryRequest> worker_;  // last: it runs answer_
 };
 
 // Reads request's folder history from the store (on the calling thread).

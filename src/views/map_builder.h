@@ -2,27 +2,24 @@
 // MapBuilder: makes the map's picture (display/map_picture.h) on a thread
 // of its own, through its own read-only connection to the scan database
 // (and one to a saved scan to compare with), and hands it back on the
-// thread that owns it (a queued call), so that the window never waits for
-// the map. What it read stays with it for the next picture of the same
+// thread that owns it, so that the window never waits for the map. What it read stays with it for the next picture of the same
 // records: a new size or another folder reads only what was not read yet.
 //
 // A newer request supersedes an older one not yet started; a picture made
 // for a request that was superseded while it ran is dropped. A map reads as
 // much as its pixels can show, so a running one is let finish. The thread
-// ends (and its connections close) with the object.
+// ends (and its connections close) with the object. See
+// views/latest_request_worker.h.
 
 #include "display/map_picture.h"
+#include "store/database.h"
+#include "views/latest_request_worker.h"
 
 #include <QObject>
 
-#include <condition_variable>
-#include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <thread>
 
 namespace quarrion {
 
@@ -37,35 +34,30 @@ struct MapRequest {
 };
 
 class MapBuilder : public QObject {
-    Q_OBJECT
 public:
     // answer(picture) runs on the owning thread for the latest request only;
     // failed(message) likewise when it failed.
     using Answer = std::function<void(std::shared_ptr<const MapPicture>)>;
     using Failure = std::function<void(const std::string&)>;
     MapBuilder(Answer answer, Failure failed, QObject* parent = nullptr);
-    ~MapBuilder() override;
 
-    void request(MapRequest request);
+    void request(MapRequest request) { worker_.request(std::move(request)); }
     // Drops any request not yet answered.
-    void cancel();
+    void cancel() { worker_.cancel(); }
     // True from a request until its answer or failure was delivered.
-    bool pending() const { return pending_; }
+    bool pending() const { return worker_.pending(); }
 
 private:
-    void run();
-    void deliver(std::uint64_t generation, std::function<void()> call);
+    // What the builder's thread keeps from one picture to the next.
+    struct Connections {
+        Database db, saved;
+        std::unique_ptr<MapSource> source;  // what was read of db
+    };
+    LatestRequestWorker<MapRequest>::Answer build(const MapRequest& request, Connections& connections) const;
 
     Answer answer_;
     Failure failed_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::optional<MapRequest> next_;
-    bool forgetNext_ = false;       // a superseded request had records changed
-    std::uint64_t generation_ = 0;  // of the latest request
-    bool stopping_ = false;
-    bool pending_ = false;          // the owning thread's view
-    std::thread thread_;
+    LatestRequestWorker<MapRequest, Connections> worker_;  // last: it runs what is above
 };
 
 }  // namespace quarrion
