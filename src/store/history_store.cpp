@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <tuple>
 
 namespace quarrion {
 namespace {
 
 constexpr std::int64_t kLatest = std::numeric_limits<std::int64_t>::max();
 
-bool byPath(const FolderFigures& a, const FolderFigures& b) { return a.path < b.path; }
+// A recording opens its write transaction once this many changed folders
+// wait (a scan that changed little waits for its commit), and from then on
+// writes them this many at a time.
+constexpr std::size_t kRowsBeforeTransaction = 20000;
+constexpr std::size_t kRowsPerWrite = 8192;
 
 // Runs work inside the backend's write transaction: committed when it
 // returns, rolled back when it throws.
@@ -51,33 +56,114 @@ std::vector<FolderFigures> HistoryStore::stateAt(std::int64_t seriesId, const st
     return state;
 }
 
-std::int64_t HistoryStore::record(const ScanSummary& scan, std::vector<FolderFigures> folders) {
-    std::sort(folders.begin(), folders.end(), byPath);
-    return inWriteTransaction(
-        [&] {
-            const std::int64_t seriesId = lockSeries(scan.host, scan.folder);
-            const std::vector<FolderFigures> previous = stateAt(seriesId, {}, {}, kLatest);
-            const std::int64_t scanId = insertScan(seriesId, scan);
-            // Both lists in path order, merged: what changed, what is new
-            // and what went become rows of this scan.
-            std::vector<FolderStateRow> rows;
-            std::size_t p = 0, n = 0;
-            while (p < previous.size() || n < folders.size()) {
-                if (n == folders.size() || (p < previous.size() && previous[p].path < folders[n].path)) {
-                    rows.push_back({previous[p++].path, scanId, std::nullopt});
-                } else if (p == previous.size() || folders[n].path < previous[p].path) {
-                    rows.push_back({folders[n].path, scanId, folders[n]});
-                    ++n;
-                } else {
-                    if (!(previous[p] == folders[n])) rows.push_back({folders[n].path, scanId, folders[n]});
-                    ++p;
-                    ++n;
-                }
-            }
-            writeRows(seriesId, rows);
-            return scanId;
-        },
-        [&] { beginWrite(); }, [&] { commitWrite(); }, [&] { rollbackWrite(); });
+std::int64_t HistoryStore::record(const ScanSummary& scan, const std::vector<FolderFigures>& folders) {
+    Recording recording(*this, scan);
+    for (const FolderFigures& folder : folders) recording.add(folder);
+    return recording.commit(scan);
+}
+
+HistoryStore::Recording::Recording(HistoryStore& store, const ScanSummary& scan) : store_(store), scan_(scan) {
+    readLatestState();
+}
+
+HistoryStore::Recording::~Recording() {
+    if (inTransaction_) store_.rollbackWrite();
+}
+
+std::pair<std::int64_t, std::int64_t> HistoryStore::Recording::seriesAndNewestScan() {
+    std::int64_t series = 0, newest = 0;
+    for (const RecordedScan& scan : store_.scansOf(scan_.host)) {
+        if (scan.summary.folder != scan_.folder || scan.summary.host != scan_.host) continue;
+        series = scan.seriesId;
+        newest = std::max(newest, scan.id);
+    }
+    return {series, newest};
+}
+
+void HistoryStore::Recording::readLatestState() {
+    // The newest scan first: a scan recorded after it is then noticed when
+    // the transaction opens, even if this state already holds it.
+    std::tie(seriesId_, newestScan_) = seriesAndNewestScan();
+    if (newestScan_ == 0) return;
+    const std::vector<FolderFigures> state = store_.stateAt(seriesId_, {}, {}, kLatest);
+    folders_.reserve(state.size());
+    for (const FolderFigures& f : state) folders_[f.path].before = Figures{f.size, f.allocatedSize, f.files};
+}
+
+void HistoryStore::Recording::add(FolderFigures folder) {
+    auto [it, added] = folders_.try_emplace(std::move(folder.path));
+    Folder& entry = it->second;
+    const Figures figures{folder.size, folder.allocatedSize, folder.files};
+    entry.seen = true;
+    if (entry.before == figures) return;
+    const bool waiting = entry.changed.has_value();
+    entry.changed = figures;
+    if (!waiting) waiting_.push_back(&*it);
+    if (!inTransaction_ && waiting_.size() >= kRowsBeforeTransaction) openTransaction(scan_);
+    if (inTransaction_ && waiting_.size() >= kRowsPerWrite) writeWaiting();
+}
+
+std::int64_t HistoryStore::Recording::commit(const ScanSummary& scan) {
+    if (inTransaction_)
+        store_.finishScan(scanId_, scan);
+    else
+        openTransaction(scan);
+    std::vector<std::string> gone;
+    for (const auto& [path, entry] : folders_)
+        if (entry.before && !entry.seen) gone.push_back(path);
+    writeWaiting(gone);
+    store_.commitWrite();
+    inTransaction_ = false;
+    return scanId_;
+}
+
+void HistoryStore::Recording::openTransaction(const ScanSummary& scan) {
+    store_.beginWrite();
+    inTransaction_ = true;
+    seriesId_ = store_.lockSeries(scan_.host, scan_.folder);
+    const std::int64_t newest = seriesAndNewestScan().second;
+    if (newest != newestScan_) {
+        // Another scan of the series was recorded since the state was read:
+        // the changes are taken against the state it left.
+        newestScan_ = newest;
+        takeChangesAgainst(store_.stateAt(seriesId_, {}, {}, kLatest));
+    }
+    scanId_ = store_.insertScan(seriesId_, scan);
+}
+
+void HistoryStore::Recording::takeChangesAgainst(const std::vector<FolderFigures>& state) {
+    // Nothing is written yet: every folder seen keeps its figures in
+    // changed while the state is replaced, then what equals it is dropped.
+    for (auto& [path, entry] : folders_) {
+        if (entry.seen && !entry.changed) entry.changed = entry.before;
+        entry.before.reset();
+    }
+    for (const FolderFigures& f : state) folders_[f.path].before = Figures{f.size, f.allocatedSize, f.files};
+    waiting_.clear();
+    for (FolderEntry& folder : folders_) {
+        Folder& entry = folder.second;
+        if (entry.changed && entry.changed == entry.before) entry.changed.reset();
+        if (entry.changed) waiting_.push_back(&folder);
+    }
+}
+
+void HistoryStore::Recording::writeWaiting(const std::vector<std::string>& gone) {
+    std::vector<FolderStateRow> rows;
+    rows.reserve(waiting_.size() + gone.size());
+    for (FolderEntry* folder : waiting_) {
+        const Figures& f = *folder->second.changed;
+        rows.push_back({folder->first, scanId_, FolderFigures{folder->first, f.size, f.allocatedSize, f.files}});
+        // Written: no longer a change of this scan, so a second add of the
+        // path would replace it as a new one.
+        folder->second.before = f;
+        folder->second.changed.reset();
+    }
+    waiting_.clear();
+    for (const std::string& path : gone) rows.push_back({path, scanId_, std::nullopt});
+    if (rows.empty()) return;
+    // In path order, as the store's key orders them.
+    std::sort(rows.begin(), rows.end(), [](const FolderStateRow& a, const FolderStateRow& b) { return a.path < b.path; });
+    store_.writeRows(seriesId_, rows);
 }
 
 std::vector<FolderFigures> HistoryStore::foldersAt(const RecordedScan& scan, const std::string& folderKey) {

@@ -19,6 +19,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace quarrion {
@@ -96,12 +98,14 @@ public:
     // password).
     virtual std::string location() const = 0;
 
+    class Recording;
+
     // Records a completed scan and its folders (any order; paths unique)
     // in one transaction: the scan row and the rows of the folders whose
     // figures differ from the series' previous scan, new ones, and a row
     // for every folder that went. Nothing is recorded when it fails.
     // Returns the new scan's id. Throws HistoryStoreError.
-    std::int64_t record(const ScanSummary& scan, std::vector<FolderFigures> folders);
+    std::int64_t record(const ScanSummary& scan, const std::vector<FolderFigures>& folders);
 
     // The figures of every folder at or below folderKey at a recorded scan,
     // in path order. Throws HistoryStoreError.
@@ -143,6 +147,9 @@ protected:
     // other writers until the transaction ends.
     virtual std::int64_t lockSeries(const std::string& host, const std::string& folder) = 0;
     virtual std::int64_t insertScan(std::int64_t seriesId, const ScanSummary& scan) = 0;
+    // Gives a scan inserted in this transaction its end time, entries and
+    // disk usage flag from scan.
+    virtual void finishScan(std::int64_t scanId, const ScanSummary& scan) = 0;
     // Stores rows of a series (new ones, or replacing rows of the same path
     // and scan).
     virtual void writeRows(std::int64_t seriesId, const std::vector<FolderStateRow>& rows) = 0;
@@ -163,6 +170,66 @@ private:
     // The figures of every path in [fromPath, toPath) at scanId.
     std::vector<FolderFigures> stateAt(std::int64_t seriesId, const std::string& fromPath, const std::string& toPath,
                                        std::int64_t scanId);
+};
+
+// One scan recorded while it runs: each folder's figures, given as the scan
+// ends the folder, are compared at once with the series' latest recorded
+// state (read when the recording begins), and the rows of what changed are
+// written into the store's write transaction. That transaction is opened
+// only once enough rows wait to be written, or at the commit, so that a scan
+// that changed little keeps other writers of a store that admits one writer
+// at a time (SQLite) out only for the moment of its commit. A scan recorded
+// into the series meanwhile is noticed when the transaction opens, and the
+// changes are then taken against it. One thread uses a Recording; the store
+// must outlive it. Destroyed uncommitted, it rolls back: nothing of it is
+// recorded. Every method throws HistoryStoreError.
+class HistoryStore::Recording {
+public:
+    // Reads the latest state of the series of scan's host and folder;
+    // scan's startTime is the recorded scan's (the rest is given at commit).
+    Recording(HistoryStore& store, const ScanSummary& scan);
+    ~Recording();
+    Recording(const Recording&) = delete;
+    Recording& operator=(const Recording&) = delete;
+
+    // One folder of the scan (paths unique over the recording; any order).
+    void add(FolderFigures folder);
+    // Records the scan (its summary now complete) with the rows of what
+    // changed and of every folder that went, and commits. Returns the new
+    // scan's id.
+    std::int64_t commit(const ScanSummary& scan);
+
+private:
+    struct Figures {
+        std::int64_t size = 0, allocatedSize = 0, files = 0;
+        bool operator==(const Figures&) const = default;
+    };
+    // A folder of the series' latest state or of this scan, or both.
+    struct Folder {
+        std::optional<Figures> before;   // in the latest recorded state
+        std::optional<Figures> changed;  // this scan's figures, when they differ from before
+        bool seen = false;               // in this scan
+    };
+    using FolderEntry = std::pair<const std::string, Folder>;
+
+    // The series and its newest scan, from the scans of the host (0: none).
+    std::pair<std::int64_t, std::int64_t> seriesAndNewestScan();
+    void readLatestState();
+    // Opens the write transaction, locks the series and inserts the scan
+    // row; the changes are taken again when another scan came meanwhile.
+    void openTransaction(const ScanSummary& scan);
+    void takeChangesAgainst(const std::vector<FolderFigures>& state);
+    // Writes the waiting rows (and the extra ones) as rows of this scan.
+    void writeWaiting(const std::vector<std::string>& gone = {});
+
+    HistoryStore& store_;
+    ScanSummary scan_;
+    std::unordered_map<std::string, Folder> folders_;
+    std::vector<FolderEntry*> waiting_;  // changed folders whose rows are not written yet
+    std::int64_t seriesId_ = 0;
+    std::int64_t newestScan_ = 0;        // of the series, when the state was read
+    std::int64_t scanId_ = 0;
+    bool inTransaction_ = false;
 };
 
 // The end of the range of paths below folderKey: folderKey with its last

@@ -203,6 +203,13 @@ std::int64_t PostgresHistoryStore::insertScan(std::int64_t seriesId, const ScanS
     return id.number(0, 0);
 }
 
+void PostgresHistoryStore::finishScan(std::int64_t scanId, const ScanSummary& scan) {
+    run("UPDATE scans SET endTime = $1, entries = $2, diskUsage = $3 WHERE scanId = $4",
+        {numberParam(scan.endTime), numberParam(scan.entries), Param{scan.diskUsage ? "true" : "false", false, false},
+         numberParam(scanId)},
+        "to finish a scan");
+}
+
 void PostgresHistoryStore::writeRows(std::int64_t seriesId, const std::vector<FolderStateRow>& rows) {
     if (rows.empty()) return;
     const Result copy = run("COPY folderStates (seriesId, path, scanId, size, allocatedSize, files) FROM STDIN", {},

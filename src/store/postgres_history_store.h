@@ -39,6 +39,7 @@ protected:
     void rollbackWrite() noexcept override;
     std::int64_t lockSeries(const std::string& host, const std::string& folder) override;
     std::int64_t insertScan(std::int64_t seriesId, const ScanSummary& scan) override;
+    void finishScan(std::int64_t scanId, const ScanSummary& scan) override;
     void writeRows(std::int64_t seriesId, const std::vector<FolderStateRow>& rows) override;
     void readRows(std::int64_t seriesId, const std::string& fromPath, const std::string& toPath,
                   std::int64_t lastScanId, const std::function<void(FolderStateRow&&)>& sink) override;

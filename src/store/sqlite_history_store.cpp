@@ -144,6 +144,14 @@ std::int64_t SqliteHistoryStore::insertScan(std::int64_t seriesId, const ScanSum
     });
 }
 
+void SqliteHistoryStore::finishScan(std::int64_t scanId, const ScanSummary& scan) {
+    guarded([&] {
+        db_.execute("UPDATE scans SET endTime = ?, entries = ?, diskUsage = ? WHERE scanId = ?",
+                    {scan.endTime, scan.entries, std::int64_t{scan.diskUsage ? 1 : 0}, scanId});
+        return 0;
+    });
+}
+
 void SqliteHistoryStore::writeRows(std::int64_t seriesId, const std::vector<FolderStateRow>& rows) {
     guarded([&] {
         Statement insert = db_.prepare(
