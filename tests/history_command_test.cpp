@@ -7,6 +7,7 @@
 #include "command_line_fixture.h"
 #include "postgres_server.h"
 #include "platform/local_time.h"
+#include "scan/history_feed.h"
 #include "scan/scan_history.h"
 #include "store/database.h"
 #include "store/history_store_open.h"
@@ -133,7 +134,10 @@ TEST_F(HistoryCommands, SqliteAndPostgresGiveTheSameHistoryAndGrowthAndGrowthIsW
         for (const auto& [file, end] : {std::pair{"old.db", oldEnd}, std::pair{"new.db", oldEnd + 60}}) {
             Database db;
             db.openReadOnly(work / file);
-            const auto problem = recordScanHistory(db, {treeKey(), end - 1, end}, store);
+            // As a walk that gives no figures records: read from its database.
+            HistoryFeed feed(store, historyHostName(), treeKey(), end - 1);
+            feed.figuresNotGiven();
+            const auto problem = feed.finish(end, 0, db);
             ASSERT_FALSE(problem) << *problem;
         }
 

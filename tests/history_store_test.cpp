@@ -6,6 +6,7 @@
 #include "cli/command_line.h"
 #include "command_line_fixture.h"
 #include "postgres_server.h"
+#include "scan/history_feed.h"
 #include "scan/scan_history.h"
 #include "store/database.h"
 #include "store/history_store_open.h"
@@ -13,13 +14,16 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 namespace quarrion {
 namespace {
@@ -76,6 +80,23 @@ protected:
         Database db;
         db.openReadOnly(store);
         return valueInt(db.scalar("SELECT count(*) FROM folderStates"));
+    }
+
+    // Another connection finds the store being written: a write transaction
+    // is open on it (SQLite: the file's write lock is taken; PostgreSQL: a
+    // session sits in an open transaction).
+    bool storeIsBeingWritten() {
+        if (server)
+            return server->query("SELECT count(*) FROM pg_stat_activity WHERE state LIKE 'idle in transaction%'") != "0";
+        sqlite3* other = nullptr;
+        if (sqlite3_open_v2(store.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            sqlite3_close(other);
+            return false;  // not made yet
+        }
+        const int rc = sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        return rc == SQLITE_BUSY;
     }
 
     std::unique_ptr<test::PostgresServer> server;
@@ -224,6 +245,57 @@ TEST_P(HistoryStoreTest, AStoreWithANewerSchemaIsRefusedUnchangedAndTheScanStill
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     EXPECT_TRUE(std::filesystem::exists(work / "2.db")) << "the scan itself is written";
     EXPECT_EQ(storedFolderRows(), rowsBefore) << "nothing more recorded";
+}
+
+TEST_P(HistoryStoreTest, ARecordingDroppedWhileItsRowsAreBeingWrittenRecordsNothingAndHoldsNoTransaction) {
+    const auto writer = openHistoryStore(store, true);
+    const ScanSummary scan{"host", "/t/", 1, 2, 30001, true};
+    {
+        // Enough folders that their rows go into the store as they come.
+        HistoryStore::Recording recording(*writer, scan);
+        for (int i = 0; i < 30000; ++i) recording.add({"/t/" + std::to_string(i) + "/", i, i, 1});
+        EXPECT_TRUE(storeIsBeingWritten()) << "rows written before the commit";
+    }
+    EXPECT_FALSE(storeIsBeingWritten());
+    EXPECT_TRUE(writer->hosts().empty());
+    EXPECT_EQ(storedFolderRows(), 0);
+    // The same connection records the next scan as if none had begun.
+    writer->record(scan, {{"/t/", 7, 7, 1}});
+    ASSERT_EQ(writer->scansHolding("host", "/t/").size(), 1u);
+    EXPECT_EQ(storedFolderRows(), 1);
+}
+
+TEST_P(HistoryStoreTest, AScanThatEndsUnfinishedWhileItsRecordingWritesLeavesNothingRecordedAndNoTransaction) {
+    {
+        HistoryFeed feed(store, "host", "/t/", 1);
+        for (int i = 0; i < 30000; ++i) feed.folderRecorded("/t/" + std::to_string(i) + "/", i, i, 1);
+        // The recording thread writes them as they come, before the walk ends.
+        for (int wait = 0; wait < 200 && !storeIsBeingWritten(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(storeIsBeingWritten());
+    }  // cancelled: the walk never finishes the feed
+    EXPECT_FALSE(storeIsBeingWritten());
+    EXPECT_TRUE(openHistoryStore(store, false)->hosts().empty());
+    EXPECT_EQ(storedFolderRows(), 0);
+}
+
+TEST_P(HistoryStoreTest, AScanRecordedMeanwhileIsTheStateARecordingTakesItsChangesAgainst) {
+    const auto early = openHistoryStore(store, true);
+    const auto meanwhile = openHistoryStore(store, true);
+    const ScanSummary scan{"host", "/t/", 1, 2, 3, true};
+    early->record(scan, {{"/t/", 10, 10, 2}, {"/t/a/", 5, 5, 1}, {"/t/b/", 5, 5, 1}});
+    // Begun on the first scan's state: t and a are as they were, b went...
+    HistoryStore::Recording late(*early, scan);
+    late.add({"/t/", 10, 10, 2});
+    late.add({"/t/a/", 5, 5, 1});
+    // ...while another scan, recorded before it ends, changed t and a.
+    meanwhile->record(scan, {{"/t/", 20, 20, 2}, {"/t/a/", 15, 15, 1}, {"/t/b/", 5, 5, 1}});
+    const std::int64_t id = late.commit(scan);
+    const std::vector<RecordedScan> scans = early->scansHolding("host", "/t/");
+    ASSERT_EQ(scans.size(), 3u);
+    EXPECT_EQ(scans.back().id, id);
+    EXPECT_EQ(early->foldersAt(scans.back(), "/t/"), (std::vector<FolderFigures>{{"/t/", 10, 10, 2}, {"/t/a/", 5, 5, 1}}));
+    EXPECT_EQ(early->foldersAt(scans[1], "/t/").at(0).size, 20) << "the scan between stays as it was";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, HistoryStoreTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),

@@ -1,11 +1,8 @@
 #include "scan/scan_history.h"
 
 #include "scan/owner_lookup.h"
-#include "store/history_store_open.h"
-#include "store/scan_folder_figures.h"
 
 #include <cstdlib>
-#include <exception>
 
 namespace quarrion {
 
@@ -19,19 +16,5 @@ std::string historyStoreLocation(const ProgramFolder& folder, const Settings& se
 }
 
 std::string historyHostName() { return shortHostName(); }
-
-std::optional<std::string> recordScanHistory(Database& scanDatabase, const CompletedScan& scan,
-                                             const std::string& location) {
-    try {
-        ScanFolderFigures figures = readScanFolderFigures(scanDatabase, scan.folderKey);
-        const std::unique_ptr<HistoryStore> store = openHistoryStore(location, true);
-        store->record({historyHostName(), scan.folderKey, scan.startTime, scan.endTime, figures.entries,
-                       figures.diskUsage},
-                      std::move(figures.folders));
-        return std::nullopt;
-    } catch (const std::exception& e) {
-        return std::string("the scan was not recorded in the history: ") + e.what();
-    }
-}
 
 }  // namespace quarrion

@@ -1,10 +1,9 @@
 #pragma once
-// Recording a completed scan into the history store, for the window and the
-// command line alike, and where that store is.
+// Where the history store is, and the host name it records scans under
+// (the recording itself: history_feed.h).
 
 #include "platform/program_folder.h"
 #include "settings/settings.h"
-#include "store/database.h"
 
 #include <cstdint>
 #include <optional>
@@ -21,19 +20,5 @@ std::string historyStoreLocation(const ProgramFolder& folder, const Settings& se
 // The host name the history records and asks about by default: this
 // machine's short host name.
 std::string historyHostName();
-
-// A completed scan, as the history records it.
-struct CompletedScan {
-    std::string folderKey;        // the scanned folder, ending in "/"
-    std::int64_t startTime = 0;   // Unix seconds
-    std::int64_t endTime = 0;
-};
-
-// Records the scan of scan.folderKey held in scanDatabase into the store at
-// location (historyStoreLocation), as historyHostName's. Returns nothing
-// when it was recorded, else the one-line reason it was not (nothing of it
-// is then in the store). Never throws.
-std::optional<std::string> recordScanHistory(Database& scanDatabase, const CompletedScan& scan,
-                                             const std::string& location);
 
 }  // namespace quarrion

@@ -115,7 +115,7 @@ void ScanRowWriter::RowBatches::finish() {
 ScanRowWriter::ScanRowWriter(ScanSession& session, std::int64_t commitIntervalMs, bool rowsReadDuringWalk)
     : session_(session), recorder_(session.recorder()), rowIndexes_(recorder_, rowsReadDuringWalk),
       batches_(recorder_, commitIntervalMs, rowIndexes_.pathIndexLeftOut()), totals_(recorder_.database().db()),
-      linkHolders_(recorder_.database().db()) {}
+      figures_(session.folderFiguresSink()), linkHolders_(recorder_.database().db()) {}
 
 ScanRowWriter::~ScanRowWriter() = default;
 
@@ -128,6 +128,7 @@ void ScanRowWriter::beginWalk(const std::string& folderKey) {
         for (const LinkedFile& file : linkHoldersBelow(recorder_.database().db(), folderKey))
             linkedFilesMet_.insert({static_cast<dev_t>(file.device), static_cast<ino_t>(file.inode)});
     totals_.beginWalk(folderKey, careful_);
+    if (figures_ && careful_) figures_->figuresNotGiven();
 }
 
 void ScanRowWriter::endWalk() {
@@ -188,6 +189,7 @@ void ScanRowWriter::recordFile(std::string_view path, const FileFacts* facts) {
     if (open_.empty()) return;
     open_.back().size = addSizes(open_.back().size, size);
     open_.back().allocatedSize = addSizes(open_.back().allocatedSize, allocated);
+    ++open_.back().files;
     totals_.addFile(recorder_.lastExtension(), owner, size, allocated);
 }
 
@@ -196,7 +198,8 @@ void ScanRowWriter::recordFolder(const std::string& folderKey, const FolderAttri
     // The folder's parent among the open folders, if any.
     const size_t depth = open_.size() - (entered && !open_.empty() ? 1 : 0);
     std::optional<ScanDatabase::ChildSums> stored;
-    if (!PathView(folderKey).fullPathNoDrive().empty()) {
+    const bool root = PathView(folderKey).fullPathNoDrive().empty();
+    if (!root) {
         ScanDatabase::ChildSums sums;
         if (careful_)
             sums = recorder_.database().sumChildSizes(folderKey);
@@ -229,9 +232,19 @@ void ScanRowWriter::recordFolder(const std::string& folderKey, const FolderAttri
         }
     }
     if (complete && careful_) recorder_.database().markFolderComplete(folderKey);
+    const std::int64_t files = entered && !open_.empty() ? open_.back().files : 0;
+    if (figures_ && !careful_) {
+        if (stored) {
+            figures_->folderRecorded(folderKey, stored->size, stored->allocatedSize, files);
+        } else if (root) {
+            const ScanDatabase::ChildSums direct = entered && !open_.empty() ? open_.back() : ScanDatabase::ChildSums{};
+            figures_->folderRecorded(folderKey, direct.size, direct.allocatedSize, files);
+        }
+    }
     if (stored && depth > 0) {
         open_[depth - 1].size = addSizes(open_[depth - 1].size, stored->size);
         open_[depth - 1].allocatedSize = addSizes(open_[depth - 1].allocatedSize, stored->allocatedSize);
+        open_[depth - 1].files += files;
     }
 }
 

@@ -9,8 +9,10 @@
 //
 // A fresh walk (no rows at or below its folder when it begins, the usual
 // case and every import) keeps each folder's sums in memory and writes its
-// mark with its row. A careful walk (rows kept from earlier walks count as
-// they are) works the sums out from the database and marks through it.
+// mark with its row, and hands each folder's figures to the session's
+// FolderFiguresSink, when it has one, as it records the folder. A careful
+// walk (rows kept from earlier walks count as they are) works the sums out
+// from the database and marks through it.
 //
 // Disk usage: a file with several hard links counts its blocks at the first
 // of its paths met (0 at the later ones); its size counts at every path. A
@@ -26,6 +28,7 @@
 // unless the caller has one open. Database failures are raised to the caller
 // except where a method says otherwise.
 
+#include "scan/folder_figures_sink.h"
 #include "scan/scan_recorder.h"
 #include "scan/walk_totals.h"
 #include "store/link_holders.h"
@@ -176,8 +179,13 @@ private:
     bool careful_ = false;
     std::string walkedFolder_;                     // the key of the walk's folder
     ScanDatabase::ChildSums walkedSizesBefore_;    // its row's sizes before the walk
-    // Sums of the rows stored for the entries of each folder entered.
-    std::vector<ScanDatabase::ChildSums> open_;
+    // Sums of the rows stored for the entries of each folder entered, and
+    // the file rows stored at any depth below it (a fresh walk's).
+    struct OpenFolder : ScanDatabase::ChildSums {
+        std::int64_t files = 0;
+    };
+    std::vector<OpenFolder> open_;
+    FolderFiguresSink* figures_;  // the session's, or none
     // Files with more than one link met so far: later paths of one of them
     // store no disk usage.
     std::unordered_set<Identity, IdentityHash> linkedFilesMet_;

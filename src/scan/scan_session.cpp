@@ -53,6 +53,8 @@ void ScanSession::begin(ScanUi& ui) {
 }
 
 bool ScanSession::walk(const std::string& path, ScanUi& ui, const WalkOptions& options) {
+    history_.reset();
+    const std::int64_t rowsBefore = recorder_.rowsStored();
     const bool walked = runLogged(kScanModule, "processMain", [&] {
         EntryStatus folder;
         if (const int err = statPath(path.c_str(), folder); err != 0) throw systemError(err, path);
@@ -67,12 +69,20 @@ bool ScanSession::walk(const std::string& path, ScanUi& ui, const WalkOptions& o
             attributes.dateModified = folder.modified;
             attributes.dateAccessed = folder.accessed;  // stat gave it, so it can be read
         }
+        // Recorded while the walk runs, from the figures it hands over.
+        if (historyStore_) {
+            history_.emplace(*historyStore_, historyHostName(), withTrailingSlash(path), startTime_);
+            figuresSink_ = &*history_;
+        }
         walkFolder(path, *this, ui, attributes, options);
     }, false, [&] { ui.setBusyPointer(false); });
+    figuresSink_ = nullptr;
     recorder_.reportFailures();
-    if (walked && historyStore_ && !cancelRequested())
-        historyProblem_ = recordScanHistory(recorder_.database().db(),
-                                            {withTrailingSlash(path), startTime_, currentUnixTime()}, *historyStore_);
+    if (walked && history_ && !cancelRequested())
+        historyProblem_ =
+            history_->finish(currentUnixTime(), recorder_.rowsStored() - rowsBefore, recorder_.database().db());
+    else
+        history_.reset();  // rolls back what it wrote, and its thread ends
     return walked;
 }
 

@@ -14,7 +14,9 @@
 // shows (from the walking thread); all three must outlive it.
 
 #include "platform/user_messages.h"
+#include "scan/folder_figures_sink.h"
 #include "scan/folder_walker.h"
+#include "scan/history_feed.h"
 #include "scan/scan_counters.h"
 #include "scan/scan_recorder.h"
 #include "scan/scan_ui.h"
@@ -93,10 +95,14 @@ public:
     ScanCounters& counters() { return counters_; }
 
     // The history store (scan_history.h) that every scan walked to its end,
-    // neither cancelled nor failing its disk, is recorded into by walk, on
-    // the walking thread; none, the default, records nothing. Set between
-    // scans.
+    // neither cancelled nor failing its disk, is recorded into by walk
+    // (see history_feed.h: the recording runs beside the walk and is
+    // committed at its end); none, the default, records nothing. Set
+    // between scans.
     void setHistoryStore(std::optional<std::string> location) { historyStore_ = std::move(location); }
+    // What takes the folders' figures from the running walk: the history's
+    // recording, or none. Walking thread.
+    FolderFiguresSink* folderFiguresSink() const { return figuresSink_; }
 
     // The record writer: the rows, and what failed storing them.
     ScanRecorder& recorder() { return recorder_; }
@@ -113,6 +119,10 @@ private:
     std::optional<std::string> nextFolder_;
     bool forgetNextFolder_ = false;
     std::optional<std::string> historyStore_;
+    FolderFiguresSink* figuresSink_ = nullptr;  // during walk
+    // The last walk's recording: a finished one lets go of what it held
+    // while the scan ends, and is dropped at the next walk.
+    std::optional<HistoryFeed> history_;
     std::int64_t startTime_ = 0;                   // Unix seconds, at begin
     std::optional<std::string> historyProblem_;  // set by walk, handed on by finish
 };
