@@ -12,11 +12,13 @@
 // of at least N ms (symbols: addr2line -f -C -e window_scan_bench ADDRESS).
 
 #include "app/main_window.h"
-#include "scan/scan_session.h"
+#include "app/result_tabs.h"
 #include "store/database.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMenuBar>
 #include <QTimer>
 
 #include <execinfo.h>
@@ -126,7 +128,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // The template database sits in the build folder, one above this program.
     const quarrion::ProgramFolder folder{quarrion::executableDir() + "../", std::string(home) + "/"};
-    quarrion::MainWindow window(folder, &quarrion::standardErrorMessages());
+    quarrion::MainWindow window(folder, {&quarrion::standardErrorMessages()});
+    // The scratch home's scan database; a scan runs while "Cancel Scan" is enabled.
+    const std::string databasePath = folder.home("main.dat");
+    const QAction* cancelScan = window.menuBar()->findChild<QAction*>(QStringLiteral("CancelScan"));
     window.resize(1280, 800);
     window.show();
 
@@ -150,20 +155,23 @@ int main(int argc, char** argv) {
         }
     });
     const char* trace = std::getenv("QUARRION_GAP_TRACE_MS");
-    Watcher watcher(window.database().db().path() + "-wal", lastEventMs, trace ? std::atoi(trace) : 0);
+    Watcher watcher(databasePath + "-wal", lastEventMs, trace ? std::atoi(trace) : 0);
 
     // The tab in front during the scan: argv[2] (0 chart, 1 files, 2 types, 3 owners).
     const int tab = argc > 2 ? std::atoi(argv[2]) : 0;
-    window.tabs()->setCurrentIndex(tab);
+    window.findChild<quarrion::ResultTabs*>()->setCurrentIndex(tab);
     QTimer done;
     done.setInterval(10);
     QObject::connect(&done, &QTimer::timeout, [&] {
-        if (window.scanSession().running()) return;
+        if (cancelScan->isEnabled()) return;
         done.stop();
         const double seconds = static_cast<double>(total.elapsed()) / 1000.0;
         probe.stop();
         watcher.stopTracing();
-        const auto rows = quarrion::valueInt(window.database().views().scalar("SELECT count(*) FROM details"));
+        quarrion::Database records;
+        records.openReadOnly(databasePath);
+        const auto rows = quarrion::valueInt(records.scalar("SELECT count(*) FROM details"));
+        records.close();
         std::printf("window scan of %s, tab %d in front: %.2f s, %lld entries, %.0f entries/s, "
                     "longest gap without events %lld ms (ending %.1f s in)\n",
                     argv[1], tab, seconds, static_cast<long long>(rows), static_cast<double>(rows) / seconds,
@@ -172,7 +180,7 @@ int main(int argc, char** argv) {
         std::printf("write-ahead log at most %.1f MB; largest in each 5 s (MB):", static_cast<double>(watcher.walPeakBytes()) / 1e6);
         for (double mb : watcher.walPeaksBy5s()) std::printf(" %.0f", mb);
         struct stat wal {};
-        const bool walThere = ::stat((window.database().db().path() + "-wal").c_str(), &wal) == 0;
+        const bool walThere = ::stat((databasePath + "-wal").c_str(), &wal) == 0;
         std::printf("; at the scan's end %.1f MB\n", walThere ? static_cast<double>(wal.st_size) / 1e6 : 0.0);
         app.quit();
     });
@@ -180,7 +188,7 @@ int main(int argc, char** argv) {
         sinceEvents.start();
         probe.start();
         total.start();
-        window.goToPath(QString::fromLocal8Bit(argv[1]));
+        window.goToPath(std::string(argv[1]));
         done.start();
     });
     const int rc = app.exec();

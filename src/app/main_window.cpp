@@ -93,8 +93,11 @@ bool isNavigationKey(int key) {
 
 }  // namespace
 
-MainWindow::MainWindow(const ProgramFolder& folder, UserMessages* messages, QWidget* parent)
+MainWindow::MainWindow(const ProgramFolder& folder, const WindowServices& services, QWidget* parent)
     : QMainWindow(parent) {
+    UserMessages* messages = services.messages;
+    if (services.commandHooks) hooks_ = services.commandHooks;
+    if (services.walkOptions) walkOptions_ = services.walkOptions;
     if (!messages) {
         messageBoxes_ = std::make_unique<MessageBoxMessages>(this);
         messages = messageBoxes_.get();
@@ -124,6 +127,7 @@ void MainWindow::buildWindow() {
     // The tree column and the tabs share the width; the user drags the
     // handle between them, and the tabs take what the window gains.
     splitter_ = new QSplitter(Qt::Horizontal, central);
+    splitter_->setObjectName(QStringLiteral("treeAndTabs"));
     splitter_->setChildrenCollapsible(false);
     splitter_->setHandleWidth(6);
 
@@ -135,13 +139,16 @@ void MainWindow::buildWindow() {
     auto* pathRow = new QHBoxLayout;
     pathRow->setSpacing(4);
     pathBox_ = new QLineEdit(QString::fromLatin1(kPathBoxText), left);
+    pathBox_->setObjectName(QStringLiteral("pathBox"));
     pathBox_->setToolTip(tr("A folder or network share to scan; Enter runs Go"));
     goButton_ = new QPushButton(tr("Go"), left);
+    goButton_->setObjectName(QStringLiteral("goButton"));
     goButton_->setFixedWidth(std::max(48, goButton_->fontMetrics().horizontalAdvance("Go") + 24));
     pathRow->addWidget(pathBox_, 1);
     pathRow->addWidget(goButton_);
     leftColumn->addLayout(pathRow);
     folderTree_ = new FolderTree(left);
+    folderTree_->setObjectName(QStringLiteral("folderTree"));
     folderTree_->setHeaderHidden(true);
     folderTree_->setColumnCount(1);
     folderTree_->setUniformRowHeights(true);
@@ -313,7 +320,7 @@ void MainWindow::startScan(const std::string& key) {
     scan_->begin(*scanUi_);
     setScanRunning(true);
     setViewsScanRunning(true);
-    scanThread_->start([this, key, options = walkOptions_] {
+    scanThread_->start([this, key, options = *walkOptions_] {
         const bool walked = scan_->walk(key, *scanUi_, options);
         // Counting a million rows takes longer than the window may wait: it
         // is done here, on the scan's thread, once the rows are written.
@@ -430,11 +437,6 @@ void MainWindow::goToTypedPath(const std::string& typedBytes) {
     });
 }
 
-void MainWindow::goToPath(const QString& path) {
-    pathBox_->setText(path);
-    goToPathInBox();
-}
-
 void MainWindow::goToPath(const std::string& pathBytes) {
     pathBox_->setText(displayText(pathBytes));
     goToTypedPath(pathBytes);
@@ -452,20 +454,18 @@ std::string MainWindow::selectedFolderKey() const {
     return selected.isEmpty() ? std::string() : nodeKey(selected.front());
 }
 
-QLabel* MainWindow::busyPanel() const { return statusPanels_->busyPanel(); }
-QLabel* MainWindow::ratePanel() const { return statusPanels_->ratePanel(); }
 QLabel* MainWindow::pathPanel() const { return statusPanels_->pathPanel(); }
 QProgressBar* MainWindow::progressBar() const { return statusPanels_->progressBar(); }
 
 CommandContext MainWindow::commandContext() {
     return CommandContext{
         this,
-        database(),
-        settings(),
-        iniFile(),
-        scanSession(),
-        messages(),
-        programFolder(),
+        session_.database(),
+        session_.settings(),
+        session_.iniFile(),
+        *scan_,
+        *messages_,
+        session_.folder(),
         folderTree_,
         pathPanel(),
         progressBar(),
@@ -473,14 +473,13 @@ CommandContext MainWindow::commandContext() {
         mapView_,
         measure_,
         export_,
-        hooks_,
+        *hooks_,
         dialogStarts_,
         [this](std::unique_ptr<SavedScan> saved) { setSavedScan(std::move(saved)); },
         [this] { showReplacedRecords(); },
-        [this] { setRecordsLoadedFromFile(); },
+        [this] { recordsLoadedFromFile_ = true; },
     };
 }
-bool MainWindow::busyAnimationRunning() const { return statusPanels_->busyAnimationRunning(); }
 
 void MainWindow::createMenus() {
     runCommand("createMenus", [this] {
@@ -540,14 +539,14 @@ void MainWindow::toggleOneFileSystem() {
 
 void MainWindow::showAbout() {
     AboutDialog about(this);
-    runModalDialog(hooks_, about);
+    runModalDialog(*hooks_, about);
 }
 
 void MainWindow::showHelpContents() {
     // A missing page is the browser's to report, not ours; a desktop
     // without a browser is said in the status bar.
     const QString page = QFile::decodeName(QByteArray::fromStdString(programFolder().resource("quarrion.html")));
-    if (!openFile(hooks_, page)) pathPanel()->setText(notOpenedText(QStringLiteral("the help page"), page));
+    if (!openFile(*hooks_, page)) pathPanel()->setText(notOpenedText(QStringLiteral("the help page"), page));
 }
 
 // The result views (initializeChart, the refreshes, the chart timer) are in

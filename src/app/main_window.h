@@ -2,11 +2,14 @@
 // MainWindow: the main window. Creating it starts the program (startUp) and
 // closing it ends the program (prepareToClose, saveSettingsOnClose).
 //
-// From top to bottom: room for the menu bar; a row with the path box and the
-// "Go" button above the folder tree on the left and the four result tabs
-// filling the rest, with a handle between them that the user drags (the
+// From top to bottom: the menu bar (main_menu_bar.h); a row with the path
+// box and the "Go" button above the folder tree on the left and the result
+// tabs filling the rest, with a handle between them that the user drags (the
 // tree column's width is kept in the settings); the status bar with its
-// three panels.
+// panels (status_panels.h). Tools and tests find the parts as the window's
+// children by object name: "pathBox", "goButton", "folderTree", the
+// splitter "treeAndTabs", the lists' menu "listMenu" (list_menu.h) and the
+// views' refresh timer "chartTimer"; the views by their types.
 //
 // The window owns everything long-lived: the session (settings, error log,
 // scan database), the scan session, and the window's widgets. Every
@@ -34,10 +37,8 @@
 #include <string>
 #include <vector>
 
-class QAction;
 class QLabel;
 class QLineEdit;
-class QMenu;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
@@ -61,80 +62,60 @@ class WindowScanUi;
 class ScanThread;
 class SavedScan;
 
+// What the window uses of the world beyond its own widgets, where a caller
+// puts its own in place of the real one (the tests do). None is owned; each
+// outlives the window.
+struct WindowServices {
+    // Where the window's messages and questions go; null: message boxes of
+    // the window's own.
+    UserMessages* messages = nullptr;
+    // The dialogs and the desktop as the menu commands reach them; null: the
+    // real ones.
+    CommandHooks* commandHooks = nullptr;
+    // How the scans read (reader threads, hooks), as it is when each scan
+    // starts; null: the defaults.
+    const WalkOptions* walkOptions = nullptr;
+};
+
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     // Runs startUp with the program folder's settings, template and
     // animation. When start-up fails early (logged), the window still opens
-    // but without its tree. The window's messages go to messages (tests hand
-    // a recorder; not owned, it outlives the window), or when null to
-    // message boxes of its own. While the window lives they are also the
-    // installed sink (platform/user_messages.h) the error log shows through.
-    explicit MainWindow(const ProgramFolder& folder, UserMessages* messages = nullptr, QWidget* parent = nullptr);
+    // but without its tree. While the window lives, its messages are also
+    // the installed sink (platform/user_messages.h) the error log shows
+    // through.
+    explicit MainWindow(const ProgramFolder& folder, const WindowServices& services = {}, QWidget* parent = nullptr);
     ~MainWindow() override;
 
+    // Types a path given as bytes (the command line's PATH) into the path
+    // box and runs Go: the box shows its display text, but Go uses the bytes
+    // themselves, so a folder whose name is not valid UTF-8 is still found.
+    void goToPath(const std::string& pathBytes);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     // The long-lived objects, owned by the window for the whole run.
     ScanDatabase& database() { return session_.database(); }
     Settings& settings() { return session_.settings(); }
-    IniFile& iniFile() { return session_.iniFile(); }
-    ScanSession& scanSession() { return *scan_; }
-    // Where the window's messages and questions go.
-    UserMessages& messages() { return *messages_; }
     const ProgramFolder& programFolder() const { return session_.folder(); }
-
-    // The widgets, owned by the window.
-    FolderTree* tree() const { return folderTree_; }
-    QLineEdit* pathBox() const { return pathBox_; }
-    QPushButton* goButton() const { return goButton_; }
-    ResultTabs* tabs() const { return resultTabs_; }
-    // Holds the tree column (path box, Go, tree) and the tabs side by side.
-    QSplitter* splitter() const { return splitter_; }
     // The tree column's width in pixels now.
     int treeColumnWidth() const;
-    QWidget* mapPage() const { return resultTabs_->widget(ResultTabs::kMapTab); }
-    QWidget* historyPage() const { return resultTabs_->widget(ResultTabs::kHistoryTab); }
-    // Status-bar panels: busy animation, rate/item count, path/message.
-    QLabel* busyPanel() const;
-    QLabel* ratePanel() const;
     QLabel* pathPanel() const;
-    // The size panel at the right end: which size the views show, while
-    // "Show Disk Usage" is on (hidden while it is off).
-    QLabel* sizePanel() const;
-    // The progress bar over the rate panel; hidden unless a caller shows it.
     QProgressBar* progressBar() const;
-    bool busyAnimationRunning() const;
-
     // The key of the selected tree node ("ROOT", a folder path ending in
     // "/"), or empty text when no node is selected.
     std::string selectedFolderKey() const;
-
-    // True from the moment the window is asked to close.
-    bool unloading() const { return unloading_; }
-
-    // How the next scans read (reader threads, hooks); tests set it.
-    void setWalkOptions(const WalkOptions& options) { walkOptions_ = options; }
-
-    // The chart with its pager (owned by its tab page), which the chart
-    // export commands draw; null when start-up failed. Tests find the other
-    // views as the window's children (findChild).
-    SizeChart* sizeChart() const { return sizeChart_; }
-    // The Map tab's view; null when start-up failed.
-    MapView* mapView() const { return mapView_; }
-    // The History tab's view; null when start-up failed.
-    HistoryView* historyView() const { return historyView_; }
     // File > "Compare with Saved Scan...": the earlier scan that the files
     // list and the chart's tip compare with; null for none. Setting it (or
     // none) refills the front view.
     void setSavedScan(std::unique_ptr<SavedScan> saved);
-    SavedScan* savedScan() const { return savedScan_.get(); }
-    // The chart timer: every 3 s refreshes the front tab while a scan runs and
-    // afterwards puts each list back into its saved sort order.
-    QTimer* chartTimer() const { return chartTimer_; }
+    // The chart timer's tick, every 3 s: refreshes the front tab while a scan
+    // runs and afterwards puts each list back into its saved sort order.
     void refreshViewsOnTimer();
-    // The size every view, list copy and report of the window shows now:
-    // disk usage while "Show Disk Usage" is on, unless the records hold none
-    // (a database written before it was recorded), else the apparent size.
-    SizeMeasure sizeMeasure() const { return measure_; }
     // The settings a scan reads as it starts, as the next scan will have
     // them: changed at once while no scan runs, else when it has ended.
     struct ScanSettings {
@@ -153,53 +134,29 @@ public:
     // item count, the chart (empty when no folder is selected) and the front
     // tab; the other views follow when their tab comes to the front.
     void showReplacedRecords();
-
-    // The export options, kept from one export to the next.
-    ExportOptions& exportOptions() { return export_; }
-    // The dialogs and the desktop as the menu commands reach them; tests
-    // answer them through these hooks.
-    CommandHooks& commandHooks() { return hooks_; }
-    // Where the real file dialogs start.
-    DialogStarts& dialogStarts() { return dialogStarts_; }
     // What a menu command reaches of the window, as it is now.
     CommandContext commandContext();
 
-public slots:
-    // Selects a folder: loads its child folders (or marks it " (Access
-    // Denied)" in red), scans it unless a scan runs (then the running scan is
-    // cancelled and this node is scanned when it has unwound), shows the item
-    // count and rebuilds the front tab's view. Nothing happens for the root,
-    // for null, or once the window is closing. A folder gone from disk gives
-    // the message "Path not found.". Another folder clicked while this one's
-    // child folders are still being listed takes over: this one is then
-    // neither scanned nor shown.
+    // Selects a folder (a click on its node): loads its child folders (or
+    // marks it " (Access Denied)" in red), scans it unless a scan runs (then
+    // the running scan is cancelled and this node is scanned when it has
+    // unwound), shows the item count and rebuilds the front tab's view.
+    // Nothing happens for the root, for null, or once the window is closing.
+    // A folder gone from disk gives the message "Path not found.". Another
+    // folder clicked while this one's child folders are still being listed
+    // takes over: this one is then neither scanned nor shown.
     void selectFolderNode(QTreeWidgetItem* node);
-    // After a load or import: a folder that this disk does not hold (a scan
-    // made on another machine) is shown from the records, its child folders
-    // in the tree and its views, and never scanned; "Path not found." only
-    // when no record lies at or below it either.
-    void setRecordsLoadedFromFile() { recordsLoadedFromFile_ = true; }
     // The refresh command (F5): forgets the rows of the selected folder and
     // of everything below it and clicks it again, so the walk reads the whole
-    // subtree with the current scan options; with no selected node says "You must first select a folder.".
+    // subtree with the current scan options; with no selected node says "You
+    // must first select a folder.".
     void refreshScreen();
     // The Go button (and Enter in the path box): selects or adds the node of
     // the typed folder and clicks it; a typed path that is no folder gives the
     // "Directory not found." message. A relative path counts from the
     // program's current folder.
     void goToPathInBox();
-    // Types path into the path box and runs Go.
-    void goToPath(const QString& path);
-    // The same for a path given as bytes (the command line's PATH): the box
-    // shows its display text, but Go uses the bytes themselves, so a folder
-    // whose name is not valid UTF-8 is still found.
-    void goToPath(const std::string& pathBytes);
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     // Runs one user command of the window (a click, a key, a menu choice, a
     // timer tick): its failure ends it, is shown (unless silent) and logged
     // as frmMain.procedure. False when it failed.
@@ -287,9 +244,14 @@ private:
     std::unique_ptr<WindowScanUi> scanUi_;
     std::unique_ptr<SavedScan> savedScan_;
     ScanThread* scanThread_ = nullptr;
-    WalkOptions walkOptions_;
+    WalkOptions defaultWalkOptions_;
+    const WalkOptions* walkOptions_ = &defaultWalkOptions_;
     std::atomic<std::int64_t> itemsAfterScan_ = -1;  // counted by the scan's thread at its end
-    bool unloading_ = false;
+    bool unloading_ = false;  // from the moment the window is asked to close
+    // Set after a load or import: a folder that this disk does not hold (a
+    // scan made on another machine) is shown from the records, its child
+    // folders in the tree and its views, and never scanned; "Path not found."
+    // only when no record lies at or below it either.
     bool recordsLoadedFromFile_ = false;
     std::string lastClickedKey_;  // keyboard moves click the node they reach
     SizeMeasure measure_ = SizeMeasure::Apparent;
@@ -311,7 +273,8 @@ private:
     MainMenuBar* mainMenu_ = nullptr;  // null when start-up failed
     ListMenu* listMenu_ = nullptr;     // null when start-up failed
     ExportOptions export_;
-    CommandHooks hooks_;
+    CommandHooks defaultHooks_;
+    CommandHooks* hooks_ = &defaultHooks_;
     DialogStarts dialogStarts_;
 };
 

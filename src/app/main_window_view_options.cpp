@@ -23,8 +23,6 @@ QString sizePanelText(bool diskUsageWanted, SizeMeasure shown) {
 
 }  // namespace
 
-QLabel* MainWindow::sizePanel() const { return statusPanels_->sizePanel(); }
-
 bool MainWindow::updateSizeMeasure() {
     bool changed = false;
     runCommand("showSizeMeasure", [&] {
@@ -75,7 +73,7 @@ void MainWindow::applyPendingScanSettings() {
 void MainWindow::editExcludePatterns() {
     ScanSettings next = nextScanSettings();
     ExcludePatternsDialog dialog(next.excludePatterns, this);
-    runModalDialog(hooks_, dialog);
+    runModalDialog(*hooks_, dialog);
     if (dialog.result() != QDialog::Accepted) return;
     next.excludePatterns = dialog.patterns();
     changeScanSettings(std::move(next));

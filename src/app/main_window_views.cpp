@@ -49,6 +49,7 @@ void MainWindow::initializeChart() {
             [this](const QByteArray& key) { openFolderOfView("history_DblClick", key.toStdString()); });
 
     chartTimer_ = new QTimer(this);
+    chartTimer_->setObjectName(QStringLiteral("chartTimer"));
     chartTimer_->setInterval(kChartTimerMs);
     connect(chartTimer_, &QTimer::timeout, this, &MainWindow::refreshViewsOnTimer);
     chartTimer_->start();

@@ -24,6 +24,7 @@ QLabel* panelLabel(QWidget* parent) {
 StatusPanels::StatusPanels(QStatusBar* bar) : QObject(bar) {
     bar->setAccessibleName(QStringLiteral("Status"));
     busyPanel_ = new QLabel(bar);
+    busyPanel_->setObjectName(QStringLiteral("busyPanel"));
     busyPanel_->setAccessibleName(QStringLiteral("Busy"));
     busyPanel_->setFixedWidth(kBusyPanelWidth);
     busyPanel_->setAlignment(Qt::AlignCenter);
@@ -35,7 +36,9 @@ StatusPanels::StatusPanels(QStatusBar* bar) : QObject(bar) {
     stack->setStackingMode(QStackedLayout::StackAll);
     stack->setContentsMargins(0, 0, 0, 0);
     ratePanel_ = panelLabel(rateHolder);
+    ratePanel_->setObjectName(QStringLiteral("ratePanel"));
     progressBar_ = new QProgressBar(rateHolder);
+    progressBar_->setObjectName(QStringLiteral("progressBar"));
     progressBar_->setTextVisible(false);
     progressBar_->setAccessibleName(QStringLiteral("Progress"));
     progressBar_->setMaximumHeight(16);
@@ -44,9 +47,11 @@ StatusPanels::StatusPanels(QStatusBar* bar) : QObject(bar) {
     stack->addWidget(progressBar_);
 
     pathPanel_ = panelLabel(bar);
+    pathPanel_->setObjectName(QStringLiteral("pathPanel"));
     pathPanel_->setMinimumWidth(1);  // long paths are cut, not widening the window
 
     sizePanel_ = panelLabel(bar);
+    sizePanel_->setObjectName(QStringLiteral("sizePanel"));
     sizePanel_->hide();
 
     bar->addWidget(busyPanel_);
@@ -78,7 +83,5 @@ void StatusPanels::stopBusyAnimation() {
     animation_->stop();
     busyPanel_->clear();
 }
-
-bool StatusPanels::busyAnimationRunning() const { return animation_->state() == QMovie::Running; }
 
 }  // namespace quarrion

@@ -19,18 +19,17 @@ namespace quarrion {
 class StatusPanels : public QObject {
     Q_OBJECT
 public:
-    // Adds the panels to bar (owned by the window).
+    // Adds the panels to bar (owned by the window), named by object name
+    // "busyPanel", "ratePanel", "progressBar", "pathPanel" and "sizePanel".
     explicit StatusPanels(QStatusBar* bar);
 
     // Opens the animated image that the busy panel plays; a missing or
     // unreadable file leaves the panel empty when the animation is started.
     void openBusyAnimation(const std::string& animationFile);
 
-    QLabel* busyPanel() const { return busyPanel_; }
     QLabel* ratePanel() const { return ratePanel_; }
     QLabel* pathPanel() const { return pathPanel_; }
-    // Hidden while its text is empty.
-    QLabel* sizePanel() const { return sizePanel_; }
+    // Sets the size panel's text; the panel is hidden while it is empty.
     void setSizePanelText(const QString& text);
     // Hidden until a caller shows it; lies over the rate panel.
     QProgressBar* progressBar() const { return progressBar_; }
@@ -38,7 +37,6 @@ public:
     // Plays the busy animation over and over; stopping it empties the panel.
     void startBusyAnimation();
     void stopBusyAnimation();
-    bool busyAnimationRunning() const;
 
 private:
     QLabel* busyPanel_;

@@ -12,11 +12,9 @@
 
 #include <filesystem>
 
-namespace quarrion {
+namespace quarrion::test {
 namespace {
 
-using test::TempDir;
-using test::writeFile;
 
 constexpr int kBeforeColumn = 5;
 constexpr int kChangeColumn = 6;
@@ -28,11 +26,11 @@ protected:
         answerDialogs();
     }
 
-    void answerDialogs() { answerDialogsOf(*window); }
+    void answerDialogs() { answerDialogsOf(hooks); }
     void scan(const std::string& folder) {
-        window->goToPath(QString::fromStdString(folder));
+        typeAndGo(*window, folder);
         waitForScan(*window);
-        ASSERT_EQ(window->selectedFolderKey(), folder);
+        ASSERT_EQ(selectedFolderKey(*window), folder);
     }
     // Scans folder in the window and exports the scan to path through the menu.
     void saveScanOf(const std::string& folder, const std::string& path) {
@@ -75,7 +73,7 @@ TEST_F(CompareScan, TheFilesListShowsBeforeAndChangeWithNewAndRemovedEntriesMark
     std::filesystem::remove(files / "gone.txt");
     std::filesystem::remove_all(files / "gone dir");
     scan(files.path());
-    window->tabs()->setCurrentIndex(ResultTabs::kFilesTab);
+    resultTabs(*window)->setCurrentIndex(ResultTabs::kFilesTab);
     EXPECT_TRUE(list().isColumnHidden(kBeforeColumn));
     EXPECT_TRUE(list().isColumnHidden(kChangeColumn));
 
@@ -128,8 +126,8 @@ TEST_F(CompareScan, TheFilesListShowsBeforeAndChangeWithNewAndRemovedEntriesMark
     EXPECT_TRUE(opened.empty());
 
     // The chart's tip tells the change of a folder and of the files.
-    window->tabs()->setCurrentIndex(ResultTabs::kChartTab);
-    const SizeChart& chart = *window->sizeChart();
+    resultTabs(*window)->setCurrentIndex(ResultTabs::kChartTab);
+    const SizeChart& chart = *sizeChart(*window);
     ASSERT_EQ(chart.folderKey(), files.path());
     std::map<std::string, QString> tips;
     for (std::size_t p = 0; p < chart.points().size(); ++p)
@@ -141,7 +139,7 @@ TEST_F(CompareScan, TheFilesListShowsBeforeAndChangeWithNewAndRemovedEntriesMark
     // Loading another database ends the comparison.
     answers.push_back(out / "before.db");
     chooseMenu("LoadMDB");
-    EXPECT_EQ(window->savedScan(), nullptr);
+    EXPECT_EQ(list().savedScan(), nullptr);
     EXPECT_TRUE(list().isColumnHidden(kBeforeColumn));
     EXPECT_FALSE(chart.tipText(0).contains("Change since"));
 }
@@ -160,21 +158,21 @@ TEST_F(CompareScan, AScanOfAnotherFolderOrNoScanAtAllIsRefusedAndTheViewsStayAsT
     restartWindow();
     writeFile(files / "here.txt", "1");
     scan(files.path());
-    window->tabs()->setCurrentIndex(ResultTabs::kFilesTab);
+    resultTabs(*window)->setCurrentIndex(ResultTabs::kFilesTab);
     messages.messages.clear();
     compareWith(out / "other.db");
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0], "Could not compare with " + out / "other.db" + ": it is a scan of " +
                                         other.path() + ", not of " + files.path() + ".");
-    EXPECT_EQ(window->savedScan(), nullptr);
+    EXPECT_EQ(list().savedScan(), nullptr);
     EXPECT_TRUE(list().isColumnHidden(kBeforeColumn));
     EXPECT_EQ(list().rowTotal(), 1);
 
     // While a scan runs the command asks nothing.
     messages.messages.clear();
     openRequests.clear();
-    test::duringNextScan(*window, [this] { compareWith(out / "before.db"); });
-    window->refreshScreen();
+    test::duringNextScan(*window, walkOptions, [this] { compareWith(out / "before.db"); });
+    mainMenuItem(*window, "Refresh")->trigger();
     waitForScan(*window);
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0], "A scan is running.  Cancel it or let it finish, then choose the command again.");
@@ -214,4 +212,4 @@ TEST(ComparedFilesList, AnEntryRecordedWhereARemovedOneIsListedReplacesItsRow) {
 }
 
 }  // namespace
-}  // namespace quarrion
+}  // namespace quarrion::test

@@ -21,14 +21,9 @@
 #include <cstdlib>
 #include <regex>
 
-namespace quarrion {
+namespace quarrion::test {
 namespace {
 
-using test::duringNextScan;
-using test::treeState;
-using test::makeWideFolder;
-using test::TempDir;
-using test::writeFile;
 
 
 std::string detailsText(Database& db) {
@@ -53,7 +48,7 @@ protected:
         answerDialogs();
     }
     // Again after a reopening.
-    void answerDialogs() { answerDialogsOf(*window); }
+    void answerDialogs() { answerDialogsOf(hooks); }
 
     void exportTo(const std::string& path) {
         answers.push_back(path);
@@ -69,14 +64,14 @@ protected:
         writeFile(files / "a/one.txt", "1");
         writeFile(files / "a/b/two.txt", "22");
         writeFile(files / "three.txt", "333");
-        window->goToPath(QString::fromStdString(files.path()));
+        typeAndGo(*window, files.path());
         waitForScan(*window);
-        findNode(window->tree(), files.path())->setExpanded(true);
-        selectTreeNode(window->tree(), files / "a/");
-        ASSERT_EQ(window->selectedFolderKey(), files / "a/");
+        findNode(folderTree(*window), files.path())->setExpanded(true);
+        selectTreeNode(folderTree(*window), files / "a/");
+        ASSERT_EQ(selectedFolderKey(*window), files / "a/");
     }
 
-    Database& db() { return window->database().db(); }
+    Database& db() { return database().db(); }
 
     // files/ with a folder and two files; its folder key as a scan names it
     // (symbolic links in its path resolved).
@@ -103,7 +98,7 @@ TEST_F(DatabaseCommandsTest, AnExportLoadedInAFreshWindowGivesTheSameRecordsAndT
         << saveRequests[0].defaultName.toStdString();
     EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
     const std::string records = detailsText(db());
-    const std::vector<std::string> tree = treeState(window->tree());
+    const std::vector<std::string> tree = treeState(folderTree(*window));
     ASSERT_GT(detailsCount(), 4);
 
     closeWindow();
@@ -116,8 +111,8 @@ TEST_F(DatabaseCommandsTest, AnExportLoadedInAFreshWindowGivesTheSameRecordsAndT
     EXPECT_EQ(openRequests[0].filter, "Quarrion Scan Database (*.db);;All Files (*.*)");
     EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
     EXPECT_EQ(detailsText(db()), records);
-    EXPECT_EQ(treeState(window->tree()), tree);
-    EXPECT_EQ(window->selectedFolderKey(), files / "a/");
+    EXPECT_EQ(treeState(folderTree(*window)), tree);
+    EXPECT_EQ(selectedFolderKey(*window), files / "a/");
     // The next open dialog starts at the file loaded last.
     chooseMenu("LoadMDB");
     EXPECT_EQ(openRequests.back().startPath.toStdString(), out / "scan.db");
@@ -125,23 +120,23 @@ TEST_F(DatabaseCommandsTest, AnExportLoadedInAFreshWindowGivesTheSameRecordsAndT
 
 TEST_F(DatabaseCommandsTest, AfterALoadTheListsShowTheLoadedRecordsOfTheSameFolder) {
     scanFiles();
-    window->tabs()->setCurrentIndex(ResultTabs::kFilesTab);
+    resultTabs(*window)->setCurrentIndex(ResultTabs::kFilesTab);
     exportTo(out / "before.db");
     // A file added and the folder scanned again: the lists show it.
     writeFile(files / "a/new.dat", "4444");
-    window->refreshScreen();
+    mainMenuItem(*window, "Refresh")->trigger();
     waitForScan(*window);
-    window->tabs()->setCurrentIndex(ResultTabs::kTypesTab);
+    resultTabs(*window)->setCurrentIndex(ResultTabs::kTypesTab);
     ASSERT_EQ(window->findChild<FileFolderList*>()->rowTotal(), 3);
     ASSERT_EQ(window->findChild<FileTypeList*>()->rowTotal(), 2);
 
     loadFrom(out / "before.db");
     ASSERT_TRUE(messages.messages.empty()) << messages.messages.front();
-    ASSERT_EQ(window->selectedFolderKey(), files / "a/");
-    window->tabs()->setCurrentIndex(ResultTabs::kFilesTab);
+    ASSERT_EQ(selectedFolderKey(*window), files / "a/");
+    resultTabs(*window)->setCurrentIndex(ResultTabs::kFilesTab);
     EXPECT_EQ(window->findChild<FileFolderList*>()->rowTotal(), 2);
     EXPECT_EQ(window->findChild<FileFolderList*>()->rows().find(files / "a/new.dat"), -1);
-    window->tabs()->setCurrentIndex(ResultTabs::kTypesTab);
+    resultTabs(*window)->setCurrentIndex(ResultTabs::kTypesTab);
     EXPECT_EQ(window->findChild<FileTypeList*>()->rowTotal(), 1);
     EXPECT_EQ(window->findChild<FileTypeList*>()->rows().find("KEY_dat"), -1);
 }
@@ -161,15 +156,15 @@ TEST_F(DatabaseCommandsTest, AfterALoadEveryViewShowsTheLoadedRecordsAtOnce) {
     writeFile(other / "z/w.txt", "w");
     for (int front : {ResultTabs::kChartTab, ResultTabs::kFilesTab}) {
         SCOPED_TRACE(front);
-        window->tabs()->setCurrentIndex(front);
-        window->goToPath(QString::fromStdString(other.path()));
+        resultTabs(*window)->setCurrentIndex(front);
+        typeAndGo(*window, other.path());
         waitForScan(*window);
-        ASSERT_EQ(window->sizeChart()->folderKey(), other.path());
+        ASSERT_EQ(sizeChart(*window)->folderKey(), other.path());
 
         loadFrom(out / "first.db");
         ASSERT_TRUE(messages.messages.empty()) << messages.messages.front();
-        ASSERT_EQ(window->selectedFolderKey(), files / "a/");
-        const SizeChart& chart = *window->sizeChart();
+        ASSERT_EQ(selectedFolderKey(*window), files / "a/");
+        const SizeChart& chart = *sizeChart(*window);
         EXPECT_EQ(chart.folderKey(), files / "a/");
         EXPECT_EQ(chart.title().toStdString(), files / "a/");
         EXPECT_EQ(chartLabels(chart), (std::vector<std::string>{"|Files|", "b"}));
@@ -189,15 +184,15 @@ TEST_F(DatabaseCommandsTest, AfterALoadWithoutASelectedFolderNoViewShowsThePrevi
         copy.open(out / "scan.db");
         copy.execute("DELETE FROM nodes");
     }
-    window->tabs()->setCurrentIndex(ResultTabs::kFilesTab);
-    window->goToPath(QString::fromStdString(files / "a/"));
+    resultTabs(*window)->setCurrentIndex(ResultTabs::kFilesTab);
+    typeAndGo(*window, files / "a/");
     waitForScan(*window);
     ASSERT_GT(window->findChild<FileFolderList*>()->rowTotal(), 0);
 
     loadFrom(out / "scan.db");
     ASSERT_TRUE(messages.messages.empty()) << messages.messages.front();
-    ASSERT_EQ(window->selectedFolderKey(), "");
-    const SizeChart& chart = *window->sizeChart();
+    ASSERT_EQ(selectedFolderKey(*window), "");
+    const SizeChart& chart = *sizeChart(*window);
     EXPECT_TRUE(chart.points().empty());
     EXPECT_EQ(chart.title(), "Quarrion");
     EXPECT_FALSE(chart.barAxisVisible());
@@ -208,20 +203,20 @@ TEST_F(DatabaseCommandsTest, AfterALoadWithoutASelectedFolderNoViewShowsThePrevi
 TEST_F(DatabaseCommandsTest, ALoadAfterALaterExportShowsOnlyTheLoadedTree) {
     scanFiles();
     exportTo(out / "first.db");
-    const std::vector<std::string> firstTree = treeState(window->tree());
+    const std::vector<std::string> firstTree = treeState(folderTree(*window));
     const std::string firstRecords = detailsText(db());
     TempDir other;
     writeFile(other / "x/y.txt", "y");
-    window->goToPath(QString::fromStdString(other.path()));
+    typeAndGo(*window, other.path());
     waitForScan(*window);
     exportTo(out / "second.db");
-    ASSERT_NE(treeState(window->tree()), firstTree);
+    ASSERT_NE(treeState(folderTree(*window)), firstTree);
 
     loadFrom(out / "first.db");
     EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
-    EXPECT_EQ(treeState(window->tree()), firstTree);
+    EXPECT_EQ(treeState(folderTree(*window)), firstTree);
     EXPECT_EQ(detailsText(db()), firstRecords);
-    EXPECT_EQ(findNode(window->tree(), other.path()), nullptr);
+    EXPECT_EQ(findNode(folderTree(*window), other.path()), nullptr);
     EXPECT_EQ(valueInt(db().scalar("SELECT count(*) FROM nodes")), static_cast<std::int64_t>(firstTree.size()));
 }
 
@@ -259,7 +254,7 @@ TEST_F(DatabaseCommandsTest, AFileThatIsNoScanDatabaseKeepsTheCurrentRecordsAndT
         writeFile(out / "cut.db", whole.substr(0, whole.size() / 2));
     }
     const std::string records = detailsText(db());
-    const std::vector<std::string> tree = treeState(window->tree());
+    const std::vector<std::string> tree = treeState(folderTree(*window));
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"notes.txt", "it is not a scan database"},
         {"other.db", "it has no table \"details\""},
@@ -273,7 +268,7 @@ TEST_F(DatabaseCommandsTest, AFileThatIsNoScanDatabaseKeepsTheCurrentRecordsAndT
                   (std::vector<std::string>{"Could not load " + out / name + ": " + reason +
                                             ".  The current scan records are kept."}));
         EXPECT_EQ(detailsText(db()), records);
-        EXPECT_EQ(treeState(window->tree()), tree);
+        EXPECT_EQ(treeState(folderTree(*window)), tree);
     }
 }
 
@@ -287,17 +282,17 @@ TEST_F(DatabaseCommandsTest, AQuarrionScanFileOpensWithItsFolderSelectedUnderMyC
     loadFrom(out / "cli.db");
     EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
     EXPECT_EQ(detailsCount(), 4);  // the folder, docs/ and the two files
-    EXPECT_EQ(window->selectedFolderKey(), folderKey);
-    QTreeWidgetItem* folder = findNode(window->tree(), folderKey);
+    EXPECT_EQ(selectedFolderKey(*window), folderKey);
+    QTreeWidgetItem* folder = findNode(folderTree(*window), folderKey);
     ASSERT_NE(folder, nullptr);
     ASSERT_EQ(folder->parent(), rootNode());
     EXPECT_EQ(rootNode()->text(0), "My Computer");
-    EXPECT_EQ(window->tree()->topLevelItemCount(), 1);
-    EXPECT_NE(findNode(window->tree(), folderKey + "DUMMY"), nullptr) << "it shows an expand button";
+    EXPECT_EQ(folderTree(*window)->topLevelItemCount(), 1);
+    EXPECT_NE(findNode(folderTree(*window), folderKey + "DUMMY"), nullptr) << "it shows an expand button";
 
     // Clicking it shows the loaded scan: the folder is recorded complete, so nothing is walked again.
     const std::string records = detailsText(db());
-    window->selectFolderNode(folder);
+    clickFolderNode(*window, folder);
     waitForScan(*window);
     EXPECT_EQ(detailsText(db()), records);
 }
@@ -321,29 +316,29 @@ TEST_F(DatabaseCommandsTest, AScanOfFoldersThisDiskLacksIsBrowsedFromItsRecordsA
     ASSERT_FALSE(drives.empty());
 
     loadFrom(out / "server.db");
-    for (const std::string& drive : drives) EXPECT_NE(findNode(window->tree(), drive), nullptr) << drive << " stays";
+    for (const std::string& drive : drives) EXPECT_NE(findNode(folderTree(*window), drive), nullptr) << drive << " stays";
     const std::string records = detailsText(db());
-    QTreeWidgetItem* folder = findNode(window->tree(), data);
+    QTreeWidgetItem* folder = findNode(folderTree(*window), data);
     ASSERT_NE(folder, nullptr);
-    window->selectFolderNode(folder);
+    clickFolderNode(*window, folder);
     waitForScan(*window);
     EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
     EXPECT_EQ(detailsText(db()), records) << "nothing is walked";
-    QTreeWidgetItem* docs = findNode(window->tree(), data + "docs/");
+    QTreeWidgetItem* docs = findNode(folderTree(*window), data + "docs/");
     ASSERT_NE(docs, nullptr) << "its recorded child folder is in the tree";
     docs->setExpanded(true);
-    waitForTree(*window->tree());
-    EXPECT_NE(findNode(window->tree(), data + "docs/deep/"), nullptr) << "and opens as a folder on disk would";
-    window->tabs()->setCurrentIndex(ResultTabs::kFilesTab);
+    waitForTree(*folderTree(*window));
+    EXPECT_NE(findNode(folderTree(*window), data + "docs/deep/"), nullptr) << "and opens as a folder on disk would";
+    resultTabs(*window)->setCurrentIndex(ResultTabs::kFilesTab);
     QApplication::processEvents();
     EXPECT_EQ(test::column(*window->findChild<FileFolderList*>(), 0), (QStringList{"disk.iso", "docs"}));
-    window->tabs()->setCurrentIndex(ResultTabs::kChartTab);
+    resultTabs(*window)->setCurrentIndex(ResultTabs::kChartTab);
     QApplication::processEvents();
-    EXPECT_EQ(window->sizeChart()->folderKey(), data);
-    EXPECT_EQ(window->sizeChart()->points().size(), 2u);  // docs/ and the folder's own file
+    EXPECT_EQ(sizeChart(*window)->folderKey(), data);
+    EXPECT_EQ(sizeChart(*window)->points().size(), 2u);  // docs/ and the folder's own file
 
-    window->tabs()->setCurrentIndex(ResultTabs::kFilesTab);
-    window->selectFolderNode(selectTreeNode(window->tree(), data + "docs/deep/"));  // a click on it
+    resultTabs(*window)->setCurrentIndex(ResultTabs::kFilesTab);
+    clickFolderNode(*window, selectTreeNode(folderTree(*window), data + "docs/deep/"));  // a click on it
     waitForScan(*window);
     EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
     EXPECT_EQ(test::column(*window->findChild<FileFolderList*>(), 0), (QStringList{"notes.txt"}));
@@ -361,11 +356,11 @@ TEST_F(DatabaseCommandsTest, AFileWithoutASavedTreeLoadsItsRecordsUnderTheStartT
     closeWindow();
     openWindow();
     answerDialogs();
-    const std::vector<std::string> startTree = treeState(window->tree());
+    const std::vector<std::string> startTree = treeState(folderTree(*window));
     loadFrom(out / "scan.db");
     EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
     EXPECT_EQ(detailsText(db()), records);
-    EXPECT_EQ(treeState(window->tree()), startTree);
+    EXPECT_EQ(treeState(folderTree(*window)), startTree);
 }
 
 TEST_F(DatabaseCommandsTest, AFailedExportSaysSoAndLeavesNoPartialFile) {
@@ -411,12 +406,12 @@ TEST_F(DatabaseCommandsTest, AFailedExportSaysSoAndLeavesNoPartialFile) {
 TEST_F(DatabaseCommandsTest, BothCommandsWaitForARunningScan) {
     makeWideFolder(files.path() + "wide", 50);
     bool ran = false;
-    duringNextScan(*window, [&] {
+    duringNextScan(*window, walkOptions, [&] {
         chooseMenu("ExportMDB");
         chooseMenu("LoadMDB");
         ran = true;
     });
-    window->goToPath(QString::fromStdString(files / "wide"));
+    typeAndGo(*window, files / "wide");
     waitForScan(*window);
     ASSERT_TRUE(ran);
     EXPECT_TRUE(saveRequests.empty() && openRequests.empty()) << "no dialog while a scan runs";
@@ -434,7 +429,7 @@ TEST_F(DatabaseCommandsTest, AnNcduScanImportedFromTheFileMenuOpensAsTheSameScan
                          {"QUARRION_HOME=" + home.path()});
     ASSERT_EQ(scan.status, 0) << scan.err;
     loadFrom(out / "cli.db");
-    const std::vector<std::string> loadedTree = treeState(window->tree());
+    const std::vector<std::string> loadedTree = treeState(folderTree(*window));
     closeWindow();
     openWindow();
     answerDialogs();
@@ -446,14 +441,14 @@ TEST_F(DatabaseCommandsTest, AnNcduScanImportedFromTheFileMenuOpensAsTheSameScan
     EXPECT_EQ(openRequests[1].filter, "ncdu Export (*.json);;All Files (*.*)");
     EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
     EXPECT_EQ(detailsCount(), 4);  // the folder, docs/ and the two files
-    EXPECT_EQ(treeState(window->tree()), loadedTree);
-    EXPECT_EQ(window->selectedFolderKey(), folderKey);
-    EXPECT_EQ(window->pathPanel()->text().toStdString(), "Loaded 4 records from " + json);
-    EXPECT_EQ(access(window->programFolder().home("ncdu-import.db").c_str(), F_OK), -1) << "no file left behind";
+    EXPECT_EQ(treeState(folderTree(*window)), loadedTree);
+    EXPECT_EQ(selectedFolderKey(*window), folderKey);
+    EXPECT_EQ(pathPanel(*window)->text().toStdString(), "Loaded 4 records from " + json);
+    EXPECT_EQ(access(folder.home("ncdu-import.db").c_str(), F_OK), -1) << "no file left behind";
 
     // Its folders are recorded complete: clicking the folder walks nothing.
     const std::string records = detailsText(db());
-    window->selectFolderNode(findNode(window->tree(), folderKey));
+    clickFolderNode(*window, findNode(folderTree(*window), folderKey));
     waitForScan(*window);
     EXPECT_EQ(detailsText(db()), records);
     // The next import dialog starts at the file imported last.
@@ -464,7 +459,7 @@ TEST_F(DatabaseCommandsTest, AnNcduScanImportedFromTheFileMenuOpensAsTheSameScan
 TEST_F(DatabaseCommandsTest, AFileNotInNcdusFormatKeepsTheCurrentRecordsAndTreeAndSaysWhere) {
     scanFiles();
     const std::string records = detailsText(db());
-    const std::vector<std::string> tree = treeState(window->tree());
+    const std::vector<std::string> tree = treeState(folderTree(*window));
     writeFile(out / "bad.json", "[1,2,{},\n[{\"name\":\"/x\"},{\"name\":\"a\\qb\"}]]");
     answers.push_back(out / "bad.json");
     chooseMenu("ImportNcdu");
@@ -472,17 +467,17 @@ TEST_F(DatabaseCommandsTest, AFileNotInNcdusFormatKeepsTheCurrentRecordsAndTreeA
                                                            ": line 2, column 27: an unknown escape \\q in a "
                                                            "string.  The current scan records are kept."}));
     EXPECT_EQ(detailsText(db()), records);
-    EXPECT_EQ(treeState(window->tree()), tree);
+    EXPECT_EQ(treeState(folderTree(*window)), tree);
 }
 
 TEST_F(DatabaseCommandsTest, TheImportWaitsForARunningScan) {
     makeWideFolder(files.path() + "wide", 50);
     bool ran = false;
-    duringNextScan(*window, [&] {
+    duringNextScan(*window, walkOptions, [&] {
         chooseMenu("ImportNcdu");
         ran = true;
     });
-    window->goToPath(QString::fromStdString(files / "wide"));
+    typeAndGo(*window, files / "wide");
     waitForScan(*window);
     ASSERT_TRUE(ran);
     EXPECT_TRUE(openRequests.empty()) << "no dialog while a scan runs";
@@ -491,4 +486,4 @@ TEST_F(DatabaseCommandsTest, TheImportWaitsForARunningScan) {
 }
 
 }  // namespace
-}  // namespace quarrion
+}  // namespace quarrion::test

@@ -61,7 +61,7 @@ class ChartExport : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        window->commandHooks().chooseSaveFile = [this](const SaveFileRequest& request) {
+        hooks.chooseSaveFile = [this](const SaveFileRequest& request) {
             requests.push_back(request);
             return answer;
         };
@@ -70,12 +70,12 @@ protected:
     // A folder of `folders` subfolders, scanned and shown on the chart.
     void showFolderWith(int folders) {
         makeWideFolder(files / "top", folders);
-        window->goToPath(QString::fromStdString(files / "top"));
+        typeAndGo(*window, files / "top");
         waitForScan(*window);
-        ASSERT_EQ(window->sizeChart()->points().size(), static_cast<std::size_t>(folders));
+        ASSERT_EQ(sizeChart(*window)->points().size(), static_cast<std::size_t>(folders));
     }
 
-    SizeChart& chart() { return *window->sizeChart(); }
+    SizeChart& chart() { return *sizeChart(*window); }
     int barPixels(int twips) { return twips * chart().chartView()->logicalDpiY() / 1440; }
 
     std::vector<SaveFileRequest> requests;

@@ -46,9 +46,8 @@ protected:
         WindowTest::SetUp();
         writeFile(files / "tree/keep/report-marker-file.txt", "12345");
         writeFile(files / "tree/other/b.txt", "1");
-        window->goToPath(QString::fromStdString(files / "tree"));
+        typeAndGo(*window, files / "tree");
         waitForScan(*window);
-        CommandHooks& hooks = window->commandHooks();
         hooks.runDialog = [this](QDialog& dialog) { answerOptions(dialog); };
         hooks.chooseSaveFile = [this](const SaveFileRequest& request) {
             saveRequests.push_back(request);
@@ -89,7 +88,6 @@ TEST_F(ReportCommands, AnHtmlSummaryIsWrittenWhereChosenAndOpened) {
 
     EXPECT_EQ(optionDialogs, 1);
     EXPECT_TRUE(summaryPreselected);
-    EXPECT_EQ(window->exportOptions().detail, ReportDetail::Summary);
     ASSERT_EQ(saveRequests.size(), 1u);
     EXPECT_EQ(saveRequests[0].filter, QStringLiteral("HTML Files (*.html);;All Files (*.*)"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d-\\d\\d-\\d{4}-\\d\\d-\\d\\d-\\d\\d\\.html$"))
@@ -103,13 +101,13 @@ TEST_F(ReportCommands, AnHtmlSummaryIsWrittenWhereChosenAndOpened) {
     EXPECT_EQ(opened, std::vector<std::string>{savePath});
     EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
     EXPECT_TRUE(messages.questions.empty());
-    EXPECT_FALSE(window->progressBar()->isVisible());
+    EXPECT_FALSE(progressBar(*window)->isVisible());
 }
 
 TEST_F(ReportCommands, TheHtmlOwnerColumnFollowsTheOwnerSetting) {
     for (const bool owners : {true, false}) {
         SCOPED_TRACE(owners);
-        window->settings().getOwnerInfo = owners;
+        if (menuAction("ShowOwners")->isChecked() != owners) chooseMenu("ShowOwners");
         std::filesystem::remove(savePath);
         chooseMenu(kExportHtml);
         EXPECT_EQ(pageText(savePath).find("<STRONG>Owner</STRONG>") != std::string::npos, owners);
@@ -119,7 +117,6 @@ TEST_F(ReportCommands, TheHtmlOwnerColumnFollowsTheOwnerSetting) {
 TEST_F(ReportCommands, DetailedHtmlListsTheFilesToo) {
     optionsAnswer = Options::Detailed;
     chooseMenu(kExportHtml);
-    EXPECT_EQ(window->exportOptions().detail, ReportDetail::Detailed);
     const std::string page = pageText(savePath);
     EXPECT_NE(page.find("Quarrion - Detail Report ("), std::string::npos);
     EXPECT_NE(page.find("report-marker-file.txt"), std::string::npos);
@@ -129,7 +126,6 @@ TEST_F(ReportCommands, OptionsClosedWithoutOkEndTheCommandBeforeTheSaveDialog) {
     for (Options answer : {Options::Cancel, Options::CloseBox}) {
         optionsAnswer = answer;
         chooseMenu(kExportHtml);
-        EXPECT_TRUE(window->exportOptions().cancelExport);
     }
     EXPECT_EQ(optionDialogs, 2);
     EXPECT_TRUE(saveRequests.empty());
@@ -177,11 +173,14 @@ TEST_F(ReportCommands, TheTextReportIsQuotedCommaSeparated) {
 TEST_F(ReportCommands, TheXmlReportAsksNoOptionsAndIsAlwaysASummary) {
     optionsAnswer = Options::Cancel;
     chooseMenu(kExportHtml);  // a cancelled dialog does not stop the XML report
-    window->exportOptions().detail = ReportDetail::Detailed;
+    optionsAnswer = Options::Detailed;
+    savePath = files / "detailed.html";
+    chooseMenu(kExportHtml);  // nor does a detailed report before it make it detailed
+    saveRequests.clear();
+    opened.clear();
     savePath = files / "report.xml";
     chooseMenu(kExportXml);
-    EXPECT_EQ(optionDialogs, 1);
-    EXPECT_EQ(window->exportOptions().detail, ReportDetail::Summary);
+    EXPECT_EQ(optionDialogs, 2);
     ASSERT_EQ(saveRequests.size(), 1u);
     EXPECT_EQ(saveRequests[0].filter, QStringLiteral("XML Files (*.xml);;All Files (*.*)"));
     const std::string xml = readAll(savePath);
@@ -199,12 +198,12 @@ TEST_F(ReportCommands, TheExcelReportGoesToANewWorkbookThatIsOpened) {
     EXPECT_TRUE(QString::fromStdString(opened[0]).endsWith(QStringLiteral(".xlsx")));
     EXPECT_TRUE(std::filesystem::exists(opened[0]));
     EXPECT_EQ(readAll(opened[0]).rfind("PK", 0), 0u) << "a zip container";
-    EXPECT_TRUE(window->pathPanel()->text().contains(QString::fromStdString(opened[0])));
+    EXPECT_TRUE(pathPanel(*window)->text().contains(QString::fromStdString(opened[0])));
     std::filesystem::remove(opened[0]);
 }
 
 TEST_F(ReportCommands, AnEmptyDatabaseSaysNoDataAndWritesNothing) {
-    window->database().db().execute("DELETE FROM details");
+    database().db().execute("DELETE FROM details");
     chooseMenu(kExportHtml);
     EXPECT_EQ(messages.messages, std::vector<std::string>{"No data to export."});
     EXPECT_FALSE(std::filesystem::exists(savePath));
@@ -212,8 +211,7 @@ TEST_F(ReportCommands, AnEmptyDatabaseSaysNoDataAndWritesNothing) {
 }
 
 // Folder rows enough to make a report of exactly `count` summary records.
-void fillFolders(MainWindow& window, std::int64_t count) {
-    Database& db = window.database().db();
+void fillFolders(Database& db, std::int64_t count) {
     db.execute("DELETE FROM details");
     db.execute("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
                "INSERT INTO details (drive, fullPath, size, parentFolder, isFolder) "
@@ -228,7 +226,7 @@ TEST_F(ReportCommands, OnlyAReportOfMoreThan10000RecordsAsksBeforeOpening) {
     };
     for (const Case c : {Case{10000, false}, Case{10001, true}}) {
         SCOPED_TRACE(c.records);
-        fillFolders(*window, c.records);
+        fillFolders(database().db(), c.records);
         std::filesystem::remove(savePath);
         messages.questions.clear();
         opened.clear();

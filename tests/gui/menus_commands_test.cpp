@@ -3,15 +3,18 @@
 #include "window_test_fixture.h"
 
 #include "app/about_dialog.h"
+#include "app/exclude_patterns_dialog.h"
 #include "app/export_dialog.h"
 #include "views/size_chart.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QKeySequence>
 #include <QPushButton>
 #include <QTest>
@@ -25,7 +28,7 @@ namespace {
 class Menus : public WindowTest {
 protected:
     void go(const std::string& path) {
-        window->goToPath(QString::fromStdString(path));
+        typeAndGo(*window, path);
         waitForScan(*window);
     }
 };
@@ -127,16 +130,17 @@ TEST_F(Menus, CtrlQQuits) {
     EXPECT_EQ(menuAction("ExitApp")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    QTest::keyClick(window->tree(), Qt::Key_Q, Qt::ControlModifier);
-    EXPECT_TRUE(window->unloading());
+    QTest::keyClick(folderTree(*window), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_FALSE(window->isVisible());
+    typeAndGo(*window, files.path());
+    EXPECT_FALSE(scanRunning(*window)) << "once closing, the window starts no scan";
 }
 
 TEST_F(Menus, OnlyBarChartAndOwnersStartChecked) {
     for (QAction* item : mainMenuItems(*window)) {
         SCOPED_TRACE(item->data().toString().toStdString());
         const bool checked = item == menuAction("ViewBarChart") ||
-                             (item == menuAction("ShowOwners") && window->settings().getOwnerInfo);
+                             (item == menuAction("ShowOwners") && savedSettings().getOwnerInfo);
         EXPECT_EQ(item->isChecked(), checked);
     }
 }
@@ -159,7 +163,7 @@ TEST_F(Menus, CancelScanIsEnabledExactlyWhileAScanRuns) {
     makeWideFolder(files / "big", 5);
     EXPECT_FALSE(menuAction("CancelScan")->isEnabled());
     bool enabledDuringScan = false;
-    duringNextScan(*window, [&] { enabledDuringScan = menuAction("CancelScan")->isEnabled(); });
+    duringNextScan(*window, walkOptions, [&] { enabledDuringScan = menuAction("CancelScan")->isEnabled(); });
     go(files / "big");
     EXPECT_TRUE(enabledDuringScan);
     EXPECT_FALSE(menuAction("CancelScan")->isEnabled());
@@ -171,7 +175,7 @@ TEST_F(Menus, KeysAreMatchedAfterUpperCasing) {
         SCOPED_TRACE(key);
         html->setData(QString::fromLatin1(key));
         bool optionsShown = false;
-        window->commandHooks().runDialog = [&](QDialog& dialog) {
+        hooks.runDialog = [&](QDialog& dialog) {
             optionsShown = dynamic_cast<ExportDialog*>(&dialog) != nullptr;
             dialog.reject();
         };
@@ -199,25 +203,25 @@ TEST_F(Menus, AnItemWithoutACommandSaysSoWithItsNumberAndKey) {
 }
 
 TEST_F(Menus, OwnersClickedTwiceLeavesTheSettingAsItWasAndTheCheckFollowsTheSetting) {
-    const bool before = window->settings().getOwnerInfo;
-    // A check mark out of step with the setting is corrected, not flipped.
+    const bool before = savedSettings().getOwnerInfo;  // as the window started
     menuAction("ShowOwners")->setChecked(before);
     chooseMenu("ShowOwners");
-    EXPECT_EQ(window->settings().getOwnerInfo, !before);
     EXPECT_EQ(menuAction("ShowOwners")->isChecked(), !before);
 
+    // A check mark out of step with the setting is corrected, not flipped.
     menuAction("ShowOwners")->setChecked(before);
     menuAction("ShowOwners")->trigger();  // through the menu's own signal
-    EXPECT_EQ(window->settings().getOwnerInfo, before);
     EXPECT_EQ(menuAction("ShowOwners")->isChecked(), before);
+    closeWindow();
+    EXPECT_EQ(savedSettings().getOwnerInfo, before);
 }
 
 TEST_F(Menus, TheOwnersChoiceIsKeptForTheNextStartAndItsCheckShowsIt) {
-    ASSERT_TRUE(window->settings().getOwnerInfo) << "on by default";
+    ASSERT_TRUE(savedSettings().getOwnerInfo) << "on by default";
     chooseMenu("ShowOwners");
     closeWindow();
+    EXPECT_FALSE(savedSettings().getOwnerInfo);
     openWindow();
-    EXPECT_FALSE(window->settings().getOwnerInfo);
     EXPECT_FALSE(menuAction("ShowOwners")->isChecked());
 }
 
@@ -228,7 +232,7 @@ TEST_F(Menus, EntireChartIsDisabledExactlyWhileThePieIsShown) {
         SCOPED_TRACE(step);
         chooseMenu(step);
         const bool pie = std::string(step) == "ViewPieChart";
-        EXPECT_EQ(window->sizeChart()->mode(), pie ? ChartMode::Pie : ChartMode::Bar);
+        EXPECT_EQ(sizeChart(*window)->mode(), pie ? ChartMode::Pie : ChartMode::Bar);
         EXPECT_EQ(menuAction("ExportChartEntire")->isEnabled(), !pie);
         EXPECT_EQ(menuAction("ViewPieChart")->isChecked(), pie);
         EXPECT_EQ(menuAction("ViewBarChart")->isChecked(), !pie);
@@ -240,23 +244,23 @@ TEST_F(Menus, BarChartChosenWhileCheckedReappliesBarModeAndRedraws) {
     writeFile(files / "a/y/two.txt", "12");
     writeFile(files / "a/own.txt", "1");
     go(files / "a");
-    window->sizeChart()->showEmptyState();
+    sizeChart(*window)->showEmptyState();
     menuAction("ViewBarChart")->trigger();  // a checked item unchecks itself on a click
     EXPECT_TRUE(menuAction("ViewBarChart")->isChecked());
     EXPECT_FALSE(menuAction("ViewPieChart")->isChecked());
     EXPECT_TRUE(menuAction("ExportChartEntire")->isEnabled());
-    EXPECT_EQ(window->sizeChart()->mode(), ChartMode::Bar);
-    EXPECT_EQ(window->sizeChart()->points().size(), 3u) << "two folders and |Files|, drawn again";
+    EXPECT_EQ(sizeChart(*window)->mode(), ChartMode::Bar);
+    EXPECT_EQ(sizeChart(*window)->points().size(), 3u) << "two folders and |Files|, drawn again";
 }
 
 TEST_F(Menus, CancelScanDuringAScanStopsIt) {
     makeWideFolder(files / "big", 50);
-    duringNextScan(*window, [this] { chooseMenu("CancelScan"); });
+    duringNextScan(*window, walkOptions, [this] { chooseMenu("CancelScan"); });
     go(files / "big");
     EXPECT_FALSE(folderMarked(files / "big/")) << "the walk was cancelled";
-    EXPECT_FALSE(window->scanSession().running());
+    EXPECT_FALSE(scanRunning(*window));
     EXPECT_LT(detailsCount(), 100);
-    EXPECT_TRUE(window->pathPanel()->text().startsWith("Scan cancelled after ")) << window->pathPanel()->text().toStdString();
+    EXPECT_TRUE(pathPanel(*window)->text().startsWith("Scan cancelled after ")) << pathPanel(*window)->text().toStdString();
 }
 
 TEST_F(Menus, CancelScanWhileNoScanRunsDoesNotStopTheNextScan) {
@@ -282,18 +286,24 @@ TEST_F(Menus, RefreshReadsEveryLevelBelowTheFolderAgainWithTheCurrentExcludePatt
     writeFile(files / "a/b/c/left-out.log", "1");
     go(files / "a");
     writeFile(files / "a/b/c/grows.txt", "12345");
-    window->settings().excludePatterns = {"*.log"};
+    hooks.runDialog = [](QDialog& dialog) {
+        auto* excludes = dynamic_cast<ExcludePatternsDialog*>(&dialog);
+        ASSERT_NE(excludes, nullptr);
+        excludes->editor()->setPlainText(QStringLiteral("*.log"));
+        excludes->buttons()->button(QDialogButtonBox::Ok)->click();
+    };
+    chooseMenu("ExcludePatterns");
     chooseMenu("Refresh");
     waitForScan(*window);
     const auto sizeOf = [&](const std::string& path) {
-        return window->database().db().scalar("SELECT size FROM details WHERE drive || fullPath = ?", {path});
+        return database().db().scalar("SELECT size FROM details WHERE drive || fullPath = ?", {path});
     };
     EXPECT_EQ(valueInt(sizeOf(files / "a/b/c/grows.txt")), 5);
     EXPECT_TRUE(isNull(sizeOf(files / "a/b/c/left-out.log")));
     EXPECT_EQ(valueInt(sizeOf(files / "a/b/")), 5);
     // Refreshed below a folder walked before, which follows.
     writeFile(files / "a/b/c/grows.txt", "1234567");
-    selectTreeNode(window->tree(), files / "a/b/");
+    selectTreeNode(folderTree(*window), files / "a/b/");
     chooseMenu("Refresh");
     waitForScan(*window);
     EXPECT_EQ(valueInt(sizeOf(files / "a/b/")), 7);
@@ -301,21 +311,22 @@ TEST_F(Menus, RefreshReadsEveryLevelBelowTheFolderAgainWithTheCurrentExcludePatt
 }
 
 TEST_F(Menus, RefreshWithoutASelectedFolderAsksForOne) {
-    window->tree()->clearSelection();
+    folderTree(*window)->clearSelection();
     chooseMenu("Refresh");
     EXPECT_EQ(messages.messages, std::vector<std::string>{"You must first select a folder."});
 }
 
 TEST_F(Menus, ExitClosesTheWindow) {
     chooseMenu("ExitApp");
-    EXPECT_TRUE(window->unloading());
     EXPECT_FALSE(window->isVisible());
+    typeAndGo(*window, files.path());
+    EXPECT_FALSE(scanRunning(*window)) << "once closing, the window starts no scan";
 }
 
 TEST_F(Menus, AboutShowsTheProgramAndItsVersionAndOkReturnsWithNothingChanged) {
     QString title, line;
     int result = -1;
-    window->commandHooks().runDialog = [&](QDialog& dialog) {
+    hooks.runDialog = [&](QDialog& dialog) {
         auto* about = dynamic_cast<AboutDialog*>(&dialog);
         ASSERT_NE(about, nullptr);
         title = about->windowTitle();
@@ -323,18 +334,18 @@ TEST_F(Menus, AboutShowsTheProgramAndItsVersionAndOkReturnsWithNothingChanged) {
         about->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
         result = about->result();
     };
-    const std::string selectedBefore = window->selectedFolderKey();
+    const std::string selectedBefore = selectedFolderKey(*window);
     chooseMenu("HelpAbout");
     EXPECT_EQ(title, QStringLiteral("About Quarrion"));
     EXPECT_EQ(line, QStringLiteral("Quarrion Version 1.2.1"));
     EXPECT_EQ(result, QDialog::Accepted);
-    EXPECT_EQ(window->selectedFolderKey(), selectedBefore);
+    EXPECT_EQ(selectedFolderKey(*window), selectedBefore);
     EXPECT_TRUE(messages.messages.empty());
 }
 
 TEST_F(Menus, HelpContentsOpensTheHelpPageBesideTheProgram) {
     QStringList opened;
-    window->commandHooks().openFile = [&](const QString& path) {
+    hooks.openFile = [&](const QString& path) {
         opened.push_back(path);
         return false;  // no browser: no box of the program's own, a word in the status bar
     };
@@ -343,7 +354,7 @@ TEST_F(Menus, HelpContentsOpensTheHelpPageBesideTheProgram) {
     EXPECT_TRUE(opened.front().endsWith(QStringLiteral("/quarrion.html")));
     EXPECT_TRUE(std::filesystem::exists(opened.front().toStdString()));
     EXPECT_TRUE(messages.messages.empty());
-    EXPECT_EQ(window->pathPanel()->text(), "No program could open the help page " + opened.front())
+    EXPECT_EQ(pathPanel(*window)->text(), "No program could open the help page " + opened.front())
         << "the status bar says so";
 }
 

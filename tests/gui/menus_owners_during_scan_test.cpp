@@ -18,7 +18,7 @@ protected:
     // Every row's complete path and whether it holds an owner.
     std::map<std::string, bool> rowsWithOwner() {
         std::map<std::string, bool> rows;
-        for (auto rs = window->database().db().query("SELECT drive || fullPath, owner FROM details");
+        for (auto rs = database().db().query("SELECT drive || fullPath, owner FROM details");
              !rs.eof(); rs.next())
             rows[valueText(rs.field(0))] = !valueText(rs.field(1)).empty();
         return rows;
@@ -26,7 +26,7 @@ protected:
 };
 
 TEST_F(OwnersDuringScan, TurningOwnersOffMidScanLeavesThemOutOfTheRowsWrittenAfter) {
-    ASSERT_TRUE(window->settings().getOwnerInfo) << "on by default";
+    ASSERT_TRUE(savedSettings().getOwnerInfo) << "on by default";
     writeFile(files / "top/x/fx.txt", "1");
     writeFile(files / "top/y/fy.txt", "2");
     // The walk reads every folder itself, so when it opens the second of x/
@@ -37,14 +37,14 @@ TEST_F(OwnersDuringScan, TurningOwnersOffMidScanLeavesThemOutOfTheRowsWrittenAft
     options.hooks.beforeOpen = [gate, opened = std::make_shared<std::set<std::string>>()](const std::string& name) {
         if ((name == "x" || name == "y") && opened->insert(name).second && opened->size() == 2) gate->holdOnce();
     };
-    window->setWalkOptions(options);
-    window->goToPath(QString::fromStdString(files / "top"));
+    walkOptions = options;
+    typeAndGo(*window, files / "top");
     ASSERT_TRUE(QTest::qWaitFor([&] { return gate->holding(); }, 10000));
     mainMenuItem(*window, "ShowOwners")->trigger();
     gate->release();
     ASSERT_TRUE(waitForScan(*window));
 
-    EXPECT_FALSE(window->settings().getOwnerInfo);
+    EXPECT_FALSE(menuAction("ShowOwners")->isChecked());
     const std::map<std::string, bool> rows = rowsWithOwner();
     const bool xFirst = rows.at(files / "top/x/fx.txt");
     const std::string first = xFirst ? "x" : "y", second = xFirst ? "y" : "x";

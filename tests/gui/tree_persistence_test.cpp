@@ -13,28 +13,24 @@
 
 #include <filesystem>
 
-namespace quarrion {
+namespace quarrion::test {
 namespace {
 
-using test::makeDir;
-using test::treeState;
-using test::TempDir;
-using test::writeFile;
 
 
 class TreePersistenceTest : public test::WindowTest {
 protected:
-    Database& db() { return window->database().db(); }
-    FolderTree* tree() { return window->tree(); }
+    Database& db() { return database().db(); }
+    FolderTree* tree() { return folderTree(*window); }
 
     // The scanned folder files/ with a/b/ and c/, expanded down to a/, and
     // a/b/ selected.
     void openScannedFolder() {
         writeFile(files / "a/b/one.txt", "1");
         writeFile(files / "c/two.txt", "22");
-        window->goToPath(QString::fromStdString(files.path()));
+        typeAndGo(*window, files.path());
         waitForScan(*window);
-        ASSERT_EQ(window->selectedFolderKey(), files.path());
+        ASSERT_EQ(selectedFolderKey(*window), files.path());
         findNode(tree(), files.path())->setExpanded(true);
         ASSERT_TRUE(waitForTree(*tree()));
         findNode(tree(), files / "a/")->setExpanded(true);
@@ -51,7 +47,9 @@ TEST_F(TreePersistenceTest, ATreeOfMyComputerAndItsDrivesSavesOneTopRowAndOneRow
     writeFile(dir / "mountinfo", "1 0 8:1 / " + dir / "disk" + " rw - ext4 /dev/sda1 rw\n" + "2 1 0:40 / " +
                                      dir / "ram" + " rw - tmpfs tmpfs rw\n");
     FolderTree drives;
-    buildTreeTop(&drives, window->iniFile(), {dir / "mountinfo", dir / "no-sysfs"});
+    IniFile settingsFile;
+    settingsFile.setPath(home / "settings.ini");
+    buildTreeTop(&drives, settingsFile, {dir / "mountinfo", dir / "no-sysfs"});
     ASSERT_TRUE(saveTreeNodes(&drives, db()));
 
     const std::vector<SavedNode> rows = readSavedNodes(db());
@@ -86,7 +84,7 @@ TEST_F(TreePersistenceTest, SavingThenLoadingRestoresSelectionExpansionTagsAndPl
     ASSERT_TRUE(loadTreeNodes(tree(), db()));
 
     EXPECT_EQ(treeState(tree()), saved);
-    EXPECT_EQ(window->selectedFolderKey(), files / "a/b/");
+    EXPECT_EQ(selectedFolderKey(*window), files / "a/b/");
     EXPECT_EQ(tree()->currentItem(), findNode(tree(), files / "a/b/"));
     QTreeWidgetItem* root = tree()->topLevelItem(0);
     EXPECT_TRUE(root->font(0).bold());
@@ -153,4 +151,4 @@ TEST_F(TreePersistenceTest, AFailedSaveIsLoggedAndKeepsTheFormerRows) {
 }
 
 }  // namespace
-}  // namespace quarrion
+}  // namespace quarrion::test

@@ -62,7 +62,7 @@ protected:
     // The dialog's text is replaced by `text` and OK pressed, or, without
     // text, its text is kept in `shown` and Cancel pressed.
     void answerExcludeDialog(std::optional<QString> text, QString* shown = nullptr) {
-        window->commandHooks().runDialog = [text, shown](QDialog& dialog) {
+        hooks.runDialog = [text, shown](QDialog& dialog) {
             auto* excludes = dynamic_cast<ExcludePatternsDialog*>(&dialog);
             ASSERT_NE(excludes, nullptr);
             if (shown) *shown = excludes->editor()->toPlainText();
@@ -74,6 +74,13 @@ protected:
             }
         };
     }
+    // The patterns the exclude dialog shows now, one a line (the dialog cancelled).
+    std::string shownExcludePatterns() {
+        QString shown;
+        answerExcludeDialog(std::nullopt, &shown);
+        trigger("ExcludePatterns");
+        return shown.toStdString();
+    }
 
     std::string root() const { return files / "data/"; }
     std::int64_t apparentFiles() const {
@@ -84,17 +91,16 @@ protected:
 TEST_F(DiskUsageWindow, ShowDiskUsageSwitchesEveryViewToDiskUsageAndBack) {
     const DiskUsageTree usage(root());
     goAndWait(root());
-    EXPECT_FALSE(window->sizePanel()->isVisible()) << "the apparent size is the default";
+    EXPECT_FALSE(sizePanel(*window)->isVisible()) << "the apparent size is the default";
 
     QAction* item = trigger("ShowDiskUsage");
     ASSERT_TRUE(item->isChecked());
-    EXPECT_TRUE(window->settings().showDiskUsage);
-    EXPECT_EQ(window->sizeMeasure(), SizeMeasure::DiskUsage);
-    EXPECT_TRUE(window->sizePanel()->isVisible());
-    EXPECT_EQ(window->sizePanel()->text(), "Sizes: disk usage");
+    EXPECT_EQ(window->findChild<FileFolderList*>()->sizeMeasure(), SizeMeasure::DiskUsage);
+    EXPECT_TRUE(sizePanel(*window)->isVisible());
+    EXPECT_EQ(sizePanel(*window)->text(), "Sizes: disk usage");
 
     // The chart: its points and the folder's own blocks make up what du counts.
-    SizeChart* chart = window->sizeChart();
+    SizeChart* chart = sizeChart(*window);
     EXPECT_TRUE(chart->title().endsWith(" (disk usage)")) << chart->title().toStdString();
     double charted = 0;
     for (const ChartItem& point : chart->chartItems()) charted += point.size;
@@ -133,8 +139,8 @@ TEST_F(DiskUsageWindow, ShowDiskUsageSwitchesEveryViewToDiskUsageAndBack) {
 
     trigger("ShowDiskUsage");
     EXPECT_FALSE(item->isChecked());
-    EXPECT_EQ(window->sizeMeasure(), SizeMeasure::Apparent);
-    EXPECT_FALSE(window->sizePanel()->isVisible());
+    EXPECT_EQ(window->findChild<FileFolderList*>()->sizeMeasure(), SizeMeasure::Apparent);
+    EXPECT_FALSE(sizePanel(*window)->isVisible());
     EXPECT_EQ(header(list, 1), "Size");
     EXPECT_EQ(sum(sizes(list)), 3 * DiskUsageTree::kLinkedSize);
     goAndWait(root());
@@ -160,7 +166,7 @@ TEST_F(DiskUsageWindow, TheListCopiesAndTheReportsOfTheWindowShowDiskUsage) {
         << lines.join('|').toStdString();
 
     QString workbook;
-    window->commandHooks().openWorkbook = [&](const QString& path) {
+    hooks.openWorkbook = [&](const QString& path) {
         workbook = path;
         return true;
     };
@@ -172,13 +178,13 @@ TEST_F(DiskUsageWindow, TheListCopiesAndTheReportsOfTheWindowShowDiskUsage) {
     std::remove(workbook.toStdString().c_str());
 
     const std::string report = files / "report.csv";
-    window->commandHooks().runDialog = [](QDialog& dialog) {
+    hooks.runDialog = [](QDialog& dialog) {
         if (auto* options = dynamic_cast<ExportDialog*>(&dialog)) options->okButton()->click();
     };
-    window->commandHooks().chooseSaveFile = [&](const SaveFileRequest& request) {
+    hooks.chooseSaveFile = [&](const SaveFileRequest& request) {
         return SaveFileChoice{QString::fromStdString(report), request.filter};
     };
-    window->commandHooks().openFile = [](const QString&) { return true; };
+    hooks.openFile = [](const QString&) { return true; };
     trigger("ExportText");
     const std::string text = readFile(report);
     EXPECT_EQ(text.rfind("\"Path\",\"Disk Usage (Bytes)\",\"Disk Usage\",", 0), 0u) << text;
@@ -190,7 +196,7 @@ TEST_F(DiskUsageWindow, ADatabaseWrittenBeforeDiskUsageShowsApparentSizesAndSays
     const DiskUsageTree usage(root());
     goAndWait(root());
     const std::string withUsage = files / "with.db", before = files / "before.db";
-    window->commandHooks().chooseSaveFile = [&](const SaveFileRequest& request) {
+    hooks.chooseSaveFile = [&](const SaveFileRequest& request) {
         return SaveFileChoice{QString::fromStdString(withUsage), request.filter};
     };
     trigger("ExportMDB");
@@ -202,7 +208,7 @@ TEST_F(DiskUsageWindow, ADatabaseWrittenBeforeDiskUsageShowsApparentSizesAndSays
         file.execute("DROP INDEX details_subfolders; ALTER TABLE details DROP COLUMN allocatedSize");
     }
     std::deque<std::string> answers;
-    window->commandHooks().chooseOpenFile = [&](const OpenFileRequest&) {
+    hooks.chooseOpenFile = [&](const OpenFileRequest&) {
         const QString answer = QString::fromStdString(answers.front());
         answers.pop_front();
         return answer;
@@ -213,20 +219,20 @@ TEST_F(DiskUsageWindow, ADatabaseWrittenBeforeDiskUsageShowsApparentSizesAndSays
     answers.push_back(before);
     trigger("LoadMDB");
     EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
-    EXPECT_EQ(window->sizeMeasure(), SizeMeasure::Apparent);
-    EXPECT_TRUE(window->sizePanel()->isVisible());
-    EXPECT_EQ(window->sizePanel()->text(), "This scan holds no disk usage: sizes are apparent");
+    EXPECT_EQ(window->findChild<FileFolderList*>()->sizeMeasure(), SizeMeasure::Apparent);
+    EXPECT_TRUE(sizePanel(*window)->isVisible());
+    EXPECT_EQ(sizePanel(*window)->text(), "This scan holds no disk usage: sizes are apparent");
     EXPECT_EQ(header(*window->findChild<FileFolderList*>(), 1), "Size");
     EXPECT_EQ(sizes(*window->findChild<FileFolderList*>())["sparse.img"], DiskUsageTree::kSparseSize);
     trigger("ShowDiskUsage");
-    EXPECT_FALSE(window->sizePanel()->isVisible());
+    EXPECT_FALSE(sizePanel(*window)->isVisible());
     trigger("ShowDiskUsage");
-    EXPECT_EQ(window->sizePanel()->text(), "This scan holds no disk usage: sizes are apparent");
+    EXPECT_EQ(sizePanel(*window)->text(), "This scan holds no disk usage: sizes are apparent");
 
     answers.push_back(withUsage);
     trigger("LoadMDB");
-    EXPECT_EQ(window->sizeMeasure(), SizeMeasure::DiskUsage);
-    EXPECT_EQ(window->sizePanel()->text(), "Sizes: disk usage");
+    EXPECT_EQ(window->findChild<FileFolderList*>()->sizeMeasure(), SizeMeasure::DiskUsage);
+    EXPECT_EQ(sizePanel(*window)->text(), "Sizes: disk usage");
     EXPECT_EQ(sizes(*window->findChild<FileFolderList*>())["sparse.img"], bytesOnDisk(root() + "sparse.img"));
 }
 
@@ -236,10 +242,9 @@ TEST_F(DiskUsageWindow, ScanOptionsTakeEffectOnTheNextScanAndAllThreeAreKeptAcro
     writeFile(root() + "cache/inside.dat", "c");
     answerExcludeDialog(QString::fromStdString("*.tmp\n   \n " + root() + "cache \n"));
     trigger("ExcludePatterns");
-    EXPECT_EQ(window->settings().excludePatterns, (std::vector<std::string>{"*.tmp", root() + "cache"}));
+    EXPECT_EQ(shownExcludePatterns(), "*.tmp\n" + root() + "cache");
     QAction* oneFileSystem = trigger("OneFileSystem");
     EXPECT_TRUE(oneFileSystem->isChecked());
-    EXPECT_TRUE(window->settings().oneFileSystem);
     trigger("ShowDiskUsage");
 
     goAndWait(root());
@@ -251,7 +256,7 @@ TEST_F(DiskUsageWindow, ScanOptionsTakeEffectOnTheNextScanAndAllThreeAreKeptAcro
     // A cancelled dialog changes nothing.
     answerExcludeDialog(std::nullopt);
     trigger("ExcludePatterns");
-    EXPECT_EQ(window->settings().excludePatterns.size(), 2u);
+    EXPECT_EQ(shownExcludePatterns(), "*.tmp\n" + root() + "cache");
 
     closeWindow();
     const std::string ini = readFile(home / "settings.ini");
@@ -260,7 +265,7 @@ TEST_F(DiskUsageWindow, ScanOptionsTakeEffectOnTheNextScanAndAllThreeAreKeptAcro
     openWindow();
     EXPECT_TRUE(menuAction("OneFileSystem")->isChecked());
     EXPECT_TRUE(menuAction("ShowDiskUsage")->isChecked());
-    EXPECT_EQ(window->sizeMeasure(), SizeMeasure::DiskUsage);
+    EXPECT_EQ(window->findChild<FileFolderList*>()->sizeMeasure(), SizeMeasure::DiskUsage);
     QString shown;
     answerExcludeDialog(std::nullopt, &shown);
     trigger("ExcludePatterns");
@@ -301,26 +306,31 @@ TEST(ExcludePatternsBox, EnterStartsALineTabMovesOnAndCtrlEnterAccepts) {
 TEST_F(DiskUsageWindow, OptionsChangedWhileAScanRunsApplyOnceItHasEnded) {
     makeWideFolder(root() + "wide", 5);
     writeFile(root() + "late.tmp", "t");
-    bool unchangedDuringScan = false, checkedDuringScan = false;
-    duringNextScan(*window, [&] {
+    bool checkedDuringScan = false;
+    std::string shownDuringScan;
+    duringNextScan(*window, walkOptions, [&] {
         answerExcludeDialog(QStringLiteral("*.tmp"));
         trigger("ExcludePatterns");
         checkedDuringScan = trigger("OneFileSystem")->isChecked();
-        unchangedDuringScan = window->settings().excludePatterns.empty() && !window->settings().oneFileSystem;
+        shownDuringScan = shownExcludePatterns();
     });
     goAndWait(root());
-    EXPECT_TRUE(unchangedDuringScan) << "the running scan's settings stay as it read them";
     EXPECT_TRUE(checkedDuringScan) << "the menu shows what the next scan gets";
-    EXPECT_EQ(window->settings().excludePatterns, (std::vector<std::string>{"*.tmp"}));
-    EXPECT_TRUE(window->settings().oneFileSystem);
-    EXPECT_EQ(detailsCount(), valueInt(window->database().db().scalar(
+    EXPECT_EQ(shownDuringScan, "*.tmp") << "so does the dialog";
+    EXPECT_EQ(detailsCount(), valueInt(database().db().scalar(
                                   "SELECT count(*) FROM details WHERE fileName <> 'late.tmp'")) + 1)
         << "the running scan still recorded what the new patterns leave out";
+    // The next scan has them.
+    EXPECT_EQ(shownExcludePatterns(), "*.tmp");
+    EXPECT_TRUE(menuAction("OneFileSystem")->isChecked());
+    chooseMenu("Refresh");
+    waitForScan(*window);
+    EXPECT_EQ(valueInt(database().db().scalar("SELECT count(*) FROM details WHERE fileName = 'late.tmp'")), 0);
 }
 
 TEST_F(DiskUsageWindow, OptionsChangedWhileAScanRunsAreKeptWhenTheWindowClosesBeforeItEnds) {
     makeWideFolder(root() + "wide", 5);
-    duringNextScan(*window, [&] {
+    duringNextScan(*window, walkOptions, [&] {
         answerExcludeDialog(QStringLiteral("*.later"));
         trigger("ExcludePatterns");
         trigger("OneFileSystem");
@@ -336,14 +346,14 @@ TEST_F(DiskUsageWindow, AComparisonWithASavedScanComparesDiskUsageWithDiskUsage)
     const DiskUsageTree usage(root());
     goAndWait(root());
     const std::string saved = files / "saved.db";
-    window->commandHooks().chooseSaveFile = [&](const SaveFileRequest& request) {
+    hooks.chooseSaveFile = [&](const SaveFileRequest& request) {
         return SaveFileChoice{QString::fromStdString(saved), request.filter};
     };
     trigger("ExportMDB");
-    window->commandHooks().chooseOpenFile = [&](const OpenFileRequest&) { return QString::fromStdString(saved); };
+    hooks.chooseOpenFile = [&](const OpenFileRequest&) { return QString::fromStdString(saved); };
     showResultTab(ResultTabs::kFilesTab);
     trigger("CompareScan");
-    ASSERT_NE(window->savedScan(), nullptr);
+    ASSERT_NE(window->findChild<FileFolderList*>()->savedScan(), nullptr);
     const FileFolderList& list = *window->findChild<FileFolderList*>();
     const auto sparseRow = [&] {
         for (std::int64_t r = 0; r < list.rowTotal(); ++r)
@@ -353,7 +363,7 @@ TEST_F(DiskUsageWindow, AComparisonWithASavedScanComparesDiskUsageWithDiskUsage)
     for (bool diskUsage : {true, false}) {
         SCOPED_TRACE(diskUsage);
         trigger("ShowDiskUsage");
-        ASSERT_EQ(window->sizeMeasure(), diskUsage ? SizeMeasure::DiskUsage : SizeMeasure::Apparent);
+        ASSERT_EQ(window->findChild<FileFolderList*>()->sizeMeasure(), diskUsage ? SizeMeasure::DiskUsage : SizeMeasure::Apparent);
         const std::int64_t r = sparseRow();
         ASSERT_GE(r, 0);
         const std::int64_t expected = diskUsage ? bytesOnDisk(root() + "sparse.img") : DiskUsageTree::kSparseSize;

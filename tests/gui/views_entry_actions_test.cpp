@@ -120,8 +120,8 @@ public:
 
     // Selects and scans (or shows) a folder, with the files list in front.
     void show(const std::string& folder) {
-        window_.tabs()->setCurrentIndex(ResultTabs::kFilesTab);
-        window_.goToPath(folder);
+        resultTabs(window_)->setCurrentIndex(ResultTabs::kFilesTab);
+        window_.goToPath(folder);  // as bytes: a name need not be UTF-8
         waitForScan(window_);
         QApplication::processEvents();
     }
@@ -154,14 +154,16 @@ private:
 
 // The checks of a move that failed: the reason shown, the entry where it
 // was, the database, the trash and the list as they were.
-void expectFailedMoveChangesNothing(MainWindow& window, MessageRecorder& messages, const ScratchHome& home,
-                                    const std::string& folder, const std::string& entryPath,
+void expectFailedMoveChangesNothing(MainWindow& window, const ProgramFolder& programFolder, MessageRecorder& messages,
+                                    const ScratchHome& home, const std::string& folder, const std::string& entryPath,
                                     const std::string& reasonPart) {
     window.show();
     QApplication::processEvents();
     ListMenuDriver driver(window);
     driver.show(folder);
-    const std::string before = databaseSnapshot(window.database().db());
+    Database records;
+    records.openReadOnly(scanDatabasePath(programFolder));
+    const std::string before = databaseSnapshot(records);
     const std::int64_t rowsShown = window.findChild<FileFolderList*>()->rowTotal();
     messages.answers = {true};
     driver.choose(entryPath, "MoveToTrash");
@@ -173,13 +175,13 @@ void expectFailedMoveChangesNothing(MainWindow& window, MessageRecorder& message
     EXPECT_NE(error.find(reasonPart), std::string::npos) << error;
     EXPECT_NE(error.find("Nothing was changed."), std::string::npos) << error;
     EXPECT_TRUE(present(entryPath));
-    EXPECT_EQ(databaseSnapshot(window.database().db()), before);
+    EXPECT_EQ(databaseSnapshot(records), before);
     EXPECT_EQ(window.findChild<FileFolderList*>()->rowTotal(), rowsShown);
     EXPECT_GE(window.findChild<FileFolderList*>()->rows().find(entryPath), 0);
     EXPECT_TRUE(folderEntries(home.trash() + "files").empty()) << "nothing reached the trash";
     EXPECT_TRUE(folderEntries(home.trash() + "info").empty()) << "no record of it is left";
     EXPECT_TRUE(folderEntries(home.current.path()).empty());
-    EXPECT_NE(readFile(window.programFolder().home("errorLog.txt")).find("\tCould not move " + withoutSlash(entryPath)),
+    EXPECT_NE(readFile(programFolder.home("errorLog.txt")).find("\tCould not move " + withoutSlash(entryPath)),
               std::string::npos)
         << "the failure is logged";
 }
@@ -194,10 +196,10 @@ protected:
         writeFile(top() + "sub/b.txt", std::string(300, 'b'));
         writeFile(top() + "sub/deep/c.jpg", std::string(50, 'c'));
         for (int i = 0; i < 2100; ++i) writeFile(top() + "big/f" + std::to_string(i) + (i % 2 ? ".txt" : ".JPG"), "x");
-        window->settings().getOwnerInfo = true;
+        ASSERT_TRUE(menuAction("ShowOwners")->isChecked()) << "owners are looked up";
     }
     std::string top() { return files / "top/"; }
-    Database& db() { return window->database().db(); }
+    Database& db() { return database().db(); }
 
     // The files list shows what the database holds for its folder, sizes as
     // the views format them; the item count and the file types list too.
@@ -212,7 +214,7 @@ protected:
             EXPECT_EQ(list->text(r, 1).toStdString(), formatSize(static_cast<double>(size))) << row.key;
         }
         EXPECT_EQ(ratePanel(), QString::number(detailsCount()) + " items.");
-        window->tabs()->setCurrentIndex(ResultTabs::kTypesTab);
+        resultTabs(*window)->setCurrentIndex(ResultTabs::kTypesTab);
         QApplication::processEvents();
         const std::vector<GroupTotal> totals = readGroupTotalsOfRows(db(), folder, TotalsGroup::Extension);
         FileTypeList* types = window->findChild<FileTypeList*>();
@@ -222,7 +224,7 @@ protected:
             ASSERT_GE(row, 0) << total.groupKey;
             EXPECT_EQ(types->rows().row(row).cells[1].number, static_cast<double>(total.totalSize)) << total.groupKey;
         }
-        window->tabs()->setCurrentIndex(ResultTabs::kFilesTab);
+        resultTabs(*window)->setCurrentIndex(ResultTabs::kFilesTab);
         QApplication::processEvents();
     }
 
@@ -244,7 +246,7 @@ TEST_F(EntryActions, TheMenuOffersTheEntryCommandsOnAFileOrFolderRowOnly) {
         listMenu(*window)->hide();
     }
     // A totals row is no entry; neither is an empty spot of the files list.
-    window->tabs()->setCurrentIndex(ResultTabs::kTypesTab);
+    resultTabs(*window)->setCurrentIndex(ResultTabs::kTypesTab);
     QApplication::processEvents();
     QWidget* typeRows = window->findChild<FileTypeList*>()->viewport();
     QTest::mouseClick(typeRows, Qt::RightButton, {}, window->findChild<FileTypeList*>()->visualRect(window->findChild<FileTypeList*>()->model()->index(0, 0)).center());
@@ -253,7 +255,7 @@ TEST_F(EntryActions, TheMenuOffersTheEntryCommandsOnAFileOrFolderRowOnly) {
     EXPECT_FALSE(driver.choice("OpenContainingFolder")->isEnabled());
     listMenu(*window)->hide();
     chooseListMenu("MoveToTrash");
-    window->tabs()->setCurrentIndex(ResultTabs::kFilesTab);
+    resultTabs(*window)->setCurrentIndex(ResultTabs::kFilesTab);
     QApplication::processEvents();
     window->findChild<FileFolderList*>()->clearSelection();
     chooseListMenu("MoveToTrash");
@@ -292,7 +294,7 @@ TEST_F(EntryActions, OpenContainingFolderHandsTheEntrysFolderToTheDesktop) {
 
 TEST_F(EntryActions, OpenContainingFolderSaysSoWhenTheDesktopHasNoProgramForIt) {
     std::vector<QString> asked;
-    window->commandHooks().openFile = [&](const QString& path) {
+    hooks.openFile = [&](const QString& path) {
         asked.push_back(path);
         return false;
     };
@@ -301,7 +303,7 @@ TEST_F(EntryActions, OpenContainingFolderSaysSoWhenTheDesktopHasNoProgramForIt) 
     driver.choose(top() + "a.txt", "OpenContainingFolder");
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked.front().toStdString(), top());
-    EXPECT_EQ(window->pathPanel()->text(), QString::fromStdString("No program could open the folder " + top()));
+    EXPECT_EQ(pathPanel(*window)->text(), QString::fromStdString("No program could open the folder " + top()));
     EXPECT_TRUE(messages.messages.empty());
 }
 
@@ -351,7 +353,7 @@ TEST_F(EntryActions, AMovedEntryGoesToTheTrashAndItsRowsAndSizeLeaveTheDatabaseA
         EXPECT_EQ(window->findChild<FileFolderList*>()->rows().find(move.entry), -1);
         expectViewsShowTheDatabase(move.shown);
         if (move.entry.back() == '/') {
-            EXPECT_EQ(findNode(window->tree(), move.entry), nullptr) << "its tree node goes";
+            EXPECT_EQ(findNode(folderTree(*window), move.entry), nullptr) << "its tree node goes";
         }
         // The folders above show their new sizes.
         driver.show(top());
@@ -359,7 +361,7 @@ TEST_F(EntryActions, AMovedEntryGoesToTheTrashAndItsRowsAndSizeLeaveTheDatabaseA
     }
     EXPECT_EQ(rowSize(db(), top()), 10) << "keep.TXT is all that is left";
     // Each move is written to the log as an event: number 0, no error.
-    const std::string log = readFile(window->programFolder().home("errorLog.txt"));
+    const std::string log = readFile(folder.home("errorLog.txt"));
     for (const auto& move : moves)
         EXPECT_NE(log.find("0\tMoved to the trash: " + move.entry + " ("), std::string::npos) << log;
 }
@@ -383,7 +385,7 @@ TEST_F(EntryActions, AMoveIsRefusedWhileAScanRuns) {
     // sub/ is recorded, top/ not yet: the walk of top/ must open it.
     driver.show(top() + "sub/");
     bool ran = false;
-    duringNextScan(*window, [&] {
+    duringNextScan(*window, walkOptions, [&] {
         ran = true;
         ASSERT_TRUE(driver.rightClickRow(top() + "sub/"));
         messages.answers = {true};
@@ -413,16 +415,16 @@ TEST_F(EntryActions, AnEntryOnAnotherDeviceWithoutATrashStaysAndChangesNothing) 
     // The device's own trash cannot be made: a file holds its name.
     writeFile(device + ".Trash-" + std::to_string(getuid()), "");
     writeFile(device + "movie.bin", std::string(5000, 'm'));
-    expectFailedMoveChangesNothing(*window, messages, scratch, device, device + "movie.bin", "another device");
+    expectFailedMoveChangesNothing(*window, folder, messages, scratch, device, device + "movie.bin", "another device");
 }
 
 TEST_F(EntryActions, AnEntryWhoseNameIsNotUtf8StaysAndNoOtherEntryGoesInItsPlace) {
     // The trash takes names as text: this name would turn into the other.
-    const std::string folder = files / "names/";
-    writeFile(folder + "bad\xff.txt", "raw bytes");
-    writeFile(folder + "bad\xef\xbf\xbd.txt", "the look-alike");
-    expectFailedMoveChangesNothing(*window, messages, scratch, folder, folder + "bad\xff.txt", "not valid UTF-8");
-    EXPECT_EQ(readFile(folder + "bad\xef\xbf\xbd.txt"), "the look-alike");
+    const std::string names = files / "names/";
+    writeFile(names + "bad\xff.txt", "raw bytes");
+    writeFile(names + "bad\xef\xbf\xbd.txt", "the look-alike");
+    expectFailedMoveChangesNothing(*window, folder, messages, scratch, names, names + "bad\xff.txt", "not valid UTF-8");
+    EXPECT_EQ(readFile(names + "bad\xef\xbf\xbd.txt"), "the look-alike");
 }
 
 TEST(EntryActionsAsUser, AnEntryInAFolderTheUserMayNotChangeStaysAndChangesNothing) {
@@ -434,8 +436,9 @@ TEST(EntryActionsAsUser, AnEntryInAFolderTheUserMayNotChangeStaysAndChangesNothi
         ::setenv("QUARRION_HOME", quarrionHome.path().c_str(), 1);
         ScratchHome home;
         MessageRecorder messages;
-        MainWindow window(ProgramFolder{buildDir(), quarrionHome.path()}, &messages);
-        expectFailedMoveChangesNothing(window, messages, home, tree / "locked/", tree / "locked/report.pdf",
+        const ProgramFolder folder{buildDir(), quarrionHome.path()};
+        MainWindow window(folder, {&messages});
+        expectFailedMoveChangesNothing(window, folder, messages, home, tree / "locked/", tree / "locked/report.pdf",
                                        "Permission denied");
         return;
     }
@@ -458,8 +461,9 @@ TEST(DISABLED_EntryActionsChild, RefusesTheMoveOutOfTheReadOnlyFolder) {
     ASSERT_EQ(geteuid(), unprivilegedUid());
     ScratchHome home;
     MessageRecorder messages;
-    MainWindow window(ProgramFolder{buildDir(), std::getenv("QUARRION_HOME")}, &messages);
-    expectFailedMoveChangesNothing(window, messages, home, std::string(tree) + "locked/",
+    const ProgramFolder folder{buildDir(), std::getenv("QUARRION_HOME")};
+    MainWindow window(folder, {&messages});
+    expectFailedMoveChangesNothing(window, folder, messages, home, std::string(tree) + "locked/",
                                    std::string(tree) + "locked/report.pdf", "Permission denied");
 }
 

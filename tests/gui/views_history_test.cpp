@@ -56,17 +56,17 @@ protected:
     }
     // Selects folder, brings the History tab to the front and waits for what it shows.
     void showHistoryOf(const std::string& folder) {
-        window->goToPath(QString::fromStdString(folder));
+        typeAndGo(*window, folder);
         waitForScan(*window);
-        QSignalSpy shown(window->historyView(), &HistoryView::historyShown);
+        QSignalSpy shown(historyView(*window), &HistoryView::historyShown);
         showResultTab(ResultTabs::kHistoryTab);
-        if (window->historyView()->loading()) {
+        if (historyView(*window)->loading()) {
             ASSERT_TRUE(shown.wait(10000));
         }
     }
     std::vector<std::string> listColumn(int column) {
         std::vector<std::string> texts;
-        QTreeWidget* list = window->historyView()->changesList();
+        QTreeWidget* list = historyView(*window)->changesList();
         for (int i = 0; i < list->topLevelItemCount(); ++i) texts.push_back(list->topLevelItem(i)->text(column).toStdString());
         return texts;
     }
@@ -75,7 +75,7 @@ protected:
 
 TEST_F(HistoryTab, ChartsTheFolderAtEveryRecordedScanWithTheExactFiguresInItsTips) {
     showHistoryOf(top);
-    HistoryView* view = window->historyView();
+    HistoryView* view = historyView(*window);
     ASSERT_EQ(view->shown().points.size(), 3u);
     const QList<QPointF> sizes = view->sizeSeries()->points();
     ASSERT_EQ(sizes.size(), 3);
@@ -97,7 +97,7 @@ TEST_F(HistoryTab, ChartsTheFolderAtEveryRecordedScanWithTheExactFiguresInItsTip
 
 TEST_F(HistoryTab, ListsTheSubfoldersChangedSinceTheChosenScanSortableAndADoubleClickGoesIn) {
     showHistoryOf(top);
-    HistoryView* view = window->historyView();
+    HistoryView* view = historyView(*window);
     QComboBox* since = view->sinceChooser();
     ASSERT_EQ(since->count(), 2) << "the two scans before the latest";
     EXPECT_EQ(since->currentIndex(), 0) << "by default the one before the latest";
@@ -120,7 +120,7 @@ TEST_F(HistoryTab, ListsTheSubfoldersChangedSinceTheChosenScanSortableAndADouble
     QTreeWidgetItem* a = view->changesList()->topLevelItem(0);
     emit view->changesList()->itemActivated(a, 0);
     waitForScan(*window);
-    EXPECT_EQ(window->selectedFolderKey(), top + "a/");
+    EXPECT_EQ(selectedFolderKey(*window), top + "a/");
 }
 
 TEST_F(HistoryTab, AFolderWithoutHistorySaysSoAndHowToGetIt) {
@@ -128,7 +128,7 @@ TEST_F(HistoryTab, AFolderWithoutHistorySaysSoAndHowToGetIt) {
     char resolved[PATH_MAX];
     const std::string other = std::string(realpath(files.path().c_str(), resolved)) + "/other";
     showHistoryOf(other);
-    HistoryView* view = window->historyView();
+    HistoryView* view = historyView(*window);
     EXPECT_TRUE(view->messageLabel()->isVisible());
     const std::string message = view->messageLabel()->text().toStdString();
     EXPECT_NE(message.find("No history of " + other + "/ is recorded yet."), std::string::npos) << message;
@@ -161,9 +161,9 @@ protected:
 };
 
 TEST_F(SharedHistoryTab, AHostListChoosesWhoseHistoryIsShown) {
-    window->goToPath(QString::fromStdString(top));
+    typeAndGo(*window, top);
     waitForScan(*window);
-    HistoryView* view = window->historyView();
+    HistoryView* view = historyView(*window);
     QSignalSpy shown(view, &HistoryView::historyShown);
     showResultTab(ResultTabs::kHistoryTab);
     if (view->loading()) {

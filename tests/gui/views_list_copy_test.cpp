@@ -255,7 +255,7 @@ protected:
     void SetUp() override {
         setCurrentNumberFormat(numberFormatOfLocale("C"));
         WindowTest::SetUp();
-        window->commandHooks().openWorkbook = opener.opener();
+        hooks.openWorkbook = opener.opener();
         QGuiApplication::clipboard()->setText("before");
         root = files.path() + "data/";
         writeFile(root + "a,b.txt", std::string(1000, 'a'));
@@ -264,12 +264,12 @@ protected:
     }
 
     void scanRoot() {
-        window->goToPath(QString::fromStdString(root));
+        typeAndGo(*window, root);
         waitForScan(*window);
         QApplication::processEvents();
     }
     void showTab(int tab) {
-        window->tabs()->setCurrentIndex(tab);
+        resultTabs(*window)->setCurrentIndex(tab);
         QApplication::processEvents();
     }
     QAction* choice(const char* key) { return listMenuChoice(*window, key); }
@@ -346,7 +346,7 @@ TEST_F(ListMenuWindow, CopyToClipboardCopiesTheFrontTabsList) {
     choice("ExportText")->trigger();
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains("\"a,b.txt\",\"1,000 bytes\"")) << "quoted values";
     EXPECT_TRUE(messages.messages.empty());
-    EXPECT_TRUE(window->progressBar()->isHidden());
+    EXPECT_TRUE(progressBar(*window)->isHidden());
 }
 
 TEST_F(ListMenuWindow, ExportTitlesTheSheetByTabAndSelectedFolderAndNamesTheFile) {
@@ -364,7 +364,7 @@ TEST_F(ListMenuWindow, ExportTitlesTheSheetByTabAndSelectedFolderAndNamesTheFile
         ASSERT_EQ(opener.opened.size(), 1) << t.tab;
         const QString path = opener.opened.front();
         EXPECT_EQ(readWorkbook(path).cells.at("A1").text, t.prefix + root) << t.tab;
-        EXPECT_TRUE(window->pathPanel()->text().contains(path)) << window->pathPanel()->text().toStdString();
+        EXPECT_TRUE(pathPanel(*window)->text().contains(path)) << pathPanel(*window)->text().toStdString();
     }
     EXPECT_EQ(temp.workbooks().size(), 3);
     EXPECT_TRUE(messages.messages.empty());
@@ -400,8 +400,8 @@ TEST_F(ListMenuWindow, TheFilesListsDatesBecomeSheetDates) {
 TEST_F(ListMenuWindow, WithNoSelectedFolderTheTitleIsTheBarePrefix) {
     scanRoot();
     showTab(ResultTabs::kFilesTab);
-    window->tree()->clearSelection();
-    ASSERT_EQ(window->selectedFolderKey(), "");
+    folderTree(*window)->clearSelection();
+    ASSERT_EQ(selectedFolderKey(*window), "");
     chooseListMenu("ExportExcel");
     ASSERT_EQ(opener.opened.size(), 1);
     EXPECT_EQ(readWorkbook(opener.opened.front()).cells.at("A1").text, "Details - ");

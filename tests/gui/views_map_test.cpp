@@ -41,14 +41,14 @@ protected:
         writeFile(root + "small/note.txt", std::string(30000, 't'));
         writeFile(root + "own.iso", std::string(120000, 'j'));
         window->resize(1100, 760);
-        window->goToPath(QString::fromStdString(root));
+        typeAndGo(*window, root);
         waitForScan(*window);
         showResultTab(ResultTabs::kFilesTab);
         showResultTab(ResultTabs::kMapTab);
         waitForMap(root);
     }
 
-    MapView& map() { return *window->mapView(); }
+    MapView& map() { return *mapView(*window); }
     MapCanvas& canvas() { return *map().canvas(); }
 
     // Lets events run until the map shows folderKey with no picture pending.
@@ -108,7 +108,7 @@ TEST_F(MapWindow, AClickOnAFileSelectsItsRowInTheFilesList) {
     const QModelIndex current = window->findChild<FileFolderList*>()->currentIndex();
     ASSERT_TRUE(current.isValid());
     EXPECT_EQ(window->findChild<FileFolderList*>()->rows().row(current.row()).key, file);
-    EXPECT_EQ(window->selectedFolderKey(), root) << "a click shows no other folder";
+    EXPECT_EQ(selectedFolderKey(*window), root) << "a click shows no other folder";
 }
 
 TEST_F(MapWindow, AClickOnAFolderMakesItsTreeNodeCurrentAndShowsNoOtherFolder) {
@@ -117,30 +117,30 @@ TEST_F(MapWindow, AClickOnAFolderMakesItsTreeNodeCurrentAndShowsNoOtherFolder) {
     EXPECT_EQ(map().selectedPath(), folder + "note.txt") << "the innermost tile";
     QTest::mouseClick(&canvas(), Qt::LeftButton, {}, frameOf(folder));
     EXPECT_EQ(map().selectedPath(), folder);
-    ASSERT_NE(window->tree()->currentItem(), nullptr);
-    EXPECT_EQ(nodeKey(window->tree()->currentItem()), folder);
-    EXPECT_EQ(window->selectedFolderKey(), root);
+    ASSERT_NE(folderTree(*window)->currentItem(), nullptr);
+    EXPECT_EQ(nodeKey(folderTree(*window)->currentItem()), folder);
+    EXPECT_EQ(selectedFolderKey(*window), root);
 }
 
 TEST_F(MapWindow, DoubleClickShowsTheFolderAndBackspaceAndUpShowItsParent) {
     const std::string big = root + "big/";
     QTest::mouseDClick(&canvas(), Qt::LeftButton, {}, middleOf(root + "own.iso"));
-    EXPECT_EQ(window->selectedFolderKey(), root) << "a file of the shown folder opens nothing";
+    EXPECT_EQ(selectedFolderKey(*window), root) << "a file of the shown folder opens nothing";
     // Deep inside big/, the double-click shows big/, one level down.
     QTest::mouseDClick(&canvas(), Qt::LeftButton, {}, middleOf(big + "deeper/photo.jpg"));
-    EXPECT_EQ(window->selectedFolderKey(), big);
+    EXPECT_EQ(selectedFolderKey(*window), big);
     waitForMap(big);
     QTest::mouseDClick(&canvas(), Qt::LeftButton, {}, middleOf(big + "deeper/photo.jpg"));
-    EXPECT_EQ(window->selectedFolderKey(), big + "deeper/");
+    EXPECT_EQ(selectedFolderKey(*window), big + "deeper/");
     waitForMap(big + "deeper/");
 
     canvas().setFocus();
     QTest::keyClick(&canvas(), Qt::Key_Backspace);
-    EXPECT_EQ(window->selectedFolderKey(), big);
+    EXPECT_EQ(selectedFolderKey(*window), big);
     waitForMap(big);
 
     QTest::mouseClick(map().upButton(), Qt::LeftButton);
-    EXPECT_EQ(window->selectedFolderKey(), root);
+    EXPECT_EQ(selectedFolderKey(*window), root);
     waitForMap(root);
 }
 
@@ -167,7 +167,7 @@ TEST_F(MapWindow, ArrowsMoveTheSelectionToTheNeighbouringTileAndEnterGoesIn) {
     EXPECT_TRUE(moved);
     QTest::mouseClick(&canvas(), Qt::LeftButton, {}, middleOf(root + "small/note.txt"));
     QTest::keyClick(&canvas(), Qt::Key_Return);
-    EXPECT_EQ(window->selectedFolderKey(), root + "small/");
+    EXPECT_EQ(selectedFolderKey(*window), root + "small/");
 }
 
 TEST_F(MapWindow, TheTileMenuActsOnTheTileUnderThePointer) {
@@ -211,7 +211,7 @@ TEST_F(MapWindow, ALiveRefreshReadsTheRecordsAgainAndAShownOneOfTheSameRecordsDo
 TEST_F(MapWindow, ExportsTheMapAsPngAndSvg) {
     for (const char* name : {"map.png", "map.svg"}) {
         const std::string target = files.path() + name;
-        window->commandHooks().chooseSaveFile = [&](const SaveFileRequest& request) {
+        hooks.chooseSaveFile = [&](const SaveFileRequest& request) {
             EXPECT_TRUE(request.filter.contains(QStringLiteral("*.svg")));
             return SaveFileChoice{QString::fromStdString(target), {}};
         };
@@ -235,9 +235,10 @@ TEST_F(MapWindow, AfterACompareTheTilesShowTheirChangeAndTheLegendSaysSo) {
     writeFile(root + "big/movie.mp4", std::string(500000, 'm'));  // grown
     writeFile(root + "small/note.txt", std::string(5000, 't'));    // shrunk
     writeFile(root + "small/added.txt", std::string(8000, 'a'));   // new
-    window->refreshScreen();  // F5: the folder read again
+    mainMenuItem(*window, "Refresh")->trigger();  // F5: the folder read again
     waitForScan(*window);
-    window->setSavedScan(std::make_unique<SavedScan>(saved, root));
+    hooks.chooseOpenFile = [&](const OpenFileRequest&) { return QString::fromStdString(saved); };
+    mainMenuItem(*window, "CompareScan")->trigger();
     showResultTab(ResultTabs::kMapTab);
     QTRY_VERIFY_WITH_TIMEOUT(map().picture() && map().picture()->changes && !map().picturePending(), 10000);
 
@@ -257,7 +258,6 @@ TEST_F(MapWindow, AfterACompareTheTilesShowTheirChangeAndTheLegendSaysSo) {
     // Colours by type again when the change colours are turned off.
     map().setColourByChange(false);
     QTRY_VERIFY_WITH_TIMEOUT(!map().picturePending() && !map().picture()->changes, 10000);
-    window->setSavedScan(nullptr);
 }
 
 }  // namespace

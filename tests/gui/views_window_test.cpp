@@ -14,6 +14,7 @@
 
 #include <QBarSet>
 #include <QHorizontalBarSeries>
+#include <QHeaderView>
 #include <QTabBar>
 #include <QChart>
 #include <QChartView>
@@ -54,11 +55,11 @@ protected:
     }
 
     void go(const std::string& path) {
-        window->goToPath(QString::fromStdString(path));
+        typeAndGo(*window, path);
         waitForScan(*window);
     }
     void showTab(int tab) {
-        window->tabs()->setCurrentIndex(tab);
+        resultTabs(*window)->setCurrentIndex(tab);
         QApplication::processEvents();
     }
     static std::map<QString, QStringList> rowsByName(const ResultList& list) {
@@ -80,11 +81,11 @@ protected:
     // through the window system, so the application knows which button is held.
     QPoint inWindow(QWidget* widget, QPoint at) { return widget->mapTo(window.get(), at); }
     void pressTab(int tab) {
-        QTabBar* bar = window->tabs()->tabBar();
+        QTabBar* bar = resultTabs(*window)->tabBar();
         QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, inWindow(bar, bar->tabRect(tab).center()));
     }
     void releaseTab(int tab) {
-        QTabBar* bar = window->tabs()->tabBar();
+        QTabBar* bar = resultTabs(*window)->tabBar();
         QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, inWindow(bar, bar->tabRect(tab).center()));
     }
     // The next scan reads every folder itself, commits at every folder and
@@ -97,7 +98,7 @@ protected:
         options.hooks.beforeOpen = [gate, n, opened = std::make_shared<std::atomic<int>>(0)](const std::string&) {
             if (++*opened == n) gate->holdOnce();
         };
-        window->setWalkOptions(options);
+        walkOptions = options;
         return gate;
     }
     void doubleClickRow(ResultList& list, std::int64_t row) {
@@ -129,7 +130,7 @@ void expectBarsOfItsOwnPoints(SizeChart& chart) {
 
 TEST_F(ViewsWindow, TheChartShowsTheFoldersSubfoldersAndOwnFilesLargestOnTop) {
     go(root);
-    SizeChart* chart = window->sizeChart();
+    SizeChart* chart = sizeChart(*window);
     ASSERT_NE(chart, nullptr);
     EXPECT_EQ(chart->folderKey(), root);
     std::vector<std::string> labels;
@@ -146,7 +147,7 @@ TEST_F(ViewsWindow, TheChartShowsTheFoldersSubfoldersAndOwnFilesLargestOnTop) {
 }
 
 TEST_F(ViewsWindow, EachTabHoldsOneResultViewUnderItsOwnCaption) {
-    QTabWidget& tabs = *window->tabs();
+    QTabWidget& tabs = *resultTabs(*window);
     ASSERT_GT(tabs.count(), 0);
     for (int i = 0; i < tabs.count(); ++i) {
         SCOPED_TRACE(tabs.tabText(i).toStdString());
@@ -171,11 +172,13 @@ TEST_F(ViewsWindow, AViewThatCannotBeReadIsToldOnceUnderItsOwnName) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.procedure);
         showTab(c.tab == ResultTabs::kChartTab ? ResultTabs::kFilesTab : ResultTabs::kChartTab);
-        window->resetResultViews();
-        window->database().db().execute("ALTER TABLE details RENAME TO gone");
+        // Each view reads afresh once the size it shows has changed.
+        chooseMenu("ShowDiskUsage");
+        chooseMenu("ShowDiskUsage");
+        database().db().execute("ALTER TABLE details RENAME TO gone");
         messages.messages.clear();
         showTab(c.tab);
-        window->database().db().execute("ALTER TABLE gone RENAME TO details");
+        database().db().execute("ALTER TABLE gone RENAME TO details");
         ASSERT_EQ(messages.messages.size(), 1u) << "one box for the failed view";
         EXPECT_NE(messages.messages[0].find(std::string("[frmMain.") + c.procedure + "]"), std::string::npos)
             << messages.messages[0];
@@ -195,7 +198,7 @@ TEST_F(ViewsWindow, TheFilesTabListsTheFolderSortedBySavedColumnWithTheFirstRowS
     shoot("files");
 
     list->clickHeader(0);
-    EXPECT_EQ(window->settings().filesListSortColumn, 0);
+    EXPECT_EQ(list->header()->sortIndicatorSection(), 0);
     list->setCurrentIndex(list->model()->index(3, 0));
     showTab(ResultTabs::kChartTab);
     showTab(ResultTabs::kFilesTab);  // the switch rebuilds, re-sorts and selects the first row again
@@ -226,10 +229,10 @@ TEST_F(ViewsWindow, TheTypeAndOwnerTabsTotalEveryFileBelowTheFolder) {
     shoot("owners");
 
     // Drilling into small/ narrows the totals to it.
-    QTreeWidgetItem* node = findNode(window->tree(), root + "small/");
+    QTreeWidgetItem* node = findNode(folderTree(*window), root + "small/");
     ASSERT_NE(node, nullptr);
-    window->tree()->setCurrentItem(node);
-    window->selectFolderNode(node);
+    folderTree(*window)->setCurrentItem(node);
+    clickFolderNode(*window, node);
     waitForScan(*window);
     showTab(ResultTabs::kTypesTab);
     EXPECT_EQ(column(*window->findChild<FileTypeList*>(), 0).size(), 2);
@@ -268,7 +271,7 @@ QPointF insideLargestSlice(SizeChart& chart) {
 
 TEST_F(ViewsWindow, ATipStaysWhileTheMouseRestsOnABarOrASlice) {
     go(root);
-    SizeChart* chart = window->sizeChart();
+    SizeChart* chart = sizeChart(*window);
     QChartView* view = chart->chartView();
     for (bool pie : {false, true}) {
         SCOPED_TRACE(pie ? "slice" : "bar");
@@ -282,21 +285,21 @@ TEST_F(ViewsWindow, ATipStaysWhileTheMouseRestsOnABarOrASlice) {
         EXPECT_TRUE(QToolTip::isVisible());
         EXPECT_EQ(QToolTip::text(), chart->tipText(static_cast<std::int64_t>(chart->points().size()) - 1));
         // Off the chart the tip goes.
-        QTest::mouseMove(window->windowHandle(), inWindow(window->tree(), window->tree()->rect().center()));
+        QTest::mouseMove(window->windowHandle(), inWindow(folderTree(*window), folderTree(*window)->rect().center()));
         EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
     }
 }
 
 TEST_F(ViewsWindow, AMouseClickOnABarSelectsThatFolderAfterTheBarHasHandledIt) {
     go(root);
-    SizeChart* chart = window->sizeChart();
+    SizeChart* chart = sizeChart(*window);
     QChartView* view = chart->chartView();
     const QPoint at = view->mapFromScene(widestBarCentre(*chart));
     // The click selects and scans big/, which rebuilds the chart and so
     // deletes the bar items, the clicked one among them.
     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->selectedFolderKey() == root + "big/"; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return selectedFolderKey(*window) == root + "big/"; }, 2000));
     EXPECT_EQ(chart->folderKey(), root + "big/");
 }
 
@@ -315,17 +318,17 @@ TEST_F(ViewsWindow, ADoubleClickOnABarOpensOneFolderAndTwoClicksApartOpenTwo) {
         SCOPED_TRACE(c.opened);
         hints->setMouseDoubleClickInterval(c.doubleClickMs);
         go(files / "chain");
-        SizeChart* chart = window->sizeChart();
+        SizeChart* chart = sizeChart(*window);
         QChartView* view = chart->chartView();
         const QPoint at = inWindow(view->viewport(), view->mapFromScene(widestBarCentre(*chart)));
         QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->selectedFolderKey() == files / "chain/a/"; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return selectedFolderKey(*window) == files / "chain/a/"; }, 2000));
         waitForScan(*window);
         QTest::qWait(c.pauseMs);
         QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
         QTest::qWait(50);
         waitForScan(*window);
-        EXPECT_EQ(window->selectedFolderKey(), files / c.opened);
+        EXPECT_EQ(selectedFolderKey(*window), files / c.opened);
     }
     hints->setMouseDoubleClickInterval(interval);
 }
@@ -333,22 +336,22 @@ TEST_F(ViewsWindow, ADoubleClickOnABarOpensOneFolderAndTwoClicksApartOpenTwo) {
 TEST_F(ViewsWindow, AMouseClickOnAPieSliceSelectsThatFolderAfterTheSliceHasHandledIt) {
     go(root);
     chooseMenu("ViewPieChart");
-    SizeChart* chart = window->sizeChart();
+    SizeChart* chart = sizeChart(*window);
     QChartView* view = chart->chartView();
     const QPoint at = view->mapFromScene(insideLargestSlice(*chart));
     // The click selects and scans big/, which rebuilds the pie and so deletes
     // its slices, the clicked one among them.
     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->selectedFolderKey() == root + "big/"; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return selectedFolderKey(*window) == root + "big/"; }, 2000));
     EXPECT_EQ(chart->folderKey(), root + "big/");
 }
 
 TEST_F(ViewsWindow, ClickingABarOrAFolderRowSelectsAndShowsThatFolder) {
     go(root);
-    SizeChart* chart = window->sizeChart();
+    SizeChart* chart = sizeChart(*window);
     chart->clickPoint(static_cast<std::int64_t>(chart->points().size()) - 1);  // big/
-    EXPECT_EQ(window->selectedFolderKey(), root + "big/");
+    EXPECT_EQ(selectedFolderKey(*window), root + "big/");
     EXPECT_EQ(chart->folderKey(), root + "big/");
     EXPECT_EQ(chart->points().size(), 2u);  // deeper/ and its own files
 
@@ -358,7 +361,7 @@ TEST_F(ViewsWindow, ClickingABarOrAFolderRowSelectsAndShowsThatFolder) {
     ASSERT_GE(deeper, 0);
     list->setCurrentIndex(list->model()->index(static_cast<int>(deeper), 0));
     list->openCurrentRow();
-    EXPECT_EQ(window->selectedFolderKey(), root + "big/deeper/");
+    EXPECT_EQ(selectedFolderKey(*window), root + "big/deeper/");
     EXPECT_EQ(column(*list, 0), QStringList{"photo.JPG"});
 }
 
@@ -369,11 +372,11 @@ TEST_F(ViewsWindow, AFolderOpenedFromTheFilesListHasItsOwnBarsWhenTheChartTabIsP
     const std::int64_t small = list->rows().find(root + "small/");
     ASSERT_GE(small, 0);
     doubleClickRow(*list, small);
-    ASSERT_EQ(window->selectedFolderKey(), root + "small/");
-    SizeChart& chart = *window->sizeChart();
+    ASSERT_EQ(selectedFolderKey(*window), root + "small/");
+    SizeChart& chart = *sizeChart(*window);
     EXPECT_EQ(chart.folderKey(), root + "small/");
     pressTab(ResultTabs::kChartTab);  // the tab bar switches on press
-    ASSERT_EQ(window->tabs()->currentIndex(), ResultTabs::kChartTab);
+    ASSERT_EQ(resultTabs(*window)->currentIndex(), ResultTabs::kChartTab);
     expectBarsOfItsOwnPoints(chart);
     releaseTab(ResultTabs::kChartTab);
     EXPECT_EQ(chart.points().size(), 1u);  // small/'s own files
@@ -390,20 +393,20 @@ TEST_F(ViewsWindow, AScanFinishedBehindAnotherTabShowsInFullWhenTheChartTabIsPre
     auto* probe = new QTimer(window.get());
     probe->setInterval(0);
     QObject::connect(probe, &QTimer::timeout, window.get(), [&] {
-        if (drawnMidScan || !window->scanSession().running() || !gate->holding()) return;
-        window->refreshViewsOnTimer();
-        drawnMidScan = !window->sizeChart()->points().empty();
-        window->tabs()->setCurrentIndex(ResultTabs::kFilesTab);
+        if (drawnMidScan || !scanRunning(*window) || !gate->holding()) return;
+        tickChartTimer(*window);
+        drawnMidScan = !sizeChart(*window)->points().empty();
+        resultTabs(*window)->setCurrentIndex(ResultTabs::kFilesTab);
         gate->release();
     });
     probe->start();
     go(wide);
     probe->stop();
     ASSERT_TRUE(drawnMidScan);
-    ASSERT_LT(window->sizeChart()->drawnBarPositions().size(), 15u) << "a snapshot of a part";
-    ASSERT_EQ(window->tabs()->currentIndex(), ResultTabs::kFilesTab);
+    ASSERT_LT(sizeChart(*window)->drawnBarPositions().size(), 15u) << "a snapshot of a part";
+    ASSERT_EQ(resultTabs(*window)->currentIndex(), ResultTabs::kFilesTab);
     pressTab(ResultTabs::kChartTab);
-    SizeChart& chart = *window->sizeChart();
+    SizeChart& chart = *sizeChart(*window);
     ASSERT_EQ(chart.points().size(), 30u);
     expectBarsOfItsOwnPoints(chart);
     releaseTab(ResultTabs::kChartTab);
@@ -414,14 +417,14 @@ TEST_F(ViewsWindow, ADragOnThePagerKeepsItsBarsWindowWhileATimerRebuildDrawsTheN
     const std::string wide = files.path() + "wide/";
     makeWideFolder(wide, 40);
     go(wide);
-    SizeChart& chart = *window->sizeChart();
+    SizeChart& chart = *sizeChart(*window);
     QScrollBar* pager = chart.pager();
     pager->setValue(pager->value() + 5);
     const AxisWindow dragged = chart.axisWindow();
     pager->setSliderDown(true);
     // A rebuild during the drag (the scan timer's) finds sub3/ grown and a
     // new folder: the pager's range grows, the dragged window stays.
-    Database& db = window->database().db();
+    Database& db = database().db();
     db.execute("UPDATE details SET size = 1048576 WHERE fileName = 'sub3/'");
     db.execute("INSERT INTO details (drive, fullPath, fileName, size, parentFolder, isFolder) "
                "SELECT drive, replace(fullPath, 'sub3/', 'new/'), 'new/', 1, parentFolder, 1 FROM details "
@@ -449,8 +452,8 @@ TEST_F(ViewsWindow, DuringAScanTheTimerRefreshesTheFrontTabUnsortedAndSortsItAft
     auto* probe = new QTimer(window.get());
     probe->setInterval(0);
     QObject::connect(probe, &QTimer::timeout, window.get(), [&] {
-        if (!window->scanSession().running() || !gate->holding()) return;
-        window->refreshViewsOnTimer();
+        if (!scanRunning(*window) || !gate->holding()) return;
+        tickChartTimer(*window);
         rowsSeen.push_back(list->rowTotal());
         sortedDuringScan = sortedDuringScan && list->rows().sorted();
         if (rowsSeen.size() == 2) gate->release();
@@ -466,10 +469,10 @@ TEST_F(ViewsWindow, DuringAScanTheTimerRefreshesTheFrontTabUnsortedAndSortsItAft
     EXPECT_EQ(list->rowTotal(), 170);
     EXPECT_TRUE(list->rows().sorted());  // the click's rebuild sorted it
     list->rows().setSorted(false);
-    window->refreshViewsOnTimer();           // no scan: back to the saved order
+    tickChartTimer(*window);           // no scan: back to the saved order
     EXPECT_TRUE(list->rows().sorted());
-    EXPECT_EQ(window->chartTimer()->interval(), 3000);
-    EXPECT_TRUE(window->chartTimer()->isActive());
+    EXPECT_EQ(chartTimer(*window)->interval(), 3000);
+    EXPECT_TRUE(chartTimer(*window)->isActive());
 }
 
 TEST_F(ViewsWindow, DuringAScanTheTypeTotalsAreReadOffTheWindowsThreadAndArriveLater) {
@@ -485,12 +488,12 @@ TEST_F(ViewsWindow, DuringAScanTheTypeTotalsAreReadOffTheWindowsThreadAndArriveL
     auto* probe = new QTimer(window.get());
     probe->setInterval(0);
     QObject::connect(probe, &QTimer::timeout, window.get(), [&] {
-        if (askedMidScan || !window->scanSession().running() || !gate->holding()) return;
+        if (askedMidScan || !scanRunning(*window) || !gate->holding()) return;
         askedMidScan = true;
-        window->refreshViewsOnTimer();
+        tickChartTimer(*window);
         pendingAfterTimer = types.readPending();
         // What the rows committed so far give; the walk is held, so they stay.
-        committed = readGroupTotalsOfRows(window->database().views(), wide, TotalsGroup::Extension);
+        committed = readGroupTotalsOfRows(database().views(), wide, TotalsGroup::Extension);
         for (int i = 0; i < 500 && types.readPending(); ++i) QTest::qWait(10);
         arrived = rowsByName(types);
         gate->release();
@@ -507,7 +510,7 @@ TEST_F(ViewsWindow, DuringAScanTheTypeTotalsAreReadOffTheWindowsThreadAndArriveL
     // After the scan the list reads in place again: the full totals.
     EXPECT_FALSE(types.readPending());
     const auto shown = rowsByName(types);
-    const auto all = readGroupTotalsOfRows(window->database().views(), wide, TotalsGroup::Extension);
+    const auto all = readGroupTotalsOfRows(database().views(), wide, TotalsGroup::Extension);
     ASSERT_EQ(shown.size(), all.size());
     for (const GroupTotal& t : all)
         EXPECT_EQ(shown.at(QString::fromStdString(t.groupKey)).at(1), QString::number(t.fileCount)) << t.groupKey;
@@ -525,7 +528,7 @@ TEST_F(ViewsWindow, ATabSwitchWithNothingChangedReadsNoTotalsAgain) {
     EXPECT_EQ(window->findChild<FileTypeList*>()->readsBegun(), types);
     EXPECT_EQ(window->findChild<UserList*>()->readsBegun(), owners);
     // A commit by the writer makes the next switch read again.
-    window->database().db().execute("UPDATE details SET size = size + 1 WHERE fileName = 'own.jpg'");
+    database().db().execute("UPDATE details SET size = size + 1 WHERE fileName = 'own.jpg'");
     showTab(ResultTabs::kTypesTab);
     EXPECT_EQ(window->findChild<FileTypeList*>()->readsBegun(), types + 1);
     EXPECT_EQ(rowsByName(*window->findChild<FileTypeList*>()).at("jpg").at(0), "6.9 Kb");

@@ -21,30 +21,31 @@ constexpr uid_t kNobody = 65534;
 // The checks themselves, on the folders of makeLockedTree: locked/, which
 // the running user cannot read, and listed/, which it can list but not
 // enter (its entries' names are seen, nothing else of them).
-void expectLockedFolderMarkedOnce(MainWindow& window, const std::string& tree) {
+void expectLockedFolderMarkedOnce(MainWindow& window, const ProgramFolder& folder, const std::string& tree) {
     for (const char* name : {"locked", "listed"}) {
         SCOPED_TRACE(name);
         const std::string locked = tree + name;
-        window.goToPath(QString::fromStdString(locked));
+        typeAndGo(window, locked);
         waitForScan(window);
-        QTreeWidgetItem* node = findNode(window.tree(), locked + "/");
+        QTreeWidgetItem* node = findNode(folderTree(window), locked + "/");
         ASSERT_NE(node, nullptr);
-        window.selectFolderNode(node);
+        clickFolderNode(window, node);
         waitForScan(window);
         // Shown in its place below its parent folder, or on its own when no
         // drive holds it: either way with the mark once.
         EXPECT_TRUE(node->text(0).endsWith(QString::fromLatin1(name) + " (Access Denied)")) << node->text(0).toStdString();
         EXPECT_EQ(node->text(0).count("(Access Denied)"), 1) << node->text(0).toStdString();
         EXPECT_EQ(node->foreground(0).color(), QColor(Qt::red));
-        EXPECT_FALSE(window.scanSession().running());
+        EXPECT_FALSE(scanRunning(window));
         // The scan still ran over what could be seen, and its count is shown.
-        EXPECT_TRUE(window.ratePanel()->text().endsWith(" items."));
+        EXPECT_TRUE(test::ratePanel(window)->text().endsWith(" items."));
     }
     // The listed folder's entry is there, its size unknown rather than 0.
-    const Value size = window.database().db().scalar("SELECT size FROM details WHERE drive || fullPath = ?",
-                                                     {tree + "listed/seen.txt"});
+    Database records;
+    records.openReadOnly(scanDatabasePath(folder));
+    const Value size = records.scalar("SELECT size FROM details WHERE drive || fullPath = ?", {tree + "listed/seen.txt"});
     EXPECT_TRUE(isNull(size)) << "size " << valueText(size);
-    window.tabs()->setCurrentIndex(ResultTabs::kFilesTab);
+    resultTabs(window)->setCurrentIndex(ResultTabs::kFilesTab);
     QApplication::processEvents();
     FileFolderList* list = window.findChild<FileFolderList*>();
     ASSERT_EQ(list->rowTotal(), 1);
@@ -66,8 +67,8 @@ TEST(AccessDenied, AnUnreadableFolderIsMarkedOnceInRed) {
     if (geteuid() != 0) {
         MessageRecorder messages;
         ProgramFolder folder{buildDir(), home.path()};
-        MainWindow window(folder, &messages);
-        expectLockedFolderMarkedOnce(window, tree.path());
+        MainWindow window(folder, {&messages});
+        expectLockedFolderMarkedOnce(window, folder, tree.path());
         return;
     }
     // The unprivileged child must reach the tree, its home and the template.
@@ -88,8 +89,8 @@ TEST(DISABLED_AccessDeniedChild, MarksTheLockedFolder) {
     ASSERT_EQ(geteuid(), kNobody);
     MessageRecorder messages;
     ProgramFolder folder{buildDir(), std::getenv("QUARRION_HOME")};
-    MainWindow window(folder, &messages);
-    expectLockedFolderMarkedOnce(window, tree);
+    MainWindow window(folder, {&messages});
+    expectLockedFolderMarkedOnce(window, folder, tree);
 }
 
 }  // namespace

@@ -48,27 +48,27 @@ TEST_F(Access, EveryControlHasAName) {
         const char* name;
     };
     const Case cases[] = {
-        {window->pathBox(), "Folder path"},
-        {window->goButton(), "Go"},
-        {window->tree(), "Folders"},
-        {window->sizeChart(), "Size chart"},
-        {window->sizeChart()->pager(), "Chart pages"},
-        {window->sizeChart()->chartView(), "Size chart"},
+        {pathBox(*window), "Folder path"},
+        {goButton(*window), "Go"},
+        {folderTree(*window), "Folders"},
+        {sizeChart(*window), "Size chart"},
+        {sizeChart(*window)->pager(), "Chart pages"},
+        {sizeChart(*window)->chartView(), "Size chart"},
         {window->statusBar(), "Status"},
-        {window->busyPanel(), "Busy"},
-        {window->progressBar(), "Progress"},
+        {busyPanel(*window), "Busy"},
+        {progressBar(*window), "Progress"},
         {window->findChild<FileFolderList*>(), "Files and folders"},
         {window->findChild<FileTypeList*>(), "File types"},
         {window->findChild<UserList*>(), "Owners"},
-        {window->mapView(), "Map"},
-        {window->mapView()->upButton(), "Parent folder"},
-        {window->historyView(), "History"},
+        {mapView(*window), "Map"},
+        {mapView(*window)->upButton(), "Parent folder"},
+        {historyView(*window), "History"},
     };
     for (const Case& c : cases) EXPECT_EQ(accessibleName(c.control), c.name);
 }
 
 TEST_F(Access, TheTabsAreNamedWithoutTheCaptionsPaddingBlanks) {
-    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(window->tabs()->tabBar());
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(resultTabs(*window)->tabBar());
     ASSERT_NE(bar, nullptr);
     QStringList tabs;  // the bar's scroll buttons are its children too
     for (int i = 0; i < bar->childCount(); ++i)
@@ -107,20 +107,21 @@ TEST_F(Access, MenuEntriesAreNamedWithoutTheirCaptionsBlanks) {
     ASSERT_NE(owners, nullptr);
     EXPECT_EQ(owners->role(), QAccessible::MenuItem);
     EXPECT_EQ(owners->state().checked, menuAction("ShowOwners")->isChecked());
-    const bool before = window->settings().getOwnerInfo;
+    const bool before = savedSettings().getOwnerInfo;  // as the window started
     owners->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_NE(window->settings().getOwnerInfo, before);
     EXPECT_EQ(menuAction("ShowOwners")->text(), "&File Owners (Slower Scan) ") << "the caption itself stays";
+    closeWindow();
+    EXPECT_NE(savedSettings().getOwnerInfo, before);
 }
 
 TEST_F(Access, TheChartTellsItsFolderAndLargestEntriesInWords) {
     writeFile(files / "d/big/a.bin", std::string(3 * 1048576, 'x'));
     writeFile(files / "d/small/b.bin", std::string(1048576, 'x'));
     writeFile(files / "d/own.txt", std::string(10, 'x'));
-    window->goToPath(QString::fromStdString(files / "d"));
+    typeAndGo(*window, files / "d");
     ASSERT_TRUE(waitForScan(*window));
-    const QString said = accessibleDescription(window->sizeChart());
-    EXPECT_EQ(accessibleDescription(window->sizeChart()->chartView()), said) << "where the keyboard focus goes";
+    const QString said = accessibleDescription(sizeChart(*window));
+    EXPECT_EQ(accessibleDescription(sizeChart(*window)->chartView()), said) << "where the keyboard focus goes";
     EXPECT_TRUE(said.startsWith(QString::fromStdString(files / "d/") + ": ")) << said.toStdString();
     const int big = said.indexOf("big"), small = said.indexOf("small"), own = said.indexOf("|Files|");
     EXPECT_GT(big, 0) << said.toStdString();
@@ -157,9 +158,9 @@ const char kOverriddenName[] = "evil\xE2\x80\xAEtxt.exe";
 
 TEST_F(Access, ANameWithBidirectionalControlsIsShownIsolatedAndCopiedAsItIs) {
     writeFile(files / (std::string("e/") + kOverriddenName), "1");
-    window->goToPath(QString::fromStdString(files / "e"));
+    typeAndGo(*window, files / "e");
     ASSERT_TRUE(waitForScan(*window));
-    window->tabs()->setCurrentIndex(ResultTabs::kFilesTab);
+    resultTabs(*window)->setCurrentIndex(ResultTabs::kFilesTab);
     FileFolderList* list = window->findChild<FileFolderList*>();
     ASSERT_EQ(list->rowTotal(), 1);
     const QString name = QString::fromUtf8(kOverriddenName);

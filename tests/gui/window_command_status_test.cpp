@@ -27,9 +27,8 @@ protected:
         WindowTest::SetUp();
         writeFile(files / "tree/a/one.txt", "12345");
         writeFile(files / "tree/b.txt", "1");
-        window->goToPath(QString::fromStdString(files / "tree"));
+        typeAndGo(*window, files / "tree");
         ASSERT_TRUE(waitForScan(*window));
-        CommandHooks& hooks = window->commandHooks();
         hooks.runDialog = [](QDialog& dialog) {
             if (auto* options = dynamic_cast<ExportDialog*>(&dialog)) options->okButton()->click();
         };
@@ -49,7 +48,7 @@ protected:
             if (path.size() > 5 && path.substr(path.size() - 5) == ".xlsx") std::filesystem::remove(path);
     }
 
-    QString status() const { return window->pathPanel()->text(); }
+    QString status() const { return pathPanel(*window)->text(); }
 
     TempDir out;
     std::deque<std::string> saveAnswers;
@@ -73,7 +72,7 @@ TEST_F(CommandStatus, EachCommandThatWritesAFileSaysWhatItWroteWhere) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        window->pathPanel()->clear();
+        pathPanel(*window)->clear();
         const std::string path = out / c.file;
         saveAnswers.push_back(path);
         chooseMenu(c.key);
@@ -105,16 +104,16 @@ TEST_F(CommandStatus, ALoadSaysHowManyRecordsItLoadedFromWhere) {
     chooseMenu("ExportMDB");
     const std::int64_t records = detailsCount();
     ASSERT_GT(records, 1);
-    window->commandHooks().chooseOpenFile = [&](const OpenFileRequest&) { return QString::fromStdString(saved); };
+    hooks.chooseOpenFile = [&](const OpenFileRequest&) { return QString::fromStdString(saved); };
     chooseMenu("LoadMDB");
     EXPECT_EQ(status(), QStringLiteral("Loaded %1 records from %2").arg(records).arg(QString::fromStdString(saved)));
     EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
 }
 
 TEST_F(CommandStatus, FailuresReachTheUserAsErrors) {
-    window->goToPath(QString::fromStdString(files / "no-such-folder"));
+    typeAndGo(*window, files / "no-such-folder");
     logError(5, "Something broke", "frmMain", "test");
-    window->commandHooks().chooseOpenFile = [&](const OpenFileRequest&) {
+    hooks.chooseOpenFile = [&](const OpenFileRequest&) {
         return QString::fromStdString(files / "tree/b.txt");
     };
     chooseMenu("LoadMDB");

@@ -18,7 +18,7 @@ protected:
         WindowTest::SetUp();
     }
     void go(const std::string& path) {
-        window->goToPath(QString::fromStdString(path));
+        typeAndGo(*window, path);
         waitForScan(*window);
         QApplication::processEvents();
     }
@@ -34,9 +34,9 @@ TEST_F(WindowHistory, ACompletedScanIsRecordedAndACancelledOneIsNot) {
     makeWideFolder(files / "big", 50);
     go(files / "done");
     EXPECT_EQ(recordedScans(files / "done/"), 1u);
-    duringNextScan(*window, [this] { chooseMenu("CancelScan"); });
+    duringNextScan(*window, walkOptions, [this] { chooseMenu("CancelScan"); });
     go(files / "big");
-    ASSERT_TRUE(window->pathPanel()->text().startsWith("Scan cancelled after ")) << window->pathPanel()->text().toStdString();
+    ASSERT_TRUE(pathPanel(*window)->text().startsWith("Scan cancelled after ")) << pathPanel(*window)->text().toStdString();
     EXPECT_EQ(recordedScans(files / "big/"), 0u);
     go(files / "done");
     EXPECT_EQ(recordedScans(files / "done/"), 2u);

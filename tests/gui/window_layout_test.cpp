@@ -22,13 +22,13 @@ namespace {
 class Layout : public WindowTest {
 protected:
     void go(const std::string& path) {
-        window->goToPath(QString::fromStdString(path));
+        typeAndGo(*window, path);
         ASSERT_TRUE(waitForScan(*window));
     }
 
     // Drags the handle between the tree column and the tabs by dx pixels.
     void dragTreeHandle(int dx) {
-        QSplitterHandle* handle = window->splitter()->handle(1);
+        QSplitterHandle* handle = treeAndTabs(*window)->handle(1);
         const QPoint from = handle->rect().center();
         // Positions are the handle's own, and the handle follows the move.
         QTest::mousePress(handle, Qt::LeftButton, {}, from);
@@ -38,36 +38,36 @@ protected:
     }
 
     void clickTab(int tab) {
-        QTabBar* bar = window->tabs()->tabBar();
+        QTabBar* bar = resultTabs(*window)->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
         QApplication::processEvents();
     }
 };
 
 TEST_F(Layout, TheTreeColumnStartsAt300PixelsAndItsDraggedWidthIsKeptForTheNextStart) {
-    EXPECT_EQ(window->treeColumnWidth(), 300);
+    EXPECT_EQ(treeColumnWidth(*window), 300);
     dragTreeHandle(120);
-    EXPECT_EQ(window->treeColumnWidth(), 420);
+    EXPECT_EQ(treeColumnWidth(*window), 420);
     dragTreeHandle(-200);
-    EXPECT_EQ(window->treeColumnWidth(), 220);
-    EXPECT_EQ(window->tree()->width(), 220);
+    EXPECT_EQ(treeColumnWidth(*window), 220);
+    EXPECT_EQ(folderTree(*window)->width(), 220);
     closeWindow();
 
     IniFile ini;
     ini.setPath(home / "settings.ini");
     EXPECT_EQ(ini.value("User_Settings", "TreeColumnWidth", ""), "220");
     openWindow();
-    EXPECT_EQ(window->treeColumnWidth(), 220);
+    EXPECT_EQ(treeColumnWidth(*window), 220);
     // Growing the window widens the tabs, not the tree.
     window->resize(window->width() + 200, window->height());
     QApplication::processEvents();
-    EXPECT_EQ(window->treeColumnWidth(), 220);
+    EXPECT_EQ(treeColumnWidth(*window), 220);
 }
 
 TEST_F(Layout, EveryColumnOfTheFilesListIsReachableAndTheNameTakesTheSpareWidth) {
     writeFile(files / "a/one.txt", "1");
     go(files / "a");
-    window->tabs()->setCurrentIndex(ResultTabs::kFilesTab);
+    resultTabs(*window)->setCurrentIndex(ResultTabs::kFilesTab);
     struct Case {
         int width, height;
     };
@@ -106,15 +106,15 @@ TEST_F(Layout, ChangingTabsLeavesTheFocusWhereTheUserPutItAndNeverInThePathBox) 
     QApplication::processEvents();
     int pathBoxFocused = 0;
     QObject::connect(qApp, &QApplication::focusChanged, window.get(),
-                     [&](QWidget*, QWidget* now) { pathBoxFocused += now == window->pathBox(); });
+                     [&](QWidget*, QWidget* now) { pathBoxFocused += now == pathBox(*window); });
 
-    window->tree()->setFocus();
+    folderTree(*window)->setFocus();
     for (int tab : {1, 2, 3, 0}) {
         clickTab(tab);
-        EXPECT_EQ(QApplication::focusWidget(), window->tree()) << tab;
+        EXPECT_EQ(QApplication::focusWidget(), folderTree(*window)) << tab;
     }
     // Focus in a view moves along to the view of the tab shown next.
-    QChartView* chart = window->sizeChart()->chartView();
+    QChartView* chart = sizeChart(*window)->chartView();
     QTest::mouseClick(chart->viewport(), Qt::LeftButton, {}, chart->viewport()->rect().center());
     ASSERT_EQ(QApplication::focusWidget(), chart);
     clickTab(ResultTabs::kFilesTab);
@@ -125,7 +125,7 @@ TEST_F(Layout, ChangingTabsLeavesTheFocusWhereTheUserPutItAndNeverInThePathBox) 
 }
 
 TEST_F(Layout, AClickIntoTheHintSelectsAllOfItSoTypingReplacesIt) {
-    QLineEdit* box = window->pathBox();
+    QLineEdit* box = pathBox(*window);
     ASSERT_EQ(box->text(), "(Type network [UNC] path here)");
     // Once to give the box the focus, once more inside it.
     for (int click = 0; click < 2; ++click) {
@@ -143,9 +143,9 @@ TEST_F(Layout, AClickIntoTheHintSelectsAllOfItSoTypingReplacesIt) {
 
 TEST_F(Layout, F5RefreshesOncePerReleaseHoweverLongItIsHeld) {
     // Without a selected folder each refresh says so: one message per refresh.
-    window->tree()->clearSelection();
-    window->tree()->setFocus();
-    QWidget* target = window->tree();
+    folderTree(*window)->clearSelection();
+    folderTree(*window)->setFocus();
+    QWidget* target = folderTree(*window);
     // As the desktop delivers keys: a press is offered to the shortcuts first.
     auto send = [&target](QEvent::Type type, bool repeat) {
         if (type == QEvent::KeyPress &&
@@ -165,7 +165,7 @@ TEST_F(Layout, F5RefreshesOncePerReleaseHoweverLongItIsHeld) {
 
     // From anywhere in the window, once.
     messages.messages.clear();
-    target = window->pathBox();
+    target = pathBox(*window);
     send(QEvent::KeyPress, false);
     send(QEvent::KeyRelease, false);
     EXPECT_EQ(messages.messages.size(), 1u);

@@ -129,7 +129,7 @@ using WindowExit = WindowTest;
 
 TEST_F(WindowExit, LeavesNoLogBesideTheDatabaseWithAnyTabInFront) {
     makeSizeableTree(files);
-    for (int tab = 0; tab < window->tabs()->count(); ++tab) {
+    for (int tab = 0; tab < resultTabs(*window)->count(); ++tab) {
         SCOPED_TRACE(tab);
         showResultTab(tab);
         goAndWait(files.path());
@@ -148,8 +148,8 @@ using WindowScan = WindowTest;
 TEST_F(WindowScan, LeavesTheScanDatabaseAndItsCompanionsOut) {
     writeFile(home / "notes.txt", "12345");
     goAndWait(home.path());
-    ASSERT_EQ(valueInt(window->database().db().scalar("SELECT count(*) FROM details WHERE fileName = 'notes.txt'")), 1);
-    EXPECT_EQ(valueInt(window->database().db().scalar("SELECT count(*) FROM details WHERE fileName LIKE 'main.dat%'")),
+    ASSERT_EQ(valueInt(database().db().scalar("SELECT count(*) FROM details WHERE fileName = 'notes.txt'")), 1);
+    EXPECT_EQ(valueInt(database().db().scalar("SELECT count(*) FROM details WHERE fileName LIKE 'main.dat%'")),
               0);
 }
 

@@ -28,7 +28,7 @@ protected:
     }
 
     void go(const std::string& path) {
-        window->goToPath(QString::fromStdString(path));
+        typeAndGo(*window, path);
         waitForScan(*window);
     }
 
@@ -42,7 +42,7 @@ protected:
     // Nodes of the whole tree with this key.
     int nodesWithKey(const std::string& key) {
         int n = 0;
-        for (QTreeWidgetItemIterator it(window->tree()); *it; ++it)
+        for (QTreeWidgetItemIterator it(folderTree(*window)); *it; ++it)
             if (nodeKey(*it) == key) ++n;
         return n;
     }
@@ -50,16 +50,16 @@ protected:
     // Makes the scratch folder a node of its own below My Computer, as a
     // drive or share would be: the folders below it then belong to it.
     QTreeWidgetItem* addScratchDrive() {
-        QTreeWidgetItem* drive = addNode(window->tree(), rootNode(), files.path(), "scratch");
-        addPlaceholders(window->tree(), drive, true);
+        QTreeWidgetItem* drive = addNode(folderTree(*window), rootNode(), files.path(), "scratch");
+        addPlaceholders(folderTree(*window), drive, true);
         return drive;
     }
 };
 
 TEST_F(Selection, ClickingMyComputerDoesNothing) {
-    window->selectFolderNode(rootNode());
+    clickFolderNode(*window, rootNode());
     EXPECT_EQ(ratePanel(), "");
-    EXPECT_EQ(window->pathPanel()->text(), "");
+    EXPECT_EQ(pathPanel(*window)->text(), "");
     EXPECT_EQ(detailsCount(), 0);
     EXPECT_TRUE(messages.messages.empty());
 }
@@ -68,7 +68,7 @@ TEST_F(Selection, GoOnAFolderBelowADriveOpensTheTreeDownToItScansItAndShowsTheIt
     addScratchDrive();
     go(files / "a/sub");
     EXPECT_EQ(rootChildrenWithKey(files / "a/sub/"), 0) << "no node of its own";
-    QTreeWidgetItem* sub = findNode(window->tree(), files / "a/sub/");
+    QTreeWidgetItem* sub = findNode(folderTree(*window), files / "a/sub/");
     ASSERT_NE(sub, nullptr);
     EXPECT_EQ(sub->text(0), "sub");
     EXPECT_TRUE(sub->isSelected());
@@ -79,88 +79,88 @@ TEST_F(Selection, GoOnAFolderBelowADriveOpensTheTreeDownToItScansItAndShowsTheIt
     EXPECT_TRUE(a->isExpanded());
     EXPECT_EQ(nodeKey(a->parent()), files.path());
     EXPECT_TRUE(a->parent()->isExpanded());
-    EXPECT_EQ(window->selectedFolderKey(), files / "a/sub/");
+    EXPECT_EQ(selectedFolderKey(*window), files / "a/sub/");
     EXPECT_EQ(ratePanel(), "2 items.");
 
     // Folding a/ and opening it again shows sub/ there, once.
     a->setExpanded(false);
     a->setExpanded(true);
     EXPECT_EQ(nodesWithKey(files / "a/sub/"), 1);
-    EXPECT_EQ(findNode(window->tree(), files / "a/sub/")->parent(), a);
+    EXPECT_EQ(findNode(folderTree(*window), files / "a/sub/")->parent(), a);
     EXPECT_TRUE(messages.messages.empty());
 }
 
 TEST_F(Selection, GoScansTheFolderAndShowsTheItemCount) {
     go(files / "a");
-    QTreeWidgetItem* node = findNode(window->tree(), files / "a/");
+    QTreeWidgetItem* node = findNode(folderTree(*window), files / "a/");
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(nodesWithKey(files / "a/"), 1);
     EXPECT_TRUE(node->isSelected());
-    EXPECT_EQ(window->selectedFolderKey(), files / "a/");
+    EXPECT_EQ(selectedFolderKey(*window), files / "a/");
     EXPECT_TRUE(folderMarked(files / "a/"));
     EXPECT_EQ(detailsCount(), 5);
     EXPECT_EQ(ratePanel(), "5 items.");
-    EXPECT_TRUE(window->pathPanel()->text().startsWith("Finished in ")) << window->pathPanel()->text().toStdString();
-    EXPECT_FALSE(window->busyAnimationRunning());
+    EXPECT_TRUE(pathPanel(*window)->text().startsWith("Finished in ")) << pathPanel(*window)->text().toStdString();
+    EXPECT_FALSE(busyAnimationPlaying(*window));
     // The click loaded the folder's child folder into the tree.
-    EXPECT_NE(findNode(window->tree(), files / "a/sub/"), nullptr);
+    EXPECT_NE(findNode(folderTree(*window), files / "a/sub/"), nullptr);
     EXPECT_TRUE(messages.messages.empty());
 }
 
 TEST_F(Selection, GoWithAPathOfBytesThatAreNotUtf8ScansThatFolder) {
     const std::string folder = files / "caf\xE9";  // Latin-1 e acute: no valid UTF-8
     writeFile(folder + "/one.txt", "12345");
-    window->goToPath(folder);
+    window->goToPath(folder);  // as the command line's PATH
     waitForScan(*window);
     EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
-    EXPECT_EQ(window->selectedFolderKey(), folder + "/");
+    EXPECT_EQ(selectedFolderKey(*window), folder + "/");
     EXPECT_TRUE(folderMarked(folder + "/"));
     EXPECT_EQ(ratePanel(), "2 items.");
     // Only the shown text is lossy.
-    EXPECT_EQ(window->pathBox()->text(), QString::fromStdString(files / "caf") + QChar(0xFFFD));
+    EXPECT_EQ(pathBox(*window)->text(), QString::fromStdString(files / "caf") + QChar(0xFFFD));
 }
 
 TEST_F(Selection, GoOnAPathAlreadyInTheTreeSelectsThatNode) {
     for (const std::string& typed : {files / "a", files / "a/", files / "a"}) {
         go(typed);
         EXPECT_EQ(nodesWithKey(files / "a/"), 1) << typed;
-        EXPECT_EQ(window->selectedFolderKey(), files / "a/") << typed;
+        EXPECT_EQ(selectedFolderKey(*window), files / "a/") << typed;
     }
     EXPECT_EQ(ratePanel(), "5 items.");
 }
 
 TEST_F(Selection, EnterInThePathBoxRunsGo) {
-    window->pathBox()->setFocus();
-    window->pathBox()->setText(QString::fromStdString(files / "a"));
-    QTest::keyClick(window->pathBox(), Qt::Key_Return);
+    pathBox(*window)->setFocus();
+    pathBox(*window)->setText(QString::fromStdString(files / "a"));
+    QTest::keyClick(pathBox(*window), Qt::Key_Return);
     waitForScan(*window);
     EXPECT_EQ(ratePanel(), "5 items.");
-    EXPECT_EQ(window->selectedFolderKey(), files / "a/");
+    EXPECT_EQ(selectedFolderKey(*window), files / "a/");
 }
 
 TEST_F(Selection, MovingToANodeWithTheKeyboardClicksIt) {
     makeDir(files / "a/sub/deeper");
     go(files / "a");
-    QTreeWidgetItem* a = findNode(window->tree(), files / "a/");
+    QTreeWidgetItem* a = findNode(folderTree(*window), files / "a/");
     a->setExpanded(true);
-    ASSERT_TRUE(waitForTree(*window->tree()));
-    window->tree()->setFocus();
-    ASSERT_EQ(findNode(window->tree(), files / "a/sub/deeper/"), nullptr);
-    QTest::keyClick(window->tree(), Qt::Key_Down);
-    EXPECT_EQ(window->selectedFolderKey(), files / "a/sub/");
+    ASSERT_TRUE(waitForTree(*folderTree(*window)));
+    folderTree(*window)->setFocus();
+    ASSERT_EQ(findNode(folderTree(*window), files / "a/sub/deeper/"), nullptr);
+    QTest::keyClick(folderTree(*window), Qt::Key_Down);
+    EXPECT_EQ(selectedFolderKey(*window), files / "a/sub/");
     ASSERT_TRUE(waitForScan(*window));
-    EXPECT_NE(findNode(window->tree(), files / "a/sub/deeper/"), nullptr) << "the click loaded its folders";
+    EXPECT_NE(findNode(folderTree(*window), files / "a/sub/deeper/"), nullptr) << "the click loaded its folders";
 }
 
 TEST_F(Selection, FocusingThePathBoxSelectsItsTextSoTypingReplacesIt) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    window->tree()->setFocus();
-    QTest::mouseClick(window->pathBox(), Qt::LeftButton);
+    folderTree(*window)->setFocus();
+    QTest::mouseClick(pathBox(*window), Qt::LeftButton);
     QApplication::processEvents();
-    EXPECT_EQ(window->pathBox()->selectedText(), "(Type network [UNC] path here)");
-    QTest::keyClicks(window->pathBox(), QString::fromStdString(files / "a"));
-    EXPECT_EQ(window->pathBox()->text().toStdString(), files / "a");
+    EXPECT_EQ(pathBox(*window)->selectedText(), "(Type network [UNC] path here)");
+    QTest::keyClicks(pathBox(*window), QString::fromStdString(files / "a"));
+    EXPECT_EQ(pathBox(*window)->text().toStdString(), files / "a");
 }
 
 TEST_F(Selection, GoOnAPathThatIsNoFolderSaysDirectoryNotFound) {
@@ -179,12 +179,12 @@ TEST_F(Selection, GoOnAPathThatIsNoFolderSaysDirectoryNotFound) {
 
 TEST_F(Selection, ClickingAFolderGoneFromDiskSaysPathNotFound) {
     go(files / "a");
-    QTreeWidgetItem* sub = findNode(window->tree(), files / "a/sub/");
+    QTreeWidgetItem* sub = findNode(folderTree(*window), files / "a/sub/");
     ASSERT_NE(sub, nullptr);
     std::remove((files / "a/sub/three.txt").c_str());
     std::remove((files / "a/sub").c_str());
     const QString statusBefore = ratePanel();
-    window->selectFolderNode(sub);
+    clickFolderNode(*window, sub);
     waitForScan(*window);
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0], "Path not found.");
@@ -192,8 +192,8 @@ TEST_F(Selection, ClickingAFolderGoneFromDiskSaysPathNotFound) {
 }
 
 TEST_F(Selection, RefreshWithoutASelectedFolderSaysSoAndChangesNothing) {
-    window->tree()->clearSelection();
-    window->refreshScreen();
+    folderTree(*window)->clearSelection();
+    mainMenuItem(*window, "Refresh")->trigger();
     waitForScan(*window);
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0], "You must first select a folder.");
@@ -201,7 +201,7 @@ TEST_F(Selection, RefreshWithoutASelectedFolderSaysSoAndChangesNothing) {
 }
 
 TEST_F(Selection, F5RunsTheRefresh) {
-    window->tree()->clearSelection();
+    folderTree(*window)->clearSelection();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     QTest::keyClick(window.get(), Qt::Key_F5);
@@ -214,89 +214,90 @@ TEST_F(Selection, RefreshReReadsAFolderWhoseContentChanged) {
     go(files / "a");
     ASSERT_EQ(ratePanel(), "5 items.");
     writeFile(files / "a/new.txt", "new");
-    window->selectFolderNode(findNode(window->tree(), files / "a/"));
+    clickFolderNode(*window, findNode(folderTree(*window), files / "a/"));
     waitForScan(*window);
     EXPECT_EQ(ratePanel(), "5 items.") << "a second click shows the recorded scan";
 
-    window->refreshScreen();
+    mainMenuItem(*window, "Refresh")->trigger();
     waitForScan(*window);
     EXPECT_EQ(ratePanel(), "6 items.");
-    const Value row = window->database().db().scalar(
+    const Value row = database().db().scalar(
         "SELECT size FROM details WHERE fileName = 'new.txt' AND parentFolder = ?", {Value(files / "a/")});
     EXPECT_EQ(valueInt(row), 3);
 }
 
 TEST_F(Selection, RefreshDropsTotalsOfFileTypesThatAreGone) {
     writeFile(files / "a/only.gone", "x");
-    window->tabs()->setCurrentIndex(ResultTabs::kTypesTab);
+    resultTabs(*window)->setCurrentIndex(ResultTabs::kTypesTab);
     go(files / "a");
     ASSERT_NE(window->findChild<FileTypeList*>()->rows().find("KEY_gone"), -1);
     ::unlink((files / "a/only.gone").c_str());
-    window->refreshScreen();
+    mainMenuItem(*window, "Refresh")->trigger();
     waitForScan(*window);
     EXPECT_EQ(window->findChild<FileTypeList*>()->rows().find("KEY_gone"), -1);
 }
 
 TEST_F(Selection, ASecondFolderClickedDuringAScanCancelsTheFirstAndIsThenScanned) {
     makeWideFolder(files / "big", 50);
-    duringNextScan(*window, [this] { window->goToPath(QString::fromStdString(files / "a")); });
+    duringNextScan(*window, walkOptions, [this] { typeAndGo(*window, files / "a"); });
     go(files / "big");
 
     EXPECT_FALSE(folderMarked(files / "big/")) << "the first walk was cancelled";
     EXPECT_TRUE(folderMarked(files / "a/")) << "the second folder was scanned after it";
-    EXPECT_FALSE(window->scanSession().running());
-    EXPECT_FALSE(window->scanSession().cancelRequested());
-    EXPECT_EQ(window->selectedFolderKey(), files / "a/");
+    EXPECT_FALSE(scanRunning(*window));
+    EXPECT_EQ(selectedFolderKey(*window), files / "a/");
     EXPECT_EQ(ratePanel(), QString::number(detailsCount()) + " items.");
-    EXPECT_FALSE(window->busyAnimationRunning());
+    EXPECT_FALSE(busyAnimationPlaying(*window));
     EXPECT_TRUE(messages.messages.empty());
+    go(files / "big");
+    EXPECT_TRUE(folderMarked(files / "big/")) << "no cancel is left over for the next scan";
 }
 
 TEST_F(Selection, AFolderClickedWhileTheFirstIsStillBeingListedTakesOverFromIt) {
     makeWideFolder(files / "big", 5);
     go(files / "a");
     const std::string bigKey = files / "big/";
-    QTreeWidgetItem* big = findNode(window->tree(), bigKey);
-    if (!big) big = addNode(window->tree(), rootNode(), files / "big");
+    QTreeWidgetItem* big = findNode(folderTree(*window), bigKey);
+    if (!big) big = addNode(folderTree(*window), rootNode(), files / "big");
     ASSERT_NE(big, nullptr);
     // big/'s child folders stay in the listing, and its scan at its first
     // folder, until a/ has been clicked.
     std::mutex mutex;
     std::condition_variable changed;
     bool clicked = false;
-    window->tree()->childFolderReader().setLister([&](const std::string& folder) {
+    folderTree(*window)->childFolderReader().setLister([&](const std::string& folder) {
         std::unique_lock lock(mutex);
         if (folder == bigKey) changed.wait_for(lock, std::chrono::seconds(10), [&] { return clicked; });
         return listChildFolders(folder);
     });
-    duringNextScan(*window, [&] {
-        QTreeWidgetItem* a = findNode(window->tree(), files / "a/");
-        window->tree()->setCurrentItem(a);
-        window->selectFolderNode(a);
+    duringNextScan(*window, walkOptions, [&] {
+        QTreeWidgetItem* a = findNode(folderTree(*window), files / "a/");
+        folderTree(*window)->setCurrentItem(a);
+        clickFolderNode(*window, a);
         std::lock_guard lock(mutex);
         clicked = true;
         changed.notify_all();
     });
-    window->tree()->setCurrentItem(big);
-    window->selectFolderNode(big);
+    folderTree(*window)->setCurrentItem(big);
+    clickFolderNode(*window, big);
     ASSERT_TRUE(waitForScan(*window));
 
     EXPECT_FALSE(folderMarked(bigKey)) << "the scan that was taken over stopped";
     EXPECT_TRUE(folderMarked(files / "a/"));
-    EXPECT_EQ(window->selectedFolderKey(), files / "a/");
+    EXPECT_EQ(selectedFolderKey(*window), files / "a/");
     EXPECT_EQ(ratePanel(), QString::number(detailsCount()) + " items.");
-    EXPECT_NE(findNode(window->tree(), files / "big/sub0/"), nullptr) << "big/'s listing still came back";
-    EXPECT_FALSE(window->busyAnimationRunning());
+    EXPECT_NE(findNode(folderTree(*window), files / "big/sub0/"), nullptr) << "big/'s listing still came back";
+    EXPECT_FALSE(busyAnimationPlaying(*window));
     EXPECT_TRUE(messages.messages.empty());
 }
 
 TEST_F(Selection, TheBusyAnimationPlaysWhileAScanRuns) {
     makeWideFolder(files / "big", 5);
     bool playing = false;
-    duringNextScan(*window, [&] { playing = window->busyAnimationRunning(); });
+    duringNextScan(*window, walkOptions, [&] { playing = busyAnimationPlaying(*window); });
     go(files / "big");
     EXPECT_TRUE(playing);
-    EXPECT_FALSE(window->busyAnimationRunning());
+    EXPECT_FALSE(busyAnimationPlaying(*window));
 }
 
 }  // namespace

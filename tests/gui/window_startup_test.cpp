@@ -3,6 +3,7 @@
 
 #include "platform/file_system.h"
 #include "settings/ini_file.h"
+#include "views/totals_list.h"
 
 #include <QLineEdit>
 #include <QProgressBar>
@@ -21,7 +22,7 @@ using StartUp = WindowTest;
 
 TEST_F(StartUp, WithoutSettingsFileUsesTheDefaultsAndWritesTheFileOnClose) {
     ASSERT_FALSE(fileExists(home / "settings.ini"));
-    const Settings& s = window->settings();
+    const Settings s = savedSettings();  // what the window started with
     EXPECT_EQ(s.databasePath, home / "main.dat");
     EXPECT_TRUE(s.getOwnerInfo);
     EXPECT_EQ(s.filesListSortColumn, 1);
@@ -39,18 +40,19 @@ TEST_F(StartUp, WithoutSettingsFileUsesTheDefaultsAndWritesTheFileOnClose) {
 }
 
 TEST_F(StartUp, ChangedSortAndOwnerSettingsAreWrittenBackOnClose) {
-    window->settings().ownersListSortColumn = -1;
-    window->settings().getOwnerInfo = false;
+    window->findChild<UserList*>()->clickHeader(0);
+    chooseMenu("ShowOwners");
     closeWindow();
     IniFile ini;
     ini.setPath(home / "settings.ini");
-    EXPECT_EQ(ini.value("User_Settings", "UserListSortColumn", ""), "0");
+    EXPECT_EQ(ini.value("User_Settings", "UserListSortColumn", ""), "1");
+    EXPECT_EQ(ini.value("User_Settings", "UserListSortOrder", ""), "0");
     EXPECT_EQ(ini.value("Application_Settings", "getOwnerInfo", ""), "0");
 }
 
 TEST_F(StartUp, EachStartBeginsWithAnEmptyDetailsTable) {
     writeFile(files / "a/one.txt", "12345");
-    window->goToPath(QString::fromStdString(files / "a"));
+    typeAndGo(*window, files / "a");
     waitForScan(*window);
     ASSERT_GT(detailsCount(), 0);
     closeWindow();
@@ -64,26 +66,26 @@ TEST_F(StartUp, EachStartBeginsWithAnEmptyDetailsTable) {
 
 TEST_F(StartUp, ShowsCaptionPathBoxTabsAndAnIdleStatusBar) {
     EXPECT_EQ(window->windowTitle(), "Quarrion ");
-    EXPECT_EQ(window->pathBox()->text(), "(Type network [UNC] path here)");
-    EXPECT_EQ(window->goButton()->text(), "Go");
-    ASSERT_EQ(window->tabs()->count(), 6);
-    EXPECT_EQ(window->tabs()->tabText(0), "Chart");
-    EXPECT_EQ(window->tabs()->tabText(1), "  Files && Folders  ");
-    EXPECT_EQ(window->tabs()->tabText(2), " File Types");
-    EXPECT_EQ(window->tabs()->tabText(3), "Owners");
-    EXPECT_EQ(window->tabs()->tabText(4), "  Map  ");
-    EXPECT_EQ(window->tabs()->tabText(5), "  History  ");
-    EXPECT_EQ(window->tabs()->currentIndex(), 0);
-    for (QWidget* page : {window->tabs()->widget(ResultTabs::kChartTab), window->tabs()->widget(ResultTabs::kFilesTab), window->tabs()->widget(ResultTabs::kTypesTab), window->tabs()->widget(ResultTabs::kOwnersTab),
-                          window->mapPage(), window->historyPage()}) {
+    EXPECT_EQ(pathBox(*window)->text(), "(Type network [UNC] path here)");
+    EXPECT_EQ(goButton(*window)->text(), "Go");
+    ASSERT_EQ(resultTabs(*window)->count(), 6);
+    EXPECT_EQ(resultTabs(*window)->tabText(0), "Chart");
+    EXPECT_EQ(resultTabs(*window)->tabText(1), "  Files && Folders  ");
+    EXPECT_EQ(resultTabs(*window)->tabText(2), " File Types");
+    EXPECT_EQ(resultTabs(*window)->tabText(3), "Owners");
+    EXPECT_EQ(resultTabs(*window)->tabText(4), "  Map  ");
+    EXPECT_EQ(resultTabs(*window)->tabText(5), "  History  ");
+    EXPECT_EQ(resultTabs(*window)->currentIndex(), 0);
+    for (QWidget* page : {resultTabs(*window)->widget(ResultTabs::kChartTab), resultTabs(*window)->widget(ResultTabs::kFilesTab), resultTabs(*window)->widget(ResultTabs::kTypesTab), resultTabs(*window)->widget(ResultTabs::kOwnersTab),
+                          resultTabs(*window)->widget(ResultTabs::kMapTab), resultTabs(*window)->widget(ResultTabs::kHistoryTab)}) {
         auto* layout = qobject_cast<QVBoxLayout*>(page->layout());
         ASSERT_NE(layout, nullptr);
         EXPECT_EQ(layout->contentsMargins(), QMargins(0, 0, 0, 0));
     }
     ASSERT_NE(rootNode(), nullptr);
     EXPECT_EQ(rootNode()->text(0), "My Computer");
-    EXPECT_FALSE(window->progressBar()->isVisible());
-    EXPECT_FALSE(window->busyAnimationRunning());
+    EXPECT_FALSE(progressBar(*window)->isVisible());
+    EXPECT_FALSE(busyAnimationPlaying(*window));
 }
 
 TEST_F(StartUp, ResizingKeepsTheTreeWidthAndGivesTheTabsTheRest) {
@@ -92,28 +94,27 @@ TEST_F(StartUp, ResizingKeepsTheTreeWidthAndGivesTheTabsTheRest) {
     for (const Size size : {Size{1280, 800}, Size{800, 500}, Size{1600, 1000}}) {
         window->resize(size.width, size.height);
         QApplication::processEvents();
-        if (treeWidth < 0) treeWidth = window->tree()->width();
-        EXPECT_EQ(window->tree()->width(), treeWidth) << size.width;
-        const QRect tabs(window->tabs()->mapTo(window->centralWidget(), QPoint()), window->tabs()->size());
-        const QRect tree(window->tree()->mapTo(window->centralWidget(), QPoint()), window->tree()->size());
+        if (treeWidth < 0) treeWidth = folderTree(*window)->width();
+        EXPECT_EQ(folderTree(*window)->width(), treeWidth) << size.width;
+        const QRect tabs(resultTabs(*window)->mapTo(window->centralWidget(), QPoint()), resultTabs(*window)->size());
+        const QRect tree(folderTree(*window)->mapTo(window->centralWidget(), QPoint()), folderTree(*window)->size());
         EXPECT_GT(tabs.left(), tree.right()) << size.width;
         // The tabs end a small margin short of the window's right edge.
         EXPECT_LE(window->centralWidget()->width() - tabs.right(), 12) << size.width;
         EXPECT_LE(window->centralWidget()->height() - tabs.bottom(), 12) << size.width;
         // The front page fills the tab widget but for its frame.
-        EXPECT_GE(window->tabs()->widget(ResultTabs::kChartTab)->width(), tabs.width() - 12) << size.width;
+        EXPECT_GE(resultTabs(*window)->widget(ResultTabs::kChartTab)->width(), tabs.width() - 12) << size.width;
     }
 }
 
 TEST_F(StartUp, ClosingDuringAScanStopsTheWalkAndSavesTheSettings) {
     makeWideFolder(files / "big", 50);
-    window->settings().typesListSortOrder = 0;
-    duringNextScan(*window, [this] { window->close(); });
-    window->goToPath(QString::fromStdString(files / "big"));
+    window->findChild<FileTypeList*>()->clickHeader(0);  // ascending
+    duringNextScan(*window, walkOptions, [this] { window->close(); });
+    typeAndGo(*window, files / "big");
     waitForScan(*window);
 
-    EXPECT_TRUE(window->unloading());
-    EXPECT_FALSE(window->scanSession().running());
+    EXPECT_FALSE(scanRunning(*window));
     EXPECT_FALSE(folderMarked(files / "big/"));
     IniFile ini;
     ini.setPath(home / "settings.ini");
@@ -127,11 +128,11 @@ TEST_F(StartUp, ClosingDuringAScanEndsTheProgramOnceTheWalkHasStoppedWithNoThrea
     int threadsDuringScan = 0;
     bool timedOut = false;
     QTimer::singleShot(0, window.get(), [&] {
-        duringNextScan(*window, [&] {
+        duringNextScan(*window, walkOptions, [&] {
             threadsDuringScan = threadsNamed("quarrion-");
             window->close();
         });
-        window->goToPath(QString::fromStdString(files / "big"));
+        typeAndGo(*window, files / "big");
     });
     QTimer::singleShot(10000, [&] {
         timedOut = true;
@@ -157,14 +158,14 @@ TEST_F(StartUp, ClosingDuringAScanEndsTheProgramOnceTheWalkHasStoppedWithNoThrea
 TEST_F(StartUp, AFolderChosenDuringTheScanIsNotScannedOnceTheWindowCloses) {
     makeWideFolder(files / "big", 50);
     writeFile(files / "other/x.txt", "x");
-    duringNextScan(*window, [this] {
-        window->goToPath(QString::fromStdString(files / "other"));
+    duringNextScan(*window, walkOptions, [this] {
+        typeAndGo(*window, files / "other");
         window->close();
     });
-    window->goToPath(QString::fromStdString(files / "big"));
+    typeAndGo(*window, files / "big");
     waitForScan(*window);
 
-    EXPECT_FALSE(window->scanSession().running());
+    EXPECT_FALSE(scanRunning(*window));
     EXPECT_FALSE(folderMarked(files / "other/"));
     EXPECT_FALSE(folderMarked(files / "big/"));
 }

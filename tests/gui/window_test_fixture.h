@@ -8,8 +8,10 @@
 #include "window_parts.h"
 #include "window_waits.h"
 #include "app/gui_main.h"
-#include "scan/scan_session.h"
+#include "scan/folder_walker.h"
+#include "session/app_session.h"
 #include "store/database.h"
+#include "store/scan_database.h"
 #include "tree/folder_tree.h"
 #include "../test_support.h"
 
@@ -36,18 +38,21 @@
 
 namespace quarrion::test {
 
+// The scan database file of a window that runs with this program folder.
+inline std::string scanDatabasePath(const ProgramFolder& folder) {
+    return quarrion::savedSettings(folder).databasePath;
+}
+
 // Builds the window with QUARRION_HOME pointing at a fresh folder; the
-// template comes from the build folder.
+// template comes from the build folder. The window's messages, dialogs and
+// walk options are the fixture's.
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override { openWindow(); }
 
     void openWindow() {
         ::setenv("QUARRION_HOME", home.path().c_str(), 1);
-        ProgramFolder folder;
-        folder.resourceDir = buildDir();
-        folder.homeDir = home.path();
-        window = std::make_unique<MainWindow>(folder, &messages);
+        window = std::make_unique<MainWindow>(folder, WindowServices{&messages, &hooks, &walkOptions});
         window->show();
         QApplication::processEvents();
     }
@@ -55,30 +60,38 @@ protected:
     void closeWindow() {
         window->close();
         window.reset();
+        // A new window makes a new file in its place.
+        scanDatabase.close();
     }
 
-    std::int64_t detailsCount() {
-        return valueInt(window->database().db().scalar("SELECT count(*) FROM details"));
+    // The window's scan database, opened as a file of its own (the window
+    // recreates the file as it starts).
+    ScanDatabase& database() {
+        if (!scanDatabase.isOpen()) scanDatabase.openExisting(scanDatabasePath(folder));
+        return scanDatabase;
     }
 
-    bool folderMarked(const std::string& folderKey) {
-        return window->database().folderCompletion(folderKey).has_value();
-    }
+    std::int64_t detailsCount() { return valueInt(database().db().scalar("SELECT count(*) FROM details")); }
 
-    QTreeWidgetItem* rootNode() { return window->tree()->topLevelItem(0); }
+    bool folderMarked(const std::string& folderKey) { return database().folderCompletion(folderKey).has_value(); }
+
+    QTreeWidgetItem* rootNode() { return folderTree(*window)->topLevelItem(0); }
 
     // Types path into the path box, runs Go and waits for its scan.
     void goAndWait(const std::string& path) {
-        window->goToPath(QString::fromStdString(path));
+        typeAndGo(*window, path);
         waitForScan(*window);
     }
     // Brings a result tab to the front and lets it fill.
     void showResultTab(int tab) {
-        window->tabs()->setCurrentIndex(tab);
+        resultTabs(*window)->setCurrentIndex(tab);
         QApplication::processEvents();
     }
 
-    QString ratePanel() { return window->ratePanel()->text(); }
+    QString ratePanel() { return test::ratePanel(*window)->text(); }
+
+    // The settings as the window saved them when it closed.
+    Settings savedSettings() { return quarrion::savedSettings(folder); }
 
     // The main menu's item with this key; the test fails without one.
     QAction* menuAction(const char* key) {
@@ -101,7 +114,11 @@ protected:
 
     TempDir home;
     TempDir files;
+    ProgramFolder folder{buildDir(), home.path()};
     MessageRecorder messages;
+    CommandHooks hooks;
+    WalkOptions walkOptions;
+    ScanDatabase scanDatabase;  // closed after the window
     std::unique_ptr<MainWindow> window;
 };
 
@@ -110,12 +127,12 @@ protected:
 // it reopens its window.
 class AnsweredDialogs {
 protected:
-    void answerDialogsOf(MainWindow& window) {
-        window.commandHooks().chooseSaveFile = [this](const SaveFileRequest& request) {
+    void answerDialogsOf(CommandHooks& hooks) {
+        hooks.chooseSaveFile = [this](const SaveFileRequest& request) {
             saveRequests.push_back(request);
             return SaveFileChoice{nextAnswer(), request.filter};
         };
-        window.commandHooks().chooseOpenFile = [this](const OpenFileRequest& request) {
+        hooks.chooseOpenFile = [this](const OpenFileRequest& request) {
             openRequests.push_back(request);
             return nextAnswer();
         };
@@ -163,19 +180,18 @@ private:
 };
 
 // Runs action once on the window's thread while the next scan is held at its
-// first folder, then lets the scan go on.
-inline void duringNextScan(MainWindow& window, std::function<void()> action) {
+// first folder, then lets the scan go on. walkOptions are the window's.
+inline void duringNextScan(MainWindow& window, WalkOptions& walkOptions, std::function<void()> action) {
     auto gate = std::make_shared<ScanGate>();
-    WalkOptions options;
-    options.hooks.beforeOpen = [gate](const std::string&) { gate->holdOnce(); };
-    window.setWalkOptions(options);
+    walkOptions = {};
+    walkOptions.hooks.beforeOpen = [gate](const std::string&) { gate->holdOnce(); };
     auto* timer = new QTimer(&window);
     timer->setInterval(0);
-    QObject::connect(timer, &QTimer::timeout, &window, [timer, &window, action, gate] {
-        if (!window.scanSession().running() || !gate->holding()) return;
+    QObject::connect(timer, &QTimer::timeout, &window, [timer, &window, &walkOptions, action, gate] {
+        if (!scanRunning(window) || !gate->holding()) return;
         timer->stop();
         timer->deleteLater();
-        window.setWalkOptions({});
+        walkOptions = {};
         action();
         gate->release();
     });

@@ -3,9 +3,8 @@
 // the scans of folders chosen meanwhile) runs on a thread of its own, and
 // the tree lists child folders on a thread of its own.
 
-#include "app/main_window.h"
-#include "scan/scan_session.h"
 #include "tree/folder_tree.h"
+#include "window_parts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -35,8 +34,8 @@ inline bool waitForTree(FolderTree& tree, int timeoutMs = 10000) {
 }
 
 // Until no scan runs and the tree has handled every listing asked for.
-inline bool waitForScan(MainWindow& window, int timeoutMs = 60000) {
-    return waitUntil([&] { return !window.scanSession().running() && !window.tree()->loading(); }, timeoutMs);
+inline bool waitForScan(QMainWindow& window, int timeoutMs = 60000) {
+    return waitUntil([&] { return !test::scanRunning(window) && !test::folderTree(window)->loading(); }, timeoutMs);
 }
 
 }  // namespace quarrion
