@@ -17,12 +17,12 @@ class HungFolder : public WindowTest {
 protected:
     // A node for folder below the root, as a typed path gets one.
     QTreeWidgetItem* nodeOf(const std::string& folder) {
-        QTreeWidgetItem* node = addNode(window->tree(), rootNode(), folder);
+        QTreeWidgetItem* node = addNode(folderTree(*window), rootNode(), folder);
         EXPECT_NE(node, nullptr);
         return node;
     }
     void waitForScanEnd() {
-        ASSERT_TRUE(waitUntil([&] { return !window->scanSession().running(); }, 60000));
+        ASSERT_TRUE(waitUntil([&] { return !scanRunning(*window); }, 60000));
     }
     std::shared_ptr<HangingCall> hung = std::make_shared<HangingCall>();
 };
@@ -30,20 +30,20 @@ protected:
 TEST_F(HungFolder, AClickOnAFolderWhoseCheckHangsLeavesTheWindowFreeAndMarksItWhenTheAnswerComes) {
     writeFile(files / "slow/f.txt", "x");
     const std::string slowKey = files / "slow/";
-    window->tree()->childFolderReader().setAccessCheck([hung = hung, slowKey](const std::string& folder) {
+    folderTree(*window)->childFolderReader().setAccessCheck([hung = hung, slowKey](const std::string& folder) {
         if (folder != slowKey) return ChildFolderReader::Access{true, true};
         hung->hang();
         return ChildFolderReader::Access{false, false};  // it answers at last: it cannot be read
     });
     QTreeWidgetItem* slow = nodeOf(files / "slow");
-    window->selectFolderNode(slow);
+    clickFolderNode(*window, slow);
     ASSERT_TRUE(hung->waitUntilHanging());
     bool timerRan = false;
     QTimer::singleShot(0, [&] { timerRan = true; });
     QTest::qWait(50);
     EXPECT_TRUE(timerRan) << "the window's events run while the check hangs";
     EXPECT_FALSE(slow->text(0).contains("(Access Denied)"));
-    EXPECT_TRUE(window->tree()->loading());
+    EXPECT_TRUE(folderTree(*window)->loading());
 
     hung->releaseAndWait();
     ASSERT_TRUE(waitForScan(*window));
@@ -54,11 +54,11 @@ TEST_F(HungFolder, AClickOnAFolderWhoseCheckHangsLeavesTheWindowFreeAndMarksItWh
 
 TEST_F(HungFolder, TheWindowClosesWhileAFolderListingHangs) {
     writeFile(files / "slow/sub/f.txt", "x");
-    window->tree()->childFolderReader().setLister([hung = hung](const std::string& folder) {
+    folderTree(*window)->childFolderReader().setLister([hung = hung](const std::string& folder) {
         hung->hang();
         return listChildFolders(folder);
     });
-    window->selectFolderNode(nodeOf(files / "slow"));
+    clickFolderNode(*window, nodeOf(files / "slow"));
     ASSERT_TRUE(hung->waitUntilHanging());
     waitForScanEnd();
     closeWindow();
