@@ -199,22 +199,46 @@ std::vector<FolderHistoryPoint> HistoryStore::history(const std::string& host, c
 
 std::vector<FolderGrowth> HistoryStore::growth(const RecordedScan& before, const RecordedScan& after,
                                                const std::string& folderKey, bool allocated) {
-    const std::vector<FolderFigures> old = foldersAt(before, folderKey);
-    const std::vector<FolderFigures> now = foldersAt(after, folderKey);
     const auto measure = [&](const FolderFigures& f) { return allocated ? f.allocatedSize : f.size; };
     std::vector<FolderGrowth> changes;
-    std::size_t o = 0, n = 0;
-    while (o < old.size() || n < now.size()) {
-        if (n == now.size() || (o < old.size() && old[o].path < now[n].path)) {
-            changes.push_back({old[o].path, measure(old[o]), std::nullopt});
-            ++o;
-        } else if (o == old.size() || now[n].path < old[o].path) {
-            changes.push_back({now[n].path, std::nullopt, measure(now[n])});
-            ++n;
-        } else {
-            changes.push_back({now[n].path, measure(old[o]), measure(now[n])});
-            ++o;
-            ++n;
+    if (before.seriesId == after.seriesId) {
+        // One pass over the series' rows up to the later scan: within a
+        // path, in scan order, the last row at or before each scan is its
+        // state there.
+        std::string path;
+        std::optional<std::int64_t> old, now;
+        const auto keepPath = [&] {
+            if (old || now) changes.push_back({std::move(path), old, now});
+        };
+        readRows(before.seriesId, folderKey, pathRangeEnd(folderKey), std::max(before.id, after.id),
+                 [&](FolderStateRow&& row) {
+                     if (row.path != path) {
+                         keepPath();
+                         path = std::move(row.path);
+                         old = now = std::nullopt;
+                     }
+                     const std::optional<std::int64_t> value =
+                         row.figures ? std::optional(measure(*row.figures)) : std::nullopt;
+                     if (row.scanId <= before.id) old = value;
+                     if (row.scanId <= after.id) now = value;
+                 });
+        keepPath();
+    } else {
+        const std::vector<FolderFigures> old = foldersAt(before, folderKey);
+        const std::vector<FolderFigures> now = foldersAt(after, folderKey);
+        std::size_t o = 0, n = 0;
+        while (o < old.size() || n < now.size()) {
+            if (n == now.size() || (o < old.size() && old[o].path < now[n].path)) {
+                changes.push_back({old[o].path, measure(old[o]), std::nullopt});
+                ++o;
+            } else if (o == old.size() || now[n].path < old[o].path) {
+                changes.push_back({now[n].path, std::nullopt, measure(now[n])});
+                ++n;
+            } else {
+                changes.push_back({now[n].path, measure(old[o]), measure(now[n])});
+                ++o;
+                ++n;
+            }
         }
     }
     std::stable_sort(changes.begin(), changes.end(),
