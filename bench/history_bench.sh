@@ -41,7 +41,7 @@ rm -rf "$pg"; mkdir -p "$pg"; [ "$(id -u)" -eq 0 ] && chown nobody:nogroup "$pg"
 trap '(cd "$pg" && as_server "$pgbin/pg_ctl" -D "$pg/data" -m fast -w stop >/dev/null)' EXIT
 url="postgresql:///postgres?host=$pg&user=quarrion"
 psql_value() { PGOPTIONS='-c client_min_messages=warning' psql -X -A -t -h "$pg" -U quarrion -d postgres -c "$1"; }
-reset_pg() { psql_value "DROP TABLE IF EXISTS folderStates, scans, series, storeVersion" >/dev/null; }
+reset_pg() { psql_value "DROP TABLE IF EXISTS folderStates, folderPaths, scans, series, storeVersion" >/dev/null; }
 
 make_tree tree-1m 1000000
 tree="$work/tree-1m"
@@ -75,7 +75,7 @@ done
 # 30 scans, 1 % of the files grown between them, into both stores.
 rm -f "$work/space.db"; reset_pg
 sqlite_size() { stat -c %s "$work/space.db"; }
-pg_size() { psql_value "SELECT pg_total_relation_size('folderstates') + pg_total_relation_size('scans') + pg_total_relation_size('series')"; }
+pg_size() { psql_value "SELECT sum(pg_total_relation_size(name)) FROM unnest(ARRAY['folderstates', 'folderpaths', 'scans', 'series', 'storeversion']) AS name"; }
 for step in $(seq 1 30); do
   [ "$step" -gt 1 ] && python3 "$here/grow_files.py" "$work/files.txt" "$step" 0.01
   "$quarrion" --home "$work" -q scan "$tree" --no-owners --history-only --store "$work/space.db"

@@ -346,7 +346,7 @@ TEST_F(HistoryCommands, AScanKilledWhileItRecordsLeavesAStoreThatAnswersWithoutI
     Database store;
     store.openReadOnly(sqliteStore());
     EXPECT_EQ(valueInt(store.scalar("SELECT count(*) FROM scans")), 1);
-    EXPECT_EQ(valueInt(store.scalar("SELECT count(*) FROM folderStates WHERE path LIKE '%/wide/%'")), 0);
+    EXPECT_EQ(valueInt(store.scalar("SELECT count(*) FROM folderPaths WHERE path LIKE '%/wide/%'")), 0);
     EXPECT_EQ(valueInt(store.scalar("SELECT count(*) FROM folderStates WHERE scanId NOT IN (SELECT scanId FROM scans)")),
               0);
     // And the next scan records as before.

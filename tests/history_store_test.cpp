@@ -4,8 +4,7 @@
 // run at once.
 
 #include "cli/command_line.h"
-#include "command_line_fixture.h"
-#include "postgres_server.h"
+#include "history_backend_fixture.h"
 #include "scan/history_feed.h"
 #include "scan/scan_history.h"
 #include "store/database.h"
@@ -31,31 +30,8 @@ namespace {
 using test::TempDir;
 using test::writeFile;
 
-enum class Backend { Sqlite, Postgres };
-
-std::string backendName(const ::testing::TestParamInfo<Backend>& info) {
-    return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
-}
-
-class HistoryStoreTest : public test::CommandLineTest, public ::testing::WithParamInterface<Backend> {
+class HistoryStoreTest : public test::HistoryBackendTest {
 protected:
-    void SetUp() override {
-        ::unsetenv("QUARRION_STORE");
-        if (GetParam() == Backend::Postgres) {
-            server = std::make_unique<test::PostgresServer>();
-            ASSERT_TRUE(server->running()) << server->problem();
-            store = server->url();
-        } else {
-            store = work / "history.db";
-        }
-    }
-
-    // The tree's folder key as a scan records it (links in the temp path resolved).
-    std::string treeKey() const {
-        char resolved[PATH_MAX];
-        return std::string(realpath(tree.path().c_str(), resolved)) + "/";
-    }
-
     // Scans the tree into the store, keeping the scan database as work/NAME.
     std::string scan(const std::string& name) {
         const std::string db = work / name;
@@ -98,10 +74,6 @@ protected:
         sqlite3_close(other);
         return rc == SQLITE_BUSY;
     }
-
-    std::unique_ptr<test::PostgresServer> server;
-    std::string store;
-    TempDir tree, work;
 };
 
 TEST_P(HistoryStoreTest, AnUnchangedRescanStoresItsScanAndNoFolderRows) {
@@ -298,8 +270,9 @@ TEST_P(HistoryStoreTest, AScanRecordedMeanwhileIsTheStateARecordingTakesItsChang
     EXPECT_EQ(early->foldersAt(scans[1], "/t/").at(0).size, 20) << "the scan between stays as it was";
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, HistoryStoreTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
-                         backendName);
+INSTANTIATE_TEST_SUITE_P(Backends, HistoryStoreTest,
+                         ::testing::Values(test::HistoryBackend::Sqlite, test::HistoryBackend::Postgres),
+                         test::historyBackendName);
 
 }  // namespace
 }  // namespace quarrion

@@ -33,8 +33,10 @@ public:
 };
 
 // The schema version this program writes and reads. A store with a higher
-// version is refused (never changed); a lower one would be upgraded.
-constexpr int kHistoryStoreVersion = 1;
+// version is refused (never changed); a lower one is upgraded when it is
+// opened, in one transaction. Version 2 stores each series' folder paths
+// once, its state rows keyed by numbers; version 1 held the path in every row.
+constexpr int kHistoryStoreVersion = 2;
 
 // One folder's figures in one scan.
 struct FolderFigures {
@@ -162,7 +164,8 @@ protected:
     // Every recorded scan of host, oldest first (all hosts when host is empty).
     virtual std::vector<RecordedScan> scansOf(const std::string& host) = 0;
     // Removes a series' rows with scanId <= lastScanId, and its scans before
-    // firstKeptScan (0: all of its scans, and the series).
+    // firstKeptScan (0: all of its scans, and the series) with whatever of
+    // its own no row needs any more.
     virtual void deleteRowsUpTo(std::int64_t seriesId, std::int64_t lastScanId) = 0;
     virtual void deleteScansBefore(std::int64_t seriesId, std::int64_t firstKeptScan) = 0;
 

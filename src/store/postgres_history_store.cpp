@@ -2,22 +2,47 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
 namespace quarrion {
 namespace {
 
-// Every table the store uses: those of the SQLite store, with paths as bytea.
+// The folder tables: each series' folder paths stored once and numbered
+// (paths as bytea, so any file name is kept byte-exact), and the state rows
+// keyed by narrow integers, the eight-byte columns first so that no row is
+// padded.
+const char* const kFolderTables[] = {
+    R"sql(CREATE TABLE folderPaths (
+  seriesId integer NOT NULL,
+  pathId   integer NOT NULL,
+  path     bytea NOT NULL,
+  PRIMARY KEY (seriesId, path)
+))sql",
+    R"sql(CREATE TABLE folderStates (
+  size          bigint,
+  allocatedSize bigint,
+  files         bigint,
+  seriesId      integer NOT NULL,
+  pathId        integer NOT NULL,
+  scanId        integer NOT NULL,
+  PRIMARY KEY (seriesId, pathId, scanId)
+))sql",
+};
+
+// The rest of the tables: those of the SQLite store, host and folder as bytea.
 const char* const kSchemaStatements[] = {
-    "CREATE TABLE IF NOT EXISTS storeVersion (version integer NOT NULL)",
-    R"sql(CREATE TABLE IF NOT EXISTS series (
-  seriesId bigserial PRIMARY KEY,
-  host     bytea NOT NULL,
-  folder   bytea NOT NULL,
+    "CREATE TABLE storeVersion (version integer NOT NULL)",
+    R"sql(CREATE TABLE series (
+  seriesId  bigserial PRIMARY KEY,
+  host      bytea NOT NULL,
+  folder    bytea NOT NULL,
+  pathCount integer NOT NULL DEFAULT 0,
   UNIQUE (host, folder)
 ))sql",
-    R"sql(CREATE TABLE IF NOT EXISTS scans (
+    R"sql(CREATE TABLE scans (
   scanId    bigserial PRIMARY KEY,
   seriesId  bigint NOT NULL REFERENCES series,
   startTime bigint NOT NULL,
@@ -25,17 +50,32 @@ const char* const kSchemaStatements[] = {
   entries   bigint NOT NULL,
   diskUsage boolean NOT NULL
 ))sql",
-    "CREATE INDEX IF NOT EXISTS scans_series ON scans (seriesId, scanId)",
-    R"sql(CREATE TABLE IF NOT EXISTS folderStates (
-  seriesId      bigint NOT NULL,
-  path          bytea NOT NULL,
-  scanId        bigint NOT NULL,
-  size          bigint,
-  allocatedSize bigint,
-  files         bigint,
-  PRIMARY KEY (seriesId, path, scanId)
-))sql",
+    "CREATE INDEX scans_series ON scans (seriesId, scanId)",
 };
+
+// From version 1, whose state rows each held their folder's whole path:
+// the old rows set aside, then (after the folder tables are made) the paths
+// numbered in path order within their series and the rows moved over keyed
+// by those numbers.
+const char* const kUpgradeFromVersion1Start[] = {
+    "ALTER TABLE folderStates RENAME TO folderStatesVersion1",
+    "ALTER INDEX folderStates_pkey RENAME TO folderStatesVersion1_pkey",
+    "ALTER TABLE series ADD COLUMN pathCount integer NOT NULL DEFAULT 0",
+};
+const char* const kUpgradeFromVersion1End[] = {
+    R"sql(INSERT INTO folderPaths (seriesId, pathId, path)
+  SELECT seriesId, row_number() OVER (PARTITION BY seriesId ORDER BY path), path
+  FROM (SELECT DISTINCT seriesId, path FROM folderStatesVersion1) AS old)sql",
+    R"sql(INSERT INTO folderStates (seriesId, pathId, scanId, size, allocatedSize, files)
+  SELECT old.seriesId, paths.pathId, old.scanId, old.size, old.allocatedSize, old.files
+  FROM folderStatesVersion1 old JOIN folderPaths paths ON paths.seriesId = old.seriesId AND paths.path = old.path)sql",
+    R"sql(UPDATE series SET pathCount =
+  (SELECT count(*) FROM folderPaths WHERE folderPaths.seriesId = series.seriesId))sql",
+    "DROP TABLE folderStatesVersion1",
+    "UPDATE storeVersion SET version = 2",
+};
+
+static_assert(kHistoryStoreVersion == 2, "the upgrade above leads to the version this program writes");
 
 // The advisory lock that keeps two first uses from creating the schema at once.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(7104751893)";
@@ -57,6 +97,26 @@ std::string firstLine(const char* message) {
     const auto end = text.find('\n');
     if (end != std::string::npos) text.resize(end);
     return text;
+}
+
+void appendInt32(std::string& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xff);
+}
+
+// The rows' paths as a one-dimensional bytea[] in the server's binary form.
+std::string byteaArray(const std::vector<FolderStateRow>& rows) {
+    constexpr std::uint32_t kByteaType = 17;
+    std::string array;
+    appendInt32(array, 1);  // dimensions
+    appendInt32(array, 0);  // no nulls
+    appendInt32(array, kByteaType);
+    appendInt32(array, static_cast<std::uint32_t>(rows.size()));
+    appendInt32(array, 1);  // first index
+    for (const FolderStateRow& row : rows) {
+        appendInt32(array, static_cast<std::uint32_t>(row.path.size()));
+        array += row.path;
+    }
+    return array;
 }
 
 void appendHex(std::string& out, std::string_view bytes) {
@@ -162,15 +222,29 @@ void PostgresHistoryStore::createSchema() {
     run("BEGIN", {}, "to begin");
     try {
         run(kSchemaLock, {}, "to lock its schema");
-        for (const char* statement : kSchemaStatements) run(statement, {}, "to create its tables");
-        const Result version = run("SELECT max(version) FROM storeVersion", {}, "to read its schema version");
-        if (version.isNull(0, 0)) {
+        const auto runAll = [&](const auto& statements, const char* what) {
+            for (const char* statement : statements) run(statement, {}, what);
+        };
+        const bool hasSchema = !run("SELECT to_regclass('storeVersion')", {}, "to look for its tables").isNull(0, 0);
+        if (!hasSchema) {
+            runAll(kSchemaStatements, "to create its tables");
+            runAll(kFolderTables, "to create its tables");
             run("INSERT INTO storeVersion (version) VALUES ($1)", {numberParam(kHistoryStoreVersion)},
                 "to write its schema version");
-        } else if (version.number(0, 0) > kHistoryStoreVersion) {
-            throw HistoryStoreError("the history store " + url_ + " has schema version " +
-                                    std::to_string(version.number(0, 0)) + ", newer than this program's " +
-                                    std::to_string(kHistoryStoreVersion) + ": update Quarrion to use it");
+        } else {
+            const Result version = run("SELECT coalesce(max(version), 0) FROM storeVersion", {},
+                                       "to read its schema version");
+            if (version.number(0, 0) > kHistoryStoreVersion)
+                throw HistoryStoreError("the history store " + url_ + " has schema version " +
+                                        std::to_string(version.number(0, 0)) + ", newer than this program's " +
+                                        std::to_string(kHistoryStoreVersion) + ": update Quarrion to use it");
+            if (version.number(0, 0) < 1)
+                throw HistoryStoreError("the history store " + url_ + " has no schema version: it is not one");
+            if (version.number(0, 0) == 1) {
+                runAll(kUpgradeFromVersion1Start, "to upgrade its tables");
+                runAll(kFolderTables, "to upgrade its tables");
+                runAll(kUpgradeFromVersion1End, "to upgrade its tables");
+            }
         }
         run("COMMIT", {}, "to commit its schema");
     } catch (...) {
@@ -210,31 +284,16 @@ void PostgresHistoryStore::finishScan(std::int64_t scanId, const ScanSummary& sc
         "to finish a scan");
 }
 
-void PostgresHistoryStore::writeRows(std::int64_t seriesId, const std::vector<FolderStateRow>& rows) {
-    if (rows.empty()) return;
-    const Result copy = run("COPY folderStates (seriesId, path, scanId, size, allocatedSize, files) FROM STDIN", {},
-                            "to start copying folders");
-    // COPY's text format: tab-separated fields, \N for null, bytea as hex.
-    const std::string series = std::to_string(seriesId);
+void PostgresHistoryStore::copyIn(const char* sql, std::size_t count,
+                                  const std::function<void(std::size_t, std::string&)>& line) {
+    const Result copy = run(sql, {}, "to start copying folders");
     std::string chunk;
     const auto send = [&] {
         if (PQputCopyData(conn_, chunk.data(), static_cast<int>(chunk.size())) != 1) fail("to copy folders");
         chunk.clear();
     };
-    for (const FolderStateRow& row : rows) {
-        chunk += series;
-        chunk += '\t';
-        appendHex(chunk, row.path);
-        chunk += '\t';
-        chunk += std::to_string(row.scanId);
-        if (row.figures) {
-            for (const std::int64_t value : {row.figures->size, row.figures->allocatedSize, row.figures->files}) {
-                chunk += '\t';
-                chunk += std::to_string(value);
-            }
-        } else {
-            chunk += "\t\\N\t\\N\t\\N";
-        }
+    for (std::size_t i = 0; i < count; ++i) {
+        line(i, chunk);
         chunk += '\n';
         if (chunk.size() >= kCopyChunk) send();
     }
@@ -246,30 +305,130 @@ void PostgresHistoryStore::writeRows(std::int64_t seriesId, const std::vector<Fo
     if (!ok) fail("to copy folders");
 }
 
+void PostgresHistoryStore::writeRows(std::int64_t seriesId, const std::vector<FolderStateRow>& rows) {
+    if (rows.empty()) return;
+    const Param series = numberParam(seriesId);
+    std::int64_t pathCount =
+        run("SELECT pathCount FROM series WHERE seriesId = $1", {series}, "to read a series").number(0, 0);
+    // The numbers of the paths the series already has (a series without
+    // paths yet has none to look up), then new numbers for the others.
+    std::unordered_map<std::string, std::int64_t> known;
+    if (pathCount > 0) {
+        const Result found = run("SELECT path, pathId FROM folderPaths WHERE seriesId = $1 AND path = ANY($2::bytea[])",
+                                 {series, Param{byteaArray(rows), true, false}}, "to look up folders");
+        for (int i = 0; i < found.rows(); ++i) known.emplace(found.bytes(i, 0), found.number(i, 1));
+    }
+    std::vector<std::int64_t> pathIds(rows.size());
+    std::vector<std::size_t> added;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto it = known.find(rows[i].path);
+        if (it != known.end()) {
+            pathIds[i] = it->second;
+        } else {
+            pathIds[i] = ++pathCount;
+            added.push_back(i);
+        }
+    }
+    // COPY's text format: tab-separated fields, \N for null, bytea as hex.
+    const std::string seriesField = std::to_string(seriesId) + '\t';
+    if (!added.empty()) {
+        copyIn("COPY folderPaths (seriesId, pathId, path) FROM STDIN", added.size(), [&](std::size_t i, std::string& line) {
+            line += seriesField;
+            line += std::to_string(pathIds[added[i]]);
+            line += '\t';
+            appendHex(line, rows[added[i]].path);
+        });
+        run("UPDATE series SET pathCount = $2 WHERE seriesId = $1", {series, numberParam(pathCount)},
+            "to number folders");
+    }
+    copyIn("COPY folderStates (seriesId, pathId, scanId, size, allocatedSize, files) FROM STDIN", rows.size(),
+           [&](std::size_t i, std::string& line) {
+               const FolderStateRow& row = rows[i];
+               line += seriesField;
+               line += std::to_string(pathIds[i]);
+               line += '\t';
+               line += std::to_string(row.scanId);
+               if (row.figures) {
+                   for (const std::int64_t value : {row.figures->size, row.figures->allocatedSize, row.figures->files}) {
+                       line += '\t';
+                       line += std::to_string(value);
+                   }
+               } else {
+                   line += "\t\\N\t\\N\t\\N";
+               }
+           });
+}
+
 void PostgresHistoryStore::readRows(std::int64_t seriesId, const std::string& fromPath, const std::string& toPath,
                                     std::int64_t lastScanId, const std::function<void(FolderStateRow&&)>& sink) {
-    // A range of one series in the primary key's order; read through a
-    // cursor in batches, so a big series is never held whole.
-    std::vector<Param> params = {numberParam(seriesId), bytesParam(fromPath), numberParam(lastScanId)};
-    if (!toPath.empty()) params.push_back(bytesParam(toPath));
+    const Param series = numberParam(seriesId);
     const bool inTransaction = PQtransactionStatus(conn_) == PQTRANS_INTRANS;
     if (!inTransaction) run("BEGIN", {}, "to begin");
     try {
-        run(toPath.empty() ? "DECLARE folderRows NO SCROLL CURSOR FOR "
-                             "SELECT path, scanId, size, allocatedSize, files FROM folderStates "
-                             "WHERE seriesId = $1 AND path >= $2 AND scanId <= $3 ORDER BY seriesId, path, scanId"
-                           : "DECLARE folderRows NO SCROLL CURSOR FOR "
-                             "SELECT path, scanId, size, allocatedSize, files FROM folderStates "
-                             "WHERE seriesId = $1 AND path >= $2 AND scanId <= $3 AND path < $4 "
-                             "ORDER BY seriesId, path, scanId",
+        // The paths of the range in path order; each path's number leads to
+        // its place in that order.
+        std::vector<Param> range = {series, bytesParam(fromPath)};
+        if (!toPath.empty()) range.push_back(bytesParam(toPath));
+        const Result paths =
+            run(toPath.empty() ? "SELECT pathId, path FROM folderPaths WHERE seriesId = $1 AND path >= $2 ORDER BY path"
+                               : "SELECT pathId, path FROM folderPaths WHERE seriesId = $1 AND path >= $2 AND path < $3 "
+                                 "ORDER BY path",
+                range, "to read folders");
+        const std::int64_t pathCount =
+            run("SELECT pathCount FROM series WHERE seriesId = $1", {series}, "to read a series").number(0, 0);
+        std::vector<std::int32_t> placeOf(static_cast<std::size_t>(pathCount) + 1, -1);
+        for (int i = 0; i < paths.rows(); ++i) {
+            const std::int64_t pathId = paths.number(i, 0);
+            if (pathId > 0 && pathId <= pathCount) placeOf[static_cast<std::size_t>(pathId)] = i;
+        }
+        // The rows: of the whole series when the range holds most of its
+        // paths (one walk of its key range), else of the range's paths alone.
+        std::vector<Param> params = {series, numberParam(lastScanId)};
+        const bool wholeSeries = static_cast<std::int64_t>(paths.rows()) * 2 >= pathCount;
+        if (!wholeSeries) params.insert(params.end(), range.begin() + 1, range.end());
+        run(wholeSeries ? "DECLARE folderRows NO SCROLL CURSOR FOR "
+                          "SELECT pathId, scanId, size, allocatedSize, files FROM folderStates "
+                          "WHERE seriesId = $1 AND scanId <= $2::bigint"
+            : toPath.empty()
+                ? "DECLARE folderRows NO SCROLL CURSOR FOR "
+                  "SELECT states.pathId, states.scanId, states.size, states.allocatedSize, states.files "
+                  "FROM folderStates states JOIN folderPaths paths "
+                  "ON paths.seriesId = states.seriesId AND paths.pathId = states.pathId "
+                  "WHERE states.seriesId = $1 AND states.scanId <= $2::bigint AND paths.seriesId = $1 AND paths.path >= $3"
+                : "DECLARE folderRows NO SCROLL CURSOR FOR "
+                  "SELECT states.pathId, states.scanId, states.size, states.allocatedSize, states.files "
+                  "FROM folderStates states JOIN folderPaths paths "
+                  "ON paths.seriesId = states.seriesId AND paths.pathId = states.pathId "
+                  "WHERE states.seriesId = $1 AND states.scanId <= $2::bigint AND paths.seriesId = $1 AND paths.path >= $3 "
+                  "AND paths.path < $4",
             params, "to read folders");
+        struct Row {
+            std::int32_t place;
+            bool gone;
+            std::int64_t scanId, size, allocatedSize, files;
+        };
+        std::vector<Row> rows;
         for (;;) {
             const Result batch = run("FETCH 20000 FROM folderRows", {}, "to read folders");
-            for (int i = 0; i < batch.rows(); ++i) sink(rowAt(batch, i));
+            for (int i = 0; i < batch.rows(); ++i) {
+                const std::int64_t pathId = batch.number(i, 0);
+                if (pathId <= 0 || pathId > pathCount || placeOf[static_cast<std::size_t>(pathId)] < 0) continue;
+                const bool gone = batch.isNull(i, 2);
+                rows.push_back({placeOf[static_cast<std::size_t>(pathId)], gone, batch.number(i, 1),
+                                gone ? 0 : batch.number(i, 2), gone ? 0 : batch.number(i, 3),
+                                gone ? 0 : batch.number(i, 4)});
+            }
             if (batch.rows() == 0) break;
         }
         run("CLOSE folderRows", {}, "to read folders");
         if (!inTransaction) run("COMMIT", {}, "to end reading");
+        std::sort(rows.begin(), rows.end(),
+                  [](const Row& a, const Row& b) { return a.place != b.place ? a.place < b.place : a.scanId < b.scanId; });
+        for (const Row& row : rows) {
+            FolderStateRow state{paths.bytes(row.place, 1), row.scanId, std::nullopt};
+            if (!row.gone) state.figures = FolderFigures{state.path, row.size, row.allocatedSize, row.files};
+            sink(std::move(state));
+        }
     } catch (...) {
         if (!inTransaction) rollbackWrite();
         throw;
@@ -278,8 +437,10 @@ void PostgresHistoryStore::readRows(std::int64_t seriesId, const std::string& fr
 
 std::vector<FolderStateRow> PostgresHistoryStore::rowsOfPath(std::int64_t seriesId, const std::string& path) {
     const Result rows = run(
-        "SELECT path, scanId, size, allocatedSize, files FROM folderStates WHERE seriesId = $1 AND path = $2 "
-        "ORDER BY scanId",
+        "SELECT paths.path, states.scanId, states.size, states.allocatedSize, states.files "
+        "FROM folderPaths paths JOIN folderStates states "
+        "ON states.seriesId = paths.seriesId AND states.pathId = paths.pathId "
+        "WHERE paths.seriesId = $1 AND paths.path = $2 ORDER BY states.scanId",
         {numberParam(seriesId), bytesParam(path)}, "to read a folder");
     std::vector<FolderStateRow> list;
     for (int i = 0; i < rows.rows(); ++i) list.push_back(rowAt(rows, i));
@@ -300,17 +461,22 @@ std::vector<RecordedScan> PostgresHistoryStore::scansOf(const std::string& host)
 }
 
 void PostgresHistoryStore::deleteRowsUpTo(std::int64_t seriesId, std::int64_t lastScanId) {
-    run("DELETE FROM folderStates WHERE seriesId = $1 AND scanId <= $2",
+    run("DELETE FROM folderStates WHERE seriesId = $1 AND scanId <= $2::bigint",
         {numberParam(seriesId), numberParam(lastScanId)}, "to remove folders");
 }
 
 void PostgresHistoryStore::deleteScansBefore(std::int64_t seriesId, std::int64_t firstKeptScan) {
     if (firstKeptScan == 0) {
         run("DELETE FROM scans WHERE seriesId = $1", {numberParam(seriesId)}, "to remove scans");
+        run("DELETE FROM folderPaths WHERE seriesId = $1", {numberParam(seriesId)}, "to remove folders");
         run("DELETE FROM series WHERE seriesId = $1", {numberParam(seriesId)}, "to remove a series");
     } else {
         run("DELETE FROM scans WHERE seriesId = $1 AND scanId < $2", {numberParam(seriesId), numberParam(firstKeptScan)},
             "to remove scans");
+        // The paths that no row names any more.
+        run("DELETE FROM folderPaths paths WHERE seriesId = $1 AND NOT EXISTS (SELECT 1 FROM folderStates states "
+            "WHERE states.seriesId = $1 AND states.pathId = paths.pathId)",
+            {numberParam(seriesId)}, "to remove folders");
     }
 }
 

@@ -7,7 +7,8 @@
 // the server's authentication. An address holding a password is refused.
 // The schema (the tables of the SQLite store, paths as bytea so that any
 // file name is kept byte-exact) is created on first use under an advisory
-// lock, with its version in storeVersion. Each recording is one transaction;
+// lock, with its version in storeVersion; an older one is upgraded there,
+// in the same transaction. Each recording is one transaction;
 // recorders of the same series wait for each other on its row (FOR UPDATE),
 // others run side by side. The folder rows go in by COPY.
 
@@ -23,7 +24,7 @@ namespace quarrion {
 class PostgresHistoryStore final : public HistoryStore {
 public:
     // Connects to the server at url and creates the schema when it has
-    // none. Throws HistoryStoreError in one line: an address with a
+    // none, or upgrades an older one. Throws HistoryStoreError in one line: an address with a
     // password, a server that cannot be reached or refuses the login, a
     // schema newer than this program's.
     explicit PostgresHistoryStore(const std::string& url);
@@ -64,6 +65,9 @@ private:
     Result run(const char* sql, const std::vector<Param>& params, const char* what);
     // Row i of a result of path, scanId, size, allocatedSize, files.
     static FolderStateRow rowAt(const Result& rows, int i);
+    // Copies count rows in by sql (a COPY ... FROM STDIN), line(i, out)
+    // appending row i's fields in COPY's text format.
+    void copyIn(const char* sql, std::size_t count, const std::function<void(std::size_t, std::string&)>& line);
     void createSchema();
     [[noreturn]] void fail(const std::string& what) const;
 

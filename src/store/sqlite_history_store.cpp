@@ -13,12 +13,36 @@
 namespace quarrion {
 namespace {
 
+// The folder tables: each series' folder paths stored once and numbered,
+// and the state rows keyed by small integers.
+const char* const kFolderTables = R"sql(
+-- Every folder path a series has held, once, numbered from 1 within it.
+CREATE TABLE folderPaths (
+  seriesId INTEGER NOT NULL,
+  path     TEXT NOT NULL,
+  pathId   INTEGER NOT NULL,
+  PRIMARY KEY (seriesId, path)
+) WITHOUT ROWID;
+-- A folder's figures from scanId on; null figures: the folder went at scanId.
+CREATE TABLE folderStates (
+  seriesId      INTEGER NOT NULL,
+  pathId        INTEGER NOT NULL,
+  scanId        INTEGER NOT NULL,
+  size          INTEGER,
+  allocatedSize INTEGER,
+  files         INTEGER,
+  PRIMARY KEY (seriesId, pathId, scanId)
+) WITHOUT ROWID;
+)sql";
+
+// The rest of the schema.
 const char* const kSchema = R"sql(
 CREATE TABLE storeVersion (version INTEGER NOT NULL);
 CREATE TABLE series (
-  seriesId INTEGER PRIMARY KEY,
-  host     TEXT NOT NULL,
-  folder   TEXT NOT NULL,   -- the scanned folder, ending in "/"
+  seriesId  INTEGER PRIMARY KEY,
+  host      TEXT NOT NULL,
+  folder    TEXT NOT NULL,                  -- the scanned folder, ending in "/"
+  pathCount INTEGER NOT NULL DEFAULT 0,     -- the folder paths numbered so far
   UNIQUE (host, folder)
 );
 CREATE TABLE scans (
@@ -30,17 +54,36 @@ CREATE TABLE scans (
   diskUsage INTEGER NOT NULL                    -- 1 when allocatedSize was recorded
 );
 CREATE INDEX scans_series ON scans (seriesId, scanId);
--- A folder's figures from scanId on; null figures: the folder went at scanId.
-CREATE TABLE folderStates (
-  seriesId      INTEGER NOT NULL,
-  path          TEXT NOT NULL,
-  scanId        INTEGER NOT NULL,
-  size          INTEGER,
-  allocatedSize INTEGER,
-  files         INTEGER,
-  PRIMARY KEY (seriesId, path, scanId)
-) WITHOUT ROWID;
 )sql";
+
+// From version 1, whose state rows each held their folder's whole path:
+// first the old rows set aside, then (after the folder tables are made) the
+// paths numbered in path order within their series and the rows moved over
+// keyed by those numbers.
+const char* const kUpgradeFromVersion1Start = R"sql(
+ALTER TABLE folderStates RENAME TO folderStatesVersion1;
+ALTER TABLE series ADD COLUMN pathCount INTEGER NOT NULL DEFAULT 0;
+)sql";
+const char* const kUpgradeFromVersion1End = R"sql(
+INSERT INTO folderPaths (seriesId, path, pathId)
+  SELECT seriesId, path, row_number() OVER (PARTITION BY seriesId ORDER BY path)
+  FROM (SELECT DISTINCT seriesId, path FROM folderStatesVersion1);
+INSERT INTO folderStates (seriesId, pathId, scanId, size, allocatedSize, files)
+  SELECT old.seriesId, paths.pathId, old.scanId, old.size, old.allocatedSize, old.files
+  FROM folderStatesVersion1 old JOIN folderPaths paths ON paths.seriesId = old.seriesId AND paths.path = old.path;
+UPDATE series SET pathCount = (SELECT count(*) FROM folderPaths WHERE folderPaths.seriesId = series.seriesId);
+DROP TABLE folderStatesVersion1;
+UPDATE storeVersion SET version = 2;
+)sql";
+
+// The rows of a series' paths in a range, joined to their paths: the paths'
+// b-tree walked in path order, each path's rows a range of the other.
+const char* const kRowsSelect =
+    "SELECT paths.path, states.scanId, states.size, states.allocatedSize, states.files "
+    "FROM folderPaths paths CROSS JOIN folderStates states "
+    "ON states.seriesId = paths.seriesId AND states.pathId = paths.pathId ";
+
+static_assert(kHistoryStoreVersion == 2, "the upgrade above leads to the version this program writes");
 
 constexpr int kBusyWaitMs = 60000;
 
@@ -97,6 +140,7 @@ SqliteHistoryStore::SqliteHistoryStore(const std::string& path, bool create) : p
                 if (!isNull(db_.scalar("SELECT 1 FROM sqlite_master LIMIT 1")))
                     throw HistoryStoreError("cannot use " + path + " as the history store: it holds other tables");
                 db_.execute(kSchema);
+                db_.execute(kFolderTables);
                 db_.execute("INSERT INTO storeVersion (version) VALUES (?)", {std::int64_t{kHistoryStoreVersion}});
             } else {
                 const std::int64_t version = valueInt(db_.scalar("SELECT max(version) FROM storeVersion"));
@@ -104,6 +148,13 @@ SqliteHistoryStore::SqliteHistoryStore(const std::string& path, bool create) : p
                     throw HistoryStoreError("the history store " + path + " has schema version " +
                                             std::to_string(version) + ", newer than this program's " +
                                             std::to_string(kHistoryStoreVersion) + ": update Quarrion to use it");
+                if (version < 1)
+                    throw HistoryStoreError("the history store " + path + " has no schema version: it is not one");
+                if (version == 1) {
+                    db_.execute(kUpgradeFromVersion1Start);
+                    db_.execute(kFolderTables);
+                    db_.execute(kUpgradeFromVersion1End);
+                }
             }
             db_.execute("COMMIT");
         } catch (...) {
@@ -154,12 +205,31 @@ void SqliteHistoryStore::finishScan(std::int64_t scanId, const ScanSummary& scan
 
 void SqliteHistoryStore::writeRows(std::int64_t seriesId, const std::vector<FolderStateRow>& rows) {
     guarded([&] {
+        std::int64_t pathCount = valueInt(db_.scalar("SELECT pathCount FROM series WHERE seriesId = ?", {seriesId}));
+        // A series without paths yet has none to look up: all are new.
+        const bool lookUp = pathCount > 0;
+        Statement findPath = db_.prepare("SELECT pathId FROM folderPaths WHERE seriesId = ? AND path = ?");
+        Statement addPath = db_.prepare("INSERT INTO folderPaths (seriesId, path, pathId) VALUES (?, ?, ?)");
         Statement insert = db_.prepare(
-            "INSERT OR REPLACE INTO folderStates (seriesId, path, scanId, size, allocatedSize, files) "
+            "INSERT OR REPLACE INTO folderStates (seriesId, pathId, scanId, size, allocatedSize, files) "
             "VALUES (?, ?, ?, ?, ?, ?)");
         for (const FolderStateRow& row : rows) {
+            std::int64_t pathId = 0;
+            if (lookUp) {
+                findPath.bindInt(1, seriesId);
+                findPath.bindView(2, row.path);
+                if (findPath.step()) pathId = findPath.columnInt(0);
+                findPath.reset();
+            }
+            if (pathId == 0) {
+                pathId = ++pathCount;
+                addPath.bindInt(1, seriesId);
+                addPath.bindView(2, row.path);
+                addPath.bindInt(3, pathId);
+                addPath.runAndReset();
+            }
             insert.bindInt(1, seriesId);
-            insert.bindView(2, row.path);
+            insert.bindInt(2, pathId);
             insert.bindInt(3, row.scanId);
             if (row.figures) {
                 insert.bindInt(4, row.figures->size);
@@ -170,6 +240,7 @@ void SqliteHistoryStore::writeRows(std::int64_t seriesId, const std::vector<Fold
             }
             insert.runAndReset();
         }
+        db_.execute("UPDATE series SET pathCount = ? WHERE seriesId = ?", {pathCount, seriesId});
         return 0;
     });
 }
@@ -178,9 +249,10 @@ void SqliteHistoryStore::readRows(std::int64_t seriesId, const std::string& from
                                   std::int64_t lastScanId, const std::function<void(FolderStateRow&&)>& sink) {
     guarded([&] {
         // The range's end as a bound of its own, so that the b-tree walk stops there.
-        Statement rows = db_.prepare(std::string("SELECT path, scanId, size, allocatedSize, files FROM folderStates "
-                                                 "WHERE seriesId = ?1 AND path >= ?2 AND scanId <= ?3 ") +
-                                     (toPath.empty() ? "" : "AND path < ?4 ") + "ORDER BY seriesId, path, scanId");
+        Statement rows = db_.prepare(std::string(kRowsSelect) +
+                                     "WHERE paths.seriesId = ?1 AND paths.path >= ?2 AND states.scanId <= ?3 " +
+                                     (toPath.empty() ? "" : "AND paths.path < ?4 ") +
+                                     "ORDER BY paths.path, states.scanId");
         rows.bindInt(1, seriesId);
         rows.bindView(2, fromPath);
         rows.bindInt(3, lastScanId);
@@ -192,9 +264,8 @@ void SqliteHistoryStore::readRows(std::int64_t seriesId, const std::string& from
 
 std::vector<FolderStateRow> SqliteHistoryStore::rowsOfPath(std::int64_t seriesId, const std::string& path) {
     return guarded([&] {
-        Statement rows = db_.prepare(
-            "SELECT path, scanId, size, allocatedSize, files FROM folderStates "
-            "WHERE seriesId = ? AND path = ? ORDER BY scanId");
+        Statement rows = db_.prepare(std::string(kRowsSelect) +
+                                     "WHERE paths.seriesId = ? AND paths.path = ? ORDER BY states.scanId");
         rows.bindInt(1, seriesId);
         rows.bindView(2, path);
         std::vector<FolderStateRow> list;
@@ -229,9 +300,15 @@ void SqliteHistoryStore::deleteScansBefore(std::int64_t seriesId, std::int64_t f
     guarded([&] {
         if (firstKeptScan == 0) {
             db_.execute("DELETE FROM scans WHERE seriesId = ?", {seriesId});
+            db_.execute("DELETE FROM folderPaths WHERE seriesId = ?", {seriesId});
             db_.execute("DELETE FROM series WHERE seriesId = ?", {seriesId});
         } else {
             db_.execute("DELETE FROM scans WHERE seriesId = ? AND scanId < ?", {seriesId, firstKeptScan});
+            // The paths that no row names any more.
+            db_.execute(
+                "DELETE FROM folderPaths WHERE seriesId = ?1 AND NOT EXISTS (SELECT 1 FROM folderStates states "
+                "WHERE states.seriesId = ?1 AND states.pathId = folderPaths.pathId)",
+                {seriesId});
         }
         return 0;
     });

@@ -3,10 +3,12 @@
 // folder): one host's history, or any whose processes share the file.
 //
 // Tables: storeVersion (the schema version, one row), series (one per host
-// and scanned folder), scans, and folderStates (a series' folder rows, keyed
-// by series, path and scan, so a folder's rows and the rows below a folder
-// are ranges of one b-tree). Recorders wait for each other (each recording
-// is one immediate transaction; a busy file is waited for up to a minute).
+// and scanned folder), scans, folderPaths (each folder path of a series once,
+// numbered; keyed by series and path, so the paths below a folder are a range)
+// and folderStates (a series' folder rows keyed by series, path number and
+// scan, so a folder's rows are a range). Recorders wait for each other (each
+// recording is one immediate transaction; a busy file is waited for up to a
+// minute). A store of schema version 1 is upgraded when opened.
 
 #include "store/database.h"
 #include "store/history_store.h"
@@ -19,7 +21,8 @@ class SqliteHistoryStore final : public HistoryStore {
 public:
     // Opens the store file at path. When create is set, a missing file is
     // made, private to the user (0600) and never through a symbolic link,
-    // and the schema is created; otherwise a missing file raises. A file
+    // and the schema is created; otherwise a missing file raises. A file of
+    // an older schema is upgraded (one transaction: all or nothing); one
     // whose schema is newer than this program's is refused. Throws
     // HistoryStoreError with the reason in one line.
     SqliteHistoryStore(const std::string& path, bool create);
