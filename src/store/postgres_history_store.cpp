@@ -253,7 +253,10 @@ void PostgresHistoryStore::createSchema() {
     }
 }
 
-void PostgresHistoryStore::beginWrite() { run("BEGIN", {}, "to begin"); }
+void PostgresHistoryStore::beginWrite() {
+    freshSeries_ = 0;
+    run("BEGIN", {}, "to begin");
+}
 
 void PostgresHistoryStore::commitWrite() { run("COMMIT", {}, "to commit"); }
 
@@ -310,10 +313,13 @@ void PostgresHistoryStore::writeRows(std::int64_t seriesId, const std::vector<Fo
     const Param series = numberParam(seriesId);
     std::int64_t pathCount =
         run("SELECT pathCount FROM series WHERE seriesId = $1", {series}, "to read a series").number(0, 0);
-    // The numbers of the paths the series already has (a series without
-    // paths yet has none to look up), then new numbers for the others.
+    // The numbers of the paths the series already has, then new numbers for
+    // the others. A series that had no paths when this transaction began
+    // writing it holds only paths of earlier writes of this recording, which
+    // are not these: none is looked up.
+    if (pathCount == 0) freshSeries_ = seriesId;
     std::unordered_map<std::string, std::int64_t> known;
-    if (pathCount > 0) {
+    if (freshSeries_ != seriesId) {
         const Result found = run("SELECT path, pathId FROM folderPaths WHERE seriesId = $1 AND path = ANY($2::bytea[])",
                                  {series, Param{byteaArray(rows), true, false}}, "to look up folders");
         for (int i = 0; i < found.rows(); ++i) known.emplace(found.bytes(i, 0), found.number(i, 1));

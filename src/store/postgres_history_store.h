@@ -73,6 +73,10 @@ private:
 
     std::string url_;
     pg_conn* conn_ = nullptr;
+    // The series this write transaction found without paths (0: none), so
+    // that the paths it adds need no looking up (paths are unique within a
+    // recording).
+    std::int64_t freshSeries_ = 0;
 };
 
 // Whether location names a PostgreSQL store (postgresql:// or postgres://).

@@ -206,27 +206,27 @@ void SqliteHistoryStore::finishScan(std::int64_t scanId, const ScanSummary& scan
 void SqliteHistoryStore::writeRows(std::int64_t seriesId, const std::vector<FolderStateRow>& rows) {
     guarded([&] {
         std::int64_t pathCount = valueInt(db_.scalar("SELECT pathCount FROM series WHERE seriesId = ?", {seriesId}));
-        // A series without paths yet has none to look up: all are new.
-        const bool lookUp = pathCount > 0;
+        // Each path is added under the next number unless the series has
+        // it already; only then is its number looked up.
+        Statement addPath = db_.prepare("INSERT OR IGNORE INTO folderPaths (seriesId, path, pathId) VALUES (?, ?, ?)");
         Statement findPath = db_.prepare("SELECT pathId FROM folderPaths WHERE seriesId = ? AND path = ?");
-        Statement addPath = db_.prepare("INSERT INTO folderPaths (seriesId, path, pathId) VALUES (?, ?, ?)");
         Statement insert = db_.prepare(
             "INSERT OR REPLACE INTO folderStates (seriesId, pathId, scanId, size, allocatedSize, files) "
             "VALUES (?, ?, ?, ?, ?, ?)");
         for (const FolderStateRow& row : rows) {
             std::int64_t pathId = 0;
-            if (lookUp) {
+            addPath.bindInt(1, seriesId);
+            addPath.bindView(2, row.path);
+            addPath.bindInt(3, pathCount + 1);
+            addPath.runAndReset();
+            if (sqlite3_changes(db_.handle()) == 1) {
+                pathId = ++pathCount;
+            } else {
                 findPath.bindInt(1, seriesId);
                 findPath.bindView(2, row.path);
-                if (findPath.step()) pathId = findPath.columnInt(0);
+                if (!findPath.step()) throw HistoryStoreError("the history store " + path_ + " lost a folder path");
+                pathId = findPath.columnInt(0);
                 findPath.reset();
-            }
-            if (pathId == 0) {
-                pathId = ++pathCount;
-                addPath.bindInt(1, seriesId);
-                addPath.bindView(2, row.path);
-                addPath.bindInt(3, pathId);
-                addPath.runAndReset();
             }
             insert.bindInt(1, seriesId);
             insert.bindInt(2, pathId);
