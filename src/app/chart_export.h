@@ -25,15 +25,16 @@ QImage entireChartPicture(SizeChart& chart);
 // refuse larger ones); a bar then gets less than 315 twips.
 inline constexpr int kMaxChartPictureHeight = 32000;
 
-// EXPORTCHARTVISIBLE and EXPORTCHARTENTIRE: asks for the file (default name
+// File > Export Chart > "&Visible Portion Only..." and "&Entire Chart..."
+// (keys ExportChartVisible and ExportChartEntire): asks for the file (default name
 // mm-dd-yyyy-hh-nn-ss.png) and saves the picture in the format of the file's
 // extension, else of the chosen filter. A cancelled dialog, or No to
 // "Overwrite existing file?" for a file that is there, ends the command
-// silently; a file that cannot be written throws AppError (the dispatcher
-// logs it). The entire picture in pie mode falls back to the visible one.
+// silently; a file that cannot be written throws AppError (the menu logs
+// it). The entire picture in pie mode falls back to the visible one.
 void exportChartCommand(const CommandContext& window, bool entire);
 
-// EXPORTMAPPICTURE: asks for the file (default name mm-dd-yyyy-hh-nn-ss.png)
+// File > Export Chart > "&Map Picture..." (key ExportMapPicture): asks for the file (default name mm-dd-yyyy-hh-nn-ss.png)
 // and saves the map as shown, in PNG (with its labels) or SVG
 // (export/map_svg.h) as the file's extension, else the chosen filter, says.
 // Cancel and the overwrite question as above; with no map shown yet it says

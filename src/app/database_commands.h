@@ -12,10 +12,10 @@ namespace quarrion {
 
 struct CommandContext;
 
-// The dialogs of these commands are the window's commandHooks()
-// chooseOpenFile and chooseSaveFile; where they start, its dialogStarts().
+// The dialogs of these commands are the context's commandHooks
+// chooseOpenFile and chooseSaveFile; where they start, its dialogStarts.
 
-// EXPORTMDB: the window's save dialog with the current local time as file
+// File > Export Data > "&Access Database..." (key ExportMDB): the save dialog with the current local time as file
 // name ("mm-dd-yyyy-hh-nn-ss.db"); nothing more when cancelled or when an
 // existing file is not to be overwritten ("Overwrite existing file?"). Then, with the wait cursor, saves the tree
 // into `nodes` and writes a copy of the whole scan database to the chosen
@@ -26,7 +26,7 @@ struct CommandContext;
 // scan runs.
 void exportDatabaseCommand(const CommandContext& window);
 
-// LOADMDB: open dialog (starting at the file loaded last); nothing more when
+// File > "&Load from Access Database..." (key LoadMDB): open dialog (starting at the file loaded last); nothing more when
 // cancelled. Then, with the wait cursor, replaces `details` and `nodes` with
 // the chosen file's in one transaction and rebuilds the tree from `nodes`
 // (the start-up tree when the file saved none). A file that cannot be
@@ -48,10 +48,10 @@ void loadDatabaseCommand(const CommandContext& window);
 // (<reason>)." Refused with a message while a scan runs.
 void compareWithSavedScanCommand(const CommandContext& window);
 
-// IMPORTNCDU: open dialog for a file written by `ncdu -o` (filter "ncdu
+// File > "&Import ncdu Scan..." (key ImportNcdu): open dialog for a file written by `ncdu -o` (filter "ncdu
 // Export (*.json)", starting at the file imported last); nothing more when
 // cancelled. Then, with the wait cursor, turns it into a scan database (see
-// exchange/ncdu_import.h) and loads that exactly as LOADMDB loads a file: the
+// exchange/ncdu_import.h) and loads that exactly as loadDatabaseCommand loads a file: the
 // records, the tree with the scanned folder selected, the lists emptied. A
 // file that is not in ncdu's format shows "Could not import <path>: line L,
 // column C: <reason>.  The current scan records are kept." and changes

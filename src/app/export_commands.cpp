@@ -47,7 +47,7 @@ private:
 bool askReportOptions(const CommandContext& window, ExportOptions& options) {
     ExportDialog dialog(options, window.dialogParent);
     runModalDialog(window.commandHooks, dialog);
-    return !options.cancelExport;
+    return !options.closedWithoutOk;
 }
 
 // The chosen file for a file report, or empty text when the user cancelled

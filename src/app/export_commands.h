@@ -1,6 +1,7 @@
 #pragma once
-// The report commands of the File menu: EXPORTHTML, EXPORTTEXT, EXPORTXML
-// and EXPORTEXCEL, from the options dialog to opening the written file.
+// The report commands of File > Export Data (keys ExportHTML, ExportText,
+// ExportXML and ExportExcel), from the options dialog to opening the written
+// file.
 
 #include "export/report_frame.h"
 

@@ -42,14 +42,14 @@ ExportDialog::ExportDialog(ExportOptions& options, QWidget* parent) : QDialog(pa
 
 void ExportDialog::acceptOptions() {
     options_.detail = detailed_->isChecked() ? ReportDetail::Detailed : ReportDetail::Summary;
-    options_.cancelExport = false;
+    options_.closedWithoutOk = false;
     finish(true);
 }
 
 // Esc and the close box count as Cancel: a dialog closed without OK never
 // goes on with the options of an earlier export.
 void ExportDialog::reject() {
-    options_.cancelExport = true;
+    options_.closedWithoutOk = true;
     finish(false);
 }
 

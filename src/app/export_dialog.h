@@ -15,8 +15,8 @@ class ExportDialog : public QDialog {
     Q_OBJECT
 public:
     // Writes the choice into options, which must outlive the dialog: OK sets
-    // detail and clears cancelExport; Cancel, Esc and the title bar's close
-    // box set cancelExport and leave detail alone.
+    // detail and clears closedWithoutOk; Cancel, Esc and the title bar's close
+    // box set closedWithoutOk and leave detail alone.
     explicit ExportDialog(ExportOptions& options, QWidget* parent = nullptr);
 
     // The detail choice: 0 "Detailed (shows all files)", 1 "Summary (by folder)".

@@ -8,7 +8,7 @@ namespace quarrion {
 
 struct ExportOptions {
     ReportDetail detail = ReportDetail::Summary;  // as last chosen in the options dialog
-    bool cancelExport = false;                    // the options dialog was closed without OK
+    bool closedWithoutOk = false;                    // the options dialog was closed without OK
 };
 
 }  // namespace quarrion

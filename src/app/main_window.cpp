@@ -182,7 +182,7 @@ void MainWindow::buildWindow() {
     connect(folderTree_, &QTreeWidget::itemExpanded, this,
             [this](QTreeWidgetItem* item) { expandFolderNode(folderTree_, item); });
     connect(resultTabs_, &QTabWidget::currentChanged, this, &MainWindow::showSwitchedTab);
-    new KeyReleaseAction(this, Qt::Key_F5, [this] { refreshScreen(); });
+    new KeyReleaseAction(this, Qt::Key_F5, [this] { refreshSelectedFolder(); });
     // The tree, not the path box with its hint, has the focus at the start.
     folderTree_->setFocus();
 }
@@ -207,7 +207,7 @@ void MainWindow::startUp(const ProgramFolder& folder) {
     runCommand("form_load", [&] {
         // Before the views exist, which name themselves.
         nameControlsForScreenReaders(pathBox_, goButton_, folderTree_);
-        initializeChart();
+        createResultViews();
         createMenus();
         updateSizeMeasure();
         statusPanels_->openBusyAnimation(folder.resource("busy.gif"));
@@ -231,7 +231,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void MainWindow::prepareToClose() { unloading_ = true; }
+void MainWindow::prepareToClose() { closing_ = true; }
 
 void MainWindow::saveSettingsOnClose() {
     // Closing the window never shows an error box.
@@ -274,7 +274,7 @@ bool MainWindow::runCommand(const char* procedure, const std::function<void()>& 
 QTreeWidgetItem* MainWindow::rootNode() const { return folderTree_->topLevelItemCount() > 0 ? folderTree_->topLevelItem(0) : nullptr; }
 
 void MainWindow::selectFolderNode(QTreeWidgetItem* node) {
-    if (!node || unloading_) return;
+    if (!node || closing_) return;
     runCommand("tvw_NodeClick", [&] {
         if (node == rootNode()) return;
         const std::string key = nodeKey(node);
@@ -341,7 +341,7 @@ void MainWindow::scanFinished(bool walked) {
     if (diskUsageRecords_ == DiskUsageRecords::NoRows) diskUsageRecords_.reset();
     if (end.nextFolder) clickNextFolder(*end.nextFolder, end.forgetFirst);
     setScanRunning(scan_->running());  // the next folder's scan may have started
-    if (unloading_) return;
+    if (closing_) return;
     if (end.historyProblem) messages_->showMessage(*end.historyProblem);
     runCommand("tvw_NodeClick", [&] {
         if (itemsAfterScan_ >= 0)
@@ -381,11 +381,11 @@ void MainWindow::showItemCount(std::int64_t items) {
 }
 
 void MainWindow::clickNodeByKey(const std::string& key) {
-    if (unloading_) return;  // a folder chosen during the scan is not scanned once closing
+    if (closing_) return;  // a folder chosen during the scan is not scanned once closing
     if (QTreeWidgetItem* node = findNode(folderTree_, key)) selectFolderNode(node);
 }
 
-void MainWindow::refreshScreen() {
+void MainWindow::refreshSelectedFolder() {
     runCommand("refreshScreen", [&] {
         const QList<QTreeWidgetItem*> selected = folderTree_->selectedItems();
         if (selected.isEmpty()) {
@@ -486,7 +486,7 @@ void MainWindow::createMenus() {
         MainMenuCommands commands;
         commands.context = [this] { return commandContext(); };
         commands.exit = [this] { close(); };
-        commands.refresh = [this] { refreshScreen(); };
+        commands.refresh = [this] { refreshSelectedFolder(); };
         commands.cancelScan = [this] { scan_->requestCancel(); };
         commands.showChart = [this](bool pie) { setChartPie(pie); };
         commands.toggleOwners = [this] { toggleOwners(); };
@@ -549,7 +549,7 @@ void MainWindow::showHelpContents() {
     if (!openFile(*hooks_, page)) pathPanel()->setText(notOpenedText(QStringLiteral("the help page"), page));
 }
 
-// The result views (initializeChart, the refreshes, the chart timer) are in
-// main_window_views.cpp.
+// The result views (createResultViews, the refreshes, the views' refresh
+// timer) are in main_window_views.cpp.
 
 }  // namespace quarrion

@@ -9,7 +9,7 @@
 // panels (status_panels.h). Tools and tests find the parts as the window's
 // children by object name: "pathBox", "goButton", "folderTree", the
 // splitter "treeAndTabs", the lists' menu "listMenu" (list_menu.h) and the
-// views' refresh timer "chartTimer"; the views by their types.
+// views' refresh timer "viewRefreshTimer"; the views by their types.
 //
 // The window owns everything long-lived: the session (settings, error log,
 // scan database), the scan session, and the window's widgets. Every
@@ -113,8 +113,9 @@ private:
     // list and the chart's tip compare with; null for none. Setting it (or
     // none) refills the front view.
     void setSavedScan(std::unique_ptr<SavedScan> saved);
-    // The chart timer's tick, every 3 s: refreshes the front tab while a scan
-    // runs and afterwards puts each list back into its saved sort order.
+    // The views' refresh timer's tick, every 3 s: refreshes the front tab
+    // while a scan runs and afterwards puts each list back into its saved
+    // sort order.
     void refreshViewsOnTimer();
     // The settings a scan reads as it starts, as the next scan will have
     // them: changed at once while no scan runs, else when it has ended.
@@ -150,7 +151,7 @@ private:
     // of everything below it and clicks it again, so the walk reads the whole
     // subtree with the current scan options; with no selected node says "You
     // must first select a folder.".
-    void refreshScreen();
+    void refreshSelectedFolder();
     // The Go button (and Enter in the path box): selects or adds the node of
     // the typed folder and clicks it; a typed path that is no folder gives the
     // "Directory not found." message. A relative path counts from the
@@ -200,8 +201,9 @@ private:
     void clickNodeByKey(const std::string& key);
     QTreeWidgetItem* rootNode() const;
 
-    // Makes the result views and their tabs, and starts the chart timer.
-    void initializeChart();
+    // Makes the result views and their tabs, and starts the views' refresh
+    // timer.
+    void createResultViews();
     // Works out the measure the views show (what the records hold is looked
     // up once per set of records) and says it in the size panel; a change
     // gives it to every view, which then read afresh. True on a change.
@@ -247,7 +249,7 @@ private:
     WalkOptions defaultWalkOptions_;
     const WalkOptions* walkOptions_ = &defaultWalkOptions_;
     std::atomic<std::int64_t> itemsAfterScan_ = -1;  // counted by the scan's thread at its end
-    bool unloading_ = false;  // from the moment the window is asked to close
+    bool closing_ = false;  // from the moment the window is asked to close
     // Set after a load or import: a folder that this disk does not hold (a
     // scan made on another machine) is shown from the records, its child
     // folders in the tree and its views, and never scanned; "Path not found."
@@ -269,7 +271,7 @@ private:
     HistoryView* historyView_ = nullptr;
     FileFolderList* filesList_ = nullptr;
     std::vector<ResultView*> views_;  // in tab order; owned by their tab pages
-    QTimer* chartTimer_ = nullptr;
+    QTimer* viewRefreshTimer_ = nullptr;
     MainMenuBar* mainMenu_ = nullptr;  // null when start-up failed
     ListMenu* listMenu_ = nullptr;     // null when start-up failed
     ExportOptions export_;

@@ -1,6 +1,6 @@
 // MainWindow's result views: the chart and the three lists on their tab pages,
 // what the window tells every view, the refresh of the front one, and the
-// chart timer.
+// views' refresh timer.
 
 #include "app/main_window.h"
 
@@ -22,11 +22,11 @@
 namespace quarrion {
 namespace {
 
-constexpr int kChartTimerMs = 3000;
+constexpr int kViewRefreshIntervalMs = 3000;
 
 }  // namespace
 
-void MainWindow::initializeChart() {
+void MainWindow::createResultViews() {
     ScanDatabase& db = session_.database();
     Settings& settings = session_.settings();
     sizeChart_ = new SizeChart(db);
@@ -48,11 +48,11 @@ void MainWindow::initializeChart() {
     connect(historyView_, &HistoryView::folderOpened, this,
             [this](const QByteArray& key) { openFolderOfView("history_DblClick", key.toStdString()); });
 
-    chartTimer_ = new QTimer(this);
-    chartTimer_->setObjectName(QStringLiteral("chartTimer"));
-    chartTimer_->setInterval(kChartTimerMs);
-    connect(chartTimer_, &QTimer::timeout, this, &MainWindow::refreshViewsOnTimer);
-    chartTimer_->start();
+    viewRefreshTimer_ = new QTimer(this);
+    viewRefreshTimer_->setObjectName(QStringLiteral("viewRefreshTimer"));
+    viewRefreshTimer_->setInterval(kViewRefreshIntervalMs);
+    connect(viewRefreshTimer_, &QTimer::timeout, this, &MainWindow::refreshViewsOnTimer);
+    viewRefreshTimer_->start();
 }
 
 ResultView* MainWindow::frontView() const {
@@ -102,7 +102,7 @@ void MainWindow::showReplacedRecords() {
 }
 
 void MainWindow::refreshViewsOnTimer() {
-    if (views_.empty() || unloading_) return;
+    if (views_.empty() || closing_) return;
     runCommand("tmrChart_Timer", [&] {
         if (!scan_->running()) {
             // No scan runs: each view puts back what the scan's refreshes left.

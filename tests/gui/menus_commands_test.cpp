@@ -169,7 +169,7 @@ TEST_F(Menus, CancelScanIsEnabledExactlyWhileAScanRuns) {
     EXPECT_FALSE(menuAction("CancelScan")->isEnabled());
 }
 
-TEST_F(Menus, KeysAreMatchedAfterUpperCasing) {
+TEST_F(Menus, AnItemRunsItsOwnCommandWhateverKeyItCarries) {
     QAction* html = menuAction("ExportHTML");
     for (const char* key : {"ExportHTML", "exporthtml", "EXPORTHTML"}) {
         SCOPED_TRACE(key);

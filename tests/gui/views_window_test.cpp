@@ -394,7 +394,7 @@ TEST_F(ViewsWindow, AScanFinishedBehindAnotherTabShowsInFullWhenTheChartTabIsPre
     probe->setInterval(0);
     QObject::connect(probe, &QTimer::timeout, window.get(), [&] {
         if (drawnMidScan || !scanRunning(*window) || !gate->holding()) return;
-        tickChartTimer(*window);
+        tickViewRefreshTimer(*window);
         drawnMidScan = !sizeChart(*window)->points().empty();
         resultTabs(*window)->setCurrentIndex(ResultTabs::kFilesTab);
         gate->release();
@@ -453,7 +453,7 @@ TEST_F(ViewsWindow, DuringAScanTheTimerRefreshesTheFrontTabUnsortedAndSortsItAft
     probe->setInterval(0);
     QObject::connect(probe, &QTimer::timeout, window.get(), [&] {
         if (!scanRunning(*window) || !gate->holding()) return;
-        tickChartTimer(*window);
+        tickViewRefreshTimer(*window);
         rowsSeen.push_back(list->rowTotal());
         sortedDuringScan = sortedDuringScan && list->rows().sorted();
         if (rowsSeen.size() == 2) gate->release();
@@ -469,10 +469,10 @@ TEST_F(ViewsWindow, DuringAScanTheTimerRefreshesTheFrontTabUnsortedAndSortsItAft
     EXPECT_EQ(list->rowTotal(), 170);
     EXPECT_TRUE(list->rows().sorted());  // the click's rebuild sorted it
     list->rows().setSorted(false);
-    tickChartTimer(*window);           // no scan: back to the saved order
+    tickViewRefreshTimer(*window);           // no scan: back to the saved order
     EXPECT_TRUE(list->rows().sorted());
-    EXPECT_EQ(chartTimer(*window)->interval(), 3000);
-    EXPECT_TRUE(chartTimer(*window)->isActive());
+    EXPECT_EQ(viewRefreshTimer(*window)->interval(), 3000);
+    EXPECT_TRUE(viewRefreshTimer(*window)->isActive());
 }
 
 TEST_F(ViewsWindow, DuringAScanTheTypeTotalsAreReadOffTheWindowsThreadAndArriveLater) {
@@ -490,7 +490,7 @@ TEST_F(ViewsWindow, DuringAScanTheTypeTotalsAreReadOffTheWindowsThreadAndArriveL
     QObject::connect(probe, &QTimer::timeout, window.get(), [&] {
         if (askedMidScan || !scanRunning(*window) || !gate->holding()) return;
         askedMidScan = true;
-        tickChartTimer(*window);
+        tickViewRefreshTimer(*window);
         pendingAfterTimer = types.readPending();
         // What the rows committed so far give; the walk is held, so they stay.
         committed = readGroupTotalsOfRows(database().views(), wide, TotalsGroup::Extension);

@@ -117,8 +117,8 @@ inline void typeAndGo(QMainWindow& window, const QString& path) {
 }
 inline void typeAndGo(QMainWindow& window, const std::string& path) { typeAndGo(window, QString::fromStdString(path)); }
 
-// The chart timer (every 3 s while the window runs) and one tick of it now.
-inline QTimer* chartTimer(QMainWindow& window) { return window.findChild<QTimer*>(QStringLiteral("chartTimer")); }
-inline void tickChartTimer(QMainWindow& window) { QMetaObject::invokeMethod(chartTimer(window), "timeout"); }
+// The views' refresh timer (every 3 s while the window runs) and one tick of it now.
+inline QTimer* viewRefreshTimer(QMainWindow& window) { return window.findChild<QTimer*>(QStringLiteral("viewRefreshTimer")); }
+inline void tickViewRefreshTimer(QMainWindow& window) { QMetaObject::invokeMethod(viewRefreshTimer(window), "timeout"); }
 
 }  // namespace quarrion::test
