@@ -225,7 +225,7 @@ TEST_P(HistoryStoreTest, ARecordingDroppedWhileItsRowsAreBeingWrittenRecordsNoth
     {
         // Enough folders that their rows go into the store as they come.
         HistoryStore::Recording recording(*writer, scan);
-        for (int i = 0; i < 30000; ++i) recording.add({"/t/" + std::to_string(i) + "/", i, i, 1});
+        for (int i = 0; i < 30000; ++i) recording.add("/t/" + std::to_string(i) + "/", i, i, 1);
         EXPECT_TRUE(storeIsBeingWritten()) << "rows written before the commit";
     }
     EXPECT_FALSE(storeIsBeingWritten());
@@ -258,8 +258,8 @@ TEST_P(HistoryStoreTest, AScanRecordedMeanwhileIsTheStateARecordingTakesItsChang
     early->record(scan, {{"/t/", 10, 10, 2}, {"/t/a/", 5, 5, 1}, {"/t/b/", 5, 5, 1}});
     // Begun on the first scan's state: t and a are as they were, b went...
     HistoryStore::Recording late(*early, scan);
-    late.add({"/t/", 10, 10, 2});
-    late.add({"/t/a/", 5, 5, 1});
+    late.add("/t/", 10, 10, 2);
+    late.add("/t/a/", 5, 5, 1);
     // ...while another scan, recorded before it ends, changed t and a.
     meanwhile->record(scan, {{"/t/", 20, 20, 2}, {"/t/a/", 15, 15, 1}, {"/t/b/", 5, 5, 1}});
     const std::int64_t id = late.commit(scan);

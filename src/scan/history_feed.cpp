@@ -21,7 +21,7 @@ std::string notRecorded(const char* reason) {
 HistoryFeed::HistoryFeed(const std::string& location, const std::string& host, const std::string& folderKey,
                          std::int64_t startTime)
     : location_(location), host_(host), folderKey_(folderKey), startTime_(startTime), thread_([this] { record(); }) {
-    gathered_.reserve(kFoldersPerHandOver);
+    gathered_.folders.reserve(kFoldersPerHandOver);
 }
 
 HistoryFeed::~HistoryFeed() { abandon(); }
@@ -40,25 +40,23 @@ void HistoryFeed::folderRecorded(std::string_view folderKey, std::int64_t size, 
                                  std::int64_t files) {
     // Every folder below the walked one has a longer key.
     if (folderKey.size() == folderKey_.size()) folderKeyRecorded_ = true;
-    gathered_.push_back({std::string(folderKey), size, allocatedSize, files});
-    if (gathered_.size() >= kFoldersPerHandOver) handOver();
+    gather(folderKey, size, allocatedSize, files);
+    if (gathered_.folders.size() >= kFoldersPerHandOver) handOver();
+}
+
+void HistoryFeed::gather(std::string_view folderKey, std::int64_t size, std::int64_t allocatedSize,
+                         std::int64_t files) {
+    gathered_.paths.append(folderKey);
+    gathered_.folders.push_back({gathered_.paths.size(), size, allocatedSize, files});
 }
 
 void HistoryFeed::handOver() {
     {
         std::lock_guard lock(mutex_);
-        if (failed_) {
-            gathered_.clear();
-            return;
-        }
-        if (handedOver_.empty()) {
-            handedOver_.swap(gathered_);
-        } else {
-            handedOver_.insert(handedOver_.end(), std::make_move_iterator(gathered_.begin()),
-                               std::make_move_iterator(gathered_.end()));
-            gathered_.clear();
-        }
+        if (!failed_ && !gathered_.folders.empty()) handedOver_.push_back(std::move(gathered_));
     }
+    gathered_ = {};
+    gathered_.folders.reserve(kFoldersPerHandOver);
     wake_.notify_one();
 }
 
@@ -67,8 +65,8 @@ std::optional<std::string> HistoryFeed::finish(std::int64_t endTime, std::int64_
     ScanSummary summary{host_, folderKey_, startTime_, endTime, 0, true};
     if (figuresNotGiven_) {
         try {
-            ScanFolderFigures figures = readScanFolderFigures(scanDatabase, folderKey_);
-            gathered_ = std::move(figures.folders);
+            const ScanFolderFigures figures = readScanFolderFigures(scanDatabase, folderKey_);
+            for (const FolderFigures& f : figures.folders) gather(f.path, f.size, f.allocatedSize, f.files);
             summary.entries = figures.entries;
             summary.diskUsage = figures.diskUsage;
         } catch (const std::exception& e) {
@@ -102,17 +100,24 @@ void HistoryFeed::record() {
         try {
             store = openHistoryStore(location_, true);
             recording.emplace(*store, ScanSummary{host_, folderKey_, startTime_, startTime_, 0, true});
-            std::vector<FolderFigures> batch;
+            std::vector<Batch> batches;
             for (bool last = false; !last;) {
                 {
                     std::unique_lock lock(mutex_);
                     wake_.wait(lock, [&] { return !handedOver_.empty() || finishing_ || abandoned_; });
                     if (abandoned_) break;
-                    batch.swap(handedOver_);
+                    batches.swap(handedOver_);
                     last = finishing_;
                 }
-                for (FolderFigures& folder : batch) recording->add(std::move(folder));
-                batch.clear();
+                for (const Batch& batch : batches) {
+                    std::size_t start = 0;
+                    for (const Batch::Folder& f : batch.folders) {
+                        recording->add(std::string_view(batch.paths).substr(start, f.pathEnd - start), f.size,
+                                       f.allocatedSize, f.files);
+                        start = f.pathEnd;
+                    }
+                }
+                batches.clear();
                 if (last) {
                     recording->commit(summary_);
                     committed = true;

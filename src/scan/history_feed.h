@@ -59,16 +59,28 @@ private:
     // Moves the figures gathered on the walking thread to the recording thread.
     void handOver();
 
+    // Folders' figures gathered on the walking thread, their paths in one
+    // buffer, so that a folder costs no allocation of its own.
+    struct Batch {
+        struct Folder {
+            std::size_t pathEnd;  // in paths; its path starts where the one before ends
+            std::int64_t size, allocatedSize, files;
+        };
+        std::string paths;
+        std::vector<Folder> folders;
+    };
+    void gather(std::string_view folderKey, std::int64_t size, std::int64_t allocatedSize, std::int64_t files);
+
     const std::string location_, host_, folderKey_;
     const std::int64_t startTime_;
     // Walking thread only.
-    std::vector<FolderFigures> gathered_;  // not handed over yet
+    Batch gathered_;  // not handed over yet
     bool figuresNotGiven_ = false;
     bool folderKeyRecorded_ = false;  // the walked folder's figures came
     // Shared with the recording thread, under mutex_.
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::vector<FolderFigures> handedOver_;
+    std::vector<Batch> handedOver_;
     bool finishing_ = false;    // the last figures are handed over; summary_ is complete
     bool abandoned_ = false;    // the scan is not to be recorded
     bool failed_ = false;       // the recording failed: later figures are dropped

@@ -58,7 +58,7 @@ std::vector<FolderFigures> HistoryStore::stateAt(std::int64_t seriesId, const st
 
 std::int64_t HistoryStore::record(const ScanSummary& scan, const std::vector<FolderFigures>& folders) {
     Recording recording(*this, scan);
-    for (const FolderFigures& folder : folders) recording.add(folder);
+    for (const FolderFigures& f : folders) recording.add(f.path, f.size, f.allocatedSize, f.files);
     return recording.commit(scan);
 }
 
@@ -85,15 +85,17 @@ void HistoryStore::Recording::readLatestState() {
     // the transaction opens, even if this state already holds it.
     std::tie(seriesId_, newestScan_) = seriesAndNewestScan();
     if (newestScan_ == 0) return;
-    const std::vector<FolderFigures> state = store_.stateAt(seriesId_, {}, {}, kLatest);
+    std::vector<FolderFigures> state = store_.stateAt(seriesId_, {}, {}, kLatest);
     folders_.reserve(state.size());
-    for (const FolderFigures& f : state) folders_[f.path].before = Figures{f.size, f.allocatedSize, f.files};
+    for (FolderFigures& f : state) folders_[std::move(f.path)].before = Figures{f.size, f.allocatedSize, f.files};
 }
 
-void HistoryStore::Recording::add(FolderFigures folder) {
-    auto [it, added] = folders_.try_emplace(std::move(folder.path));
+void HistoryStore::Recording::add(std::string_view path, std::int64_t size, std::int64_t allocatedSize,
+                                  std::int64_t files) {
+    auto it = folders_.find(path);
+    if (it == folders_.end()) it = folders_.emplace(std::string(path), Folder{}).first;
     Folder& entry = it->second;
-    const Figures figures{folder.size, folder.allocatedSize, folder.files};
+    const Figures figures{size, allocatedSize, files};
     entry.seen = true;
     if (entry.before == figures) return;
     const bool waiting = entry.changed.has_value();
@@ -131,14 +133,14 @@ void HistoryStore::Recording::openTransaction(const ScanSummary& scan) {
     scanId_ = store_.insertScan(seriesId_, scan);
 }
 
-void HistoryStore::Recording::takeChangesAgainst(const std::vector<FolderFigures>& state) {
+void HistoryStore::Recording::takeChangesAgainst(std::vector<FolderFigures> state) {
     // Nothing is written yet: every folder seen keeps its figures in
     // changed while the state is replaced, then what equals it is dropped.
     for (auto& [path, entry] : folders_) {
         if (entry.seen && !entry.changed) entry.changed = entry.before;
         entry.before.reset();
     }
-    for (const FolderFigures& f : state) folders_[f.path].before = Figures{f.size, f.allocatedSize, f.files};
+    for (FolderFigures& f : state) folders_[std::move(f.path)].before = Figures{f.size, f.allocatedSize, f.files};
     waiting_.clear();
     for (FolderEntry& folder : folders_) {
         Folder& entry = folder.second;

@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -195,8 +196,9 @@ public:
     Recording(const Recording&) = delete;
     Recording& operator=(const Recording&) = delete;
 
-    // One folder of the scan (paths unique over the recording; any order).
-    void add(FolderFigures folder);
+    // One folder of the scan (path ending in "/"; paths unique over the
+    // recording, in any order).
+    void add(std::string_view path, std::int64_t size, std::int64_t allocatedSize, std::int64_t files);
     // Records the scan (its summary now complete) with the rows of what
     // changed and of every folder that went, and commits. Returns the new
     // scan's id.
@@ -213,7 +215,14 @@ private:
         std::optional<Figures> changed;  // this scan's figures, when they differ from before
         bool seen = false;               // in this scan
     };
-    using FolderEntry = std::pair<const std::string, Folder>;
+    // Looked up by a view of the path, so that a folder already known
+    // costs no copy of it.
+    struct PathHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view path) const noexcept { return std::hash<std::string_view>()(path); }
+    };
+    using Folders = std::unordered_map<std::string, Folder, PathHash, std::equal_to<>>;
+    using FolderEntry = Folders::value_type;
 
     // The series and its newest scan, from the scans of the host (0: none).
     std::pair<std::int64_t, std::int64_t> seriesAndNewestScan();
@@ -221,13 +230,13 @@ private:
     // Opens the write transaction, locks the series and inserts the scan
     // row; the changes are taken again when another scan came meanwhile.
     void openTransaction(const ScanSummary& scan);
-    void takeChangesAgainst(const std::vector<FolderFigures>& state);
+    void takeChangesAgainst(std::vector<FolderFigures> state);
     // Writes the waiting rows (and the extra ones) as rows of this scan.
     void writeWaiting(const std::vector<std::string>& gone = {});
 
     HistoryStore& store_;
     ScanSummary scan_;
-    std::unordered_map<std::string, Folder> folders_;
+    Folders folders_;
     std::vector<FolderEntry*> waiting_;  // changed folders whose rows are not written yet
     std::int64_t seriesId_ = 0;
     std::int64_t newestScan_ = 0;        // of the series, when the state was read
