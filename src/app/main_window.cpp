@@ -2,12 +2,15 @@
 
 #include "app/about_dialog.h"
 #include "app/accessible_names.h"
+#include "app/exclude_patterns_dialog.h"
 #include "app/list_menu.h"
 #include "app/main_menu_bar.h"
 #include "app/message_box_messages.h"
+#include "app/result_tabs.h"
 #include "app/scan_thread.h"
 #include "app/status_panels.h"
 #include "app/window_scan_ui.h"
+#include "app/window_views.h"
 #include "display/view_queries.h"
 #include "platform/file_system.h"
 #include "scan/folder_walker.h"
@@ -16,10 +19,10 @@
 #include "settings/error_log.h"
 #include "store/scan_comparison.h"
 #include "tree/folder_tree.h"
+#include "widgets/key_release_action.h"
 #include "widgets/path_text.h"
 #include "widgets/wait_cursor.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -56,30 +59,6 @@ bool endsWithAccessDenied(const QString& text) {
     const QString suffix = QString::fromLatin1(kAccessDenied).trimmed();
     return text.right(suffix.size()).toUpper() == suffix.toUpper();
 }
-
-// Runs an action when a key is released in a window, wherever its focus is,
-// once per release: the repeats of a held key do nothing.
-class KeyReleaseAction final : public QObject {
-public:
-    KeyReleaseAction(QWidget* window, int key, std::function<void()> action)
-        : QObject(window), window_(window), key_(key), action_(std::move(action)) {
-        qApp->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyRelease || !watched->isWidgetType()) return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() != key_ || static_cast<QWidget*>(watched)->window() != window_) return false;
-        // Consumed here, so the release passed on to the parents is not seen again.
-        if (!key->isAutoRepeat()) action_();
-        return true;
-    }
-
-private:
-    QWidget* window_;
-    int key_;
-    std::function<void()> action_;
-};
 
 bool isNavigationKey(int key) {
     switch (key) {
@@ -231,7 +210,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void MainWindow::prepareToClose() { closing_ = true; }
+void MainWindow::prepareToClose() {
+    closing_ = true;
+    if (views_) views_->stopRefreshing();
+}
 
 void MainWindow::saveSettingsOnClose() {
     // Closing the window never shows an error box.
@@ -240,10 +222,7 @@ void MainWindow::saveSettingsOnClose() {
         if (scan_) scan_->requestCancel();
         // Changes waiting for a running scan to end are kept all the same.
         Settings saved = session_.settings();
-        if (pendingScanSettings_) {
-            saved.oneFileSystem = pendingScanSettings_->oneFileSystem;
-            saved.excludePatterns = pendingScanSettings_->excludePatterns;
-        }
+        scanOptions_.addWaitingTo(saved);
         session_.writeBackSettings(saved);
     }, true);
 }
@@ -336,9 +315,8 @@ void MainWindow::startScan(const std::string& key) {
 void MainWindow::scanFinished(bool walked) {
     const ScanSession::End end = scan_->finish(*scanUi_, walked);
     setViewsScanRunning(false);
-    applyPendingScanSettings();
-    // Records that were none before this scan hold its disk usage now.
-    if (diskUsageRecords_ == DiskUsageRecords::NoRows) diskUsageRecords_.reset();
+    scanOptions_.applyWaiting();
+    if (views_) views_->scanEnded();
     if (end.nextFolder) clickNextFolder(*end.nextFolder, end.forgetFirst);
     setScanRunning(scan_->running());  // the next folder's scan may have started
     if (closing_) return;
@@ -469,13 +447,15 @@ CommandContext MainWindow::commandContext() {
         folderTree_,
         pathPanel(),
         progressBar(),
-        sizeChart_,
-        mapView_,
-        measure_,
+        views_ ? views_->chart() : nullptr,
+        views_ ? views_->map() : nullptr,
+        views_ ? views_->sizeMeasure() : SizeMeasure::Apparent,
         export_,
         *hooks_,
         dialogStarts_,
-        [this](std::unique_ptr<SavedScan> saved) { setSavedScan(std::move(saved)); },
+        [this](std::unique_ptr<SavedScan> saved) {
+            if (views_) views_->setSavedScan(std::move(saved));
+        },
         [this] { showReplacedRecords(); },
         [this] { recordsLoadedFromFile_ = true; },
     };
@@ -488,7 +468,9 @@ void MainWindow::createMenus() {
         commands.exit = [this] { close(); };
         commands.refresh = [this] { refreshSelectedFolder(); };
         commands.cancelScan = [this] { scan_->requestCancel(); };
-        commands.showChart = [this](bool pie) { setChartPie(pie); };
+        commands.showChart = [this](bool pie) {
+            if (views_) views_->setChartPie(pie);
+        };
         commands.toggleOwners = [this] { toggleOwners(); };
         commands.toggleDiskUsage = [this] { toggleDiskUsage(); };
         commands.toggleOneFileSystem = [this] { toggleOneFileSystem(); };
@@ -498,17 +480,18 @@ void MainWindow::createMenus() {
         mainMenu_ = new MainMenuBar(menuBar(), std::move(commands), *messages_);
         mainMenu_->setChecked("ShowOwners", settings().getOwnerInfo);
         mainMenu_->setChecked("ShowDiskUsage", settings().showDiskUsage);
-        mainMenu_->setChecked("OneFileSystem", nextScanSettings().oneFileSystem);
+        mainMenu_->setChecked("OneFileSystem", scanOptions_.next().oneFileSystem);
         mainMenu_->setScanRunning(scan_->running());
     });
     runCommand("createMenus", [this] {
         const auto frontList = [this] {
-            ResultView* front = frontView();
+            ResultView* front = views_ ? views_->frontView() : nullptr;
             const ResultView::MenuList menuList = front ? front->menuList() : ResultView::MenuList{};
             return ListMenu::Target{menuList.list, menuList.titlePrefix + selectedFolderKey()};
         };
         listMenu_ = new ListMenu(frontList, [this] { return commandContext(); }, this);
-        for (ResultView* view : views_)
+        if (!views_) return;
+        for (ResultView* view : views_->views())
             if (ResultList* list = view->menuList().list) listMenu_->attach(list);
     });
 }
@@ -531,10 +514,19 @@ void MainWindow::toggleDiskUsage() {
 }
 
 void MainWindow::toggleOneFileSystem() {
-    ScanSettings next = nextScanSettings();
+    ScanOptionChanges::Options next = scanOptions_.next();
     next.oneFileSystem = !next.oneFileSystem;
     mainMenu_->setChecked("OneFileSystem", next.oneFileSystem);
-    changeScanSettings(std::move(next));
+    scanOptions_.change(std::move(next), scan_->running());
+}
+
+void MainWindow::editExcludePatterns() {
+    ScanOptionChanges::Options next = scanOptions_.next();
+    ExcludePatternsDialog dialog(next.excludePatterns, this);
+    runModalDialog(*hooks_, dialog);
+    if (dialog.result() != QDialog::Accepted) return;
+    next.excludePatterns = dialog.patterns();
+    scanOptions_.change(std::move(next), scan_->running());
 }
 
 void MainWindow::showAbout() {
@@ -549,7 +541,67 @@ void MainWindow::showHelpContents() {
     if (!openFile(*hooks_, page)) pathPanel()->setText(notOpenedText(QStringLiteral("the help page"), page));
 }
 
-// The result views (createResultViews, the refreshes, the views' refresh
-// timer) are in main_window_views.cpp.
+void MainWindow::createResultViews() {
+    WindowViewsHooks hooks;
+    hooks.selectedFolderKey = [this] { return selectedFolderKey(); };
+    hooks.scanRunning = [this] { return scan_->running(); };
+    hooks.openFolder = [this](const char* procedure, const std::string& key) { openFolderOfView(procedure, key); };
+    hooks.context = [this] { return commandContext(); };
+    views_ = new WindowViews(*resultTabs_, *folderTree_, session_.database(), session_.settings(), *messages_,
+                             historyStoreLocation(session_.folder(), session_.settings()), std::move(hooks), this);
+}
+
+void MainWindow::showFrontView() {
+    if (views_) views_->showFrontView();
+}
+
+void MainWindow::tellViewsFolderSelected() {
+    if (views_) views_->tellFolderSelected();
+}
+
+void MainWindow::resetResultViews() {
+    if (views_) views_->resetViews();
+}
+
+void MainWindow::setViewsScanRunning(bool running) {
+    if (views_) views_->setScanRunning(running);
+}
+
+void MainWindow::showReplacedRecords() {
+    if (views_) views_->forgetDiskUsageRecords();
+    updateSizeMeasure();
+    resetResultViews();
+    showItemCount();
+    // The views that follow the selection behind other tabs, then the front one.
+    tellViewsFolderSelected();
+    showFrontView();
+}
+
+bool MainWindow::updateSizeMeasure() {
+    bool changed = false;
+    runCommand("showSizeMeasure", [&] {
+        if (!views_) return;
+        const bool wanted = settings().showDiskUsage;
+        changed = views_->updateSizeMeasure(wanted);
+        statusPanels_->showSizeMeasure(wanted, views_->sizeMeasure());
+    });
+    return changed;
+}
+
+void MainWindow::showSizeMeasure() {
+    // The other views read afresh when their tab comes to the front.
+    if (updateSizeMeasure()) showFrontView();
+}
+
+void MainWindow::openFolderOfView(const char* procedure, const std::string& folderKey) {
+    runCommand(procedure, [&] {
+        // The folder's level is loaded when it is no node yet (its parent's
+        // listing may still be on its way).
+        QTreeWidgetItem* node = findNode(folderTree_, folderKey);
+        if (!node) node = revealFolderNode(folderTree_, folderKey);
+        if (node) node = selectTreeNode(folderTree_, node);
+        if (node) selectFolderNode(node);
+    });
+}
 
 }  // namespace quarrion

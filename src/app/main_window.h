@@ -22,45 +22,36 @@
 #include "app/command_context.h"
 #include "app/command_hooks.h"
 #include "app/export_options.h"
-#include "app/result_tabs.h"
+#include "app/scan_option_changes.h"
 #include "scan/folder_walker.h"
 #include "session/app_session.h"
-#include "store/size_measure.h"
-#include "views/result_view.h"
 
 #include <QMainWindow>
 
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
-class QTimer;
 class QTreeWidgetItem;
 
 namespace quarrion {
 
 class FolderTree;
 class ScanSession;
-class ResultList;
-class FileFolderList;
-class SizeChart;
-class MapView;
-class HistoryView;
 class ListMenu;
+class ResultTabs;
 class MainMenuBar;
 class MessageBoxMessages;
 class StatusPanels;
 class WindowScanUi;
 class ScanThread;
-class SavedScan;
+class WindowViews;
 
 // What the window uses of the world beyond its own widgets, where a caller
 // puts its own in place of the real one (the tests do). None is owned; each
@@ -109,26 +100,6 @@ private:
     // The key of the selected tree node ("ROOT", a folder path ending in
     // "/"), or empty text when no node is selected.
     std::string selectedFolderKey() const;
-    // File > "Compare with Saved Scan...": the earlier scan that the files
-    // list and the chart's tip compare with; null for none. Setting it (or
-    // none) refills the front view.
-    void setSavedScan(std::unique_ptr<SavedScan> saved);
-    // The views' refresh timer's tick, every 3 s: refreshes the front tab
-    // while a scan runs and afterwards puts each list back into its saved
-    // sort order.
-    void refreshViewsOnTimer();
-    // The settings a scan reads as it starts, as the next scan will have
-    // them: changed at once while no scan runs, else when it has ended.
-    struct ScanSettings {
-        bool oneFileSystem = false;
-        std::vector<std::string> excludePatterns;
-    };
-    ScanSettings nextScanSettings() const;
-    void changeScanSettings(ScanSettings next);
-    // Empties every view and has it forget what it read, so that each next
-    // refresh reads the database afresh: after its records were replaced,
-    // rows of the same folder would otherwise stay or be skipped.
-    void resetResultViews();
     // After the scan records were replaced as a whole (a loaded database),
     // or changed below the folders shown (an entry moved to the trash):
     // every view reads them afresh for the selected folder at once — the
@@ -172,17 +143,11 @@ private:
     // Go for a typed path given as bytes.
     void goToTypedPath(const std::string& typedBytes);
 
-    // The view on the front tab; null when start-up failed.
-    ResultView* frontView() const;
-    // Refreshes a view for the selected folder as a command of its own (its
-    // failure logged under the view's procedure, and the caller goes on).
-    void refreshView(ResultView& view, ResultView::Refresh refresh);
-    // The front view, refreshed as shown (from the database, a list sorted
-    // by its saved column with its first row selected).
+    // The result views' steps (window_views.h), which do nothing while
+    // there are no views (start-up failed).
     void showFrontView();
-    // Tells every view that the selected folder changed.
     void tellViewsFolderSelected();
-    // Tells every view that a scan starts writing (true) or has ended.
+    void resetResultViews();
     void setViewsScanRunning(bool running);
     // Starts the scan of a folder key on the scan thread.
     void startScan(const std::string& key);
@@ -201,36 +166,24 @@ private:
     void clickNodeByKey(const std::string& key);
     QTreeWidgetItem* rootNode() const;
 
-    // Makes the result views and their tabs, and starts the views' refresh
-    // timer.
+    // Makes the result views on their tabs (window_views.h).
     void createResultViews();
-    // Works out the measure the views show (what the records hold is looked
-    // up once per set of records) and says it in the size panel; a change
-    // gives it to every view, which then read afresh. True on a change.
+    // Works out the measure the views show and says it in the size panel
+    // (window_views.h). True on a change.
     bool updateSizeMeasure();
     // The same, rebuilding the front view on a change.
     void showSizeMeasure();
-    // What the records hold is to be looked up again (they were replaced).
-    void forgetDiskUsageRecords() { diskUsageRecords_.reset(); }
-    void applyPendingScanSettings();
     void editExcludePatterns();
-    // A folder opened from a view (a chart bar, a folder row): selected in
-    // the tree, its node made when it is none yet, and clicked; failures
-    // logged under procedure.
+    // A folder opened from a view (a chart bar, a folder row, a tile, a
+    // history row): selected in the tree, its node made when it is none yet,
+    // and clicked; failures logged under procedure.
     void openFolderOfView(const char* procedure, const std::string& folderKey);
-    void connectMapView();
-    // A tile clicked on the map: a file's row is made current in the files
-    // list when it shows the file's folder; a folder's node in the tree when
-    // the tree shows it, without selecting another folder.
-    void showMapEntryElsewhere(const std::string& path, bool isFolder);
 
     // The main menu on the menu bar and the result lists' context menu
     // (main_menu_bar.h, list_menu.h).
     void createMenus();
     // Called when a scan starts (true) and when it has ended (false).
     void setScanRunning(bool running);
-    // The chart mode commands: bars (false) or pie (true), then a rebuild.
-    void setChartPie(bool pie);
     // The main menu's commands that the window itself carries out.
     void toggleOwners();
     void toggleDiskUsage();
@@ -244,7 +197,6 @@ private:
     UserMessages* messages_ = nullptr;
     UserMessages* formerlyInstalledMessages_ = nullptr;
     std::unique_ptr<WindowScanUi> scanUi_;
-    std::unique_ptr<SavedScan> savedScan_;
     ScanThread* scanThread_ = nullptr;
     WalkOptions defaultWalkOptions_;
     const WalkOptions* walkOptions_ = &defaultWalkOptions_;
@@ -256,9 +208,7 @@ private:
     // only when no record lies at or below it either.
     bool recordsLoadedFromFile_ = false;
     std::string lastClickedKey_;  // keyboard moves click the node they reach
-    SizeMeasure measure_ = SizeMeasure::Apparent;
-    std::optional<DiskUsageRecords> diskUsageRecords_;  // of the records now; none = not looked up
-    std::optional<ScanSettings> pendingScanSettings_;  // changed while a scan ran
+    ScanOptionChanges scanOptions_{session_.settings()};
 
     QLineEdit* pathBox_ = nullptr;
     QPushButton* goButton_ = nullptr;
@@ -266,12 +216,7 @@ private:
     QSplitter* splitter_ = nullptr;
     ResultTabs* resultTabs_ = nullptr;
     StatusPanels* statusPanels_ = nullptr;
-    SizeChart* sizeChart_ = nullptr;
-    MapView* mapView_ = nullptr;
-    HistoryView* historyView_ = nullptr;
-    FileFolderList* filesList_ = nullptr;
-    std::vector<ResultView*> views_;  // in tab order; owned by their tab pages
-    QTimer* viewRefreshTimer_ = nullptr;
+    WindowViews* views_ = nullptr;  // a child of the window; null when start-up failed
     MainMenuBar* mainMenu_ = nullptr;  // null when start-up failed
     ListMenu* listMenu_ = nullptr;     // null when start-up failed
     ExportOptions export_;

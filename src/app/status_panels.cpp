@@ -60,7 +60,11 @@ StatusPanels::StatusPanels(QStatusBar* bar) : QObject(bar) {
     bar->addPermanentWidget(sizePanel_);
 }
 
-void StatusPanels::setSizePanelText(const QString& text) {
+void StatusPanels::showSizeMeasure(bool diskUsageWanted, SizeMeasure shown) {
+    QString text;
+    if (diskUsageWanted)
+        text = shown == SizeMeasure::DiskUsage ? QStringLiteral("Sizes: disk usage")
+                                               : QStringLiteral("This scan holds no disk usage: sizes are apparent");
     sizePanel_->setText(text);
     sizePanel_->setVisible(!text.isEmpty());
 }

@@ -6,6 +6,8 @@
 // the right end the size panel, which says which size the views show while
 // that is not the apparent size.
 
+#include "store/size_measure.h"
+
 #include <QObject>
 #include <string>
 
@@ -29,8 +31,11 @@ public:
 
     QLabel* ratePanel() const { return ratePanel_; }
     QLabel* pathPanel() const { return pathPanel_; }
-    // Sets the size panel's text; the panel is hidden while it is empty.
-    void setSizePanelText(const QString& text);
+    // Says in the size panel which size the views show: nothing (the panel
+    // hidden) while disk usage is not wanted, "Sizes: disk usage" while it is
+    // shown, and "This scan holds no disk usage: sizes are apparent" while it
+    // is wanted but the records hold none.
+    void showSizeMeasure(bool diskUsageWanted, SizeMeasure shown);
     // Hidden until a caller shows it; lies over the rate panel.
     QProgressBar* progressBar() const { return progressBar_; }
 
