@@ -1,24 +1,21 @@
 // A chain of folders DEPTH deep (each holding one small file and the next
 // folder), walked three ways through the scan engine the window uses:
 // a first scan; a scan cancelled when the walk is half way down, with the
-// time from the cancel to the walk's end; and the scan of the same folder
-// again after that cancel, which keeps the rows of the folders finished
-// before it (the window's second scan). Prints seconds and the ratio of the
-// second scan to the first.
+// time from the cancel to the walk's end (and whether the path index was
+// built in that time); and the scan of the same folder again after that
+// cancel, which keeps the rows of the folders finished before it (the
+// window's second scan). Prints seconds and the ratio of the second scan to
+// the first.
 //
-//   deep_chain_bench DEPTH [FOLDER]
+//   deep_chain_bench DEPTH FOLDER
 //
-// The chain is made in FOLDER (default: a scratch folder under /tmp, removed
-// at the end) and kept when FOLDER is given and already holds it.
+// FOLDER holds the chain as chainDEPTH (deep_chain_bench.sh makes it there);
+// the scans' database is written beside it and removed at the end.
 
 #include "platform/user_messages.h"
 #include "scan/scan_session.h"
 #include "settings/settings.h"
 #include "store/scan_database.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -34,25 +31,6 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Makes the chain below top by names relative to each folder (the whole path
-// soon passes what the system resolves).
-void makeChain(const std::string& top, int depth) {
-    std::filesystem::create_directories(top);
-    int fd = open(top.c_str(), O_RDONLY | O_DIRECTORY);
-    for (int level = 0; level < depth && fd >= 0; ++level) {
-        mkdirat(fd, "d", 0755);
-        const int file = openat(fd, "f", O_CREAT | O_WRONLY, 0644);
-        if (file >= 0) {
-            (void)!write(file, "x", 1);
-            close(file);
-        }
-        const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
-        close(fd);
-        fd = next;
-    }
-    if (fd >= 0) close(fd);
 }
 
 class QuietUi final : public ScanUi {
@@ -83,20 +61,23 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: deep_chain_bench DEPTH [FOLDER]\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: deep_chain_bench DEPTH FOLDER\n");
         return 2;
     }
     const int depth = std::atoi(argv[1]);
-    const bool scratch = argc < 3;
-    const std::string folder = scratch ? "/tmp/quarrion-deep-chain-" + std::to_string(getpid()) : argv[2];
+    const std::string folder = argv[2];
     const std::string chain = folder + "/chain" + std::to_string(depth);
-    if (!std::filesystem::exists(chain)) makeChain(chain, depth);
+    if (!std::filesystem::is_directory(chain)) {
+        std::fprintf(stderr, "deep_chain_bench: no chain %s (deep_chain_bench.sh makes it)\n", chain.c_str());
+        return 1;
+    }
     const std::string templatePath = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "001.dat";
 
     QuietMessages messages;
     Settings settings;
     settings.getOwnerInfo = false;
+    bool pathIndexAfterCancel = false;
     const auto scanOnce = [&](const std::string& db, bool fresh, long cancelAt, double* cancelSeconds) {
         ScanDatabase database;
         if (fresh)
@@ -110,7 +91,11 @@ int main(int argc, char** argv) {
         const auto start = Clock::now();
         session.scanFolder(chain, ui, {});
         const double seconds = secondsSince(start);
-        if (cancelSeconds) *cancelSeconds = secondsSince(ui.cancelledAt);
+        if (cancelSeconds) {
+            *cancelSeconds = secondsSince(ui.cancelledAt);
+            pathIndexAfterCancel = !isNull(database.db().scalar(
+                "SELECT 1 FROM sqlite_schema WHERE type = 'index' AND name = 'details_path'"));
+        }
         return seconds;
     };
     const std::string db = folder + "/deep-chain-bench.db";
@@ -118,13 +103,12 @@ int main(int argc, char** argv) {
     double cancel = 0;
     scanOnce(db, true, depth / 2, &cancel);
     const double again = scanOnce(db, false, -1, nullptr);
-    std::printf("depth %d: first scan %.2f s, cancel half way ended the walk in %.2f s, "
+    std::printf("depth %d: first scan %.2f s, cancel half way ended the walk in %.2f s (path index %s), "
                 "the scan again after the cancel %.2f s (%.2fx the first)\n",
-                depth, first, cancel, again, again / first);
+                depth, first, cancel, pathIndexAfterCancel ? "built" : "left for the next walk", again,
+                again / first);
     std::filesystem::remove(db);
     std::filesystem::remove(db + "-wal");
     std::filesystem::remove(db + "-shm");
-    // rm copes with paths longer than the system resolves.
-    if (scratch) return std::system(("rm -rf " + folder).c_str()) == 0 ? 0 : 1;
     return 0;
 }

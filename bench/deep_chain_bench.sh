@@ -50,12 +50,12 @@ before_run=clean_db
 # Memory per level: the growth from the chain before (the first from a scan
 # of an empty folder, the engine's own).
 mkdir -p "$work/empty"
-read -r _ previousKb < <(timed_runs quarrion "$quarrion" --home "$work" scan "$work/empty" --no-owners --db "$work/chain.db")
+read -r _ previousKb < <(timed_runs quarrion "$quarrion" --home "$work" scan "$work/empty" --no-owners --no-history --db "$work/chain.db")
 previousDepth=0
 for depth in 5000 10000 20000; do
     make_chain "$depth"
     chain="$work/chain$depth"
-    read -r qs qkb < <(timed_runs quarrion "$quarrion" --home "$work" scan "$chain" --no-owners --db "$work/chain.db")
+    read -r qs qkb < <(timed_runs quarrion "$quarrion" --home "$work" scan "$chain" --no-owners --no-history --db "$work/chain.db")
     dbBytes=$(stat -c %s "$work/chain.db")
     read -r _ nkb < <(timed_runs ncdu ncdu --ignore-config -0 -o /dev/null "$chain")
     read -r _ dkb < <(timed_runs du du -s "$chain")

@@ -77,6 +77,20 @@ public:
         ended_ = true;
         return status;
     }
+    // Sends signal once and waits at most timeoutMs for the command to end:
+    // its wait status, or -1 when it still runs (it is then killed).
+    int signalAndWaitAtMost(int signal, int timeoutMs) {
+        kill(pid_, signal);
+        int status = 0;
+        for (int waited = 0; waited < timeoutMs; waited += 10) {
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                ended_ = true;
+                return status;
+            }
+            usleep(10000);
+        }
+        return -1;
+    }
 
 private:
     pid_t pid_ = -1;

@@ -1,5 +1,6 @@
 // The scan database's life cycle, row identity and per-folder queries.
 #include "platform/file_system.h"
+#include "platform/local_time.h"
 #include "session/app_session.h"
 #include "store/scan_database.h"
 #include "test_support.h"
@@ -94,6 +95,24 @@ TEST_F(ScanDatabaseRows, ASecondRowForTheSamePathIsRefusedAndTheFirstKept) {
     // The cursor keeps working after the refusal.
     appendRow(db, "/", "data/b.txt", "/data/", 6, false);
     EXPECT_EQ(rowCount(db), 2);
+}
+
+TEST_F(ScanDatabaseRows, AnIndexBuildPastItsTimeIsGivenUpAndTheNextBuildMakesEveryIndex) {
+    const auto indexCount = [&] {
+        return valueInt(db.db().scalar("SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name IN "
+                                       "('details_path', 'details_parentFolder', 'details_subfolders')"));
+    };
+    db.dropRowIndexes(/*childIndexToo=*/true);
+    db.db().begin();
+    for (int i = 0; i < 5000; ++i) appendRow(db, "/", "data/f" + std::to_string(i), "/data/", i, false);
+    db.db().commit();
+    EXPECT_FALSE(db.ensureRowIndexes(tickCountMs() - 1));
+    EXPECT_EQ(indexCount(), 0);
+    EXPECT_EQ(rowCount(db), 5000) << "the rows stay";
+    EXPECT_TRUE(db.ensureRowIndexes());
+    EXPECT_EQ(indexCount(), 3);
+    // Without a time limit nothing is interrupted any more.
+    EXPECT_EQ(valueInt(db.db().scalar("SELECT count(*) FROM details WHERE parentFolder = '/data/'")), 5000);
 }
 
 TEST_F(ScanDatabaseRows, PathsAreStoredAndFoundExactly) {

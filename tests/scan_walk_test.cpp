@@ -412,6 +412,36 @@ TEST_F(ScanWalk, PastItsTimeForRowsACancelledWalkLeavesTheOpenFoldersUnrecordedA
     EXPECT_EQ(rows()[tree / "c/"].size, 40 * 41 / 2);
 }
 
+// Whether `details` has the index of this name.
+bool hasIndex(Database& db, const std::string& name) {
+    return !isNull(db.scalar("SELECT 1 FROM sqlite_schema WHERE type = 'index' AND name = ?", {name}));
+}
+
+TEST_F(ScanWalk, ACancelledWalkOutOfTimeForItsIndexesLeavesThemToTheNextWalk) {
+    // Three folders of many files: the first is walked whole before the
+    // cancel, at the second's entry; no time is left for the path index.
+    for (const char* sub : {"a", "b", "c"})
+        for (int i = 0; i < 1500; ++i) makeFile(tree / "t/" + sub + "/file" + std::to_string(i), 1);
+    ui.onEvents = [&] {
+        if (ui.events == 3) session.requestCancel();
+    };
+    WalkOptions options;
+    options.rowsAfterCancelMs = 0;
+    options.cancelEndMs = 0;
+    const auto end = scan(tree / "t", options);
+    EXPECT_TRUE(end.cancelled);
+    EXPECT_FALSE(hasIndex(database.db(), "details_path")) << "given up when its time was over";
+    EXPECT_GE(rowCount(), 1500) << "the rows written before the cancel stay";
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
+
+    ui.onEvents = nullptr;
+    scan(tree / "t");
+    EXPECT_TRUE(hasIndex(database.db(), "details_path"));
+    expectRowsOf(tree / "t");
+    expectEveryFolderIsTheSumOfItsRows(database.db());
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
+}
+
 TEST_F(ScanWalk, ForgettingAFolderGivesFreshRowsForItAndEverythingBelowIt) {
     buildFixture(tree);
     scan(tree / "a");

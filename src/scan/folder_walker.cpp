@@ -31,8 +31,12 @@ constexpr std::int64_t kCommitIntervalMs = 1000;
 constexpr std::int64_t kPulseIntervalMs = 200;
 constexpr unsigned kEntriesPerClockCheck = 256;
 // After a cancel the folders being walked get the rest of their files and
-// their rows for this long at most (see folder_walker.h).
-constexpr std::int64_t kRowsAfterCancelMs = 500;
+// their rows for this long at most, and the whole walk ends within
+// kCancelEndMs, its last commit and index builds with it (see
+// folder_walker.h); what is left then of the readers' and the caller's end
+// fits in the second a cancel may take.
+constexpr std::int64_t kRowsAfterCancelMs = 250;
+constexpr std::int64_t kCancelEndMs = 800;
 
 // One folder being walked: the visit a recursive walk would have on its call
 // stack.
@@ -80,7 +84,8 @@ public:
                                    : FolderReaders::defaultReaderCounts(),
                    options.descriptorBudget.value_or(DescriptorPool::defaultBudget()), options.hooks,
                    readingRules(session.settings(), session.database().db().path(), options.ownFiles)),
-          rowsAfterCancelMs_(options.rowsAfterCancelMs.value_or(kRowsAfterCancelMs)) {}
+          rowsAfterCancelMs_(options.rowsAfterCancelMs.value_or(kRowsAfterCancelMs)),
+          cancelEndMs_(options.cancelEndMs.value_or(kCancelEndMs)) {}
 
     void run(const std::string& folderPath, const FolderAttributes& attributes) {
         path_ = withTrailingSlash(folderPath);
@@ -89,6 +94,10 @@ public:
         if (top.size() > 1) top.pop_back();
         enterFolder(readers_.topJob(top), attributes);
         while (!stack_.empty()) step();
+        if (session_.cancelRequested()) {
+            if (cancelSeenMs_ < 0) cancelSeenMs_ = tickCountMs();
+            writer_.endBy(cancelSeenMs_ + cancelEndMs_);
+        }
         writer_.endWalk();
     }
 
@@ -343,6 +352,7 @@ private:
     std::int64_t lastPulse_ = 0;
     unsigned entriesSinceClock_ = 0;
     const std::int64_t rowsAfterCancelMs_;
+    const std::int64_t cancelEndMs_;
     std::int64_t cancelSeenMs_ = -1;  // when the walk first found the cancel
 };
 

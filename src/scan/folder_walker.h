@@ -13,11 +13,13 @@
 // entries (each file's row; each subfolder walked in turn), the folder's own
 // row with the sum of its children, the completion mark. After a cancel the
 // folders being walked still get the rest of their files and their rows, but
-// no subfolder is entered and no mark is set; this for half a second at most:
-// past that the folders still open are left without the rest of their files
-// and without their rows, as folders the walk never reached, so that a cancel
-// ends the walk of a chain of any depth at once (each row of a deep folder
-// holds its whole path).
+// no subfolder is entered and no mark is set; this for a quarter of a second
+// at most: past that the folders still open are left without the rest of
+// their files and without their rows, as folders the walk never reached, so
+// that a cancel ends the walk of a chain of any depth at once (each row of a
+// deep folder holds its whole path). The rest of a cancelled walk's end, its
+// last commit and the building of the indexes it left out, is over 0.8 s
+// after the cancel at the latest (see ScanRowWriter::endBy).
 //
 // On Linux the walk
 // - follows no symbolic link: a link is recorded as a file of its own size;
@@ -78,8 +80,10 @@ struct WalkOptions {
     // files beside it are always left out.
     std::vector<std::string> ownFiles;
     // How long after a cancel the folders being walked still get their rows
-    // (default: half a second).
+    // (default: a quarter of a second), and by when after it the walk's end
+    // is over (default: 0.8 s; see ScanRowWriter::endBy).
     std::optional<std::int64_t> rowsAfterCancelMs;
+    std::optional<std::int64_t> cancelEndMs;
     ReaderHooks hooks;
 };
 

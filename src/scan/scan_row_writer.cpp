@@ -47,13 +47,21 @@ ScanRowWriter::RowIndexesDuringWalk::RowIndexesDuringWalk(ScanRecorder& recorder
 }
 
 ScanRowWriter::RowIndexesDuringWalk::~RowIndexesDuringWalk() {
-    if (!dropped_ || recorder_.storageFailed()) return;  // tried again before the next walk
-    try {
-        recorder_.database().ensureRowIndexes();
-    } catch (const std::exception& e) {
-        // Tried again before the next walk; a full disk was said already.
-        if (!recorder_.storageFailed()) logError(e, kModule, kProcedure);
+    // Unless built now, tried again before the next walk.
+    if (dropped_ && !recorder_.storageFailed()) {
+        try {
+            recorder_.database().ensureRowIndexes(buildUntil_);
+        } catch (const std::exception& e) {
+            // A full disk was said already.
+            if (!recorder_.storageFailed()) logError(e, kModule, kProcedure);
+        }
     }
+    if (buildUntil_) recorder_.database().db().deferCheckpoints(false);
+}
+
+void ScanRowWriter::RowIndexesDuringWalk::endBy(std::int64_t untilTickMs) {
+    buildUntil_ = untilTickMs;
+    recorder_.database().db().deferCheckpoints(true);
 }
 
 void ScanRowWriter::RowIndexesDuringWalk::finish() {
@@ -260,6 +268,8 @@ void ScanRowWriter::leaveFolderUnrecorded() {
 }
 
 void ScanRowWriter::pace(std::int64_t nowMs) { batches_.maybeCommit(nowMs); }
+
+void ScanRowWriter::endBy(std::int64_t untilTickMs) { rowIndexes_.endBy(untilTickMs); }
 
 void ScanRowWriter::finish() {
     batches_.finish();

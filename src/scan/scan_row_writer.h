@@ -23,7 +23,8 @@
 //
 // While it lives, an empty `details` table goes without its unique path index
 // and, when nothing reads the rows before the writer goes, without its
-// folder-children index as well (each built once when the writer goes), and
+// folder-children index as well (each built once when the writer goes; after
+// a cancel only as long as endBy allows), and
 // the writer owns the transaction
 // unless the caller has one open. Database failures are raised to the caller
 // except where a method says otherwise.
@@ -122,6 +123,13 @@ public:
 
     // Commits when enough rows or time have gone by since the last commit.
     void pace(std::int64_t nowMs);
+    // The walk was cancelled: the rest of its end (the last commit and the
+    // indexes left out) is over by untilTickMs (tickCountMs) at the latest.
+    // Its commits leave the write-ahead log for the next commit or the close
+    // to copy, and an index build still running then is given up: the
+    // index is built at the start of the next walk, and the rows are read
+    // without it meanwhile.
+    void endBy(std::int64_t untilTickMs);
     // Commits and builds the left-out indexes now, raising what fails (a
     // DuplicateKeyError when two rows share a path); the destructor then has
     // nothing left to do. Nothing is to be written after it.
@@ -135,10 +143,13 @@ private:
         void finish();
         // No two rows of the walk can share a path: the table was empty.
         bool pathIndexLeftOut() const { return dropped_; }
+        // See ScanRowWriter::endBy.
+        void endBy(std::int64_t untilTickMs);
 
     private:
         ScanRecorder& recorder_;
         bool dropped_ = false;
+        std::optional<std::int64_t> buildUntil_;
     };
     class RowBatches {
     public:

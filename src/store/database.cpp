@@ -1,6 +1,7 @@
 #include "store/database.h"
 
 #include "platform/case_folding.h"
+#include "platform/local_time.h"
 #include "platform/size_sum.h"
 
 #include <sqlite3.h>
@@ -448,8 +449,8 @@ constexpr int kAutoCheckpointPages = 1000;
 }  // namespace
 
 int Database::checkpointAfterCommit(void* limit, sqlite3* db, const char* schema, int pages) {
-    const auto& [pagesBeforeWait, waitMs] = *static_cast<const LogLimit*>(limit);
-    if (pages < kAutoCheckpointPages) return SQLITE_OK;
+    const auto& [pagesBeforeWait, waitMs, deferred] = *static_cast<const LogLimit*>(limit);
+    if (deferred || pages < kAutoCheckpointPages) return SQLITE_OK;
     if (pages < pagesBeforeWait) {
         sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         return SQLITE_OK;
@@ -465,9 +466,23 @@ int Database::checkpointAfterCommit(void* limit, sqlite3* db, const char* schema
 
 void Database::keepWriteAheadLogShort(int logPagesBeforeWait, int waitMs) {
     if (!db_) throw DatabaseError(kErrDatabase, 0, "database is not open");
-    logLimit_ = {logPagesBeforeWait, waitMs};
+    logLimit_ = {logPagesBeforeWait, waitMs, logLimit_.deferred};
     sqlite3_wal_hook(db_, checkpointAfterCommit, &logLimit_);
 }
+
+int Database::interruptPastDeadline(void* deadline) {
+    return tickCountMs() >= *static_cast<const std::int64_t*>(deadline) ? 1 : 0;
+}
+
+void Database::interruptAfter(std::optional<std::int64_t> untilTickMs) {
+    if (!db_) throw DatabaseError(kErrDatabase, 0, "database is not open");
+    interruptTickMs_ = untilTickMs.value_or(0);
+    // The clock is read every few thousand steps of the engine's program.
+    sqlite3_progress_handler(db_, untilTickMs ? 4096 : 0, untilTickMs ? interruptPastDeadline : nullptr,
+                             &interruptTickMs_);
+}
+
+bool Database::wasInterrupted(const DatabaseError& error) { return (error.engineCode() & 0xff) == SQLITE_INTERRUPT; }
 
 std::unique_ptr<RowBatch> Database::openRowBatch(const std::string& table, const std::vector<std::string>& columns,
                                                  int rowsPerInsert) {

@@ -19,6 +19,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -271,6 +272,17 @@ public:
     // and it grows with every commit. The connection's busy timeout is 0
     // outside that wait.
     void keepWriteAheadLogShort(int logPagesBeforeWait, int waitMs);
+    // While deferred, commits leave the log as it is (no checkpoint, no wait
+    // for readers): a walk that was cancelled ends at once, and the next
+    // commit or the close copies the log.
+    void deferCheckpoints(bool defer) { logLimit_.deferred = defer; }
+
+    // Statements running after the steady clock (tickCountMs) passed
+    // untilTickMs are interrupted: they fail with a DatabaseError whose
+    // engine code is SQLITE_INTERRUPT (see wasInterrupted), their changes
+    // undone. Nothing: no limit.
+    void interruptAfter(std::optional<std::int64_t> untilTickMs);
+    static bool wasInterrupted(const DatabaseError& error);
 
     sqlite3* handle() const { return db_; }
 
@@ -282,8 +294,11 @@ private:
     struct LogLimit {
         int pagesBeforeWait = 0;
         int waitMs = 0;
+        bool deferred = false;
     } logLimit_;
     static int checkpointAfterCommit(void* limit, sqlite3* db, const char* schema, int pages);
+    std::int64_t interruptTickMs_ = 0;
+    static int interruptPastDeadline(void* deadline);
 };
 
 // Commits on commit(); rolls back when left without it.

@@ -218,24 +218,35 @@ void ScanDatabase::dropRowIndexes(bool childIndexToo) {
     db_.execute("DROP INDEX IF EXISTS details_subfolders");
 }
 
-void ScanDatabase::ensureRowIndexes() {
+bool ScanDatabase::ensureRowIndexes(std::optional<std::int64_t> untilTickMs) {
     const bool allThere = valueInt(db_.scalar("SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name IN "
                                                "('details_path', 'details_parentFolder', 'details_subfolders')")) == 3;
-    if (allThere) return;
+    if (allThere) return true;
     // A build sorts every row: in runs of a small cache's size, sorted on
     // helper threads while the next run is read, so memory stays below where
     // the walk had it.
     db_.execute(kIndexBuildSettings);
+    db_.interruptAfter(untilTickMs);
+    const auto restoreSettings = [&] {
+        db_.interruptAfter(std::nullopt);
+        db_.executeIgnoringFailure(kWritingSettings);
+    };
     try {
         db_.execute("CREATE UNIQUE INDEX IF NOT EXISTS details_path ON details (drive, fullPath)");
         db_.execute("CREATE INDEX IF NOT EXISTS details_parentFolder ON details (parentFolder)");
         db_.execute("CREATE INDEX IF NOT EXISTS details_subfolders ON details "
                     "(parentFolder, drive, fullPath, size, allocatedSize, isFolder) WHERE isFolder = 1");
+    } catch (const DatabaseError& e) {
+        restoreSettings();
+        if (untilTickMs && Database::wasInterrupted(e)) return false;
+        throw;
     } catch (...) {
-        db_.executeIgnoringFailure(kWritingSettings);
+        restoreSettings();
         throw;
     }
+    db_.interruptAfter(std::nullopt);
     db_.execute(kWritingSettings);
+    return true;
 }
 
 bool holdsRowsAtOrBelow(Database& db, const std::string& folderPath) {

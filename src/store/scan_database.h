@@ -123,10 +123,12 @@ public:
     // then built in one pass,
     // packed, instead of kept up row by row. ensureRowIndexes builds whichever
     // is missing (also when an earlier build failed); it raises when rows
-    // collide.
+    // collide. With untilTickMs, a build still running when the steady clock
+    // (tickCountMs) passes it is given up, and false returned: the indexes
+    // not built are left for the next call (a cancelled walk ends at once).
     bool detailsIsEmpty();
     void dropRowIndexes(bool childIndexToo);
-    void ensureRowIndexes();
+    bool ensureRowIndexes(std::optional<std::int64_t> untilTickMs = std::nullopt);
 
     // True when the folder has a row, or any row lies below it.
     bool holdsRowsAtOrBelow(const std::string& folderPath) { return quarrion::holdsRowsAtOrBelow(db_, folderPath); }

@@ -1,16 +1,22 @@
 // A run of the window that ends in any way leaves nothing that spoils the
 // next: a kill, a termination signal (which closes the window as File > Exit
 // does) and an ordinary exit with any tab in front. The window runs as its
-// own process, the program as a user starts it.
+// own process, the program as a user starts it. Closing the window ends the
+// program promptly however deep the folder being scanned (the limits are
+// generous; bench/deep_chain_bench.sh measures the real figures).
 #include "window_test_fixture.h"
 
 #include "command_line_fixture.h"
 #include "store/database.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 
 namespace quarrion::test {
@@ -76,6 +82,60 @@ bool waitFor(Condition condition) {
     return false;
 }
 
+constexpr int kCloseLimitMs = 20000;
+
+// A chain of folders depth deep below top (each holding a one-byte file and
+// the next folder), made by names relative to each folder: the whole path
+// soon passes what the system resolves.
+void makeChain(const std::string& top, int depth) {
+    makeDir(top);
+    int fd = open(top.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int level = 0; level < depth && fd >= 0; ++level) {
+        mkdirat(fd, "d", 0755);
+        const int file = openat(fd, "f", O_CREAT | O_WRONLY, 0644);
+        if (file >= 0) {
+            (void)!write(file, "x", 1);
+            close(file);
+        }
+        const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
+        close(fd);
+        fd = next;
+    }
+    if (fd >= 0) close(fd);
+}
+
+// Removes what makeChain made (rm copes with paths longer than the system
+// resolves, which the scratch folder's own removal does not).
+class Chain {
+public:
+    Chain(const std::string& top, int depth) : top_(top) { makeChain(top, depth); }
+    ~Chain() { runProcess({"/bin/rm", "-rf", top_}); }
+    const std::string& path() const { return top_; }
+
+private:
+    std::string top_;
+};
+
+// The last row committed (its idx, which grows with every row; 0 for none),
+// asked in a way that costs the same for a table of any size.
+std::int64_t lastRowCommitted(const std::string& database) {
+    return askDatabase(database, "SELECT coalesce(max(idx), 0) FROM details").value_or(0);
+}
+
+// How many of the threads a scan starts (its own, its readers) this process
+// still runs.
+int scanThreadsRunning() {
+    int count = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    while (dirent* task = readdir(tasks)) {
+        std::ifstream comm(std::string("/proc/self/task/") + task->d_name + "/comm");
+        std::string name;
+        if (std::getline(comm, name) && (name == "quarrion-scan" || name == "quarrion-reader")) ++count;
+    }
+    closedir(tasks);
+    return count;
+}
+
 class WindowProcess : public ::testing::Test {
 protected:
     std::vector<std::string> window(const std::vector<std::string>& args = {}) const {
@@ -125,6 +185,17 @@ TEST_F(WindowProcess, AStartAfterAKillOrATerminationOpensWithEmptyDetailsAndNoMe
     }
 }
 
+TEST_F(WindowProcess, ClosingTheWindowDuringTheScanOfAChainTenThousandFoldersDeepEndsTheProcess) {
+    const Chain chain(tree / "chain", 10000);
+    RunningCommand running(window({chain.path()}), output / "window");
+    ASSERT_TRUE(waitFor([&] { return catches(running.pid(), SIGTERM) && lastRowCommitted(database()) > 0; }));
+    const int status = running.signalAndWaitAtMost(SIGTERM, kCloseLimitMs);
+    ASSERT_NE(status, -1) << "still running " << kCloseLimitMs << " ms after the window was closed";
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    EXPECT_FALSE(fileExists(home / "errorLog.txt")) << readFile(home / "errorLog.txt");
+}
+
 using WindowExit = WindowTest;
 
 TEST_F(WindowExit, LeavesNoLogBesideTheDatabaseWithAnyTabInFront) {
@@ -151,6 +222,45 @@ TEST_F(WindowScan, LeavesTheScanDatabaseAndItsCompanionsOut) {
     ASSERT_EQ(valueInt(database().db().scalar("SELECT count(*) FROM details WHERE fileName = 'notes.txt'")), 1);
     EXPECT_EQ(valueInt(database().db().scalar("SELECT count(*) FROM details WHERE fileName LIKE 'main.dat%'")),
               0);
+}
+
+TEST_F(WindowScan, ClosingTheWindowRightAfterACancelOfTheScanAgainEndsEveryScanThread) {
+    const int depth = 5000;
+    const Chain chain(files / "chain", depth);
+    // The walk reads every folder itself, and at the folder counted stopAt
+    // waits until the cancel was chosen: each cancel comes when the walk is
+    // that deep.
+    std::atomic<int> opened = 0, stopAt = depth / 2;
+    std::atomic<bool> reached = false, cancelChosen = false;
+    walkOptions.readers = 0;
+    walkOptions.hooks.beforeOpen = [&](const std::string&) {
+        if (++opened != stopAt) return;
+        reached = true;
+        for (int waited = 0; waited < kCloseLimitMs && !cancelChosen; ++waited) usleep(1000);
+    };
+    const auto cancelWhenReached = [&] {
+        if (!waitUntil([&] { return reached.load(); }, 60000)) return false;
+        chooseMenu("CancelScan");
+        cancelChosen = true;
+        return true;
+    };
+    // The first scan, cancelled half way down; then the scan again, which
+    // keeps the rows of the first, cancelled deeper down, and the window
+    // closed at once.
+    typeAndGo(*window, chain.path());
+    ASSERT_TRUE(cancelWhenReached());
+    ASSERT_TRUE(waitForScan(*window));
+    opened = 0;
+    stopAt = depth * 3 / 4;
+    reached = cancelChosen = false;
+    typeAndGo(*window, chain.path());
+    ASSERT_TRUE(cancelWhenReached()) << "the scan again walks down the chain";
+    const auto start = std::chrono::steady_clock::now();
+    closeWindow();
+    const auto closedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(closedMs, kCloseLimitMs);
+    EXPECT_EQ(scanThreadsRunning(), 0);
 }
 
 }  // namespace
