@@ -42,10 +42,10 @@ public:
     // Shows the menu at a point of the screen, the entry commands enabled
     // when the front list's selected row is a file or folder.
     void showAt(const QPoint& globalPosition);
-    // The choice with this key; null for none.
-    QAction* choice(const char* key) const;
 
 private:
+    // The choice with this key; null for none.
+    QAction* choice(const char* key) const;
     void add(const char* icon, const char* caption, const char* key,
              std::function<void(ResultList& list, const std::string& title)> command);
 

@@ -73,7 +73,7 @@ class MainWindow : public QMainWindow {
 public:
     // Runs startUp with the program folder's settings, template and
     // animation. When start-up fails early (logged), the window still opens
-    // but without its tree. While the window lives, its messages are also
+    // but without its menus, its views and the tree's folders. While the window lives, its messages are also
     // the installed sink (platform/user_messages.h) the error log shows
     // through.
     explicit MainWindow(const ProgramFolder& folder, const WindowServices& services = {}, QWidget* parent = nullptr);

@@ -13,7 +13,8 @@ class ResultView;
 class ResultTabs : public QTabWidget {
     Q_OBJECT
 public:
-    // Tab indexes of the main window's views, in the order it adds them.
+    // Tab indexes of the main window's views, in the order they are added
+    // (window_views.h).
     enum Tab : int { kChartTab = 0, kFilesTab = 1, kTypesTab = 2, kOwnersTab = 3, kMapTab = 4, kHistoryTab = 5 };
 
     explicit ResultTabs(QWidget* parent = nullptr);
