@@ -14,9 +14,9 @@ QString aboutVersionLine();
 class AboutDialog : public QDialog {
     Q_OBJECT
 public:
+    // The version line is the label "lbl0", the button "cmdOK".
     explicit AboutDialog(QWidget* parent = nullptr);
 
-    QLabel* versionLabel() const { return versionLabel_; }
 
 private:
     // Hides the dialog, lets pending events run once, then closes it.

@@ -17,15 +17,14 @@ namespace quarrion {
 class ExcludePatternsDialog : public QDialog {
     Q_OBJECT
 public:
-    // Shows patterns, one per line.
+    // Shows patterns, one per line, in its one text box (a QPlainTextEdit)
+    // above its OK and Cancel buttons (a QDialogButtonBox).
     explicit ExcludePatternsDialog(const std::vector<std::string>& patterns, QWidget* parent = nullptr);
 
     // The lines as edited (bytes of their UTF-8 text), without empty lines
     // and without the blanks around each (a pattern never needs them).
     std::vector<std::string> patterns() const;
 
-    QPlainTextEdit* editor() const { return editor_; }
-    QDialogButtonBox* buttons() const { return buttons_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

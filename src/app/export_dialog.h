@@ -16,13 +16,11 @@ class ExportDialog : public QDialog {
 public:
     // Writes the choice into options, which must outlive the dialog: OK sets
     // detail and clears closedWithoutOk; Cancel, Esc and the title bar's close
-    // box set closedWithoutOk and leave detail alone.
+    // box set closedWithoutOk and leave detail alone. Its parts by object
+    // name: the choices "optDetail0" (Detailed) and "optDetail1" (Summary),
+    // the buttons "cmdOK" and "cmdCancel".
     explicit ExportDialog(ExportOptions& options, QWidget* parent = nullptr);
 
-    // The detail choice: 0 "Detailed (shows all files)", 1 "Summary (by folder)".
-    QRadioButton* detailButton(int index) const { return index == 0 ? detailed_ : summary_; }
-    QPushButton* okButton() const { return okButton_; }
-    QPushButton* cancelButton() const { return cancelButton_; }
 
     void reject() override;
 

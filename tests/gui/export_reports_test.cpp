@@ -63,14 +63,14 @@ protected:
         auto* options = dynamic_cast<ExportDialog*>(&dialog);
         ASSERT_NE(options, nullptr);
         ++optionDialogs;
-        summaryPreselected = options->detailButton(1)->isChecked() && !options->detailButton(0)->isChecked();
+        summaryPreselected = options->findChild<QRadioButton*>(QStringLiteral("optDetail1"))->isChecked() && !options->findChild<QRadioButton*>(QStringLiteral("optDetail0"))->isChecked();
         switch (optionsAnswer) {
-            case Options::Ok: options->okButton()->click(); break;
+            case Options::Ok: options->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click(); break;
             case Options::Detailed:
-                options->detailButton(0)->setChecked(true);
-                options->okButton()->click();
+                options->findChild<QRadioButton*>(QStringLiteral("optDetail0"))->setChecked(true);
+                options->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
                 break;
-            case Options::Cancel: options->cancelButton()->click(); break;
+            case Options::Cancel: options->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click(); break;
             case Options::CloseBox: options->close(); break;
         }
     }

@@ -289,8 +289,8 @@ TEST_F(Menus, RefreshReadsEveryLevelBelowTheFolderAgainWithTheCurrentExcludePatt
     hooks.runDialog = [](QDialog& dialog) {
         auto* excludes = dynamic_cast<ExcludePatternsDialog*>(&dialog);
         ASSERT_NE(excludes, nullptr);
-        excludes->editor()->setPlainText(QStringLiteral("*.log"));
-        excludes->buttons()->button(QDialogButtonBox::Ok)->click();
+        excludes->findChild<QPlainTextEdit*>()->setPlainText(QStringLiteral("*.log"));
+        excludes->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     };
     chooseMenu("ExcludePatterns");
     chooseMenu("Refresh");
@@ -330,7 +330,7 @@ TEST_F(Menus, AboutShowsTheProgramAndItsVersionAndOkReturnsWithNothingChanged) {
         auto* about = dynamic_cast<AboutDialog*>(&dialog);
         ASSERT_NE(about, nullptr);
         title = about->windowTitle();
-        line = about->versionLabel()->text();
+        line = about->findChild<QLabel*>(QStringLiteral("lbl0"))->text();
         about->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
         result = about->result();
     };

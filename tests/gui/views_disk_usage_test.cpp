@@ -65,12 +65,12 @@ protected:
         hooks.runDialog = [text, shown](QDialog& dialog) {
             auto* excludes = dynamic_cast<ExcludePatternsDialog*>(&dialog);
             ASSERT_NE(excludes, nullptr);
-            if (shown) *shown = excludes->editor()->toPlainText();
+            if (shown) *shown = excludes->findChild<QPlainTextEdit*>()->toPlainText();
             if (text) {
-                excludes->editor()->setPlainText(*text);
-                excludes->buttons()->button(QDialogButtonBox::Ok)->click();
+                excludes->findChild<QPlainTextEdit*>()->setPlainText(*text);
+                excludes->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
             } else {
-                excludes->buttons()->button(QDialogButtonBox::Cancel)->click();
+                excludes->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
             }
         };
     }
@@ -179,7 +179,7 @@ TEST_F(DiskUsageWindow, TheListCopiesAndTheReportsOfTheWindowShowDiskUsage) {
 
     const std::string report = files / "report.csv";
     hooks.runDialog = [](QDialog& dialog) {
-        if (auto* options = dynamic_cast<ExportDialog*>(&dialog)) options->okButton()->click();
+        if (auto* options = dynamic_cast<ExportDialog*>(&dialog)) options->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
     };
     hooks.chooseSaveFile = [&](const SaveFileRequest& request) {
         return SaveFileChoice{QString::fromStdString(report), request.filter};
@@ -292,7 +292,7 @@ TEST(ExcludePatternsBox, EnterStartsALineTabMovesOnAndCtrlEnterAccepts) {
         dialog.show();
         dialog.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-        QPlainTextEdit* box = dialog.editor();
+        QPlainTextEdit* box = dialog.findChild<QPlainTextEdit*>();
         box->setFocus();
         box->moveCursor(QTextCursor::End);
         QTest::keyClick(box, c.key, c.modifiers);

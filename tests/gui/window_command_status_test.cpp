@@ -30,7 +30,7 @@ protected:
         typeAndGo(*window, files / "tree");
         ASSERT_TRUE(waitForScan(*window));
         hooks.runDialog = [](QDialog& dialog) {
-            if (auto* options = dynamic_cast<ExportDialog*>(&dialog)) options->okButton()->click();
+            if (auto* options = dynamic_cast<ExportDialog*>(&dialog)) options->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
         };
         hooks.chooseSaveFile = [this](const SaveFileRequest& request) {
             if (saveAnswers.empty()) return SaveFileChoice{};
