@@ -58,6 +58,13 @@ protected:
         return valueInt(db.scalar("SELECT count(*) FROM folderStates"));
     }
 
+    std::int64_t storedPaths() {
+        if (server) return std::stoll(server->query("SELECT count(*) FROM folderPaths"));
+        Database db;
+        db.openReadOnly(store);
+        return valueInt(db.scalar("SELECT count(*) FROM folderPaths"));
+    }
+
     // Another connection finds the store being written: a write transaction
     // is open on it (SQLite: the file's write lock is taken; PostgreSQL: a
     // session sits in an open transaction).
@@ -155,6 +162,28 @@ TEST_P(HistoryStoreTest, PruningKeepsWhatTheScansKeptAnswer) {
     EXPECT_EQ(store->prune(std::nullopt, std::numeric_limits<std::int64_t>::max()), 2) << "all ended before then";
     EXPECT_TRUE(store->hosts().empty());
     EXPECT_EQ(storedFolderRows(), 0);
+}
+
+TEST_P(HistoryStoreTest, PruningForgetsThePathsOfFoldersNoKeptScanHoldsAndAPathThatComesBackIsRecordedAnew) {
+    writeFile(tree / "stays/s.txt", "s");
+    writeFile(tree / "goes/g.txt", "g");
+    scan("1.db");
+    std::filesystem::remove_all(tree / "goes");
+    writeFile(tree / "stays/s.txt", "ss");
+    scan("2.db");
+    EXPECT_EQ(storedPaths(), 3) << "the tree, stays/ and goes/";
+    EXPECT_EQ(open()->prune(1, std::nullopt), 1);
+    EXPECT_EQ(storedPaths(), 2) << "goes/ went before the scan kept";
+
+    writeFile(tree / "goes/g.txt", "back");
+    const std::string third = scan("3.db");
+    const auto store = open();
+    const std::vector<RecordedScan> scans = store->scansHolding(historyHostName(), treeKey());
+    ASSERT_EQ(scans.size(), 2u);
+    EXPECT_EQ(store->foldersAt(scans[1], treeKey()), figuresOf(third));
+    EXPECT_EQ(store->foldersAt(scans[0], treeKey()).size(), 2u) << "the kept scan, without goes/";
+    EXPECT_EQ(store->prune(std::nullopt, std::numeric_limits<std::int64_t>::max()), 2);
+    EXPECT_EQ(storedPaths(), 0);
 }
 
 TEST_P(HistoryStoreTest, RecordersRunningAtOnceAllSucceedWithEveryRowKept) {
