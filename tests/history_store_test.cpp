@@ -124,6 +124,12 @@ TEST_P(HistoryStoreTest, EveryFolderIsAnsweredAtEveryRecordedScanAsItsScanDataba
     for (std::size_t i = 0; i < steps.size(); ++i) {
         SCOPED_TRACE(steps[i].first);
         EXPECT_EQ(store->foldersAt(scans[i], treeKey()), expected[i]);
+        // A folder below holds a few of the series' paths: its own range.
+        const std::string a = treeKey() + "a/";
+        std::vector<FolderFigures> below;
+        for (const FolderFigures& folder : expected[i])
+            if (folder.path.starts_with(a)) below.push_back(folder);
+        EXPECT_EQ(store->foldersAt(scans[i], a), below);
     }
 }
 
