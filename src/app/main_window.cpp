@@ -1,3 +1,6 @@
+// MainWindow (main_window.h): its widgets and start-up, the folder clicks
+// and Go, the start and end of a scan, the window's own menu commands, and
+// the steps it hands to its views (window_views.h) and menus.
 #include "app/main_window.h"
 
 #include "app/about_dialog.h"
