@@ -74,10 +74,14 @@ void ScanDatabase::openExisting(const std::string& databasePath, bool oneThread)
     refuseUnlessRegular(databasePath);
     for (const char* companion : kDatabaseCompanions) refuseUnlessRegular(databasePath + companion);
     db_.open(databasePath, oneThread, /*ownFile=*/true);
+    // Another program reading the file at this moment (sqlite3, a backup)
+    // is waited for a little: leaving the rollback journal needs it alone.
+    db_.execute("PRAGMA busy_timeout=2000");
     // A scratch file rebuilt at every start: trade durability for speed. The
     // write-ahead log lets the views read while a walk writes, and still lets
     // a failed load roll back.
     db_.execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF");
+    db_.execute("PRAGMA busy_timeout=0");  // from here on the log keeps readers out of the writer's way
     // The views read all along: past 64 MB of log a commit waits up to
     // 100 ms for them so that the log restarts and shrinks.
     const std::int64_t pageSize = valueInt(db_.scalar("PRAGMA page_size"));
