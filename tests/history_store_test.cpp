@@ -65,12 +65,14 @@ protected:
         return valueInt(db.scalar("SELECT count(*) FROM folderPaths"));
     }
 
-    // Another connection finds the store being written: a write transaction
-    // is open on it (SQLite: the file's write lock is taken; PostgreSQL: a
-    // session sits in an open transaction).
-    bool storeIsBeingWritten() {
+    // Another connection finds folder rows being written into the store,
+    // not yet committed (SQLite: the file's write lock is taken; PostgreSQL:
+    // another session holds the folder rows' write lock).
+    bool folderRowsBeingWritten() {
         if (server)
-            return server->query("SELECT count(*) FROM pg_stat_activity WHERE state LIKE 'idle in transaction%'") != "0";
+            return server->query("SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation "
+                                 "WHERE c.relname = 'folderstates' AND l.mode = 'RowExclusiveLock' "
+                                 "AND l.pid <> pg_backend_pid()") != "0";
         sqlite3* other = nullptr;
         if (sqlite3_open_v2(store.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
             sqlite3_close(other);
@@ -80,6 +82,14 @@ protected:
         sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(other);
         return rc == SQLITE_BUSY;
+    }
+    // Some other connection is inside a transaction of the store, whatever
+    // it does there.
+    bool transactionOpen() {
+        if (server)
+            return server->query("SELECT count(*) FROM pg_stat_activity WHERE xact_start IS NOT NULL AND "
+                                 "backend_type = 'client backend' AND pid <> pg_backend_pid()") != "0";
+        return folderRowsBeingWritten();
     }
 };
 
@@ -261,9 +271,9 @@ TEST_P(HistoryStoreTest, ARecordingDroppedWhileItsRowsAreBeingWrittenRecordsNoth
         // Enough folders that their rows go into the store as they come.
         HistoryStore::Recording recording(*writer, scan);
         for (int i = 0; i < 30000; ++i) recording.add("/t/" + std::to_string(i) + "/", i, i, 1);
-        EXPECT_TRUE(storeIsBeingWritten()) << "rows written before the commit";
+        EXPECT_TRUE(folderRowsBeingWritten()) << "rows written before the commit";
     }
-    EXPECT_FALSE(storeIsBeingWritten());
+    EXPECT_FALSE(transactionOpen());
     EXPECT_TRUE(writer->hosts().empty());
     EXPECT_EQ(storedFolderRows(), 0);
     // The same connection records the next scan as if none had begun.
@@ -277,11 +287,11 @@ TEST_P(HistoryStoreTest, AScanThatEndsUnfinishedWhileItsRecordingWritesLeavesNot
         HistoryFeed feed(store, "host", "/t/", 1);
         for (int i = 0; i < 30000; ++i) feed.folderRecorded("/t/" + std::to_string(i) + "/", i, i, 1);
         // The recording thread writes them as they come, before the walk ends.
-        for (int wait = 0; wait < 200 && !storeIsBeingWritten(); ++wait)
+        for (int wait = 0; wait < 200 && !folderRowsBeingWritten(); ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ASSERT_TRUE(storeIsBeingWritten());
+        ASSERT_TRUE(folderRowsBeingWritten());
     }  // cancelled: the walk never finishes the feed
-    EXPECT_FALSE(storeIsBeingWritten());
+    EXPECT_FALSE(transactionOpen());
     EXPECT_TRUE(openHistoryStore(store, false)->hosts().empty());
     EXPECT_EQ(storedFolderRows(), 0);
 }
