@@ -369,7 +369,9 @@ void PostgresHistoryStore::readRows(std::int64_t seriesId, const std::string& fr
                                     std::int64_t lastScanId, const std::function<void(FolderStateRow&&)>& sink) {
     const Param series = numberParam(seriesId);
     const bool inTransaction = PQtransactionStatus(conn_) == PQTRANS_INTRANS;
-    if (!inTransaction) run("BEGIN", {}, "to begin");
+    // Outside a recording, one snapshot for the paths and their rows, so a
+    // recording committed between the two reads is in both or in neither.
+    if (!inTransaction) run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}, "to begin");
     try {
         // The paths of the range in path order; each path's number leads to
         // its place in that order.
