@@ -56,6 +56,7 @@ public:
     RunningCommand& operator=(const RunningCommand&) = delete;
     // Waits until a temporary beside target (folder + targetName) holds
     // something: the command has then set its signal handlers and works.
+    // False when it did not within seconds, or ended first.
     bool waitForTemporary(const std::string& folder, const std::string& targetName) {
         for (int tries = 0; tries < 20000; ++tries) {
             for (const std::string& name : folderEntries(folder)) {
@@ -64,6 +65,7 @@ public:
                     info.st_size > 0)
                     return true;
             }
+            if (hasEnded()) return false;
             usleep(500);
         }
         return false;
@@ -71,7 +73,22 @@ public:
     pid_t pid() const { return pid_; }
     // Sends signal once and waits for the command to end; its wait status.
     int signalAndWait(int signal) {
+        signalAndWaitUnreaped(signal);
+        return reap();
+    }
+    // Sends signal once and waits for the command to end without reaping
+    // it: until reap(), its process id stays taken, so that no other process
+    // can be given it meanwhile. Its wait status.
+    int signalAndWaitUnreaped(int signal) {
         kill(pid_, signal);
+        siginfo_t info {};
+        waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT);
+        // The wait status that reap() will give.
+        if (info.si_code == CLD_EXITED) return (info.si_status & 0xff) << 8;
+        return (info.si_status & 0x7f) | (info.si_code == CLD_DUMPED ? 0x80 : 0);
+    }
+    // Reaps the ended command: its process id is free again. Its wait status.
+    int reap() {
         int status = 0;
         waitpid(pid_, &status, 0);
         ended_ = true;
@@ -93,6 +110,12 @@ public:
     }
 
 private:
+    // True once the command has ended (it is not reaped).
+    bool hasEnded() const {
+        siginfo_t info {};
+        return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+    }
+
     pid_t pid_ = -1;
     bool ended_ = false;
 };

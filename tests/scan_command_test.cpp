@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <csignal>
 #include <future>
+#include <memory>
 #include <regex>
 
 namespace quarrion {
@@ -201,15 +202,25 @@ TEST_F(ScanCommand, TheSettingsThatChangeWhatIsRecordedAreNamedInOneLineUnlessTu
 // Scans of a tree wide enough to be signalled while they walk.
 class SignalledScan : public ScanCommand {
 protected:
-    // Scans tree into out/scan.db, sends signal once the walk is under way and
-    // returns the scan's wait status (-1 when the walk never began).
-    int scanSignalledWhileWalking(int signal) {
+    // Scans tree into out/scan.db and sends signal once the walk is under
+    // way; returns the ended scan, not reaped yet (its process id stays
+    // taken until reap()), or null when no scan was signalled before it
+    // wrote its database. On a busy machine this test may wait longer than
+    // a whole walk lasts: a scan that ended before the signal, or wrote its
+    // database first, is cleared away and run again.
+    std::unique_ptr<test::RunningCommand> scanSignalledWhileWalking(int signal) {
         for (int i = 0; i < 3000; ++i) test::writeFile(tree / ("d" + std::to_string(i) + "/f"), "x");
-        test::RunningCommand scan({test::buildDir() + "quarrion", "--home", home.path(), "scan", tree.path(), "--db",
-                                   out / "scan.db", "--no-owners"},
-                                  logs / "output");
-        if (!scan.waitForTemporary(out.path(), "scan.db")) return -1;
-        return scan.signalAndWait(signal);
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            for (const std::string& name : test::folderEntries(out.path())) std::remove((out / name).c_str());
+            auto scan = std::make_unique<test::RunningCommand>(
+                std::vector<std::string>{test::buildDir() + "quarrion", "--home", home.path(), "scan", tree.path(),
+                                         "--db", out / "scan.db", "--no-owners"},
+                logs / "output");
+            if (!scan->waitForTemporary(out.path(), "scan.db")) continue;
+            const int status = scan->signalAndWaitUnreaped(signal);
+            if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0) && !fileExists(out / "scan.db")) return scan;
+        }
+        return nullptr;
     }
     TempDir logs;
 };
@@ -217,7 +228,9 @@ protected:
 TEST_F(SignalledScan, AnInterruptTerminationOrHangUpEndsTheScanWith128PlusTheSignalAndLeavesNothing) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
-        const int status = scanSignalledWhileWalking(signal);
+        const auto scan = scanSignalledWhileWalking(signal);
+        ASSERT_NE(scan, nullptr) << "the walk was signalled";
+        const int status = scan->reap();
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
         EXPECT_EQ(test::readFile(logs / "output"), "quarrion: interrupted; " + out / "scan.db" + " was not written\n");
@@ -228,8 +241,8 @@ TEST_F(SignalledScan, AnInterruptTerminationOrHangUpEndsTheScanWith128PlusTheSig
 // The next scan into the same database removes the leftover; one into
 // another file there leaves it (it may be of a file still being written).
 TEST_F(SignalledScan, TheLeftoverOfAKilledScanGoesWhenTheNextScanWritesTheSameDatabase) {
-    const int status = scanSignalledWhileWalking(SIGKILL);
-    ASSERT_TRUE(status != -1 && WIFSIGNALED(status));
+    const auto killed = scanSignalledWhileWalking(SIGKILL);
+    ASSERT_NE(killed, nullptr) << "the walk was killed";
     const std::vector<std::string> left = leftovers(out.path());
     ASSERT_FALSE(left.empty()) << "kill -9 leaves the temporary behind";
     test::writeFile(out / "notes.partial-1-abc", "not ours");
@@ -239,6 +252,11 @@ TEST_F(SignalledScan, TheLeftoverOfAKilledScanGoesWhenTheNextScanWritesTheSameDa
     expected.insert(expected.end(), {"notes.partial-1-abc\n", "other.db\n"});
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(leftovers(out.path()), expected);
+    // Only now does the killed scan's process id come free: a busy machine
+    // goes through its ids within seconds, and the leftover of an id that a
+    // running process has taken meanwhile stays.
+    const int status = killed->reap();
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     result = quarrion({"scan", tree.path(), "--db", out / "scan.db", "--no-owners"});
     ASSERT_EQ(result.status, kExitOk) << result.err;
     EXPECT_EQ(leftovers(out.path()), (std::vector<std::string>{"notes.partial-1-abc\n", "other.db\n", "scan.db\n"}));
