@@ -90,7 +90,6 @@ protected:
 
 private:
     // The long-lived objects, owned by the window for the whole run.
-    ScanDatabase& database() { return session_.database(); }
     Settings& settings() { return session_.settings(); }
     const ProgramFolder& programFolder() const { return session_.folder(); }
     // The tree column's width in pixels now.
