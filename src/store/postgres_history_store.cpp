@@ -376,12 +376,12 @@ void PostgresHistoryStore::readRows(std::int64_t seriesId, const std::string& fr
         // The paths of the range in path order; each path's number leads to
         // its place in that order.
         std::vector<Param> range = {series, bytesParam(fromPath)};
-        if (!toPath.empty()) range.push_back(bytesParam(toPath));
-        const Result paths =
-            run(toPath.empty() ? "SELECT pathId, path FROM folderPaths WHERE seriesId = $1 AND path >= $2 ORDER BY path"
-                               : "SELECT pathId, path FROM folderPaths WHERE seriesId = $1 AND path >= $2 AND path < $3 "
-                                 "ORDER BY path",
-                range, "to read folders");
+        std::string pathsQuery = "SELECT pathId, path FROM folderPaths WHERE seriesId = $1 AND path >= $2";
+        if (!toPath.empty()) {
+            range.push_back(bytesParam(toPath));
+            pathsQuery += " AND path < $3";
+        }
+        const Result paths = run((pathsQuery + " ORDER BY path").c_str(), range, "to read folders");
         const std::int64_t pathCount =
             run("SELECT pathCount FROM series WHERE seriesId = $1", {series}, "to read a series").number(0, 0);
         std::vector<std::int32_t> placeOf(static_cast<std::size_t>(pathCount) + 1, -1);
@@ -392,24 +392,20 @@ void PostgresHistoryStore::readRows(std::int64_t seriesId, const std::string& fr
         // The rows: of the whole series when the range holds most of its
         // paths (one walk of its key range), else of the range's paths alone.
         std::vector<Param> params = {series, numberParam(lastScanId)};
-        const bool wholeSeries = static_cast<std::int64_t>(paths.rows()) * 2 >= pathCount;
-        if (!wholeSeries) params.insert(params.end(), range.begin() + 1, range.end());
-        run(wholeSeries ? "DECLARE folderRows NO SCROLL CURSOR FOR "
-                          "SELECT pathId, scanId, size, allocatedSize, files FROM folderStates "
-                          "WHERE seriesId = $1 AND scanId <= $2::bigint"
-            : toPath.empty()
-                ? "DECLARE folderRows NO SCROLL CURSOR FOR "
-                  "SELECT states.pathId, states.scanId, states.size, states.allocatedSize, states.files "
-                  "FROM folderStates states JOIN folderPaths paths "
-                  "ON paths.seriesId = states.seriesId AND paths.pathId = states.pathId "
-                  "WHERE states.seriesId = $1 AND states.scanId <= $2::bigint AND paths.seriesId = $1 AND paths.path >= $3"
-                : "DECLARE folderRows NO SCROLL CURSOR FOR "
-                  "SELECT states.pathId, states.scanId, states.size, states.allocatedSize, states.files "
-                  "FROM folderStates states JOIN folderPaths paths "
-                  "ON paths.seriesId = states.seriesId AND paths.pathId = states.pathId "
-                  "WHERE states.seriesId = $1 AND states.scanId <= $2::bigint AND paths.seriesId = $1 AND paths.path >= $3 "
-                  "AND paths.path < $4",
-            params, "to read folders");
+        std::string rowsQuery = "DECLARE folderRows NO SCROLL CURSOR FOR ";
+        if (static_cast<std::int64_t>(paths.rows()) * 2 >= pathCount) {
+            rowsQuery += "SELECT pathId, scanId, size, allocatedSize, files FROM folderStates "
+                         "WHERE seriesId = $1 AND scanId <= $2::bigint";
+        } else {
+            params.insert(params.end(), range.begin() + 1, range.end());
+            rowsQuery += "SELECT states.pathId, states.scanId, states.size, states.allocatedSize, states.files "
+                         "FROM folderStates states JOIN folderPaths paths "
+                         "ON paths.seriesId = states.seriesId AND paths.pathId = states.pathId "
+                         "WHERE states.seriesId = $1 AND states.scanId <= $2::bigint AND paths.seriesId = $1 "
+                         "AND paths.path >= $3";
+            if (!toPath.empty()) rowsQuery += " AND paths.path < $4";
+        }
+        run(rowsQuery.c_str(), params, "to read folders");
         struct Row {
             std::int32_t place;
             bool gone;
