@@ -80,6 +80,25 @@ TEST_F(Engine, HeldRowsAreStoredInTheOrderEndedFullBatchesAtOnceAndTheTailByFlus
     EXPECT_TRUE(stored.eof());
 }
 
+TEST_F(Engine, HeldRowsOfLongTextsAreStoredOnceTheirTextsPassTheLimit) {
+    auto rows = db.openRowBatch("t", {"name", "size"}, 50);
+    // Names as long as the paths of a chain of folders ten thousand deep.
+    const std::string longName(20000, 'd');
+    std::vector<std::int64_t> heldAfterEach;
+    for (int i = 0; i < 8; ++i) {
+        rows->startRow();
+        rows->setView(0, longName + std::to_string(i));
+        rows->setInt(1, i);
+        rows->endRow();
+        heldAfterEach.push_back(rows->heldRows());
+    }
+    // 20 kB each: the fourth passes 64 kB, and so does the eighth.
+    EXPECT_EQ(heldAfterEach, (std::vector<std::int64_t>{1, 2, 3, 0, 1, 2, 3, 0}));
+    EXPECT_EQ(valueInt(db.scalar("SELECT count(*) FROM t WHERE length(name) > 20000")), 8);
+    EXPECT_EQ(valueText(db.scalar("SELECT group_concat(size, ',') FROM (SELECT size FROM t WHERE id > 3 ORDER BY id)")),
+              "0,1,2,3,4,5,6,7");
+}
+
 TEST_F(Engine, AFailedInsertOfHeldRowsStoresNoneAndOneByOneStoresAllButTheRefused) {
     auto rows = db.openRowBatch("t", {"name", "size"}, 8);
     for (const char* name : {"x", "a", "y"}) {

@@ -186,6 +186,37 @@ FolderState FolderReaders::open(FolderJob& job) {
     return job.state;
 }
 
+void FolderReaders::releaseHandedOutLocked(FolderJob& job, std::vector<ListingChunk>& released) {
+    const size_t entries = job.chunks.front().entries.size();
+    // A reader frees what the walk has passed (the memory came from its
+    // heap), unless too much has piled up meanwhile.
+    passed_.push_back(std::move(job.chunks.front()));
+    passedEntries_ += entries;
+    if (passedEntries_ > kMaxPassedEntries || passed_.size() > kMaxPassedChunks) {
+        released.swap(passed_);
+        passedEntries_ = 0;
+    }
+    job.chunks.pop_front();
+    job.handedOut = false;
+    // Readers that stopped at a full buffer are woken once it has room
+    // for many folders, not at every chunk taken below the limit.
+    const bool wasFull = buffered_ >= kResumeBelowEntries;
+    buffered_ -= entries;
+    if (wasFull && buffered_ < kResumeBelowEntries) {
+        if (idleCount_ > 0) idleReaders_.notify_all();
+        if (pausedCount_ > 0) pausedReaders_.notify_all();
+    }
+}
+
+bool FolderReaders::releaseListed(FolderJob& job) {
+    std::vector<ListingChunk> released;  // destroyed after the lock is given back
+    std::lock_guard lock(mutex_);
+    if (!job.handedOut || job.state != FolderState::Listed || job.chunks.size() != 1) return false;
+    releaseHandedOutLocked(job, released);
+    if (focus_ == &job) focus_ = nullptr;
+    return true;
+}
+
 const ListingChunk* FolderReaders::nextChunk(FolderJob& job, FolderState& state) {
     std::vector<ListingChunk> released;  // destroyed after the lock is given back
     std::unique_lock lock(mutex_);
@@ -193,27 +224,7 @@ const ListingChunk* FolderReaders::nextChunk(FolderJob& job, FolderState& state)
         focus_ = &job;
         if (pausedCount_ > 0) pausedReaders_.notify_all();
     }
-    if (job.handedOut) {
-        const size_t entries = job.chunks.front().entries.size();
-        // A reader frees what the walk has passed (the memory came from its
-        // heap), unless too much has piled up meanwhile.
-        passed_.push_back(std::move(job.chunks.front()));
-        passedEntries_ += entries;
-        if (passedEntries_ > kMaxPassedEntries) {
-            released.swap(passed_);
-            passedEntries_ = 0;
-        }
-        job.chunks.pop_front();
-        job.handedOut = false;
-        // Readers that stopped at a full buffer are woken once it has room
-        // for many folders, not at every chunk taken below the limit.
-        const bool wasFull = buffered_ >= kResumeBelowEntries;
-        buffered_ -= entries;
-        if (wasFull && buffered_ < kResumeBelowEntries) {
-            if (idleCount_ > 0) idleReaders_.notify_all();
-            if (pausedCount_ > 0) pausedReaders_.notify_all();
-        }
-    }
+    if (job.handedOut) releaseHandedOutLocked(job, released);
     const auto arrived = [&] { return !job.chunks.empty() || hasEnded(job.state); };
     const std::int64_t waitedNs = arrived() ? 0 : waitTimed(walkWake_, lock, walkWaiting_, arrived);
     state = job.state;

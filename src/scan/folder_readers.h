@@ -168,8 +168,10 @@ public:
     static constexpr size_t kMaxBufferedEntries = 128 * 1024;
     static constexpr size_t kResumeBelowEntries = kMaxBufferedEntries * 3 / 4;
     // Chunks the walk has passed wait for a reader to free them up to this
-    // many entries.
+    // many entries or chunks (the chunks of tiny folders cost more than
+    // their entries).
     static constexpr size_t kMaxPassedEntries = kMaxBufferedEntries / 2;
+    static constexpr size_t kMaxPassedChunks = 4096;
     static constexpr size_t kChunkEntries = 2048;
 
     // How many reader threads: those started at once (none: the walk reads
@@ -204,6 +206,14 @@ public:
     // tells how (it is set at every call).
     const ListingChunk* nextChunk(FolderJob& job, FolderState& state);
 
+    // The walk has taken the last entry of job's listing, read whole (the
+    // chunk handed out is its last and the state Listed): that chunk is
+    // released as nextChunk would release it, and true returned; job is not
+    // to be asked for again. False, with nothing changed, otherwise. So a
+    // folder whose last entry is the subfolder the walk enters next holds no
+    // listing while the walk is below it (a chain thousands deep).
+    bool releaseListed(FolderJob& job);
+
     // No new job is started from now on (a cancelled walk); jobs under way
     // end normally.
     void stopReadingAhead();
@@ -219,6 +229,9 @@ public:
 
 private:
     void startReader();
+    // Releases the chunk of job handed out (the lock is held); chunks to be
+    // freed once the lock is given back go to released.
+    void releaseHandedOutLocked(FolderJob& job, std::vector<ListingChunk>& released);
     // The walk waited for its readers (the lock is not held).
     void noteWalkWaited(std::int64_t waitedNs);
     void readerLoop();

@@ -41,7 +41,7 @@ constexpr std::int64_t kCancelEndMs = 800;
 // One folder being walked: the visit a recursive walk would have on its call
 // stack.
 struct Frame {
-    std::shared_ptr<FolderJob> job;
+    std::shared_ptr<FolderJob> job;  // none once its listing was released whole
     const ListingChunk* chunk = nullptr;  // the chunk being walked
     size_t next = 0;                      // its next entry
     size_t pathLength = 0;  // the folder's path is the walk's path buffer up to here
@@ -110,6 +110,10 @@ private:
         }
         Frame& frame = stack_.back();
         if (!frame.chunk || frame.next >= frame.chunk->entries.size()) {
+            if (!frame.job) {  // its listing was released whole as the walk entered its last entry
+                finishFolder();
+                return;
+            }
             frame.chunk = readers_.nextChunk(*frame.job, frame.state);
             frame.next = 0;
             if (!frame.chunk) {
@@ -138,7 +142,16 @@ private:
                 child.device = static_cast<std::uint64_t>(entry.status.device);
             }
             const size_t depth = stack_.size();
-            enterFolder(chunk.jobs[entry.job], child);
+            const std::shared_ptr<FolderJob> job = chunk.jobs[entry.job];
+            // The last entry of a listing read whole: the listing and its job
+            // go now rather than when the walk comes back up (entry and chunk
+            // with them).
+            if (frame.next == chunk.entries.size() && readers_.releaseListed(*frame.job)) {
+                frame.chunk = nullptr;
+                frame.job.reset();
+                frame.state = FolderState::Listed;
+            }
+            enterFolder(job, child);
             if (stack_.size() == depth) path_.resize(stack_.back().pathLength);
         } else {
             recordFile(entry);

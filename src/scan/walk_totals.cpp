@@ -20,13 +20,17 @@ void WalkTotals::beginWalk(const std::string& folderKey, bool careful) {
 }
 
 void WalkTotals::enterFolder(const std::string& folderKey) {
-    if (depth_ == open_.size()) {
+    if (depth_ == open_.size())
         open_.emplace_back();
-        walked_.emplace_back();
-    } else {
+    else
         open_[depth_].clear();
-        walked_[depth_].totals.clear();
-        walked_[depth_].keys.clear();
+    if (careful_) {
+        if (depth_ == walked_.size()) {
+            walked_.emplace_back();
+        } else {
+            walked_[depth_].totals.clear();
+            walked_[depth_].keys.clear();
+        }
     }
     ++depth_;
     if (careful_ && writing_) stored_.remove(folderKey);

@@ -55,7 +55,7 @@ private:
     // on are kept for their room and cleared when a folder takes them.
     std::vector<FolderTotals> open_;
     // A careful walk's open folders: what it found of the folders it walked
-    // directly below each.
+    // directly below each (none for a fresh walk).
     std::vector<StoredTotals::WalkedFolders> walked_;
     size_t depth_ = 0;
     std::vector<std::string> restoreAbove_;  // nearest first

@@ -307,7 +307,7 @@ void RowBatch::setNull(int field) {
 
 void RowBatch::endRow() {
     ++held_;
-    if (held_ >= rowsPerInsert_) flush();
+    if (held_ >= rowsPerInsert_ || texts_.size() >= kMostHeldTextBytes) flush();
 }
 
 Statement& RowBatch::insertFor(int rows) {
@@ -317,7 +317,13 @@ Statement& RowBatch::insertFor(int rows) {
 }
 
 void RowBatch::store(int first, int count) {
-    Statement& insert = insertFor(count);
+    // The inserts of one row and of rowsPerInsert rows are kept; one of
+    // another count (held rows of long texts, the rest at a commit) is
+    // prepared for the call only, so that at most two are kept whatever
+    // counts come.
+    std::optional<Statement> once;
+    if (count != 1 && count != rowsPerInsert_) once.emplace(db_, insertStatement(table_, columns_, count));
+    Statement& insert = once ? *once : insertFor(count);
     const size_t columns = columns_.size();
     const Field* field = fields_.data() + static_cast<size_t>(first) * columns;
     const int parameters = count * static_cast<int>(columns);
@@ -353,6 +359,8 @@ void RowBatch::dropHeldRows() {
     held_ = 0;
     fields_.clear();
     texts_.clear();
+    // A row of very long texts leaves no room of its size behind.
+    if (texts_.capacity() > 2 * kMostHeldTextBytes) std::string().swap(texts_);
 }
 
 // --- Database ---

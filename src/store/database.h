@@ -149,11 +149,15 @@ private:
 // Appends rows to one table several at a time: each row's values are copied
 // and held, and once rowsPerInsert rows are held one prepared multi-row insert
 // stores them; flush() stores what is held by one insert of that many rows.
+// Rows with long texts are stored sooner: once the held texts pass
+// kMostHeldTextBytes (a chain of folders thousands deep has paths of tens of
+// kilobytes), so that what is held stays a few of them, not rowsPerInsert.
 // Rows are stored in the order they were ended, so an INTEGER PRIMARY KEY
 // numbers them as one insert per row would. With rowsPerInsert 1 each row is
 // stored as it ends.
 class RowBatch {
 public:
+    static constexpr size_t kMostHeldTextBytes = 64 * 1024;
     RowBatch(sqlite3* db, const std::string& table, const std::vector<std::string>& columns, int rowsPerInsert);
     ~RowBatch();
     RowBatch(const RowBatch&) = delete;
@@ -168,8 +172,8 @@ public:
     void setView(int field, std::string_view text);  // copied
     void setInt(int field, std::int64_t value);
     void setNull(int field);
-    // Ends the row; stores the held rows when rowsPerInsert are held (see
-    // flush).
+    // Ends the row; stores the held rows when rowsPerInsert are held, or
+    // their texts pass kMostHeldTextBytes (see flush).
     void endRow();
     // Stores every held row by one insert. An insert that fails stores none
     // of its rows (SQLite undoes a failed statement whole): they stay held

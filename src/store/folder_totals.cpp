@@ -19,28 +19,30 @@ constexpr const char* kFileColumns = "SELECT extension, owner, size, allocatedSi
 }  // namespace
 
 void FolderTotals::SumsByValue::add(std::string_view value, const Sums& sums) {
-    if (index_.empty()) {
+    if (!index_) {
         for (auto& [met, total] : entries_)
             if (met == value) {
                 total.add(sums);
                 return;
             }
         entries_.emplace_back(std::string(value), sums);
-        if (entries_.size() > kSearchedInTurn)
-            for (size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].first, i);
+        if (entries_.size() > kSearchedInTurn) {
+            index_ = std::make_unique<std::unordered_map<std::string, size_t, TextHash, std::equal_to<>>>();
+            for (size_t i = 0; i < entries_.size(); ++i) index_->emplace(entries_[i].first, i);
+        }
         return;
     }
-    if (const auto it = index_.find(value); it != index_.end()) {
+    if (const auto it = index_->find(value); it != index_->end()) {
         entries_[it->second].second.add(sums);
         return;
     }
-    index_.emplace(std::string(value), entries_.size());
+    index_->emplace(std::string(value), entries_.size());
     entries_.emplace_back(std::string(value), sums);
 }
 
 void FolderTotals::SumsByValue::clear() {
     entries_.clear();
-    index_.clear();
+    if (index_) index_->clear();
 }
 
 void FolderTotals::addFile(std::string_view extension, std::string_view owner, std::int64_t size,

@@ -82,7 +82,9 @@ private:
             size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
         };
         std::vector<std::pair<std::string, Sums>> entries_;
-        std::unordered_map<std::string, size_t, TextHash, std::equal_to<>> index_;  // once there are many
+        // Once there are many; none before, so that the totals of each of the
+        // thousands of folders open in a deep chain stay small.
+        std::unique_ptr<std::unordered_map<std::string, size_t, TextHash, std::equal_to<>>> index_;
     };
     SumsByValue byExtension_, byOwner_;
     std::int64_t files_ = 0;
