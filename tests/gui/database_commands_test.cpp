@@ -73,6 +73,19 @@ protected:
 
     Database& db() { return database().db(); }
 
+    // Copies the whole write-ahead log into the database file and empties
+    // it, waiting up to 10 s for readers of older records to finish.
+    static void expectLogCheckpointed(Database& db) {
+        const Value timeout = db.scalar("PRAGMA busy_timeout");
+        db.execute("PRAGMA busy_timeout=10000");
+        {
+            Statement checkpoint = db.prepare("PRAGMA wal_checkpoint(TRUNCATE)");
+            ASSERT_TRUE(checkpoint.step());
+            EXPECT_EQ(checkpoint.columnInt(0), 0) << "a reader held the log";
+        }
+        db.execute("PRAGMA busy_timeout=" + valueText(timeout));
+    }
+
     // files/ with a folder and two files; its folder key as a scan names it
     // (symbolic links in its path resolved).
     std::string makeSmallTree() {
@@ -384,8 +397,11 @@ TEST_F(DatabaseCommandsTest, AFailedExportSaysSoAndLeavesNoPartialFile) {
                          {"x/recorded-file-" + std::to_string(i)});
         rows.commit();
     }
-    // Every page in the file itself, so its size is the size of a copy.
-    db().execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    // Every page in the file itself, so its size is the size of a copy, and
+    // the log empty, so that the export's own writes go to its start. A
+    // view of the window may still be reading from before the rows came:
+    // the checkpoint waits for it.
+    expectLogCheckpointed(db());
     messages.messages.clear();
     exportTo(out / "first.db");
     ASSERT_TRUE(messages.messages.empty()) << messages.messages.front();
