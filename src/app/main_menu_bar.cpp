@@ -139,8 +139,8 @@ MainMenuBar::MainMenuBar(QMenuBar* bar, MainMenuCommands commands, UserMessages&
             action = parent->addSeparator();
         } else {
             action = parent->addAction(caption);
+            connect(action, &QAction::triggered, this, [this, action] { dispatch(action); });
         }
-        connect(action, &QAction::triggered, this, [this, action] { dispatch(action); });
         action->setData(key);
         action->setObjectName(key);
         action->setIcon(themeIcon(entry.icons));

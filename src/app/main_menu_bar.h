@@ -37,6 +37,7 @@ struct MainMenuCommands {
 };
 
 class MainMenuBar : public QObject {
+    Q_OBJECT
 public:
     // Fills bar with the main menu (what it held before goes). Each item
     // carries its key as data and as its object name (two separators share
@@ -47,10 +48,12 @@ public:
 
     // The first item with this key; null for none.
     QAction* action(const char* key) const;
-    // What a triggered item does: runs the command its entry carries; an
-    // item without one (a menu, a separator) shows "Unassigned item click
+    // What a chosen item does: runs the command its entry carries; an item
+    // without one (a menu, a separator) shows "Unassigned item click
     // [cp_Click(N)] key" and then "N Clicked.", N counting the items in order
-    // of addition from 1. Failures are logged ("cp_Click").
+    // of addition from 1. Failures are logged ("cp_Click"). Only the items
+    // with a command are connected to it: a menu's own entry, triggered (a
+    // screen reader's press), does nothing.
     void dispatch(QAction* item);
     // Checks the chosen mode's item, unchecks the other's and enables
     // "&Entire Chart..." for bars only.

@@ -4,6 +4,7 @@
 
 #include "app/about_dialog.h"
 #include "app/exclude_patterns_dialog.h"
+#include "app/main_menu_bar.h"
 #include "app/export_dialog.h"
 #include "views/size_chart.h"
 
@@ -27,6 +28,7 @@ namespace {
 
 class Menus : public WindowTest {
 protected:
+    MainMenuBar& mainMenu() { return *window->findChild<MainMenuBar*>(); }
     void go(const std::string& path) {
         typeAndGo(*window, path);
         waitForScan(*window);
@@ -92,7 +94,7 @@ TEST_F(Menus, TheMainMenuHasEveryItemInOrderWithItsCaptionKeyAndPlace) {
     for (std::size_t n = 0; n < met.size(); ++n) {
         if (!met[n]->isSeparator() && !met[n]->menu()) continue;
         messages.messages.clear();
-        met[n]->trigger();
+        mainMenu().dispatch(met[n]);
         const std::string number = std::to_string(n + 1);
         EXPECT_EQ(messages.messages,
                   (std::vector<std::string>{"Unassigned item click [cp_Click(" + number + ")] " +
@@ -185,6 +187,13 @@ TEST_F(Menus, AnItemRunsItsOwnCommandWhateverKeyItCarries) {
     EXPECT_TRUE(messages.messages.empty());
 }
 
+TEST_F(Menus, AMenusOwnEntryTriggeredAsAScreenReaderPressesItRunsNothing) {
+    for (const char* key : {"Export", "ExportChart"}) {
+        menuAction(key)->trigger();
+        EXPECT_TRUE(messages.messages.empty()) << key;
+    }
+}
+
 TEST_F(Menus, AnItemWithoutACommandSaysSoWithItsNumberAndKey) {
     struct Case {
         const char* key;
@@ -197,7 +206,7 @@ TEST_F(Menus, AnItemWithoutACommandSaysSoWithItsNumberAndKey) {
     };
     for (const Case& c : cases) {
         messages.messages.clear();
-        menuAction(c.key)->trigger();
+        mainMenu().dispatch(menuAction(c.key));
         EXPECT_EQ(messages.messages, (std::vector<std::string>{c.first, c.second}));
     }
 }
