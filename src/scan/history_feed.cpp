@@ -4,6 +4,8 @@
 #include "store/history_store_open.h"
 #include "store/scan_folder_figures.h"
 
+#include <pthread.h>
+
 #include <exception>
 
 namespace quarrion {
@@ -91,6 +93,7 @@ std::optional<std::string> HistoryFeed::finish(std::int64_t endTime, std::int64_
 }
 
 void HistoryFeed::record() {
+    pthread_setname_np(pthread_self(), "quarrion-record");
     std::optional<std::string> problem;
     {
         // What the recording holds goes only once its outcome is told.
