@@ -4,7 +4,8 @@
 # - the time a scan of a generated tree of about 1,000,000 entries takes
 #   without the history (--no-history), recording into a fresh SQLite store,
 #   recording an unchanged rescan, and recording into a PostgreSQL server on
-#   this machine; `du -s` of the tree beside them;
+#   this machine; `du -s` of the tree beside them; one run of each in turn
+#   per round, the median of each over RUNS rounds;
 # - the store's size after one scan and after 30 scans with 1 % of the files
 #   grown between scans, in SQLite (the file) and PostgreSQL (the tables);
 # - `growth` between the last two of those scans, in each store;
@@ -52,18 +53,23 @@ folders=$(find "$tree" -type d | wc -l)
 seconds() { echo "$1" | awk '{print $1}'; }
 echo "tree: $entries entries, $folders folders; median of $runs runs"
 echo
-du_s=$(seconds "$(timed_runs "du -s" du -s "$tree")")
-bare=$(seconds "$(timed_runs "scan --no-history" "$quarrion" --home "$work" -q scan "$tree" --no-owners --no-history --db "$work/scan.db")")
-before_run="rm -f $work/first.db"
-first=$(seconds "$(timed_runs "scan into a new SQLite store" "$quarrion" --home "$work" -q scan "$tree" --no-owners --db "$work/scan.db" --store "$work/first.db")")
-before_run=
 rm -f "$work/again.db"
 "$quarrion" --home "$work" -q scan "$tree" --no-owners --db "$work/scan.db" --store "$work/again.db" >/dev/null
 "$quarrion" --home "$work" -q scan "$tree" --no-owners --db "$work/scan.db" --store "$work/again.db" >/dev/null
-again=$(seconds "$(timed_runs "unchanged rescan into SQLite" "$quarrion" --home "$work" -q scan "$tree" --no-owners --db "$work/scan.db" --store "$work/again.db")")
-before_run=reset_pg
-pgfirst=$(seconds "$(timed_runs "scan into a new PostgreSQL store" "$quarrion" --home "$work" -q scan "$tree" --no-owners --db "$work/scan.db" --store "$url")")
-before_run=
+# One run of each in turn per round, so that the five are timed in the same
+# minutes of a shared machine; the median of each over the rounds.
+du_times=() bare_times=() first_times=() again_times=() pg_times=()
+for ((round = 0; round < runs; round++)); do
+  du_times+=("$(seconds "$(runs=1 timed_runs "du -s" du -s "$tree")")")
+  bare_times+=("$(seconds "$(runs=1 timed_runs "scan --no-history" "$quarrion" --home "$work" -q scan "$tree" --no-owners --no-history --db "$work/scan.db")")")
+  rm -f "$work/first.db"
+  first_times+=("$(seconds "$(runs=1 timed_runs "scan into a new SQLite store" "$quarrion" --home "$work" -q scan "$tree" --no-owners --db "$work/scan.db" --store "$work/first.db")")")
+  again_times+=("$(seconds "$(runs=1 timed_runs "unchanged rescan into SQLite" "$quarrion" --home "$work" -q scan "$tree" --no-owners --db "$work/scan.db" --store "$work/again.db")")")
+  reset_pg
+  pg_times+=("$(seconds "$(runs=1 timed_runs "scan into a new PostgreSQL store" "$quarrion" --home "$work" -q scan "$tree" --no-owners --db "$work/scan.db" --store "$url")")")
+done
+du_s=$(median "${du_times[@]}") bare=$(median "${bare_times[@]}") first=$(median "${first_times[@]}")
+again=$(median "${again_times[@]}") pgfirst=$(median "${pg_times[@]}")
 echo "| what | s | ratio to --no-history | added s |"
 echo "|---|---:|---:|---:|"
 for row in "du -s:$du_s" "scan --no-history:$bare" "scan, recorded into a new SQLite store:$first" \
