@@ -442,6 +442,47 @@ TEST_F(ScanWalk, ACancelledWalkOutOfTimeForItsIndexesLeavesThemToTheNextWalk) {
     EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
 }
 
+TEST_F(ScanWalk, TheWalkAgainOfACancelledFolderGoesWithoutThePathIndexAndKeepsTheEarlierRows) {
+    // Files in each folder of a chain, and a folder finished before the cancel.
+    std::string folder = tree / "c/";
+    for (int level = 0; level < 30; ++level) {
+        makeFile(folder + "a", level + 1);
+        makeFile(folder + "z", 1);
+        folder += "d/";
+    }
+    makeFile(tree / "c/done/x", 7);
+    ui.onEvents = [&] {
+        if (ui.events == 15) session.requestCancel();
+    };
+    WalkOptions options;
+    options.rowsAfterCancelMs = 0;
+    options.readers = 0;
+    scan(tree / "c", options);
+    std::map<std::string, std::int64_t> firstIdx;
+    for (const auto& [path, row] : rows()) firstIdx[path] = row.idx;
+    ASSERT_FALSE(firstIdx.empty());
+
+    bool indexDuringWalk = true;
+    ui.onEvents = [&] { indexDuringWalk = indexDuringWalk && hasIndex(database.db(), "details_path"); };
+    scan(tree / "c", options);
+    EXPECT_FALSE(indexDuringWalk) << "the walk again of a folder holding every row leaves it out";
+    EXPECT_TRUE(hasIndex(database.db(), "details_path"));
+    expectRowsOf(tree / "c");
+    expectEveryFolderIsTheSumOfItsRows(database.db());
+    const auto again = rows();
+    for (const auto& [path, idx] : firstIdx) EXPECT_EQ(again.at(path).idx, idx) << "kept as first recorded: " << path;
+    EXPECT_EQ(again.at(tree / "c/").size, 30 * 31 / 2 + 30 + 7);
+    EXPECT_TRUE(again.at(tree / "c/").complete);
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
+
+    // A walk of a folder below the table's top keeps the index up as before.
+    indexDuringWalk = true;
+    const int eventsBefore = ui.events;
+    scan(tree / "c/d", options);
+    EXPECT_GT(ui.events, eventsBefore);
+    EXPECT_TRUE(indexDuringWalk);
+}
+
 TEST_F(ScanWalk, ForgettingAFolderGivesFreshRowsForItAndEverythingBelowIt) {
     buildFixture(tree);
     scan(tree / "a");

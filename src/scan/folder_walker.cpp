@@ -222,7 +222,7 @@ private:
             readers_.stopReadingAhead();
             return false;
         }
-        return !writer_.careful() || !recorder_.database().folderCompletion(path_).has_value();
+        return !writer_.careful() || !writer_.markedComplete(path_);
     }
 
     // True once a cancel came longer than rowsAfterCancelMs_ ago: the

@@ -50,13 +50,33 @@ ScanRowWriter::RowIndexesDuringWalk::~RowIndexesDuringWalk() {
     // Unless built now, tried again before the next walk.
     if (dropped_ && !recorder_.storageFailed()) {
         try {
-            recorder_.database().ensureRowIndexes(buildUntil_);
+            try {
+                recorder_.database().ensureRowIndexes(buildUntil_);
+            } catch (const DuplicateKeyError&) {
+                // A kept row the walk did not know of (a row whose parent
+                // folder is not the folder holding it): the first row of
+                // the path stays, as the index would have had it.
+                if (!keptRows_) throw;
+                recorder_.database().removeLaterDuplicatePaths();
+                recorder_.database().ensureRowIndexes(buildUntil_);
+            }
         } catch (const std::exception& e) {
             // A full disk was said already.
             if (!recorder_.storageFailed()) logError(e, kModule, kProcedure);
         }
     }
     if (buildUntil_) recorder_.database().db().deferCheckpoints(false);
+}
+
+bool ScanRowWriter::RowIndexesDuringWalk::leaveOutForCarefulWalk(const std::string& folderKey,
+                                                                 bool batchesOwnTransaction) {
+    if (dropped_ || !batchesOwnTransaction || !recorder_.database().holdsEveryRow(folderKey)) return false;
+    // Kept up row by row, the index of paths tens of kilobytes long made the
+    // scan again after a cancel of a deep chain slower than the first.
+    recorder_.database().dropRowIndexes(/*childIndexToo=*/false);
+    dropped_ = true;
+    keptRows_ = true;
+    return true;
 }
 
 void ScanRowWriter::RowIndexesDuringWalk::endBy(std::int64_t untilTickMs) {
@@ -137,6 +157,28 @@ void ScanRowWriter::beginWalk(const std::string& folderKey) {
             linkedFilesMet_.insert({static_cast<dev_t>(file.device), static_cast<ino_t>(file.inode)});
     totals_.beginWalk(folderKey, careful_);
     if (figures_ && careful_) figures_->figuresNotGiven();
+    keptRowsInMemory_ = false;
+    walkedFolderKept_.reset();
+    if (careful_) {
+        // Looked up while the path index is there.
+        if (!PathView(walkedFolder_).fullPathNoDrive().empty())
+            walkedFolderKept_ = recorder_.database().keptRow(walkedFolder_);
+        keptRowsInMemory_ = rowIndexes_.leaveOutForCarefulWalk(walkedFolder_, batches_.ownsTransaction());
+    }
+}
+
+const ScanDatabase::KeptRow* ScanRowWriter::keptRow(std::string_view path, size_t depth) const {
+    if (depth == 0) return path == walkedFolder_ && walkedFolderKept_ ? &*walkedFolderKept_ : nullptr;
+    const OpenFolder& folder = open_[depth - 1];
+    if (!folder.kept) return nullptr;
+    const auto it = folder.kept->find(std::string(path.substr(folder.keyLength)));
+    return it == folder.kept->end() ? nullptr : &it->second;
+}
+
+bool ScanRowWriter::markedComplete(const std::string& folderKey) {
+    if (!keptRowsInMemory_) return recorder_.database().folderCompletion(folderKey).has_value();
+    const ScanDatabase::KeptRow* kept = keptRow(folderKey, open_.size());
+    return kept && kept->complete;
 }
 
 void ScanRowWriter::endWalk() {
@@ -155,7 +197,14 @@ void ScanRowWriter::endWalk() {
 }
 
 void ScanRowWriter::enterFolder(const std::string& folderKey) {
-    open_.emplace_back();
+    OpenFolder& folder = open_.emplace_back();
+    if (keptRowsInMemory_) {
+        folder.keyLength = folderKey.size();
+        recorder_.database().forEachKeptChild(folderKey, [&](std::string_view name, const ScanDatabase::KeptRow& row) {
+            if (!folder.kept) folder.kept = std::make_unique<KeptRows>();
+            folder.kept->emplace(name, row);
+        });
+    }
     totals_.enterFolder(folderKey);
 }
 
@@ -184,7 +233,10 @@ void ScanRowWriter::recordFile(std::string_view path, const FileFacts* facts) {
     // be entered) has sizes unknown, not 0.
     const std::optional<std::int64_t> knownSize = facts ? std::optional(size) : std::nullopt;
     const std::optional<std::int64_t> knownAllocated = facts ? std::optional(allocated) : std::nullopt;
-    if (!recorder_.storeRow(path, {}, knownSize, accessed, modified, owner, std::nullopt, knownAllocated, identity))
+    // A path kept from an earlier walk keeps its row, as the path index
+    // refuses a second one.
+    if ((keptRowsInMemory_ && keptRow(path, open_.size())) ||
+        !recorder_.storeRow(path, {}, knownSize, accessed, modified, owner, std::nullopt, knownAllocated, identity))
         return;
     if (holdsLinkedBlocks && allocated > 0) {
         try {
@@ -206,6 +258,7 @@ void ScanRowWriter::recordFolder(const std::string& folderKey, const FolderAttri
     // The folder's parent among the open folders, if any.
     const size_t depth = open_.size() - (entered && !open_.empty() ? 1 : 0);
     std::optional<ScanDatabase::ChildSums> stored;
+    const ScanDatabase::KeptRow* kept = nullptr;
     const bool root = PathView(folderKey).fullPathNoDrive().empty();
     if (!root) {
         ScanDatabase::ChildSums sums;
@@ -225,21 +278,31 @@ void ScanRowWriter::recordFolder(const std::string& folderKey, const FolderAttri
                 owner = lookedUp;
             }
         }
+        // Without the path index the walk knows the kept row, if any, and
+        // marks a new row as it stores it.
+        kept = keptRowsInMemory_ ? keptRow(folderKey, depth) : nullptr;
         std::optional<std::int64_t> mark;
-        if (complete && !careful_) mark = currentUnixTime();
+        if (complete && (!careful_ || (keptRowsInMemory_ && !kept))) mark = currentUnixTime();
         EntryIdentity identity;
         identity.ownSize = attributes.ownSize;
         identity.device = attributes.device;
-        if (recorder_.storeRow(std::string_view(folderKey), "File Folder", sums.size, attributes.dateAccessed,
-                                 attributes.dateModified, owner, mark, allocated, identity)) {
+        if (!kept && recorder_.storeRow(std::string_view(folderKey), "File Folder", sums.size, attributes.dateAccessed,
+                                        attributes.dateModified, owner, mark, allocated, identity)) {
             stored = ScanDatabase::ChildSums{sums.size, allocated};
-        } else if (careful_) {
+        } else if (kept) {
             // A row left by an earlier, cancelled walk holds a partial
             // sum: it gets the sizes just counted.
+            recorder_.database().setRowSizes(kept->idx, sums.size, allocated);
+        } else if (careful_ && !keptRowsInMemory_) {
             recorder_.database().setFolderSize(folderKey, sums.size, allocated);
         }
     }
-    if (complete && careful_) recorder_.database().markFolderComplete(folderKey);
+    if (complete && careful_) {
+        if (kept)
+            recorder_.database().markRowComplete(kept->idx);
+        else if (!keptRowsInMemory_)
+            recorder_.database().markFolderComplete(folderKey);
+    }
     const std::int64_t files = entered && !open_.empty() ? open_.back().files : 0;
     if (figures_ && !careful_) {
         if (stored) {

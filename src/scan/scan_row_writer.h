@@ -21,6 +21,12 @@
 // walk starts from the holders kept below its folder, so that a path met now
 // of a file whose blocks a kept row holds stores 0.
 //
+// A careful walk of a folder that holds the whole table (the scan again after
+// a cancel) goes without the unique path index too, as a walk into an empty
+// table does: it keeps the names and marks of the rows kept in each folder
+// it has entered, and passes over a second row for a kept path as the index
+// would have refused it.
+//
 // While it lives, an empty `details` table goes without its unique path index
 // and, when nothing reads the rows before the writer goes, without its
 // folder-children index as well (each built once when the writer goes; after
@@ -37,9 +43,11 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -95,6 +103,10 @@ public:
     void beginWalk(const std::string& folderKey);
     // True when rows at or below the walked folder were there before.
     bool careful() const { return careful_; }
+    // A careful walk's check at a folder's entry (the folder it is in
+    // entered, the folder itself not yet): true when the folder's row was
+    // marked complete by an earlier walk.
+    bool markedComplete(const std::string& folderKey);
     // Restores the totals of the folders above the walked one, and changes
     // their rows' sizes by the change of the walked folder's (a folder
     // forgotten and walked again below an earlier walk's folders).
@@ -143,12 +155,17 @@ private:
         void finish();
         // No two rows of the walk can share a path: the table was empty.
         bool pathIndexLeftOut() const { return dropped_; }
+        // Leaves the path index out for a careful walk of folderKey when the
+        // writer's batches own the transaction and the folder holds every
+        // row (ScanDatabase::holdsEveryRow); true when it did.
+        bool leaveOutForCarefulWalk(const std::string& folderKey, bool batchesOwnTransaction);
         // See ScanRowWriter::endBy.
         void endBy(std::int64_t untilTickMs);
 
     private:
         ScanRecorder& recorder_;
         bool dropped_ = false;
+        bool keptRows_ = false;  // dropped for a careful walk: earlier rows may repeat a path
         std::optional<std::int64_t> buildUntil_;
     };
     class RowBatches {
@@ -159,6 +176,7 @@ private:
         ~RowBatches();
         void maybeCommit(std::int64_t now);
         void finish();
+        bool ownsTransaction() const { return owns_; }
 
     private:
         ScanRecorder& recorder_;
@@ -192,10 +210,21 @@ private:
     ScanDatabase::ChildSums walkedSizesBefore_;    // its row's sizes before the walk
     // Sums of the rows stored for the entries of each folder entered, and
     // the file rows stored at any depth below it (a fresh walk's).
+    // Under a careful walk without the path index, the rows kept directly in
+    // it by their names (none when it has none).
+    using KeptRows = std::unordered_map<std::string, ScanDatabase::KeptRow>;
     struct OpenFolder : ScanDatabase::ChildSums {
         std::int64_t files = 0;
+        size_t keyLength = 0;
+        std::unique_ptr<KeptRows> kept;
     };
     std::vector<OpenFolder> open_;
+    // A careful walk without the path index: the walked folder's own row.
+    bool keptRowsInMemory_ = false;
+    std::optional<ScanDatabase::KeptRow> walkedFolderKept_;
+    // The kept row of path, whose folder is open_[depth - 1] (depth 0: the
+    // walked folder itself); none when it has none.
+    const ScanDatabase::KeptRow* keptRow(std::string_view path, size_t depth) const;
     FolderFiguresSink* figures_;  // the session's, or none
     // Files with more than one link met so far: later paths of one of them
     // store no disk usage.

@@ -115,6 +115,9 @@ void ScanDatabase::close() {
     readCompletion_.reset();
     sumChildren_.reset();
     setSize_.reset();
+    keptChildren_.reset();
+    markRow_.reset();
+    setRowSizes_.reset();
     details_.reset();
     detailRows_.reset();
     views_.close();
@@ -150,6 +153,50 @@ void ScanDatabase::setFolderSize(const std::string& folderPath, std::int64_t siz
     setSize_->bindView(4, path.drive());
     setSize_->run();
     setSize_->reset();
+}
+
+std::optional<ScanDatabase::KeptRow> ScanDatabase::keptRow(const std::string& path) {
+    const PathView parts(path);
+    Statement row = db_.prepare("SELECT idx, scanCompleteTime IS NOT NULL FROM details WHERE fullPath = ? AND drive = ?");
+    row.bindView(1, parts.fullPathNoDrive());
+    row.bindView(2, parts.drive());
+    if (!row.step()) return std::nullopt;
+    return KeptRow{row.columnInt(0), row.columnInt(1) != 0};
+}
+
+void ScanDatabase::forEachKeptChild(const std::string& folderKey,
+                                    const std::function<void(std::string_view name, const KeptRow& row)>& kept) {
+    if (!keptChildren_)
+        keptChildren_ = std::make_unique<Statement>(
+            db_.prepare("SELECT idx, scanCompleteTime IS NOT NULL, substr(CAST(drive || fullPath AS BLOB), ?2) FROM details "
+                        "WHERE parentFolder = ?1"));
+    keptChildren_->bindView(1, folderKey);
+    keptChildren_->bindInt(2, static_cast<std::int64_t>(folderKey.size()) + 1);
+    try {
+        while (keptChildren_->step())
+            kept(keptChildren_->columnView(2), {keptChildren_->columnInt(0), keptChildren_->columnInt(1) != 0});
+    } catch (...) {
+        keptChildren_->reset();
+        throw;
+    }
+    keptChildren_->reset();
+}
+
+void ScanDatabase::markRowComplete(std::int64_t idx) {
+    if (!markRow_) markRow_ = std::make_unique<Statement>(db_.prepare("UPDATE details SET scanCompleteTime = ? WHERE idx = ?"));
+    markRow_->bindInt(1, currentUnixTime());
+    markRow_->bindInt(2, idx);
+    markRow_->runAndReset();
+}
+
+void ScanDatabase::setRowSizes(std::int64_t idx, std::int64_t size, std::int64_t allocatedSize) {
+    if (!setRowSizes_)
+        setRowSizes_ =
+            std::make_unique<Statement>(db_.prepare("UPDATE details SET size = ?, allocatedSize = ? WHERE idx = ?"));
+    setRowSizes_->bindInt(1, size);
+    setRowSizes_->bindInt(2, allocatedSize);
+    setRowSizes_->bindInt(3, idx);
+    setRowSizes_->runAndReset();
 }
 
 std::optional<std::int64_t> ScanDatabase::folderCompletion(const std::string& folderPath) {
@@ -214,6 +261,28 @@ void addToFolderRowsAtAndAbove(Database& db, const std::string& folderKey, std::
 }
 
 bool ScanDatabase::detailsIsEmpty() { return isNull(db_.scalar("SELECT 1 FROM details LIMIT 1")); }
+
+bool ScanDatabase::holdsEveryRow(const std::string& folderPath) {
+    const std::string key = withTrailingSlash(folderPath);
+    // Each range through the folder-children index, so that the answer costs
+    // the same for a table of any size: at most the folder's own row below
+    // the folder's range, none above it or without a parent.
+    const auto rowsUpTo = [&](const std::string& where, const std::vector<Value>& values, int most) {
+        return valueInt(db_.scalar("SELECT count(*) FROM (SELECT 1 FROM details WHERE " + where + " LIMIT " +
+                                       std::to_string(most) + ")",
+                                   values));
+    };
+    const std::int64_t before = rowsUpTo("parentFolder < ?", {key}, 2);
+    if (before > 1 || rowsUpTo("parentFolder >= ?", {prefixUpperBound(key)}, 1) > 0 ||
+        rowsUpTo("parentFolder IS NULL", {}, 1) > 0)
+        return false;
+    const PathView path(key);
+    return before == 0 || (!path.fullPathNoDrive().empty() && keptRow(key).has_value());
+}
+
+void ScanDatabase::removeLaterDuplicatePaths() {
+    db_.execute("DELETE FROM details WHERE idx NOT IN (SELECT min(idx) FROM details GROUP BY drive, fullPath)");
+}
 
 void ScanDatabase::dropRowIndexes(bool childIndexToo) {
     db_.execute("DROP INDEX IF EXISTS details_path");

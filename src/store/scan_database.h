@@ -11,9 +11,11 @@
 #include "store/database.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quarrion {
 
@@ -103,6 +105,22 @@ public:
 
     // Sets scanCompleteTime of the folder's row to now (no row: nothing).
     void markFolderComplete(const std::string& folderPath);
+    // A row kept from an earlier walk: its idx, and whether it is a folder
+    // row with a completion mark.
+    struct KeptRow {
+        std::int64_t idx = 0;
+        bool complete = false;
+    };
+    // The row of the path (complete; a folder's ends in "/"), if any.
+    std::optional<KeptRow> keptRow(const std::string& path);
+    // Calls kept with the name (the path after folderKey) and the row of each
+    // row whose parentFolder is folderKey. Found through the folder-children
+    // index, with or without the path index.
+    void forEachKeptChild(const std::string& folderKey,
+                          const std::function<void(std::string_view name, const KeptRow& row)>& kept);
+    // markFolderComplete and setFolderSize for the row of this idx.
+    void markRowComplete(std::int64_t idx);
+    void setRowSizes(std::int64_t idx, std::int64_t size, std::int64_t allocatedSize);
     // The folder's completion mark; nothing when it has no row or no mark.
     std::optional<std::int64_t> folderCompletion(const std::string& folderPath);
     // Sets size and allocatedSize on the folder's row (no row: nothing).
@@ -127,7 +145,15 @@ public:
     // (tickCountMs) passes it is given up, and false returned: the indexes
     // not built are left for the next call (a cancelled walk ends at once).
     bool detailsIsEmpty();
+    // True when no row lies outside the folder (its path, with or without the
+    // trailing "/") but its own: a walk of it that keeps earlier rows holds
+    // the whole table, and no folder row above it is to be changed.
+    bool holdsEveryRow(const std::string& folderPath);
     void dropRowIndexes(bool childIndexToo);
+    // Deletes every row whose path an earlier row (by idx) has already, so
+    // that the path index can be built: a second row for a path is refused
+    // and the first kept, as with the index there.
+    void removeLaterDuplicatePaths();
     bool ensureRowIndexes(std::optional<std::int64_t> untilTickMs = std::nullopt);
 
     // True when the folder has a row, or any row lies below it.
@@ -144,7 +170,8 @@ private:
     Database views_;
     std::unique_ptr<Appender> details_;
     std::unique_ptr<RowBatch> detailRows_;
-    std::unique_ptr<Statement> markComplete_, readCompletion_, sumChildren_, setSize_;
+    std::unique_ptr<Statement> markComplete_, readCompletion_, sumChildren_, setSize_, keptChildren_, markRow_,
+        setRowSizes_;
 };
 
 }  // namespace quarrion
