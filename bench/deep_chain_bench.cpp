@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
 
     QuietMessages messages;
     Settings settings;
-    settings.getOwnerInfo = false;
+    settings.lookUpOwners = false;
     bool pathIndexAfterCancel = false;
     const auto scanOnce = [&](const std::string& db, bool fresh, long cancelAt, double* cancelSeconds) {
         ScanDatabase database;

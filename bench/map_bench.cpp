@@ -136,7 +136,7 @@ std::string writeCopies(const std::string& templatePath, const std::string& path
         rootKey = scannedFolder(src);
     }
     const PathView root(rootKey);
-    const std::string rootNoDrive(root.fullPathNoDrive());
+    const std::string rootNoDrive(root.pathAfterDrive());
     const double ms = millis([&] {
         out.begin();
         for (int k = 0; k < copies; ++k) {

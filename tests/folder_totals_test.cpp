@@ -68,8 +68,8 @@ class FolderTotalsWalk : public ::testing::TestWithParam<std::tuple<bool, bool>>
 protected:
     void SetUp() override {
         database.recreate(test::buildDir() + "001.dat", home / "scan.db");
-        settings.getOwnerInfo = std::get<0>(GetParam());
-        settings.caseSensitiveExt = std::get<1>(GetParam());
+        settings.lookUpOwners = std::get<0>(GetParam());
+        settings.caseSensitiveExtensions = std::get<1>(GetParam());
         makeTree(tree / "top");
     }
     void scan(const std::string& path) { session.scanFolder(path, ui, {}); }

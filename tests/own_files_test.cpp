@@ -75,8 +75,8 @@ TEST(OwnFiles, APlantedSettingsFileGivesTheDefaultsIsSaidOnceAndIsNeverWritten) 
             test::MessageRecorder messages;
             AppSession session;
             if (!session.startUp({test::buildDir(), home.path()})) return 2;
-            if (!session.settings().getOwnerInfo || session.settings().databasePath != home / "main.dat") return 3;
-            session.settings().getOwnerInfo = false;
+            if (!session.settings().lookUpOwners || session.settings().databasePath != home / "main.dat") return 3;
+            session.settings().lookUpOwners = false;
             session.writeBackSettings();
             if (messages.errors.size() != 1) return 4;
             return messages.errors.front().find(home / "settings.ini") == std::string::npos ? 5 : 0;

@@ -17,7 +17,7 @@ TEST_P(PathSplitting, GivesEveryPart) {
     const SplitCase& c = GetParam();
     const PathView file(c.path);
     EXPECT_EQ(file.drive(), c.drive);
-    EXPECT_EQ(file.fullPathNoDrive(), c.noDrive);
+    EXPECT_EQ(file.pathAfterDrive(), c.noDrive);
     EXPECT_EQ(file.folder(), c.folder);
     EXPECT_EQ(file.fileName(), c.fileName);
     EXPECT_EQ(file.lastFolder(), c.lastFolder);
@@ -25,7 +25,7 @@ TEST_P(PathSplitting, GivesEveryPart) {
     EXPECT_EQ(file.parentFolder(), c.parent);
 }
 
-// path, drive, fullPathNoDrive, folder, FileName, lastFolder, fileExtension, parentFolder
+// path, drive, pathAfterDrive, folder, FileName, lastFolder, fileExtension, parentFolder
 INSTANTIATE_TEST_SUITE_P(
     Paths, PathSplitting,
     ::testing::Values(

@@ -147,7 +147,7 @@ TEST_F(ReportCommand, AUsageErrorNamesTheWordThatIsWrong) {
 TEST_F(ReportCommand, OwnersFollowTheSettingUnlessAFlagSaysOtherwise) {
     const std::string db = scannedDb();
     const struct {
-        const char* setting;  // getOwnerInfo in settings.ini; null: no file
+        const char* setting;  // lookUpOwners in settings.ini; null: no file
         std::vector<std::string> flags;
         bool owners;
     } cases[] = {

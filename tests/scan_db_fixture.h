@@ -31,7 +31,7 @@ struct ScanDbFixture {
         const bool isFolder = e.path.back() == '/';
         Appender& a = database.details();
         a.startRow();
-        a.set(kFieldFullPath, std::string(file.fullPathNoDrive()));
+        a.set(kFieldFullPath, std::string(file.pathAfterDrive()));
         a.set(kFieldDrive, std::string(file.drive()));
         a.set(kFieldFileName, isFolder ? std::string(file.lastFolder()) + "/" : std::string(file.fileName()));
         std::optional<std::string> ext = e.extension;

@@ -59,7 +59,7 @@ TEST_F(RecordWriter, AFolderRowNamesItsParentAndHasNoExtension) {
 }
 
 TEST_F(RecordWriter, ExtensionsKeepTheirCaseWhenTheSettingSaysSo) {
-    settings.caseSensitiveExt = true;
+    settings.caseSensitiveExtensions = true;
     recorder.storeRow(std::string("/r/Report.PDF"), {}, 1, std::nullopt, std::nullopt, {});
     recorder.storeRow(std::string("/r/ends."), {}, 1, std::nullopt, std::nullopt, {});
     EXPECT_EQ(valueText(column("r/Report.PDF", "extension")), "PDF");

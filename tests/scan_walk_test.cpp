@@ -134,7 +134,7 @@ class ScanWalk : public ::testing::Test {
 protected:
     void SetUp() override {
         database.recreate(test::buildDir() + "001.dat", home / "scan.db");
-        settings.getOwnerInfo = false;
+        settings.lookUpOwners = false;
     }
 
     ScanSession::End scan(const std::string& path, const WalkOptions& options = {}) {
@@ -624,7 +624,7 @@ TEST_F(ScanWalk, AFolderThatCannotBeListedIsEmptyAndMarkedComplete) {
             if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
             ScanDatabase nobodysDb;
             Settings nobodysSettings;
-            nobodysSettings.getOwnerInfo = false;
+            nobodysSettings.lookUpOwners = false;
             test::MessageRecorder nobodysMessages;
             try {
                 nobodysDb.recreate(test::buildDir() + "001.dat", home / "nobody.db");
@@ -751,7 +751,7 @@ TEST_F(ScanWalk, APseudoFileSystemMountedInsideTheTreeGetsAnEmptyRow) {
 }
 
 TEST_F(ScanWalk, OwnersAreLookedUpWhileTheSettingIsOn) {
-    settings.getOwnerInfo = true;
+    settings.lookUpOwners = true;
     makeFile(tree / "mine.txt", 1);
     scan(tree.path());
     const std::string expected = ownerLookup().ownerOfUid(geteuid());
@@ -1255,10 +1255,10 @@ TEST_F(ScanWalk, AHardLinkedFileMetAgainInALaterWalkCountsItsBlocksOnce) {
 TEST(FolderChecks, ListingFollowsTheFileSystem) {
     TempDir tree;
     test::makeDir(tree / "sub");
-    EXPECT_TRUE(canListFiles(tree / "sub"));
-    EXPECT_FALSE(canListFiles(tree / "missing"));
+    EXPECT_TRUE(folderIsReadable(tree / "sub"));
+    EXPECT_FALSE(folderIsReadable(tree / "missing"));
     test::writeFile(tree / "file", "x");
-    EXPECT_FALSE(canListFiles(tree / "file"));
+    EXPECT_FALSE(folderIsReadable(tree / "file"));
 }
 
 // Readers: exactly QUARRION_SCAN_THREADS when it is a count; else half the

@@ -135,9 +135,9 @@ TEST(TypedSettings, NoFileGivesEveryDefault) {
     Settings settings;
     settings.load(store, dir.path());
     EXPECT_EQ(settings.databasePath, dir / "main.dat");
-    EXPECT_TRUE(settings.getOwnerInfo);
+    EXPECT_TRUE(settings.lookUpOwners);
     EXPECT_TRUE(settings.getExtensionInfo);
-    EXPECT_FALSE(settings.caseSensitiveExt);
+    EXPECT_FALSE(settings.caseSensitiveExtensions);
     EXPECT_EQ(settings.filesListSortColumn, 1);
     EXPECT_EQ(settings.filesListSortOrder, 1);
     EXPECT_EQ(settings.typesListSortColumn, 2);
@@ -188,8 +188,8 @@ TEST(TypedSettings, UnconvertibleValuesFallBackToTheirDefaults) {
     store.setPath(dir / "settings.ini");
     Settings settings;
     settings.load(store, dir.path());
-    EXPECT_TRUE(settings.getOwnerInfo);
-    EXPECT_TRUE(settings.caseSensitiveExt);
+    EXPECT_TRUE(settings.lookUpOwners);
+    EXPECT_TRUE(settings.caseSensitiveExtensions);
     EXPECT_EQ(settings.filesListSortColumn, 1);
     EXPECT_EQ(settings.filesListSortOrder, 0);
     EXPECT_EQ(settings.ownersListSortColumn, 1);
@@ -214,13 +214,13 @@ TEST(TypedSettings, WriteBackThenReloadKeepsTheChangedValues) {
     store.setPath(dir / "settings.ini");
     Settings settings;
     settings.load(store, dir.path());
-    settings.getOwnerInfo = false;
+    settings.lookUpOwners = false;
     settings.filesListSortColumn = 3;
     settings.filesListSortOrder = 0;
     settings.typesListSortColumn = 0;
     settings.ownersListSortOrder = 0;
     settings.treeColumnWidth = 420;
-    settings.caseSensitiveExt = true;  // not written back
+    settings.caseSensitiveExtensions = true;  // not written back
     settings.oneFileSystem = true;
     settings.showDiskUsage = true;
     settings.excludePatterns = {"*.tmp", "/home/*/.cache", "back\\slash"};
@@ -239,13 +239,13 @@ TEST(TypedSettings, WriteBackThenReloadKeepsTheChangedValues) {
 
     Settings reloaded;
     reloaded.load(store, dir.path());
-    EXPECT_FALSE(reloaded.getOwnerInfo);
+    EXPECT_FALSE(reloaded.lookUpOwners);
     EXPECT_EQ(reloaded.filesListSortColumn, 3);
     EXPECT_EQ(reloaded.filesListSortOrder, 0);
     EXPECT_EQ(reloaded.typesListSortColumn, 0);
     EXPECT_EQ(reloaded.ownersListSortOrder, 0);
     EXPECT_EQ(reloaded.treeColumnWidth, 420);
-    EXPECT_FALSE(reloaded.caseSensitiveExt);
+    EXPECT_FALSE(reloaded.caseSensitiveExtensions);
     EXPECT_TRUE(reloaded.oneFileSystem);
     EXPECT_TRUE(reloaded.showDiskUsage);
     EXPECT_EQ(reloaded.excludePatterns, settings.excludePatterns);

@@ -106,7 +106,7 @@ void exportReportCommand(const CommandContext& window, ReportFormat format) {
     bool done = false;
     {
         WaitCursor wait;
-        const SizeReportRequest request{format, options.detail, path, window.settings.getOwnerInfo,
+        const SizeReportRequest request{format, options.detail, path, window.settings.lookUpOwners,
                                         window.sizeMeasure};
         done = writeSizeReport(window.database.views(), request, &progress, window.messages);
     }

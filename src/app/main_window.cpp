@@ -481,7 +481,7 @@ void MainWindow::createMenus() {
         commands.showHelpContents = [this] { showHelpContents(); };
         commands.showAbout = [this] { showAbout(); };
         mainMenu_ = new MainMenuBar(menuBar(), std::move(commands), *messages_);
-        mainMenu_->setChecked("ShowOwners", settings().getOwnerInfo);
+        mainMenu_->setChecked("ShowOwners", settings().lookUpOwners);
         mainMenu_->setChecked("ShowDiskUsage", settings().showDiskUsage);
         mainMenu_->setChecked("OneFileSystem", scanOptions_.next().oneFileSystem);
         mainMenu_->setScanRunning(scan_->running());
@@ -504,10 +504,10 @@ void MainWindow::setScanRunning(bool running) {
 }
 
 void MainWindow::toggleOwners() {
-    settings().getOwnerInfo = !settings().getOwnerInfo;
+    settings().lookUpOwners = !settings().lookUpOwners;
     // A running scan looks owners up, or not, from its next row on.
-    scan_->setLookUpOwners(settings().getOwnerInfo);
-    mainMenu_->setChecked("ShowOwners", settings().getOwnerInfo);
+    scan_->setLookUpOwners(settings().lookUpOwners);
+    mainMenu_->setChecked("ShowOwners", settings().lookUpOwners);
 }
 
 void MainWindow::toggleDiskUsage() {

@@ -85,7 +85,7 @@ std::optional<std::string> scannedFolderOf(Database& db, const std::string& sche
 bool holdsFolder(Database& db, const std::string& schema, const std::string& folderKey) {
     const PathView folder(folderKey);
     return !isNull(db.scalar("SELECT 1 FROM " + schema + ".details WHERE drive = ? AND fullPath = ? AND isFolder = 1",
-                             {std::string(folder.drive()), std::string(folder.fullPathNoDrive())}));
+                             {std::string(folder.drive()), std::string(folder.pathAfterDrive())}));
 }
 
 }  // namespace

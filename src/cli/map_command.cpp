@@ -83,7 +83,7 @@ bool holdsFolder(Database& db, const std::string& folderKey) {
     const PathView folder(folderKey);
     return !isNull(db.scalar("SELECT 1 FROM details WHERE parentFolder = ?1 LIMIT 1", {folderKey})) ||
            !isNull(db.scalar("SELECT 1 FROM details WHERE drive = ? AND fullPath = ? AND isFolder = 1",
-                             {std::string(folder.drive()), std::string(folder.fullPathNoDrive())}));
+                             {std::string(folder.drive()), std::string(folder.pathAfterDrive())}));
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ std::optional<std::string> parseReportOptions(const std::vector<std::string>& ar
 // of settings.ini in the home folder, read as the window reads it.
 bool reportShowsOwners(const ReportOptions& options, const ProgramFolder& folder) {
     if (options.owners) return *options.owners;
-    return savedSettings(folder).getOwnerInfo;
+    return savedSettings(folder).lookUpOwners;
 }
 
 }  // namespace

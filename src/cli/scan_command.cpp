@@ -283,7 +283,7 @@ ScanOutcome scanIntoDatabase(const std::string& scanPath, const std::string& dat
     // copy back, only a journal in memory for the batches.
     database.db().execute("PRAGMA journal_mode=MEMORY");
     Settings settings;
-    settings.getOwnerInfo = rules.owners;
+    settings.lookUpOwners = rules.owners;
     applyScanRules(rules, folder, settings);
     ScanSession scan(database, settings, messages);
     scan.setHistoryStore(historyStore);

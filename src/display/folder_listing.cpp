@@ -100,7 +100,7 @@ std::optional<ListedEntry> FolderListingReader::folder(const std::string& folder
     const PathView path(folderKey);
     folderRow_.reset();
     folderRow_.bind(1, std::string(path.drive()));
-    folderRow_.bind(2, std::string(path.fullPathNoDrive()));
+    folderRow_.bind(2, std::string(path.pathAfterDrive()));
     if (folderRow_.step()) {
         ListedEntry entry = entryAt(folderRow_);
         folderRow_.reset();

@@ -29,7 +29,7 @@ std::int64_t MapSource::folderSize(const std::string& folderKey) {
     const PathView path(folderKey);
     Statement& own = prepared(ownSize_, "SELECT coalesce(" + column + ", 0) FROM details WHERE drive = ?1 AND fullPath = ?2");
     own.bindView(1, path.drive());
-    own.bindView(2, path.fullPathNoDrive());
+    own.bindView(2, path.pathAfterDrive());
     const bool hasRow = own.step();
     if (hasRow) kept.size = own.columnInt(0);
     own.reset();  // a statement left stepping would hold its read open

@@ -123,7 +123,7 @@ public:
     }
 
 private:
-    static bool isRoot(const std::string& folderKey) { return PathView(folderKey).fullPathNoDrive().empty(); }
+    static bool isRoot(const std::string& folderKey) { return PathView(folderKey).pathAfterDrive().empty(); }
 
     FolderAttributes folderAttributes(const NcduEntry& folder) const {
         FolderAttributes attributes;

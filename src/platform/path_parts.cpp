@@ -56,7 +56,7 @@ size_t PathView::driveLength() const {
 
 std::string_view PathView::drive() const { return path_.substr(0, driveLength()); }
 
-std::string_view PathView::fullPathNoDrive() const {
+std::string_view PathView::pathAfterDrive() const {
     const size_t n = driveLength();
     return n == 0 ? std::string_view() : path_.substr(n);
 }

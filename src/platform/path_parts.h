@@ -3,9 +3,9 @@
 // database stores and the tree and chart show. "/" separates; a folder path
 // ends in "/".
 //
-//   /home/ann/notes.txt      drive "/"                fullPathNoDrive "home/ann/notes.txt"
-//   //server/share/docs/     drive "//server/share/"  fullPathNoDrive "docs/"
-//   //server/share           drive "//server/"        fullPathNoDrive "share"
+//   /home/ann/notes.txt      drive "/"                pathAfterDrive "home/ann/notes.txt"
+//   //server/share/docs/     drive "//server/share/"  pathAfterDrive "docs/"
+//   //server/share           drive "//server/"        pathAfterDrive "share"
 //
 // It views text held elsewhere, so the scan's hot loop splits without a
 // copy: every property is computed on each read, and every result is a slice
@@ -37,7 +37,7 @@ public:
     std::string_view parentFolder() const;
     // The drive or share part, ending in "/", and the text after it.
     std::string_view drive() const;
-    std::string_view fullPathNoDrive() const;
+    std::string_view pathAfterDrive() const;
 
 private:
     size_t driveLength() const;

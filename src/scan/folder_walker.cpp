@@ -379,7 +379,7 @@ void walkFolder(const std::string& folderPath, ScanSession& session, ScanUi& ui,
     }, false, [&] { ui.setBusyPointer(false); });
 }
 
-bool canListFiles(const std::string& folder) {
+bool folderIsReadable(const std::string& folder) {
     DirectoryStream stream;
     if (stream.open(AT_FDCWD, folder.c_str(), /*followLink=*/true) != 0) return false;
     DirectoryEntry entry;

@@ -97,6 +97,6 @@ void walkFolder(const std::string& folderPath, ScanSession& session, ScanUi& ui,
 
 // True when the folder can be opened and read (an empty folder counts);
 // false for a missing, unreadable or non-folder path.
-bool canListFiles(const std::string& folder);
+bool folderIsReadable(const std::string& folder);
 
 }  // namespace quarrion

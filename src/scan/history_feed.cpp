@@ -77,7 +77,7 @@ std::optional<std::string> HistoryFeed::finish(std::int64_t endTime, std::int64_
         }
     } else {
         // The rows below the folder: a root has no row of its own.
-        const bool ownRow = folderKeyRecorded_ && !PathView(folderKey_).fullPathNoDrive().empty();
+        const bool ownRow = folderKeyRecorded_ && !PathView(folderKey_).pathAfterDrive().empty();
         summary.entries = rowsStored - (ownRow ? 1 : 0);
     }
     handOver();

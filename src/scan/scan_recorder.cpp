@@ -73,7 +73,7 @@ bool ScanRecorder::storeRow(std::string_view path, std::string_view description,
             fileName = parts.fileName();
         }
         std::string_view extension = parts.fileExtension();
-        if (!settings_.caseSensitiveExt) {
+        if (!settings_.caseSensitiveExtensions) {
             lowerExtension_.assign(extension);
             for (char& c : lowerExtension_)
                 if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -83,7 +83,7 @@ bool ScanRecorder::storeRow(std::string_view path, std::string_view description,
 
         RowBatch& row = database_.detailRows();
         row.startRow();
-        row.setView(kFieldFullPath, parts.fullPathNoDrive());
+        row.setView(kFieldFullPath, parts.pathAfterDrive());
         row.setView(kFieldDrive, parts.drive());
         setTextOrNull(row, kFieldFileName, fileName);
         setTextOrNull(row, kFieldExtension, extension);

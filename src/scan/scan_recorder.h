@@ -40,7 +40,7 @@ public:
     // Appends the row of one file or folder. path is complete; a folder's
     // ends in "/". Times are Unix seconds (nothing: stored as null); an empty
     // description or owner is stored as null. The extension is lower-cased
-    // unless the setting caseSensitiveExt is on.
+    // unless the setting caseSensitiveExtensions is on.
     // A second row for a path already recorded is refused and passed over
     // quietly (the first row stays). A full or failing disk is shown once
     // and stops the walk (storageFailed() tells it). Any

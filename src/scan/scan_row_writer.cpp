@@ -161,7 +161,7 @@ void ScanRowWriter::beginWalk(const std::string& folderKey) {
     walkedFolderKept_.reset();
     if (careful_) {
         // Looked up while the path index is there.
-        if (!PathView(walkedFolder_).fullPathNoDrive().empty())
+        if (!PathView(walkedFolder_).pathAfterDrive().empty())
             walkedFolderKept_ = recorder_.database().keptRow(walkedFolder_);
         keptRowsInMemory_ = rowIndexes_.leaveOutForCarefulWalk(walkedFolder_, batches_.ownsTransaction());
     }
@@ -189,7 +189,7 @@ void ScanRowWriter::endWalk() {
     // the sums of what they hold: they change by what the walked folder did.
     // A walk into an empty table has no folder rows above it.
     const PathView walked(walkedFolder_);
-    if (recorder_.storageFailed() || rowIndexes_.pathIndexLeftOut() || walked.fullPathNoDrive().empty()) return;
+    if (recorder_.storageFailed() || rowIndexes_.pathIndexLeftOut() || walked.pathAfterDrive().empty()) return;
     const ScanDatabase::ChildSums after = recorder_.database().folderRowSizes(walkedFolder_);
     addToFolderRowsAtAndAbove(recorder_.database().db(), std::string(walked.parentFolder()),
                               after.size - walkedSizesBefore_.size,
@@ -259,7 +259,7 @@ void ScanRowWriter::recordFolder(const std::string& folderKey, const FolderAttri
     const size_t depth = open_.size() - (entered && !open_.empty() ? 1 : 0);
     std::optional<ScanDatabase::ChildSums> stored;
     const ScanDatabase::KeptRow* kept = nullptr;
-    const bool root = PathView(folderKey).fullPathNoDrive().empty();
+    const bool root = PathView(folderKey).pathAfterDrive().empty();
     if (!root) {
         ScanDatabase::ChildSums sums;
         if (careful_)

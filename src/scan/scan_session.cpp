@@ -39,13 +39,13 @@ std::string scanEndText(double seconds, bool cancelled) {
 }
 
 ScanSession::ScanSession(ScanDatabase& database, Settings& settings, UserMessages& messages)
-    : settings_(settings), recorder_(database, settings, messages), lookUpOwners_(settings.getOwnerInfo) {}
+    : settings_(settings), recorder_(database, settings, messages), lookUpOwners_(settings.lookUpOwners) {}
 
 void ScanSession::begin(ScanUi& ui) {
     counters_.start();
     cancelRequested_ = false;
     recorder_.beginScan();
-    lookUpOwners_ = settings_.getOwnerInfo;
+    lookUpOwners_ = settings_.lookUpOwners;
     startTime_ = currentUnixTime();
     historyProblem_.reset();
     ui.setBusyPointer(true);
@@ -65,7 +65,7 @@ bool ScanSession::walk(const std::string& path, ScanUi& ui, const WalkOptions& o
         attributes.ownSize = folder.size;
         attributes.device = static_cast<std::uint64_t>(folder.device);
         // A root (a drive or share) has no row, so its times are not kept.
-        if (!PathView(withTrailingSlash(path)).fullPathNoDrive().empty()) {
+        if (!PathView(withTrailingSlash(path)).pathAfterDrive().empty()) {
             attributes.dateModified = folder.modified;
             attributes.dateAccessed = folder.accessed;  // stat gave it, so it can be read
         }

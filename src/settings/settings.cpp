@@ -77,9 +77,9 @@ void Settings::load(const IniFile& store, const std::string& programFolder) {
     if (folder.empty() || folder.back() != '/') folder += '/';
     const Settings defaults;
 
-    caseSensitiveExt = settingToBool(store.value(kAppSection, "caseSensitiveExtensions", "0"),
-                                     defaults.caseSensitiveExt);
-    getOwnerInfo = settingToBool(store.value(kAppSection, "getOwnerInfo", "1"), defaults.getOwnerInfo);
+    caseSensitiveExtensions = settingToBool(store.value(kAppSection, "caseSensitiveExtensions", "0"),
+                                            defaults.caseSensitiveExtensions);
+    lookUpOwners = settingToBool(store.value(kAppSection, "getOwnerInfo", "1"), defaults.lookUpOwners);
     getExtensionInfo =
         settingToBool(store.value(kAppSection, "getExtensionInfo", "1"), defaults.getExtensionInfo);
     databasePath = store.value(kAppSection, "databasePath", folder + "main.dat");
@@ -112,7 +112,7 @@ void Settings::saveOnExit(const IniFile& store) const {
     store.setValue(kUserSection, "UserListSortColumn", std::to_string(ownersListSortColumn + 1));
     store.setValue(kUserSection, "UserListSortOrder", std::to_string(ownersListSortOrder));
     store.setValue(kUserSection, "TreeColumnWidth", std::to_string(treeColumnWidth));
-    store.setValue("Application_Settings", "getOwnerInfo", getOwnerInfo ? "1" : "0");
+    store.setValue("Application_Settings", "getOwnerInfo", lookUpOwners ? "1" : "0");
     store.setValue("Application_Settings", "oneFileSystem", oneFileSystem ? "1" : "0");
     store.setValue("Application_Settings", "showDiskUsage", showDiskUsage ? "1" : "0");
     store.setValue("Application_Settings", "excludePatterns", linesToSetting(excludePatterns));

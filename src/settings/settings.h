@@ -25,8 +25,8 @@ public:
     int typesListSortOrder = 1;
     int treeColumnWidth = 300;   // the folder tree's column in the window, in pixels
     bool getExtensionInfo = true;  // kept; nothing depends on it
-    bool getOwnerInfo = true;      // the walker looks up owners while on
-    bool caseSensitiveExt = false; // off: extensions are lower-cased
+    bool lookUpOwners = true;      // the walker looks up owners while on
+    bool caseSensitiveExtensions = false; // off: extensions are lower-cased
     bool oneFileSystem = false;    // a scan does not walk folders on other devices
     bool showDiskUsage = false;    // the views and reports show disk usage, not apparent size
     // Shell patterns of entries a scan leaves out: without "/" they match a
@@ -38,7 +38,7 @@ public:
     // path, or a postgresql:// URL (never holding a password).
     std::string historyStore;
 
-    // Loads caseSensitiveExt, getOwnerInfo, getExtensionInfo, databasePath,
+    // Loads caseSensitiveExtensions, getOwnerInfo, getExtensionInfo, databasePath,
     // the six sort values, the tree column's width, oneFileSystem,
     // excludePatterns, showDiskUsage, keepHistory and historyStore, in that
     // order.

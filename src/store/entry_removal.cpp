@@ -28,7 +28,7 @@ ForgottenEntry forgetEntry(Database& db, const std::string& entryPath) {
     const bool isFolder = !entryPath.empty() && entryPath.back() == '/';
     const PathView path(entryPath);
     const std::string drive(path.drive());
-    const std::string fullPath(path.fullPathNoDrive());
+    const std::string fullPath(path.pathAfterDrive());
     const std::string parent(path.parentFolder());
 
     Transaction transaction(db);

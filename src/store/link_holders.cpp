@@ -34,7 +34,7 @@ void LinkHolderWriter::record(std::string_view path, const LinkedFile& file) {
             db_.prepare("INSERT OR REPLACE INTO linkHolders (drive, fullPath, device, inode) VALUES (?, ?, ?, ?)"));
     const PathView parts(path);
     insert_->bindView(1, parts.drive());
-    insert_->bindView(2, parts.fullPathNoDrive());
+    insert_->bindView(2, parts.pathAfterDrive());
     insert_->bindInt(3, static_cast<std::int64_t>(file.device));
     insert_->bindInt(4, static_cast<std::int64_t>(file.inode));
     insert_->run();

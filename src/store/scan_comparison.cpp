@@ -128,7 +128,7 @@ void forEachFolderChange(Database& db, const std::string& oldSchema, const std::
                          const std::function<void(const FolderChange&)>& sink) {
     const PathView folder(folderKey);
     const std::string drive(folder.drive());
-    const std::string rest(folder.fullPathNoDrive());
+    const std::string rest(folder.pathAfterDrive());
     const std::string oldTable = oldSchema + ".details";
     ChangeTable changes(db);
     {

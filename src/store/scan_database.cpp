@@ -135,7 +135,7 @@ void ScanDatabase::markFolderComplete(const std::string& folderPath) {
         markComplete_ = std::make_unique<Statement>(
             db_.prepare("UPDATE details SET scanCompleteTime = ? WHERE fullPath = ? AND drive = ?"));
     markComplete_->bindInt(1, currentUnixTime());
-    markComplete_->bindView(2, path.fullPathNoDrive());
+    markComplete_->bindView(2, path.pathAfterDrive());
     markComplete_->bindView(3, path.drive());
     markComplete_->run();
     markComplete_->reset();
@@ -149,7 +149,7 @@ void ScanDatabase::setFolderSize(const std::string& folderPath, std::int64_t siz
             db_.prepare("UPDATE details SET size = ?, allocatedSize = ? WHERE fullPath = ? AND drive = ?"));
     setSize_->bindInt(1, size);
     setSize_->bindInt(2, allocatedSize);
-    setSize_->bindView(3, path.fullPathNoDrive());
+    setSize_->bindView(3, path.pathAfterDrive());
     setSize_->bindView(4, path.drive());
     setSize_->run();
     setSize_->reset();
@@ -158,7 +158,7 @@ void ScanDatabase::setFolderSize(const std::string& folderPath, std::int64_t siz
 std::optional<ScanDatabase::KeptRow> ScanDatabase::keptRow(const std::string& path) {
     const PathView parts(path);
     Statement row = db_.prepare("SELECT idx, scanCompleteTime IS NOT NULL FROM details WHERE fullPath = ? AND drive = ?");
-    row.bindView(1, parts.fullPathNoDrive());
+    row.bindView(1, parts.pathAfterDrive());
     row.bindView(2, parts.drive());
     if (!row.step()) return std::nullopt;
     return KeptRow{row.columnInt(0), row.columnInt(1) != 0};
@@ -205,7 +205,7 @@ std::optional<std::int64_t> ScanDatabase::folderCompletion(const std::string& fo
     if (!readCompletion_)
         readCompletion_ = std::make_unique<Statement>(
             db_.prepare("SELECT scanCompleteTime FROM details WHERE fullPath = ? AND drive = ?"));
-    readCompletion_->bindView(1, path.fullPathNoDrive());
+    readCompletion_->bindView(1, path.pathAfterDrive());
     readCompletion_->bindView(2, path.drive());
     std::optional<std::int64_t> mark;
     if (readCompletion_->step() && !readCompletion_->columnIsNull(0)) mark = readCompletion_->columnInt(0);
@@ -232,7 +232,7 @@ ScanDatabase::ChildSums ScanDatabase::folderRowSizes(const std::string& folderPa
     const PathView path(key);
     Statement row = db_.prepare(
         "SELECT coalesce(size, 0), coalesce(allocatedSize, 0) FROM details WHERE fullPath = ? AND drive = ?");
-    row.bindView(1, path.fullPathNoDrive());
+    row.bindView(1, path.pathAfterDrive());
     row.bindView(2, path.drive());
     ChildSums sizes;
     if (row.step()) {
@@ -254,7 +254,7 @@ void addToFolderRowsAtAndAbove(Database& db, const std::string& folderKey, std::
         update.bindInt(1, size);
         update.bindInt(2, allocatedSize);
         update.bindView(3, folderPath.drive());
-        update.bindView(4, folderPath.fullPathNoDrive());
+        update.bindView(4, folderPath.pathAfterDrive());
         update.run();
         update.reset();
     }
@@ -277,7 +277,7 @@ bool ScanDatabase::holdsEveryRow(const std::string& folderPath) {
         rowsUpTo("parentFolder IS NULL", {}, 1) > 0)
         return false;
     const PathView path(key);
-    return before == 0 || (!path.fullPathNoDrive().empty() && keptRow(key).has_value());
+    return before == 0 || (!path.pathAfterDrive().empty() && keptRow(key).has_value());
 }
 
 void ScanDatabase::removeLaterDuplicatePaths() {
@@ -326,7 +326,7 @@ bool holdsRowsAtOrBelow(Database& db, const std::string& folderPath) {
     const std::string key = withTrailingSlash(folderPath);
     const PathView path(key);
     if (!isNull(db.scalar("SELECT 1 FROM details WHERE fullPath = ? AND drive = ?",
-                          {std::string(path.fullPathNoDrive()), std::string(path.drive())})))
+                          {std::string(path.pathAfterDrive()), std::string(path.drive())})))
         return true;
     return !isNull(db.scalar("SELECT 1 FROM details WHERE parentFolder >= ? AND parentFolder < ? LIMIT 1",
                              {key, prefixUpperBound(key)}));
@@ -339,16 +339,16 @@ void ScanDatabase::forgetFolder(const std::string& folderPath) {
     // Every file below the folder leaves the totals of the folders above it;
     // the folder's own totals and those of every folder below it go.
     StoredTotals stored(db_);
-    if (stored.available() && !path.fullPathNoDrive().empty()) {
+    if (stored.available() && !path.pathAfterDrive().empty()) {
         stored.subtractFromFolderAndAbove(std::string(path.parentFolder()), stored.combined(key));
         stored.removeAtAndBelow(key);
     }
-    if (!path.fullPathNoDrive().empty()) {
+    if (!path.pathAfterDrive().empty()) {
         const ChildSums sizes = folderRowSizes(key);
         addToFolderRowsAtAndAbove(db_, std::string(path.parentFolder()), -sizes.size, -sizes.allocatedSize);
     }
     db_.execute("DELETE FROM details WHERE fullPath = ? AND drive = ?",
-                {std::string(path.fullPathNoDrive()), std::string(path.drive())});
+                {std::string(path.pathAfterDrive()), std::string(path.drive())});
     db_.execute("DELETE FROM details WHERE parentFolder >= ? AND parentFolder < ?", {key, prefixUpperBound(key)});
     dropLinkHoldersWithoutRows(db_);
     transaction.commit();

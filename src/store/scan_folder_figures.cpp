@@ -17,7 +17,7 @@ ScanFolderFigures readScanFolderFigures(Database& db, const std::string& folderK
     // The folder itself: its own row, or for a root the sums of its entries.
     const PathView key(folderKey);
     RowCursor own = db.query("SELECT size, allocatedSize FROM details WHERE drive = ? AND fullPath = ? AND isFolder = 1",
-                             {std::string(key.drive()), std::string(key.fullPathNoDrive())});
+                             {std::string(key.drive()), std::string(key.pathAfterDrive())});
     if (own.eof())
         own = db.query("SELECT sizesum(size), sizesum(allocatedSize), count(allocatedSize) = count(*) "
                        "FROM details WHERE parentFolder = ?",

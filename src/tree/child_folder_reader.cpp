@@ -52,7 +52,7 @@ struct ChildFolderReader::Shared {
 namespace {
 
 ChildFolderReader::Access checkFolderAccess(const std::string& folderKey) {
-    return {canListFiles(folderKey), canEnterFolder(folderKey)};
+    return {folderIsReadable(folderKey), canEnterFolder(folderKey)};
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ public:
     // The child folders of a folder key, as complete paths without the
     // trailing "/" (ChildFolderLister::folders); a failure is thrown.
     using ListFolders = std::function<std::vector<std::string>(const std::string& folderKey)>;
-    // Whether a folder can be listed (canListFiles) and entered (canEnterFolder).
+    // Whether a folder can be listed (folderIsReadable) and entered (canEnterFolder).
     struct Access {
         bool listable = false;
         bool enterable = false;
@@ -55,7 +55,7 @@ public:
     ~ChildFolderReader() override;
 
     // How folders are listed (listChildFolders by default) and checked
-    // (canListFiles and canEnterFolder); tests put their own. Called on the
+    // (folderIsReadable and canEnterFolder); tests put their own. Called on the
     // reader's threads, also after this object is gone (see the destructor).
     void setLister(ListFolders list);
     void setAccessCheck(CheckAccess check);

@@ -112,7 +112,7 @@ signals:
     // A listing asked for by loadChildFoldersLater has been handled.
     void childFoldersLoaded(const QByteArray& folderKey);
     // The check asked for by loadChildFoldersLater: whether the folder can be
-    // listed (canListFiles) and entered (canEnterFolder).
+    // listed (folderIsReadable) and entered (canEnterFolder).
     void folderAccessChecked(const QByteArray& folderKey, bool listable, bool enterable);
 
 private:

@@ -142,7 +142,7 @@ TEST_F(Menus, OnlyBarChartAndOwnersStartChecked) {
     for (QAction* item : mainMenuItems(*window)) {
         SCOPED_TRACE(item->data().toString().toStdString());
         const bool checked = item == menuAction("ViewBarChart") ||
-                             (item == menuAction("ShowOwners") && savedSettings().getOwnerInfo);
+                             (item == menuAction("ShowOwners") && savedSettings().lookUpOwners);
         EXPECT_EQ(item->isChecked(), checked);
     }
 }
@@ -212,7 +212,7 @@ TEST_F(Menus, AnItemWithoutACommandSaysSoWithItsNumberAndKey) {
 }
 
 TEST_F(Menus, OwnersClickedTwiceLeavesTheSettingAsItWasAndTheCheckFollowsTheSetting) {
-    const bool before = savedSettings().getOwnerInfo;  // as the window started
+    const bool before = savedSettings().lookUpOwners;  // as the window started
     menuAction("ShowOwners")->setChecked(before);
     chooseMenu("ShowOwners");
     EXPECT_EQ(menuAction("ShowOwners")->isChecked(), !before);
@@ -222,14 +222,14 @@ TEST_F(Menus, OwnersClickedTwiceLeavesTheSettingAsItWasAndTheCheckFollowsTheSett
     menuAction("ShowOwners")->trigger();  // through the menu's own signal
     EXPECT_EQ(menuAction("ShowOwners")->isChecked(), before);
     closeWindow();
-    EXPECT_EQ(savedSettings().getOwnerInfo, before);
+    EXPECT_EQ(savedSettings().lookUpOwners, before);
 }
 
 TEST_F(Menus, TheOwnersChoiceIsKeptForTheNextStartAndItsCheckShowsIt) {
-    ASSERT_TRUE(savedSettings().getOwnerInfo) << "on by default";
+    ASSERT_TRUE(savedSettings().lookUpOwners) << "on by default";
     chooseMenu("ShowOwners");
     closeWindow();
-    EXPECT_FALSE(savedSettings().getOwnerInfo);
+    EXPECT_FALSE(savedSettings().lookUpOwners);
     openWindow();
     EXPECT_FALSE(menuAction("ShowOwners")->isChecked());
 }

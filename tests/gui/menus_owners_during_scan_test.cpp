@@ -26,7 +26,7 @@ protected:
 };
 
 TEST_F(OwnersDuringScan, TurningOwnersOffMidScanLeavesThemOutOfTheRowsWrittenAfter) {
-    ASSERT_TRUE(savedSettings().getOwnerInfo) << "on by default";
+    ASSERT_TRUE(savedSettings().lookUpOwners) << "on by default";
     writeFile(files / "top/x/fx.txt", "1");
     writeFile(files / "top/y/fy.txt", "2");
     // The walk reads every folder itself, so when it opens the second of x/

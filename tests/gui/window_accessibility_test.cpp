@@ -107,11 +107,11 @@ TEST_F(Access, MenuEntriesAreNamedWithoutTheirCaptionsBlanks) {
     ASSERT_NE(owners, nullptr);
     EXPECT_EQ(owners->role(), QAccessible::MenuItem);
     EXPECT_EQ(owners->state().checked, menuAction("ShowOwners")->isChecked());
-    const bool before = savedSettings().getOwnerInfo;  // as the window started
+    const bool before = savedSettings().lookUpOwners;  // as the window started
     owners->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(menuAction("ShowOwners")->text(), "&File Owners (Slower Scan) ") << "the caption itself stays";
     closeWindow();
-    EXPECT_NE(savedSettings().getOwnerInfo, before);
+    EXPECT_NE(savedSettings().lookUpOwners, before);
 }
 
 TEST_F(Access, TheChartTellsItsFolderAndLargestEntriesInWords) {

@@ -24,7 +24,7 @@ TEST_F(StartUp, WithoutSettingsFileUsesTheDefaultsAndWritesTheFileOnClose) {
     ASSERT_FALSE(fileExists(home / "settings.ini"));
     const Settings s = savedSettings();  // what the window started with
     EXPECT_EQ(s.databasePath, home / "main.dat");
-    EXPECT_TRUE(s.getOwnerInfo);
+    EXPECT_TRUE(s.lookUpOwners);
     EXPECT_EQ(s.filesListSortColumn, 1);
     EXPECT_EQ(s.typesListSortColumn, 2);
     EXPECT_EQ(s.ownersListSortOrder, 1);
