@@ -124,15 +124,22 @@ TEST_P(HistoryStoreTest, EveryFolderIsAnsweredAtEveryRecordedScanAsItsScanDataba
         {"the folder that went comes back", [&] { writeFile(tree / "gone/x.txt", "back again"); }},
     };
     std::vector<std::vector<FolderFigures>> expected;
+    std::vector<std::int64_t> entries;  // the rows below the tree in each scan database
     for (std::size_t i = 0; i < steps.size(); ++i) {
         steps[i].second();
-        expected.push_back(figuresOf(scan(std::to_string(i) + ".db")));
+        const std::string db = scan(std::to_string(i) + ".db");
+        expected.push_back(figuresOf(db));
+        Database scanDb;
+        scanDb.openReadOnly(db);
+        entries.push_back(readScanFolderFigures(scanDb, treeKey()).entries);
     }
     const auto store = open();
     const std::vector<RecordedScan> scans = store->scansHolding(historyHostName(), treeKey());
     ASSERT_EQ(scans.size(), steps.size());
     for (std::size_t i = 0; i < steps.size(); ++i) {
         SCOPED_TRACE(steps[i].first);
+        EXPECT_EQ(scans[i].summary.entries, entries[i]);
+        EXPECT_TRUE(scans[i].summary.diskUsage);
         EXPECT_EQ(store->foldersAt(scans[i], treeKey()), expected[i]);
         // A folder below holds a few of the series' paths: its own range.
         const std::string a = treeKey() + "a/";
