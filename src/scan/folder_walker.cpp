@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 namespace quarrion {
@@ -361,7 +362,9 @@ private:
     ScanRowWriter writer_;
     FolderReaders readers_;
     std::string path_;  // the path of the entry being handled
-    std::vector<Frame> stack_;
+    // A deque: a chain tens of thousands deep grows it without copying it
+    // and without room for as many again.
+    std::deque<Frame> stack_;
     std::int64_t lastPulse_ = 0;
     unsigned entriesSinceClock_ = 0;
     const std::int64_t rowsAfterCancelMs_;

@@ -167,12 +167,22 @@ void ScanRowWriter::beginWalk(const std::string& folderKey) {
     }
 }
 
-const ScanDatabase::KeptRow* ScanRowWriter::keptRow(std::string_view path, size_t depth) const {
+ScanDatabase::KeptRow* ScanRowWriter::keptRow(std::string_view path, size_t depth) {
     if (depth == 0) return path == walkedFolder_ && walkedFolderKept_ ? &*walkedFolderKept_ : nullptr;
-    const OpenFolder& folder = open_[depth - 1];
+    OpenFolder& folder = open_[depth - 1];
     if (!folder.kept) return nullptr;
     const auto it = folder.kept->find(std::string(path.substr(folder.keyLength)));
     return it == folder.kept->end() ? nullptr : &it->second;
+}
+
+ScanDatabase::ChildSums ScanRowWriter::keptAndNewSums(const OpenFolder& folder) {
+    ScanDatabase::ChildSums sums{folder.size, folder.allocatedSize};
+    if (folder.kept)
+        for (const auto& [name, row] : *folder.kept) {
+            sums.size = addSizes(sums.size, row.sizes.size);
+            sums.allocatedSize = addSizes(sums.allocatedSize, row.sizes.allocatedSize);
+        }
+    return sums;
 }
 
 bool ScanRowWriter::markedComplete(const std::string& folderKey) {
@@ -258,11 +268,13 @@ void ScanRowWriter::recordFolder(const std::string& folderKey, const FolderAttri
     // The folder's parent among the open folders, if any.
     const size_t depth = open_.size() - (entered && !open_.empty() ? 1 : 0);
     std::optional<ScanDatabase::ChildSums> stored;
-    const ScanDatabase::KeptRow* kept = nullptr;
+    ScanDatabase::KeptRow* kept = nullptr;
     const bool root = PathView(folderKey).pathAfterDrive().empty();
     if (!root) {
         ScanDatabase::ChildSums sums;
-        if (careful_)
+        if (careful_ && keptRowsInMemory_ && entered && !open_.empty())
+            sums = keptAndNewSums(open_.back());
+        else if (careful_)
             sums = recorder_.database().sumChildSizes(folderKey);
         else if (entered && !open_.empty())
             sums = open_.back();
@@ -293,6 +305,7 @@ void ScanRowWriter::recordFolder(const std::string& folderKey, const FolderAttri
             // A row left by an earlier, cancelled walk holds a partial
             // sum: it gets the sizes just counted.
             recorder_.database().setRowSizes(kept->idx, sums.size, allocated);
+            kept->sizes = {sums.size, allocated};
         } else if (careful_ && !keptRowsInMemory_) {
             recorder_.database().setFolderSize(folderKey, sums.size, allocated);
         }

@@ -224,7 +224,10 @@ private:
     std::optional<ScanDatabase::KeptRow> walkedFolderKept_;
     // The kept row of path, whose folder is open_[depth - 1] (depth 0: the
     // walked folder itself); none when it has none.
-    const ScanDatabase::KeptRow* keptRow(std::string_view path, size_t depth) const;
+    ScanDatabase::KeptRow* keptRow(std::string_view path, size_t depth);
+    // Without the path index: the sums of the rows in the open folder, the
+    // kept ones (as this walk left them) and those stored now.
+    static ScanDatabase::ChildSums keptAndNewSums(const OpenFolder& folder);
     FolderFiguresSink* figures_;  // the session's, or none
     // Files with more than one link met so far: later paths of one of them
     // store no disk usage.

@@ -19,7 +19,7 @@ constexpr const char* kFileColumns = "SELECT extension, owner, size, allocatedSi
 }  // namespace
 
 void FolderTotals::SumsByValue::add(std::string_view value, const Sums& sums) {
-    if (!index_) {
+    if (!index_ || index_->empty()) {
         for (auto& [met, total] : entries_)
             if (met == value) {
                 total.add(sums);
@@ -27,7 +27,7 @@ void FolderTotals::SumsByValue::add(std::string_view value, const Sums& sums) {
             }
         entries_.emplace_back(std::string(value), sums);
         if (entries_.size() > kSearchedInTurn) {
-            index_ = std::make_unique<std::unordered_map<std::string, size_t, TextHash, std::equal_to<>>>();
+            if (!index_) index_ = std::make_unique<std::unordered_map<std::string, size_t, TextHash, std::equal_to<>>>();
             for (size_t i = 0; i < entries_.size(); ++i) index_->emplace(entries_[i].first, i);
         }
         return;

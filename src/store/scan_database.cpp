@@ -161,20 +161,21 @@ std::optional<ScanDatabase::KeptRow> ScanDatabase::keptRow(const std::string& pa
     row.bindView(1, parts.pathAfterDrive());
     row.bindView(2, parts.drive());
     if (!row.step()) return std::nullopt;
-    return KeptRow{row.columnInt(0), row.columnInt(1) != 0};
+    return KeptRow{row.columnInt(0), row.columnInt(1) != 0, {}};
 }
 
 void ScanDatabase::forEachKeptChild(const std::string& folderKey,
                                     const std::function<void(std::string_view name, const KeptRow& row)>& kept) {
     if (!keptChildren_)
         keptChildren_ = std::make_unique<Statement>(
-            db_.prepare("SELECT idx, scanCompleteTime IS NOT NULL, substr(CAST(drive || fullPath AS BLOB), ?2) FROM details "
-                        "WHERE parentFolder = ?1"));
+            db_.prepare("SELECT idx, scanCompleteTime IS NOT NULL, substr(CAST(drive || fullPath AS BLOB), ?2), "
+                        "coalesce(size, 0), coalesce(allocatedSize, 0) FROM details WHERE parentFolder = ?1"));
     keptChildren_->bindView(1, folderKey);
     keptChildren_->bindInt(2, static_cast<std::int64_t>(folderKey.size()) + 1);
     try {
         while (keptChildren_->step())
-            kept(keptChildren_->columnView(2), {keptChildren_->columnInt(0), keptChildren_->columnInt(1) != 0});
+            kept(keptChildren_->columnView(2), {keptChildren_->columnInt(0), keptChildren_->columnInt(1) != 0,
+                                                {keptChildren_->columnInt(3), keptChildren_->columnInt(4)}});
     } catch (...) {
         keptChildren_->reset();
         throw;

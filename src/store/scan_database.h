@@ -105,22 +105,6 @@ public:
 
     // Sets scanCompleteTime of the folder's row to now (no row: nothing).
     void markFolderComplete(const std::string& folderPath);
-    // A row kept from an earlier walk: its idx, and whether it is a folder
-    // row with a completion mark.
-    struct KeptRow {
-        std::int64_t idx = 0;
-        bool complete = false;
-    };
-    // The row of the path (complete; a folder's ends in "/"), if any.
-    std::optional<KeptRow> keptRow(const std::string& path);
-    // Calls kept with the name (the path after folderKey) and the row of each
-    // row whose parentFolder is folderKey. Found through the folder-children
-    // index, with or without the path index.
-    void forEachKeptChild(const std::string& folderKey,
-                          const std::function<void(std::string_view name, const KeptRow& row)>& kept);
-    // markFolderComplete and setFolderSize for the row of this idx.
-    void markRowComplete(std::int64_t idx);
-    void setRowSizes(std::int64_t idx, std::int64_t size, std::int64_t allocatedSize);
     // The folder's completion mark; nothing when it has no row or no mark.
     std::optional<std::int64_t> folderCompletion(const std::string& folderPath);
     // Sets size and allocatedSize on the folder's row (no row: nothing).
@@ -132,6 +116,24 @@ public:
         std::int64_t allocatedSize = 0;
     };
     ChildSums sumChildSizes(const std::string& folderPath);
+    // A row kept from an earlier walk: its idx, whether it is a folder row
+    // with a completion mark, and its sizes (null as 0; not read by keptRow).
+    struct KeptRow {
+        std::int64_t idx = 0;
+        bool complete = false;
+        ChildSums sizes;
+    };
+    // The row of the path (complete; a folder's ends in "/"), if any.
+    std::optional<KeptRow> keptRow(const std::string& path);
+    // Calls kept with the name (the path after folderKey) and the row of each
+    // row whose parentFolder is folderKey. Found through the folder-children
+    // index, with or without the path index.
+    void forEachKeptChild(const std::string& folderKey,
+                          const std::function<void(std::string_view name, const KeptRow& row)>& kept);
+    // markFolderComplete and setFolderSize for the row of this idx.
+    void markRowComplete(std::int64_t idx);
+    void setRowSizes(std::int64_t idx, std::int64_t size, std::int64_t allocatedSize);
+
     // The size and allocatedSize of the folder's row; 0 for none (null as 0).
     ChildSums folderRowSizes(const std::string& folderPath);
     // The indexes of `details`: row identity (unique), children of a folder
