@@ -15,11 +15,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -325,6 +328,38 @@ TEST_P(HistoryStoreTest, AScanRecordedMeanwhileIsTheStateARecordingTakesItsChang
 INSTANTIATE_TEST_SUITE_P(Backends, HistoryStoreTest,
                          ::testing::Values(test::HistoryBackend::Sqlite, test::HistoryBackend::Postgres),
                          test::historyBackendName);
+
+// A server that takes the connection and never answers it.
+class SilentServer {
+public:
+    explicit SilentServer(const std::string& folder) {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = folder + "/.s.PGSQL.5432";
+        std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+        listening_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && ::listen(fd_, 4) == 0;
+    }
+    ~SilentServer() { ::close(fd_); }
+    bool listening() const { return listening_; }
+
+private:
+    int fd_ = -1;
+    bool listening_ = false;
+};
+
+TEST(HistoryFeedTest, AScanThatEndsUnfinishedDoesNotWaitForAStoreThatDoesNotAnswer) {
+    TempDir folder;
+    SilentServer server(folder.path());
+    ASSERT_TRUE(server.listening());
+    const auto began = std::chrono::steady_clock::now();
+    {
+        HistoryFeed feed("postgresql:///db?host=" + folder.path() + "&connect_timeout=30", "host", "/t/", 1);
+        feed.folderRecorded("/t/", 1, 1, 1);
+    }  // cancelled while the store is being reached
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10))
+        << "the recording waited for the store's answer";
+}
 
 }  // namespace
 }  // namespace quarrion

@@ -6,13 +6,20 @@
 
 #include <pthread.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
+#include <vector>
 
 namespace quarrion {
 namespace {
 
 // Figures gathered on the walking thread go over this many at a time.
 constexpr std::size_t kFoldersPerHandOver = 1024;
+// A scan that ends unfinished waits this long at most for its recording to
+// roll back.
+constexpr std::chrono::seconds kLongestWaitOnAbandon{1};
 
 std::string notRecorded(const char* reason) {
     return std::string("the scan was not recorded in the history: ") + reason;
@@ -20,9 +27,27 @@ std::string notRecorded(const char* reason) {
 
 }  // namespace
 
+struct HistoryFeed::Shared {
+    Shared(const std::string& location, ScanSummary start) : location(location), start(std::move(start)) {}
+    const std::string location;
+    const ScanSummary start;  // host, folder and start time
+    std::mutex mutex;
+    std::condition_variable wake;
+    // Under mutex:
+    std::vector<Batch> handedOver;
+    bool finishing = false;  // the last figures are handed over; summary is complete
+    bool abandoned = false;  // the scan is not to be recorded
+    bool failed = false;     // the recording failed: later figures are dropped
+    bool ended = false;      // committed, failed or rolled back; problem tells which
+    ScanSummary summary;
+    std::optional<std::string> problem;
+};
+
 HistoryFeed::HistoryFeed(const std::string& location, const std::string& host, const std::string& folderKey,
                          std::int64_t startTime)
-    : location_(location), host_(host), folderKey_(folderKey), startTime_(startTime), thread_([this] { record(); }) {
+    : folderKey_(folderKey), host_(host), startTime_(startTime),
+      shared_(std::make_shared<Shared>(location, ScanSummary{host, folderKey, startTime, startTime, 0, true})),
+      thread_(record, shared_) {
     gathered_.folders.reserve(kFoldersPerHandOver);
 }
 
@@ -30,12 +55,16 @@ HistoryFeed::~HistoryFeed() { abandon(); }
 
 void HistoryFeed::abandon() {
     if (!thread_.joinable()) return;
-    {
-        std::lock_guard lock(mutex_);
-        abandoned_ = true;
-    }
-    wake_.notify_one();
-    thread_.join();
+    std::unique_lock lock(shared_->mutex);
+    shared_->abandoned = true;
+    shared_->wake.notify_all();
+    const bool ended = shared_->wake.wait_for(lock, kLongestWaitOnAbandon, [&] { return shared_->ended; });
+    lock.unlock();
+    // A thread that still waits for the store rolls back once it answers.
+    if (ended)
+        thread_.join();
+    else
+        thread_.detach();
 }
 
 void HistoryFeed::folderRecorded(std::string_view folderKey, std::int64_t size, std::int64_t allocatedSize,
@@ -54,12 +83,12 @@ void HistoryFeed::gather(std::string_view folderKey, std::int64_t size, std::int
 
 void HistoryFeed::handOver() {
     {
-        std::lock_guard lock(mutex_);
-        if (!failed_ && !gathered_.folders.empty()) handedOver_.push_back(std::move(gathered_));
+        std::lock_guard lock(shared_->mutex);
+        if (!shared_->failed && !gathered_.folders.empty()) shared_->handedOver.push_back(std::move(gathered_));
     }
     gathered_ = {};
     gathered_.folders.reserve(kFoldersPerHandOver);
-    wake_.notify_one();
+    shared_->wake.notify_all();
 }
 
 std::optional<std::string> HistoryFeed::finish(std::int64_t endTime, std::int64_t rowsStored, Database& scanDatabase) {
@@ -81,19 +110,17 @@ std::optional<std::string> HistoryFeed::finish(std::int64_t endTime, std::int64_
         summary.entries = rowsStored - (ownRow ? 1 : 0);
     }
     handOver();
-    {
-        std::lock_guard lock(mutex_);
-        summary_ = std::move(summary);
-        finishing_ = true;
-    }
-    wake_.notify_one();
-    std::unique_lock lock(mutex_);
-    wake_.wait(lock, [&] { return ended_; });
-    return problem_;
+    std::unique_lock lock(shared_->mutex);
+    shared_->summary = std::move(summary);
+    shared_->finishing = true;
+    shared_->wake.notify_all();
+    shared_->wake.wait(lock, [&] { return shared_->ended; });
+    return shared_->problem;
 }
 
-void HistoryFeed::record() {
+void HistoryFeed::record(const std::shared_ptr<Shared>& shared) {
     pthread_setname_np(pthread_self(), "quarrion-record");
+    Shared& s = *shared;
     std::optional<std::string> problem;
     {
         // What the recording holds goes only once its outcome is told.
@@ -101,16 +128,16 @@ void HistoryFeed::record() {
         std::optional<HistoryStore::Recording> recording;
         bool committed = false;
         try {
-            store = openHistoryStore(location_, true);
-            recording.emplace(*store, ScanSummary{host_, folderKey_, startTime_, startTime_, 0, true});
+            store = openHistoryStore(s.location, true);
+            recording.emplace(*store, s.start);
             std::vector<Batch> batches;
             for (bool last = false; !last;) {
                 {
-                    std::unique_lock lock(mutex_);
-                    wake_.wait(lock, [&] { return !handedOver_.empty() || finishing_ || abandoned_; });
-                    if (abandoned_) break;
-                    batches.swap(handedOver_);
-                    last = finishing_;
+                    std::unique_lock lock(s.mutex);
+                    s.wake.wait(lock, [&] { return !s.handedOver.empty() || s.finishing || s.abandoned; });
+                    if (s.abandoned) break;
+                    batches.swap(s.handedOver);
+                    last = s.finishing;
                 }
                 for (const Batch& batch : batches) {
                     std::size_t start = 0;
@@ -122,7 +149,7 @@ void HistoryFeed::record() {
                 }
                 batches.clear();
                 if (last) {
-                    recording->commit(summary_);
+                    recording->commit(s.summary);
                     committed = true;
                 }
             }
@@ -137,13 +164,13 @@ void HistoryFeed::record() {
             store.reset();
         }
         {
-            std::lock_guard lock(mutex_);
-            problem_ = std::move(problem);
-            failed_ = problem_.has_value();
-            handedOver_.clear();
-            ended_ = true;
+            std::lock_guard lock(s.mutex);
+            s.problem = std::move(problem);
+            s.failed = s.problem.has_value();
+            s.handedOver.clear();
+            s.ended = true;
         }
-        wake_.notify_all();
+        s.wake.notify_all();
     }
 }
 

@@ -5,11 +5,12 @@
 // (FolderFiguresSink), writing what changed into the store's transaction
 // (HistoryStore::Recording), so that at the walk's end little remains but
 // the commit. Nothing is recorded of a scan that is not finished: a feed
-// destroyed before finish rolls back, and its thread is gone when the
-// destructor returns (which waits as long as the store takes to answer the
-// request in hand: a connection attempt, or a wait for another writer's
-// lock). After finish the thread only lets go of what it held,
-// so a caller that keeps the feed a while longer does not wait for that.
+// destroyed before finish rolls back. The destructor waits a second at most:
+// a thread still waiting for the store then (a server that does not answer,
+// another writer's lock) is left to roll back and end on its own once the
+// store answers, and never commits. After finish the thread only lets go of
+// what it held, so a caller that keeps the feed a while longer does not wait
+// for that.
 //
 // Made, fed, finished and destroyed on the walking thread.
 
@@ -17,14 +18,12 @@
 #include "store/database.h"
 #include "store/history_store.h"
 
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
-#include <vector>
 
 namespace quarrion {
 
@@ -52,13 +51,6 @@ public:
     std::optional<std::string> finish(std::int64_t endTime, std::int64_t rowsStored, Database& scanDatabase);
 
 private:
-    // Ends the recording thread; what it wrote is rolled back unless committed.
-    void abandon();
-    // The recording thread's work, from opening the store to the commit.
-    void record();
-    // Moves the figures gathered on the walking thread to the recording thread.
-    void handOver();
-
     // Folders' figures gathered on the walking thread, their paths in one
     // buffer, so that a folder costs no allocation of its own.
     struct Batch {
@@ -69,25 +61,26 @@ private:
         std::string paths;
         std::vector<Folder> folders;
     };
-    void gather(std::string_view folderKey, std::int64_t size, std::int64_t allocatedSize, std::int64_t files);
+    // What the walking thread and the recording thread share; the
+    // recording thread holds it as long as it runs.
+    struct Shared;
 
-    const std::string location_, host_, folderKey_;
+    // Ends the recording unless it has ended: what it wrote is rolled back.
+    void abandon();
+    // The recording thread's work, from opening the store to the commit.
+    static void record(const std::shared_ptr<Shared>& shared);
+    void gather(std::string_view folderKey, std::int64_t size, std::int64_t allocatedSize, std::int64_t files);
+    // Moves the figures gathered on the walking thread to the recording thread.
+    void handOver();
+
+    const std::string folderKey_;
+    const std::string host_;
     const std::int64_t startTime_;
-    // Walking thread only.
     Batch gathered_;  // not handed over yet
     bool figuresNotGiven_ = false;
     bool folderKeyRecorded_ = false;  // the walked folder's figures came
-    // Shared with the recording thread, under mutex_.
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::vector<Batch> handedOver_;
-    bool finishing_ = false;    // the last figures are handed over; summary_ is complete
-    bool abandoned_ = false;    // the scan is not to be recorded
-    bool failed_ = false;       // the recording failed: later figures are dropped
-    bool ended_ = false;        // committed, failed or rolled back; problem_ tells which
-    ScanSummary summary_;
-    std::optional<std::string> problem_;
-    std::thread thread_;  // last: started once the rest is made
+    std::shared_ptr<Shared> shared_;
+    std::thread thread_;
 };
 
 }  // namespace quarrion
