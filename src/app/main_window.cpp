@@ -155,11 +155,10 @@ void MainWindow::buildWindow() {
     pathBox_->installEventFilter(this);
     folderTree_->installEventFilter(this);
     connect(folderTree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { selectFolderNode(item); });
-    // Not listed, or listed but not entered (its entries' names only, their sizes unknown).
-    connect(folderTree_, &FolderTree::folderAccessChecked, this, [this](const QByteArray& key, bool listable, bool enterable) {
-        if (listable && enterable) return;
-        if (QTreeWidgetItem* node = findNode(folderTree_, key.toStdString())) markAccessDenied(node);
-    });
+    connect(folderTree_, &FolderTree::folderAccessChecked, this,
+            [this](const QByteArray& key, bool onDisk, bool listable, bool enterable) {
+                folderChecked(key.toStdString(), onDisk, listable, enterable);
+            });
     // The expansion handler logs its own failures (frmMain.tvw_Expand).
     connect(folderTree_, &QTreeWidget::itemExpanded, this,
             [this](QTreeWidgetItem* item) { expandFolderNode(folderTree_, item); });
@@ -261,38 +260,44 @@ void MainWindow::selectFolderNode(QTreeWidgetItem* node) {
         if (node == rootNode()) return;
         const std::string key = nodeKey(node);
         lastClickedKey_ = key;
+        clickAwaitingCheck_ = key;
         tellViewsFolderSelected();
-        if (!folderExists(key)) {
+        // Listed on the tree's readers, which also find out whether it is on
+        // disk and can be listed and entered (a hung mount must not hold up
+        // the window): the click goes on with that answer (folderChecked); the
+        // nodes follow. A folder not on disk gets its recorded child folders.
+        folderTree_->loadChildFoldersLater(
+            node, [tree = folderTree_](QTreeWidgetItem* loaded) { addPlaceholders(tree, loaded, false); },
+            {.checkAccess = true, .dropped = {}});
+    });
+}
+
+void MainWindow::folderChecked(const std::string& key, bool onDisk, bool listable, bool enterable) {
+    if (closing_) return;
+    runCommand("tvw_NodeClick", [&] {
+        // Not listed, or listed but not entered (its entries' names only, their sizes unknown).
+        if (onDisk && !(listable && enterable))
+            if (QTreeWidgetItem* node = findNode(folderTree_, key)) markAccessDenied(node);
+        // Only the latest click goes on.
+        if (key != clickAwaitingCheck_) return;
+        clickAwaitingCheck_.clear();
+        if (!onDisk) {
             if (!recordsLoadedFromFile_ || !holdsRowsAtOrBelow(session_.database().views(), key)) {
                 showError(*messages_, "Path not found.");
                 return;
             }
-            showRecordedFolder(node);
-            return;
+            // A loaded scan's folder that this disk does not hold: its
+            // records in the views, no scan.
+        } else {
+            statusPanels_->startBusyAnimation();
+            if (scan_->running())
+                scan_->scanNext(key, /*forgetFirst=*/false);  // the running walk stops, then this node is clicked
+            else
+                startScan(key);
         }
-        // Listed on the tree's readers, which also check whether it can be
-        // listed and entered (a hung mount must not hold up the window); the
-        // nodes and the mark follow later.
-        folderTree_->loadChildFoldersLater(
-            node, [tree = folderTree_](QTreeWidgetItem* loaded) { addPlaceholders(tree, loaded, false); },
-            {.checkAccess = true, .dropped = {}});
-        statusPanels_->startBusyAnimation();
-        if (scan_->running())
-            scan_->scanNext(key, /*forgetFirst=*/false);  // the running walk stops, then this node is clicked
-        else
-            startScan(key);
         WaitCursor wait;
         showFrontView();
     });
-}
-
-void MainWindow::showRecordedFolder(QTreeWidgetItem* node) {
-    // Its recorded child folders follow as a listing's would.
-    folderTree_->loadChildFoldersLater(node, [tree = folderTree_](QTreeWidgetItem* loaded) {
-        addPlaceholders(tree, loaded, false);
-    });
-    WaitCursor wait;
-    showFrontView();
 }
 
 void MainWindow::startScan(const std::string& key) {

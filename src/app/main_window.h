@@ -113,9 +113,10 @@ private:
     // the running scan is cancelled and this node is scanned when it has
     // unwound), shows the item count and rebuilds the front tab's view.
     // Nothing happens for the root, for null, or once the window is closing.
-    // A folder gone from disk gives the message "Path not found.". Another
-    // folder clicked while this one's child folders are still being listed
-    // takes over: this one is then neither scanned nor shown.
+    // A folder gone from disk gives the message "Path not found.". All but
+    // the loading of child folders follows the tree readers' answer about the
+    // folder (folderChecked); another folder clicked before that answer takes
+    // over: this one is then neither scanned nor shown.
     void selectFolderNode(QTreeWidgetItem* node);
     // The refresh command (F5): forgets the rows of the selected folder and
     // of everything below it and clicks it again, so the walk reads the whole
@@ -150,9 +151,10 @@ private:
     void setViewsScanRunning(bool running);
     // Starts the scan of a folder key on the scan thread.
     void startScan(const std::string& key);
-    // A loaded scan's folder that this disk does not hold: its recorded child
-    // folders in the tree, its records in the views, no scan.
-    void showRecordedFolder(QTreeWidgetItem* node);
+    // The tree readers' answer about a folder: marks it when it cannot be
+    // listed or entered, and goes on with the latest click when it is that
+    // folder's (its scan, or "Path not found.", or its records).
+    void folderChecked(const std::string& key, bool onDisk, bool listable, bool enterable);
     // The scan thread's end: the flags, the folder chosen meanwhile, the
     // status texts and the front view.
     void scanFinished(bool walked);
@@ -207,6 +209,7 @@ private:
     // only when no record lies at or below it either.
     bool recordsLoadedFromFile_ = false;
     std::string lastClickedKey_;  // keyboard moves click the node they reach
+    std::string clickAwaitingCheck_;  // the folder clicked last, until the readers' answer about it
     ScanOptionChanges scanOptions_{session_.settings()};
 
     QLineEdit* pathBox_ = nullptr;

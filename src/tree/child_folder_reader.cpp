@@ -52,7 +52,7 @@ struct ChildFolderReader::Shared {
 namespace {
 
 ChildFolderReader::Access checkFolderAccess(const std::string& folderKey) {
-    return {folderIsReadable(folderKey), canEnterFolder(folderKey)};
+    return {folderExists(folderKey), folderIsReadable(folderKey), canEnterFolder(folderKey)};
 }
 
 }  // namespace
@@ -146,7 +146,7 @@ void ChildFolderReader::answerQuestions(const std::shared_ptr<Shared>& shared) {
             try {
                 access = check(key);
             } catch (...) {
-                // A check that fails tells what it could not find: neither.
+                // A check that fails tells what it could not find: none of them.
             }
             lock.lock();
             shared->inHand[key].checking = false;

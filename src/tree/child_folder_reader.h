@@ -31,8 +31,10 @@ public:
     // The child folders of a folder key, as complete paths without the
     // trailing "/" (ChildFolderLister::folders); a failure is thrown.
     using ListFolders = std::function<std::vector<std::string>(const std::string& folderKey)>;
-    // Whether a folder can be listed (folderIsReadable) and entered (canEnterFolder).
+    // Whether a folder is there (folderExists), can be listed (folderIsReadable)
+    // and entered (canEnterFolder).
     struct Access {
+        bool onDisk = false;
         bool listable = false;
         bool enterable = false;
     };
@@ -55,15 +57,15 @@ public:
     ~ChildFolderReader() override;
 
     // How folders are listed (listChildFolders by default) and checked
-    // (folderIsReadable and canEnterFolder); tests put their own. Called on the
+    // (folderExists, folderIsReadable and canEnterFolder); tests put their own. Called on the
     // reader's threads, also after this object is gone (see the destructor).
     void setLister(ListFolders list);
     void setAccessCheck(CheckAccess check);
     // Lists folderKey on the calling thread, with the same lister.
     std::vector<std::string> listNow(const std::string& folderKey) const;
 
-    // Asks for the listing of folderKey (list) and whether it can be listed
-    // and entered (checkAccess); the answers follow later. Asked again while
+    // Asks for the listing of folderKey (list) and whether it is there and
+    // can be listed and entered (checkAccess); the answers follow later. Asked again while
     // the first is not begun, the question moves to the front of those
     // waiting; while it is in hand, its answer serves both.
     void request(const std::string& folderKey, bool list, bool checkAccess);

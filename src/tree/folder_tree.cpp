@@ -24,7 +24,7 @@ FolderTree::FolderTree(QWidget* parent)
                  std::exception_ptr failure) { listed(key, folders, onDisk, failure); },
           [this](const std::string& key, ChildFolderReader::Access access) {
               accessAsked_.erase(key);
-              emit folderAccessChecked(QByteArray::fromStdString(key), access.listable, access.enterable);
+              emit folderAccessChecked(QByteArray::fromStdString(key), access.onDisk, access.listable, access.enterable);
           },
           this)) {
     addStep_.setSingleShot(true);

@@ -73,8 +73,8 @@ public:
     // What follows the loading of a node's child folders, with the node.
     using Loaded = std::function<void(QTreeWidgetItem* node)>;
     struct LoadOptions {
-        // Also find out, on the reader's threads, whether the folder can be
-        // listed and entered, told by folderAccessChecked.
+        // Also find out, on the reader's threads, whether the folder is there
+        // and can be listed and entered, told by folderAccessChecked.
         bool checkAccess = false;
         // When the node is collapsed before its listing is handled, this
         // request is dropped: then does not run, dropped runs at the collapse.
@@ -111,9 +111,10 @@ public:
 signals:
     // A listing asked for by loadChildFoldersLater has been handled.
     void childFoldersLoaded(const QByteArray& folderKey);
-    // The check asked for by loadChildFoldersLater: whether the folder can be
-    // listed (folderIsReadable) and entered (canEnterFolder).
-    void folderAccessChecked(const QByteArray& folderKey, bool listable, bool enterable);
+    // The check asked for by loadChildFoldersLater: whether the folder is
+    // there (folderExists), can be listed (folderIsReadable) and entered
+    // (canEnterFolder).
+    void folderAccessChecked(const QByteArray& folderKey, bool onDisk, bool listable, bool enterable);
 
 private:
     // One loadChildFoldersLater call waiting for its listing to be handled.

@@ -362,6 +362,7 @@ TEST_F(ViewsWindow, ClickingABarOrAFolderRowSelectsAndShowsThatFolder) {
     list->setCurrentIndex(list->model()->index(static_cast<int>(deeper), 0));
     list->openCurrentRow();
     EXPECT_EQ(selectedFolderKey(*window), root + "big/deeper/");
+    ASSERT_TRUE(waitForScan(*window));
     EXPECT_EQ(column(*list, 0), QStringList{"photo.JPG"});
 }
 

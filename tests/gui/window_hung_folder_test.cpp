@@ -31,9 +31,9 @@ TEST_F(HungFolder, AClickOnAFolderWhoseCheckHangsLeavesTheWindowFreeAndMarksItWh
     writeFile(files / "slow/f.txt", "x");
     const std::string slowKey = files / "slow/";
     folderTree(*window)->childFolderReader().setAccessCheck([hung = hung, slowKey](const std::string& folder) {
-        if (folder != slowKey) return ChildFolderReader::Access{true, true};
+        if (folder != slowKey) return ChildFolderReader::Access{true, true, true};
         hung->hang();
-        return ChildFolderReader::Access{false, false};  // it answers at last: it cannot be read
+        return ChildFolderReader::Access{true, false, false};  // it answers at last: it cannot be read
     });
     QTreeWidgetItem* slow = nodeOf(files / "slow");
     clickFolderNode(*window, slow);
@@ -50,6 +50,31 @@ TEST_F(HungFolder, AClickOnAFolderWhoseCheckHangsLeavesTheWindowFreeAndMarksItWh
     EXPECT_TRUE(slow->text(0).endsWith("slow (Access Denied)")) << slow->text(0).toStdString();
     EXPECT_EQ(slow->foreground(0).color(), QColor(Qt::red));
     EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
+}
+
+TEST_F(HungFolder, AClickGoesOnWhenTheHungCheckTellsWhetherTheFolderIsThere) {
+    writeFile(files / "gone/f.txt", "x");
+    const std::string goneKey = files / "gone/";
+    // The stand-in of a mount that answers at last that the folder is not there.
+    folderTree(*window)->childFolderReader().setAccessCheck([hung = hung, goneKey](const std::string& folder) {
+        if (folder != goneKey) return ChildFolderReader::Access{true, true, true};
+        hung->hang();
+        return ChildFolderReader::Access{false, false, false};
+    });
+    clickFolderNode(*window, nodeOf(files / "gone"));
+    ASSERT_TRUE(hung->waitUntilHanging());
+    bool timerRan = false;
+    QTimer::singleShot(0, [&] { timerRan = true; });
+    QTest::qWait(50);
+    EXPECT_TRUE(timerRan) << "the window's events run while the check hangs";
+    EXPECT_FALSE(scanRunning(*window)) << "the scan waits for the answer";
+    EXPECT_TRUE(messages.messages.empty());
+
+    hung->releaseAndWait();
+    ASSERT_TRUE(waitForScan(*window));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0], "Path not found.");
+    EXPECT_FALSE(folderMarked(goneKey)) << "no scan";
 }
 
 TEST_F(HungFolder, TheWindowClosesWhileAFolderListingHangs) {

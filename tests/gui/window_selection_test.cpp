@@ -239,7 +239,9 @@ TEST_F(Selection, RefreshDropsTotalsOfFileTypesThatAreGone) {
 
 TEST_F(Selection, ASecondFolderClickedDuringAScanCancelsTheFirstAndIsThenScanned) {
     makeWideFolder(files / "big", 50);
-    duringNextScan(*window, walkOptions, [this] { typeAndGo(*window, files / "a"); });
+    duringNextScan(*window, walkOptions, [this] {
+        EXPECT_TRUE(runUntilFolderChecked(*window, files / "a/", [this] { typeAndGo(*window, files / "a"); }));
+    });
     go(files / "big");
 
     EXPECT_FALSE(folderMarked(files / "big/")) << "the first walk was cancelled";
@@ -273,7 +275,7 @@ TEST_F(Selection, AFolderClickedWhileTheFirstIsStillBeingListedTakesOverFromIt) 
     duringNextScan(*window, walkOptions, [&] {
         QTreeWidgetItem* a = findNode(folderTree(*window), files / "a/");
         folderTree(*window)->setCurrentItem(a);
-        clickFolderNode(*window, a);
+        EXPECT_TRUE(runUntilFolderChecked(*window, files / "a/", [&] { clickFolderNode(*window, a); }));
         std::lock_guard lock(mutex);
         clicked = true;
         changed.notify_all();
