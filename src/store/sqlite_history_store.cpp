@@ -132,6 +132,11 @@ SqliteHistoryStore::SqliteHistoryStore(const std::string& path, bool create) : p
     guarded([&] {
         db_.open(path, /*oneThread=*/false, /*ownFile=*/true);
         sqlite3_busy_timeout(db_.handle(), kBusyWaitMs);
+        // A recording's rows stay in memory up to 64 MB before the engine
+        // writes them to the file mid-transaction, which would lock readers
+        // out until the commit: a scan's recording of a million entries
+        // leaves the store readable while it runs.
+        db_.execute("PRAGMA cache_spill=16384");
         db_.execute("BEGIN IMMEDIATE");
         try {
             const bool hasSchema = !isNull(
