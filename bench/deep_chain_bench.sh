@@ -5,7 +5,8 @@
 # ncdu's, and the size of the scan database (every row stores its whole
 # path, so it grows with the square of the depth). Then deep_chain_bench on
 # each chain: the first scan, a cancel half way down and the scan again
-# after it, through the engine the window uses.
+# after it, through the engine the window uses; and the real window closed
+# during its scan of each chain, with the time until the process ended.
 #
 #   bench/deep_chain_bench.sh [BUILD_DIR] [RUNS]
 #
@@ -68,3 +69,31 @@ for depth in 5000 10000 20000; do
     previousDepth=$depth
 done
 for depth in 5000 10000 20000; do "$build/bench/deep_chain_bench" "$depth" "$work"; done
+# The window closed while it scans the chain: the real window process
+# (offscreen), sent SIGTERM (which closes it as File > Exit does) once the
+# walk's first rows are committed; the seconds from the signal to the
+# process's end.
+for depth in 5000 10000 20000; do
+    rm -rf "$work/window-home"
+    mkdir -p "$work/window-home"
+    QT_QPA_PLATFORM=offscreen python3 - "$quarrion" "$work/window-home" "$work/chain$depth" "$depth" <<'PY'
+import os, signal, sqlite3, subprocess, sys, time
+quarrion, home, chain, depth = sys.argv[1:]
+database = os.path.join(home, "main.dat")
+def last_row():
+    try:
+        with sqlite3.connect("file:" + database + "?mode=ro", uri=True) as db:
+            return db.execute("SELECT coalesce(max(idx), 0) FROM details").fetchone()[0]
+    except sqlite3.Error:
+        return 0
+window = subprocess.Popen([quarrion, "--home", home, chain], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+while last_row() == 0 and window.poll() is None:
+    time.sleep(0.01)
+rows = last_row()
+start = time.monotonic()
+window.send_signal(signal.SIGTERM)
+window.wait()
+print("depth %s: the window closed at row %d ended the process %.2f s after it was told" % (depth, rows, time.monotonic() - start))
+PY
+done
+rm -rf "$work/window-home"
