@@ -292,6 +292,19 @@ TEST_P(HistoryStoreTest, ARecordingDroppedWhileItsRowsAreBeingWrittenRecordsNoth
     EXPECT_EQ(storedFolderRows(), 1);
 }
 
+TEST_P(HistoryStoreTest, TheStoreOpensAndAnswersWhileARecordingWritesItsRows) {
+    const auto writer = openHistoryStore(store, true);
+    writer->record({"host", "/old/", 1, 2, 1, true}, {{"/old/", 1, 1, 1}});
+    HistoryStore::Recording recording(*writer, {"host", "/t/", 3, 3, 0, true});
+    // Megabytes of rows, more than the engine's page cache holds.
+    const std::string longName(100, 'n');
+    for (int i = 0; i < 40000; ++i) recording.add("/t/" + longName + std::to_string(i) + "/", i, i, 1);
+    ASSERT_TRUE(folderRowsBeingWritten());
+    const std::vector<HostFolder> hosts = openHistoryStore(store, false)->hosts();
+    ASSERT_EQ(hosts.size(), 1u) << "the recording's scan is not there before its commit";
+    EXPECT_EQ(hosts[0].folder, "/old/");
+}
+
 TEST_P(HistoryStoreTest, AScanThatEndsUnfinishedWhileItsRecordingWritesLeavesNothingRecordedAndNoTransaction) {
     {
         HistoryFeed feed(store, "host", "/t/", 1);

@@ -137,6 +137,11 @@ SqliteHistoryStore::SqliteHistoryStore(const std::string& path, bool create) : p
         // out until the commit: a scan's recording of a million entries
         // leaves the store readable while it runs.
         db_.execute("PRAGMA cache_spill=16384");
+        // A store of this program's version is used as it is, read without
+        // a write lock, so that opening it never waits for a recording.
+        if (!isNull(db_.scalar("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'storeVersion'")) &&
+            valueInt(db_.scalar("SELECT max(version) FROM storeVersion")) == kHistoryStoreVersion)
+            return;
         db_.execute("BEGIN IMMEDIATE");
         try {
             const bool hasSchema = !isNull(
