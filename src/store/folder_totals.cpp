@@ -1,6 +1,6 @@
 #include "store/folder_totals.h"
 
-#include "store/scan_database.h"
+#include "store/prefix_range.h"
 
 #include "platform/case_folding.h"
 #include "platform/path_parts.h"

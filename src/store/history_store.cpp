@@ -1,5 +1,7 @@
 #include "store/history_store.h"
 
+#include "store/prefix_range.h"
+
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -32,12 +34,6 @@ auto inWriteTransaction(Work&& work, auto begin, auto commit, auto rollback) {
 }
 
 }  // namespace
-
-std::string pathRangeEnd(const std::string& folderKey) {
-    std::string end = folderKey;
-    if (!end.empty()) end.back() = static_cast<char>(end.back() + 1);
-    return end;
-}
 
 std::vector<FolderFigures> HistoryStore::stateAt(std::int64_t seriesId, const std::string& fromPath,
                                                  const std::string& toPath, std::int64_t scanId) {
@@ -169,7 +165,7 @@ void HistoryStore::Recording::writeWaiting(const std::vector<std::string>& gone)
 }
 
 std::vector<FolderFigures> HistoryStore::foldersAt(const RecordedScan& scan, const std::string& folderKey) {
-    return stateAt(scan.seriesId, folderKey, pathRangeEnd(folderKey), scan.id);
+    return stateAt(scan.seriesId, folderKey, prefixUpperBound(folderKey), scan.id);
 }
 
 std::vector<RecordedScan> HistoryStore::scansHolding(const std::string& host, const std::string& folderKey) {
@@ -212,7 +208,7 @@ std::vector<FolderGrowth> HistoryStore::growth(const RecordedScan& before, const
         const auto keepPath = [&] {
             if (old || now) changes.push_back({std::move(path), old, now});
         };
-        readRows(before.seriesId, folderKey, pathRangeEnd(folderKey), std::max(before.id, after.id),
+        readRows(before.seriesId, folderKey, prefixUpperBound(folderKey), std::max(before.id, after.id),
                  [&](FolderStateRow&& row) {
                      if (row.path != path) {
                          keepPath();

@@ -244,9 +244,4 @@ private:
     bool inTransaction_ = false;
 };
 
-// The end of the range of paths below folderKey: folderKey with its last
-// byte "/" raised to "0", so [folderKey, end) holds folderKey and every path
-// that starts with it.
-std::string pathRangeEnd(const std::string& folderKey);
-
 }  // namespace quarrion

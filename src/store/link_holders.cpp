@@ -1,7 +1,7 @@
 #include "store/link_holders.h"
 
 #include "platform/path_parts.h"
-#include "store/scan_database.h"
+#include "store/prefix_range.h"
 
 namespace quarrion {
 

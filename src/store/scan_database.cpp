@@ -32,19 +32,6 @@ Value textOrNull(const std::optional<std::string>& value) {
     return *value;
 }
 
-std::string prefixUpperBound(const std::string& prefix) {
-    std::string bound = prefix;
-    while (!bound.empty()) {
-        const unsigned char last = static_cast<unsigned char>(bound.back());
-        if (last < 0xFF) {
-            bound.back() = static_cast<char>(last + 1);
-            return bound;
-        }
-        bound.pop_back();
-    }
-    return bound;
-}
-
 void ScanDatabase::recreate(const std::string& templatePath, const std::string& databasePath, bool oneThread) {
     close();
     // Without a readable template the old file stays, so that a caller can

@@ -9,6 +9,7 @@
 
 #include "platform/file_system.h"
 #include "store/database.h"
+#include "store/prefix_range.h"
 
 #include <cstdint>
 #include <functional>
@@ -47,12 +48,6 @@ enum DetailsField : int {
 // A text value to bind: a missing or empty text gives null, any other the
 // text unchanged.
 Value textOrNull(const std::optional<std::string>& value);
-
-// The smallest text greater than every text that starts with prefix: the
-// prefix with its last byte below 0xFF incremented (and what follows it
-// dropped). Empty when there is none (empty prefix or all 0xFF). Rows below a
-// folder key K are those with K <= parentFolder < prefixUpperBound(K).
-std::string prefixUpperBound(const std::string& prefix);
 
 
 // The files SQLite keeps beside a database file: its name followed by these.

@@ -1,6 +1,7 @@
 #include "store/scan_folder_figures.h"
 
 #include "platform/path_parts.h"
+#include "store/prefix_range.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -10,7 +11,7 @@ namespace quarrion {
 ScanFolderFigures readScanFolderFigures(Database& db, const std::string& folderKey) {
     ScanFolderFigures result;
     result.diskUsage = true;
-    const std::string end = pathRangeEnd(folderKey);
+    const std::string end = prefixUpperBound(folderKey);
     std::vector<FolderFigures>& folders = result.folders;
     std::unordered_map<std::string, std::size_t> index;
 

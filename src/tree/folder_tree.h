@@ -2,17 +2,7 @@
 // The folder tree: "My Computer", its drives and network shares, and folders
 // loaded one level at a time as nodes are expanded.
 //
-// Node conventions (column 0 of each QTreeWidgetItem):
-// - key (kKeyRole): a QByteArray of path bytes. Folder-like nodes (drives,
-//   network shares, typed paths, folders) have their folder path ending in
-//   "/" as key; the root's key is "ROOT"; a placeholder's key is its parent's
-//   key followed by "DUMMY" (it has no text and no icon, and marks a folder
-//   whose children are not loaded yet). Keys are unique in the tree and
-//   compare byte-exactly (file names are case-sensitive here).
-// - tag (kTagRole): a QString, empty until an expansion loaded the children,
-//   then "FOLDERS_PROCESSED".
-// - text: the name for display; bytes that are not UTF-8 show as U+FFFD.
-// - images: see widgets/icons.h; the tree's IconStore is tree->icons().
+// Node data (keys, tags, roles): tree/node_data.h.
 //
 // Every function here handles its own failures: it logs them with logError
 // (module "modGlobal", "modDriveEnum" or "frmMain" and its own name) and
@@ -23,6 +13,7 @@
 #include "platform/local_time.h"
 #include "settings/ini_file.h"
 #include "tree/child_folder_reader.h"
+#include "tree/node_data.h"
 
 #include <QString>
 #include <QTimer>
@@ -45,12 +36,6 @@ namespace quarrion {
 
 class IconStore;
 class NodeKeyIndex;
-
-inline constexpr int kKeyRole = Qt::UserRole;
-inline constexpr int kTagRole = Qt::UserRole + 1;
-inline constexpr const char* kRootKey = "ROOT";
-inline constexpr const char* kDummySuffix = "DUMMY";
-inline constexpr const char* kFoldersProcessed = "FOLDERS_PROCESSED";
 
 // The folder tree control. It owns what the functions below keep beside its
 // nodes: the index from keys to nodes, the store of the nodes' images and the
@@ -145,11 +130,6 @@ private:
 
 // ---- node data -------------------------------------------------------------
 
-// The node's key bytes; empty for nullptr.
-std::string nodeKey(const QTreeWidgetItem* node);
-void setNodeKey(QTreeWidgetItem* node, const std::string& key);
-QString nodeTag(const QTreeWidgetItem* node);
-void setNodeTag(QTreeWidgetItem* node, const QString& tag);
 // The node's 1-based position in a walk of the whole tree in index order
 // (parents before children); the root "My Computer" is 1. 0 for nullptr or
 // a node of another tree. Walks the tree: O(nodes).

@@ -1,6 +1,6 @@
 #include "tree/node_index.h"
 
-#include "tree/folder_tree.h"
+#include "tree/node_data.h"
 
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>

@@ -38,18 +38,6 @@ std::string parentFolderKey(const std::string& key) {
 }
 }  // namespace
 
-std::string nodeKey(const QTreeWidgetItem* node) {
-    return node ? node->data(0, kKeyRole).toByteArray().toStdString() : std::string();
-}
-
-void setNodeKey(QTreeWidgetItem* node, const std::string& key) {
-    node->setData(0, kKeyRole, QByteArray::fromStdString(key));
-}
-
-QString nodeTag(const QTreeWidgetItem* node) { return node ? node->data(0, kTagRole).toString() : QString(); }
-
-void setNodeTag(QTreeWidgetItem* node, const QString& tag) { node->setData(0, kTagRole, tag); }
-
 int nodeIndex(QTreeWidget* tree, const QTreeWidgetItem* node) {
     if (!node) return 0;
     int index = 0;
