@@ -1,7 +1,7 @@
 #pragma once
-// The command line: global options, the parsing of the first words, and what
-// every subcommand shares (exit statuses, messages, option values). The
-// commands themselves, their usage and help are listed in subcommands.h.
+// The command line: global options and what every subcommand shares (exit
+// statuses, messages, option values). The commands themselves, the parsing of
+// the first words, their usage and help are in subcommands.h.
 //
 //   quarrion [--home DIR] [-q] [PATH]                the window
 //   quarrion [--home DIR] [-q] COMMAND [ARGS...]     a window-free command
@@ -35,11 +35,6 @@ struct CommandLine {
     std::string error;              // a usage error found while parsing
     std::string unknownCommand;     // the first word, when it reads as a command none is called
 };
-
-// Reads the words before the subcommand. A first word that is no command,
-// names nothing in the file system and is spelled as a command would be
-// (letters, digits, "-") is an unknown command rather than the window's PATH.
-CommandLine parseCommandLine(int argc, char** argv);
 
 // The usage lines of a usage error: the program's (every command's usage)
 // for an empty or unknown name, else that command's; each ends with a line

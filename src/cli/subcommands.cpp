@@ -13,11 +13,85 @@
 #include "cli/scan_command.h"
 #include "cli/signal_exit.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <exception>
 
 namespace quarrion {
+
+namespace {
+
+// Spelled as a command would be: lowercase letters, digits and "-".
+bool readsAsCommand(const std::string& word) {
+    return !word.empty() && word[0] != '-' && std::all_of(word.begin(), word.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+    });
+}
+
+bool namesAnything(const std::string& path) {
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(int argc, char** argv) {
+    CommandLine line;
+    bool pathForced = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (line.subcommand.empty() && line.args.empty()) {
+            if (arg == "--home") {
+                if (i + 1 >= argc) {
+                    line.error = "--home needs a folder";
+                    return line;
+                }
+                line.home = argv[++i];
+                continue;
+            }
+            if (arg.rfind("--home=", 0) == 0) {
+                line.home = arg.substr(7);
+                continue;
+            }
+            if (arg == "-h" || arg == "--help") {
+                line.showHelp = true;
+                continue;
+            }
+            if (arg == "-V" || arg == "--version") {
+                line.showVersion = true;
+                continue;
+            }
+            if (arg == "-q" || arg == "--quiet") {
+                setQuiet(true);
+                continue;
+            }
+            if (findSubcommand(arg)) {
+                line.subcommand = arg;
+                continue;
+            }
+            if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
+                line.error = "unknown option " + arg;
+                return line;
+            }
+            if (arg == "--") {
+                if (i + 1 < argc) line.args.push_back(argv[++i]);
+                pathForced = true;
+                continue;
+            }
+        }
+        line.args.push_back(arg);
+    }
+    if (line.subcommand.empty() && !line.args.empty() && !pathForced && readsAsCommand(line.args.front()) &&
+        !namesAnything(line.args.front())) {
+        line.unknownCommand = line.args.front();
+        line.error = "unknown command '" + line.unknownCommand + "'";
+        return line;
+    }
+    if (line.subcommand.empty() && line.args.size() > 1) line.error = "more than one PATH given";
+    return line;
+}
 namespace {
 
 const char* const kSizeRules =

@@ -6,6 +6,7 @@
 // `COMMAND --help`, the program's usage, the unknown-command hint and the
 // usage lines of a usage error all come from the table.
 
+#include "cli/command_line.h"
 #include "platform/program_folder.h"
 
 #include <string>
@@ -36,6 +37,11 @@ struct Subcommand {
     // returns the exit status. Null for `help`, which the dispatch answers.
     int (*run)(const std::vector<std::string>& args, const ProgramFolder& folder);
 };
+
+// Reads the words before the subcommand. A first word that is no command,
+// names nothing in the file system and is spelled as a command would be
+// (letters, digits, "-") is an unknown command rather than the window's PATH.
+CommandLine parseCommandLine(int argc, char** argv);
 
 // Every command, in the order the help lists them.
 const std::vector<Subcommand>& subcommands();
