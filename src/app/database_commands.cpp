@@ -81,7 +81,6 @@ void rebuildStartTree(const CommandContext& window) {
     FolderTree* tree = window.tree;
     tree->clear();
     buildTreeTop(tree, window.iniFile);
-    if (tree->topLevelItemCount() > 0) addPlaceholders(tree, tree->topLevelItem(0), false);
 }
 
 }  // namespace

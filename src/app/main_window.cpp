@@ -192,12 +192,12 @@ void MainWindow::startUp(const ProgramFolder& folder) {
         createMenus();
         updateSizeMeasure();
         statusPanels_->openBusyAnimation(folder.resource("busy.gif"));
+        // The drives and their marks follow from the tree's readers.
         buildTreeTop(folderTree_, session_.iniFile());
         folderTree_->setRecordedFolders([this](const std::string& key, std::size_t limit) {
             if (!recordsLoadedFromFile_) return std::vector<std::string>();
             return readRecordedSubfolders(session_.database().views(), key, limit);
         });
-        if (QTreeWidgetItem* root = rootNode()) addPlaceholders(folderTree_, root, false);
         setWindowTitle(QStringLiteral("Quarrion "));
         setWindowIcon(QIcon(QFile::decodeName(QByteArray::fromStdString(folder.resource(kIconFile)))));
         resultTabs_->setCurrentIndex(0);

@@ -20,6 +20,7 @@ struct ChildFolderReader::Question {
     std::string folderKey;
     bool list = false;
     bool checkAccess = false;
+    Work work;  // set for work that is no question about a folder
 };
 
 // What the reader and its threads share. A thread holds it for as long as it
@@ -40,6 +41,22 @@ struct ChildFolderReader::Shared {
     CheckAccess check;
     int threads = 0;      // running
     int idleThreads = 0;  // waiting for a question
+
+    // Wakes an idle thread for the question just put first, or starts one
+    // unless an idle one is free for it (the idle ones may already be woken
+    // for the questions before it).
+    void wakeAnswerer(std::unique_lock<std::mutex>&, const std::shared_ptr<Shared>& self) {
+        if (static_cast<int>(waiting.size()) > idleThreads && threads < kMaxThreads) {
+            try {
+                std::thread([self] { answerQuestions(self); }).detach();
+                ++threads;
+                return;
+            } catch (const std::system_error&) {
+                // No thread to be had: the running ones take it in turn.
+            }
+        }
+        wake.notify_one();
+    }
 
     // Hands call over to the owner's thread, unless the owner is going.
     // Under the lock, so that the owner outlives the posting.
@@ -93,16 +110,27 @@ std::vector<std::string> ChildFolderReader::listNow(const std::string& folderKey
     return list(folderKey);
 }
 
-void ChildFolderReader::request(const std::string& folderKey, bool list, bool checkAccess) {
+ChildFolderReader::CheckAccess ChildFolderReader::accessCheck() const {
     std::lock_guard lock(shared_->mutex);
+    return shared_->check;
+}
+
+void ChildFolderReader::run(Work work) {
+    std::unique_lock lock(shared_->mutex);
+    shared_->waiting.push_front(Question{{}, false, false, std::move(work)});
+    shared_->wakeAnswerer(lock, shared_);
+}
+
+void ChildFolderReader::request(const std::string& folderKey, bool list, bool checkAccess) {
+    std::unique_lock lock(shared_->mutex);
     if (const auto held = shared_->inHand.find(folderKey); held != shared_->inHand.end()) {
         list = list && !held->second.listing;
         checkAccess = checkAccess && !held->second.checking;
     }
-    Question question{folderKey, list, checkAccess};
+    Question question{folderKey, list, checkAccess, {}};
     std::deque<Question>& waiting = shared_->waiting;
     for (auto it = waiting.begin(); it != waiting.end(); ++it) {
-        if (it->folderKey != folderKey) continue;
+        if (it->work || it->folderKey != folderKey) continue;
         question.list = question.list || it->list;
         question.checkAccess = question.checkAccess || it->checkAccess;
         waiting.erase(it);
@@ -110,19 +138,7 @@ void ChildFolderReader::request(const std::string& folderKey, bool list, bool ch
     }
     if (!question.list && !question.checkAccess) return;
     waiting.push_front(std::move(question));
-    // A thread of its own unless an idle one is free for it (the idle ones
-    // may already be woken for the questions before it).
-    if (static_cast<int>(waiting.size()) > shared_->idleThreads && shared_->threads < kMaxThreads) {
-        try {
-            std::thread([shared = shared_] { answerQuestions(shared); }).detach();
-            ++shared_->threads;
-        } catch (const std::system_error&) {
-            // No thread to be had: the running ones take it in turn.
-            shared_->wake.notify_one();
-        }
-    } else {
-        shared_->wake.notify_one();
-    }
+    shared_->wakeAnswerer(lock, shared_);
 }
 
 void ChildFolderReader::answerQuestions(const std::shared_ptr<Shared>& shared) {
@@ -135,6 +151,13 @@ void ChildFolderReader::answerQuestions(const std::shared_ptr<Shared>& shared) {
         if (!shared->owner) break;
         const Question question = std::move(shared->waiting.front());
         shared->waiting.pop_front();
+        if (question.work) {
+            lock.unlock();
+            std::function<void()> then = question.work();
+            lock.lock();
+            if (then) shared->handOver(lock, std::move(then));
+            continue;
+        }
         const std::string& key = question.folderKey;
         Shared::InHand& held = shared->inHand[key];
         held.listing = held.listing || question.list;

@@ -70,6 +70,16 @@ public:
     // waiting; while it is in hand, its answer serves both.
     void request(const std::string& folderKey, bool list, bool checkAccess);
 
+    // Work for the reader's threads that is no question about one folder: it
+    // runs there, with the questions (newest first), and what it returns runs
+    // afterwards on this object's thread, unless this object is gone by then.
+    // work touches only what outlives this object (see the destructor) and
+    // handles its own failures.
+    using Work = std::function<std::function<void()>()>;
+    void run(Work work);
+    // The check that request uses (setAccessCheck), for work that checks folders.
+    CheckAccess accessCheck() const;
+
 private:
     struct Shared;
     struct Question;

@@ -44,6 +44,25 @@ void FolderTree::loadChildFoldersLater(QTreeWidgetItem* node, Loaded then, LoadO
     reader_->request(key, /*list=*/true, options.checkAccess);
 }
 
+void FolderTree::runLater(ChildFolderReader::Work work) {
+    ++workInHand_;
+    reader_->run([this, work = std::move(work)]() -> std::function<void()> {
+        std::function<void()> then;
+        std::exception_ptr failure;
+        try {
+            then = work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Runs only while the reader, a child of the tree, is there.
+        return [this, then = std::move(then), failure] {
+            --workInHand_;
+            if (failure) runLogged(kSharedModule, "runLater", [&] { std::rethrow_exception(failure); });
+            if (then) then();
+        };
+    });
+}
+
 void FolderTree::listed(const std::string& key, std::vector<std::string> folders, bool onDisk,
                         std::exception_ptr failure) {
     std::vector<Request> requests;

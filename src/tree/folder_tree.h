@@ -80,8 +80,16 @@ public:
     void loadChildFoldersLater(QTreeWidgetItem* node, Loaded then = {}) {
         loadChildFoldersLater(node, std::move(then), LoadOptions{});
     }
-    // True while a listing or check asked for by loadChildFoldersLater is not handled yet.
-    bool loading() const { return !requested_.empty() || !arrivals_.empty() || !accessAsked_.empty(); }
+    // Runs work on the reader's threads (ChildFolderReader::run) and what it
+    // returns on the tree's thread, unless the tree is gone by then. work
+    // hands its failures over to what it returns; one that escapes it is
+    // logged there (modGlobal.runLater).
+    void runLater(ChildFolderReader::Work work);
+    // True while a listing or check asked for by loadChildFoldersLater, or
+    // work given to runLater, is not handled yet.
+    bool loading() const {
+        return !requested_.empty() || !arrivals_.empty() || !accessAsked_.empty() || workInHand_ > 0;
+    }
 
     // Where a folder that is not on disk (one of a loaded scan made on
     // another machine) gets its child folders, in both ways of loading them:
@@ -124,6 +132,7 @@ private:
     std::map<std::string, std::vector<Request>> requested_;  // by folder key, until its listing is back
     std::deque<Arrival> arrivals_;
     std::set<std::string> accessAsked_;  // folder keys whose check is not back
+    int workInHand_ = 0;  // runLater's work not handled yet
     QTimer addStep_;
     RecordedFolders recordedFolders_;
 };
@@ -138,36 +147,24 @@ int nodeIndex(QTreeWidget* tree, const QTreeWidgetItem* node);
 // ---- building the top of the tree -----------------------------------------
 
 // Adds the drives and network shares of this machine (as buildTreeTop does)
-// that the tree's root lacks, with their icons and placeholders: after a
-// saved tree was loaded, this machine's drives stay in the tree.
+// that the tree's root lacks, with their icons, and expand marks to the
+// root's children that have none of their own (as addPlaceholders): after a
+// saved tree was loaded, this machine's drives stay in the tree. The drives
+// are listed and every folder looked at on the reader's threads
+// (FolderTree::runLater, with the reader's access check), so a drive or share
+// that does not answer holds up only its own thread; the nodes follow when
+// all are back. Failures are logged as modDriveEnum.enumerateLocalDrives.
 void addMachineNodes(FolderTree* tree, const IniFile& settings, const MountSources& sources = {});
 
 // Builds the top of the tree once at start-up: the root "My Computer" (key
-// "ROOT", bold, expanded, the application's picture), one node per drive
-// ("/home/ (Hard Drive)"), then, when the setting startup/dontUseNetwork is
-// exactly "0" (its default), one node per network share
-// ("/mnt/nas/ (//nas/share)"), and their icons. The caller then adds the
-// placeholders with addPlaceholders(tree, tree->topLevelItem(0), false).
-// Failures are logged as frmMain.initializeTreeView.
+// "ROOT", bold, expanded, the application's picture) at once, then, by
+// addMachineNodes, one node per drive ("/home/ (Hard Drive)"), then, when the
+// setting startup/dontUseNetwork is exactly "0" (its default), one node per
+// network share ("/mnt/nas/ (//nas/share)", ordered by local name without
+// regard to letter case), their icons (a drive's, a share's, or a folder's
+// for one not on disk) and expand marks. Failures of the root are logged as
+// frmMain.initializeTreeView.
 void buildTreeTop(FolderTree* tree, const IniFile& settings, const MountSources& sources = {});
-
-// Adds one child of root per drive of sources, skipping any whose
-// description is "Network". Failures: modDriveEnum.enumerateLocalDrives.
-void addLocalDriveNodes(QTreeWidgetItem* root, FolderTree* tree, const MountSources& sources = {});
-
-// NetworkShares: the network shares for the tree.
-class NetworkShares {
-public:
-    explicit NetworkShares(MountSources sources = {}) : sources_(std::move(sources)) {}
-    // Adds one child of root per network share, ordered by local name without
-    // regard to letter case, with key = local name (ending in "/") and text =
-    // local name, a blank and the remote name in parentheses. Shares without a
-    // local name are left out.
-    void addShareNodes(FolderTree* tree, QTreeWidgetItem* root);
-
-private:
-    MountSources sources_;
-};
 
 // ---- finding, adding and selecting nodes ----------------------------------
 
@@ -215,6 +212,10 @@ QTreeWidgetItem* revealFolderNode(FolderTree* tree, const std::string& folderKey
 // or a folder not on disk with recorded child folders (recordedFolders),
 // gets a placeholder child and is collapsed. Failures: modGlobal.getDummyFolders.
 void addPlaceholders(FolderTree* tree, QTreeWidgetItem* node, bool includeSelf);
+// The same with what is on disk told by onDisk (looked at elsewhere) instead
+// of folderExists.
+void addPlaceholders(FolderTree* tree, QTreeWidgetItem* node, bool includeSelf,
+                     const std::function<bool(const std::string& folderKey)>& onDisk);
 
 // Adds a node for each child folder of node's folder that is not in the tree
 // yet, in name order, below node, listing the folder on the calling thread

@@ -36,6 +36,11 @@ void givePlaceholder(NodeKeyIndex& index, QTreeWidgetItem* node) {
 }  // namespace
 
 void addPlaceholders(FolderTree* tree, QTreeWidgetItem* node, bool includeSelf) {
+    addPlaceholders(tree, node, includeSelf, [](const std::string& key) { return folderExists(key); });
+}
+
+void addPlaceholders(FolderTree* tree, QTreeWidgetItem* node, bool includeSelf,
+                     const std::function<bool(const std::string& folderKey)>& onDisk) {
     if (!node) return;
     runLogged(kSharedModule, "getDummyFolders", [&] {
         std::vector<QTreeWidgetItem*> candidates;
@@ -50,7 +55,7 @@ void addPlaceholders(FolderTree* tree, QTreeWidgetItem* node, bool includeSelf) 
         for (QTreeWidgetItem* candidate : candidates) {
             std::string key = nodeKey(candidate);
             if (!isFolderKey(key)) continue;
-            if (!folderExists(key) && tree->recordedFolders(key, 1).empty()) continue;
+            if (!onDisk(key) && tree->recordedFolders(key, 1).empty()) continue;
             if (index.find(QByteArray::fromStdString(placeholderKey(key)))) continue;
             givePlaceholder(index, candidate);
             if (candidate->isExpanded()) candidate->setExpanded(false);

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <unordered_set>
@@ -240,11 +241,15 @@ int iconNumber(const QString& themeName) {
     return number;
 }
 
-int getIcon(const std::string& path, IconStore& store, int flags) {
+namespace {
+
+// The store position of the icon that nameOf names, stored on first sight;
+// 0 when it names none. Errors are logged as getIcon's.
+int storedIcon(IconStore& store, const std::function<QString()>& nameOf) {
     int index = 0;
     runLogged(kIconModule, "getIcon", [&] {
         ensureIconTheme();
-        QString name = iconNameFor(path, flags);
+        QString name = nameOf();
         if (name.isEmpty()) return;
         int number = iconNumber(name);
         QString key = QStringLiteral("ICON") + QString::number(number);
@@ -252,6 +257,24 @@ int getIcon(const std::string& path, IconStore& store, int flags) {
         if (index == 0) index = store.add(key, registry().icons[number]);
     });
     return index;
+}
+
+}  // namespace
+
+int getIcon(const std::string& path, IconStore& store, int flags) {
+    return storedIcon(store, [&] { return iconNameFor(path, flags); });
+}
+
+int getIconWithoutDisk(const std::string& path, IconStore& store, IconPlace place, int flags) {
+    return storedIcon(store, [&] {
+        if (path.empty() || path.front() != '/') return QString();
+        switch (place) {
+            case IconPlace::Drive: return firstThemeIcon({QStringLiteral("drive-harddisk")}, kProviderDrive);
+            case IconPlace::NetworkShare: return firstThemeIcon({QStringLiteral("folder-remote")}, kProviderNetwork);
+            case IconPlace::Name: break;
+        }
+        return path.back() == '/' ? folderIconName(flags) : fileTypeIconName(pathName(path));
+    });
 }
 
 QIcon IconStore::pairedImage(int image, int selectedImage) const {

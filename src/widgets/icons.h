@@ -66,6 +66,17 @@ private:
 // icon. Errors are logged (modSystemIcons.getIcon) and give 0.
 int getIcon(const std::string& path, IconStore& store, int flags = 0);
 
+// What getIconWithoutDisk is told about a path instead of looking at it.
+enum class IconPlace {
+    Name,          // nothing: the icon of its name, as for a path not on disk
+    Drive,         // a drive's mount point
+    NetworkShare,  // a network share's mount point
+};
+// The icon getIcon gives path when place is what the disk would tell, found
+// without looking at the disk (which can hang on a network mount that does
+// not answer); a store position as getIcon's.
+int getIconWithoutDisk(const std::string& path, IconStore& store, IconPlace place, int flags = 0);
+
 // The icon number of the desktop icon named themeName (assigned on first
 // sight, from 1 upwards, the same for the whole run).
 int iconNumber(const QString& themeName);

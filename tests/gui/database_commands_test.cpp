@@ -57,6 +57,7 @@ protected:
     void loadFrom(const std::string& path) {
         answers.push_back(path);
         chooseMenu("LoadMDB");
+        waitForTree(*folderTree(*window));  // this machine's drives follow
     }
 
     // files/ scanned, opened and its folder a/ selected.
@@ -67,6 +68,7 @@ protected:
         typeAndGo(*window, files.path());
         waitForScan(*window);
         findNode(folderTree(*window), files.path())->setExpanded(true);
+        ASSERT_TRUE(waitForTree(*folderTree(*window)));
         selectTreeNode(folderTree(*window), files / "a/");
         ASSERT_EQ(selectedFolderKey(*window), files / "a/");
     }
@@ -452,6 +454,7 @@ TEST_F(DatabaseCommandsTest, AnNcduScanImportedFromTheFileMenuOpensAsTheSameScan
 
     answers.push_back(json);
     chooseMenu("ImportNcdu");
+    ASSERT_TRUE(waitForTree(*folderTree(*window)));  // this machine's drives follow
     ASSERT_EQ(openRequests.size(), 2u);
     EXPECT_EQ(openRequests[1].caption, "Import ncdu Scan");
     EXPECT_EQ(openRequests[1].filter, "ncdu Export (*.json);;All Files (*.*)");

@@ -46,6 +46,9 @@ std::vector<QString> childTexts(const QTreeWidgetItem* node) {
     return texts;
 }
 
+// Until the tree has handled everything it asked its readers for.
+bool waitUntilLoaded(FolderTree& tree) { return QTest::qWaitFor([&] { return !tree.loading(); }, 10000); }
+
 int nodeCount(QTreeWidget& tree) {
     int count = 0;
     for (QTreeWidgetItemIterator it(&tree); *it; ++it) ++count;
@@ -465,6 +468,7 @@ protected:
         settings.setValue("startup", "dontUseNetwork", dontUseNetwork);
         FolderTree tree;
         buildTreeTop(&tree, settings, sources);
+        EXPECT_TRUE(waitUntilLoaded(tree));
         return childTexts(tree.topLevelItem(0));
     }
 
@@ -476,6 +480,7 @@ protected:
 TEST_F(TreeTopTest, MyComputerHoldsDrivesThenSortedNetworkShares) {
     FolderTree tree;
     buildTreeTop(&tree, settings, sources);  // no settings file: network shown
+    ASSERT_TRUE(waitUntilLoaded(tree));
     ASSERT_EQ(tree.topLevelItemCount(), 1);
     QTreeWidgetItem* root = tree.topLevelItem(0);
     EXPECT_EQ(nodeKey(root), kRootKey);
@@ -498,6 +503,7 @@ TEST_F(TreeTopTest, OnlyDontUseNetworkZeroShowsShares) {
 TEST_F(TreeTopTest, RootKeepsTheApplicationPictureAndFoldersGetTheirIcons) {
     FolderTree tree;
     buildTreeTop(&tree, settings, sources);
+    ASSERT_TRUE(waitUntilLoaded(tree));
     QTreeWidgetItem* root = tree.topLevelItem(0);
     EXPECT_EQ(itemImage(root), 1);
     EXPECT_GT(itemImage(findNode(&tree, dir / "disk/")), 1);
@@ -509,11 +515,37 @@ TEST_F(TreeTopTest, RootKeepsTheApplicationPictureAndFoldersGetTheirIcons) {
 TEST_F(TreeTopTest, StartUpPlaceholdersMarkOnlyDrivesThatExist) {
     FolderTree tree;
     buildTreeTop(&tree, settings, sources);
-    addPlaceholders(&tree, tree.topLevelItem(0), false);
+    ASSERT_TRUE(waitUntilLoaded(tree));
     EXPECT_EQ(childKeys(findNode(&tree, dir / "disk/")), std::vector<std::string>{dir / "disk/DUMMY"});
     EXPECT_EQ(childKeys(findNode(&tree, dir / "ram/")), std::vector<std::string>{dir / "ram/DUMMY"});
     EXPECT_EQ(findNode(&tree, "/mnt/zeta/")->childCount(), 0);
     EXPECT_EQ(findNode(&tree, "/mnt/Alpha/")->childCount(), 0);
+}
+
+TEST_F(TreeTopTest, TheRootShowsAtOnceAndTheDrivesFollowWhileADriveDoesNotAnswer) {
+    const std::string diskKey = dir / "disk/";
+    auto hung = std::make_shared<test::HangingCall>();
+    FolderTree tree;
+    tree.childFolderReader().setAccessCheck([hung, diskKey](const std::string& folder) {
+        if (folder == diskKey) hung->hang();
+        return ChildFolderReader::Access{folderExists(folder), true, true};
+    });
+    buildTreeTop(&tree, settings, sources);
+    ASSERT_EQ(tree.topLevelItemCount(), 1);
+    EXPECT_EQ(tree.topLevelItem(0)->text(0), "My Computer");
+    ASSERT_TRUE(hung->waitUntilHanging());
+    bool timerRan = false;
+    QTimer::singleShot(0, [&] { timerRan = true; });
+    QTest::qWait(50);
+    EXPECT_TRUE(timerRan) << "the window's events run while the drive is looked at";
+    EXPECT_EQ(tree.topLevelItem(0)->childCount(), 0);
+    EXPECT_TRUE(tree.loading());
+
+    hung->releaseAndWait();
+    ASSERT_TRUE(waitUntilLoaded(tree));
+    EXPECT_EQ(childKeys(tree.topLevelItem(0)),
+              (std::vector<std::string>{diskKey, dir / "ram/", "/mnt/Alpha/", "/mnt/zeta/"}));
+    EXPECT_EQ(childKeys(findNode(&tree, diskKey)), std::vector<std::string>{diskKey + "DUMMY"});
 }
 
 TEST(TreeOfThisMachine, ShowsTheRootFolderAsAHardDrive) {
@@ -521,6 +553,7 @@ TEST(TreeOfThisMachine, ShowsTheRootFolderAsAHardDrive) {
     settings.setPath("/nonexistent/settings.ini");
     FolderTree tree;
     buildTreeTop(&tree, settings);
+    ASSERT_TRUE(waitUntilLoaded(tree));
     QTreeWidgetItem* slash = findNode(&tree, "/");
     ASSERT_NE(slash, nullptr);
     EXPECT_EQ(slash->text(0), "/ (Hard Drive)");

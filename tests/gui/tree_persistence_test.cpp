@@ -40,7 +40,7 @@ protected:
     }
 };
 
-TEST_F(TreePersistenceTest, ATreeOfMyComputerAndItsDrivesSavesOneTopRowAndOneRowPerDrive) {
+TEST_F(TreePersistenceTest, ATreeOfMyComputerAndItsDrivesSavesOneTopRowAndOneRowPerDriveAndItsExpandMark) {
     TempDir dir;
     makeDir(dir / "disk");
     makeDir(dir / "ram");
@@ -50,10 +50,11 @@ TEST_F(TreePersistenceTest, ATreeOfMyComputerAndItsDrivesSavesOneTopRowAndOneRow
     IniFile settingsFile;
     settingsFile.setPath(home / "settings.ini");
     buildTreeTop(&drives, settingsFile, {dir / "mountinfo", dir / "no-sysfs"});
+    ASSERT_TRUE(waitForTree(drives));
     ASSERT_TRUE(saveTreeNodes(&drives, db()));
 
     const std::vector<SavedNode> rows = readSavedNodes(db());
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0].nodeKey, kRootKey);
     EXPECT_EQ(rows[0].parentIndex, -1);
     EXPECT_EQ(rows[0].nodeText, "My Computer");
@@ -61,14 +62,17 @@ TEST_F(TreePersistenceTest, ATreeOfMyComputerAndItsDrivesSavesOneTopRowAndOneRow
     EXPECT_EQ(valueInt(db().scalar("SELECT count(*) FROM nodes WHERE parentIndex = -1 AND parentKey IS NULL")), 1);
     EXPECT_EQ(rows[1].nodeKey, dir / "disk/");
     EXPECT_EQ(rows[1].nodeText, dir / "disk/ (Hard Drive)");
-    EXPECT_EQ(rows[2].nodeKey, dir / "ram/");
+    EXPECT_EQ(rows[2].nodeKey, dir / "disk/DUMMY");
+    EXPECT_EQ(rows[3].nodeKey, dir / "ram/");
+    EXPECT_EQ(rows[4].nodeKey, dir / "ram/DUMMY");
     for (size_t i = 1; i < rows.size(); ++i) {
+        const bool mark = i % 2 == 0;
         EXPECT_EQ(rows[i].nodeIndex, static_cast<std::int64_t>(i) + 1);
-        EXPECT_EQ(rows[i].parentIndex, 1);
-        EXPECT_EQ(rows[i].parentKey, kRootKey);
+        EXPECT_EQ(rows[i].parentIndex, mark ? static_cast<std::int64_t>(i) : 1);
+        EXPECT_EQ(rows[i].parentKey, mark ? rows[i - 1].nodeKey : std::string(kRootKey));
         EXPECT_EQ(rows[i].nodeTag, "");
     }
-    EXPECT_EQ(valueInt(db().scalar("SELECT count(*) FROM nodes WHERE nodeTag IS NULL")), 3);
+    EXPECT_EQ(valueInt(db().scalar("SELECT count(*) FROM nodes WHERE nodeTag IS NULL")), 5);
 }
 
 TEST_F(TreePersistenceTest, SavingThenLoadingRestoresSelectionExpansionTagsAndPlaceholders) {

@@ -125,6 +125,8 @@ TEST_F(StartUp, ClosingDuringAScanEndsTheProgramOnceTheWalkHasStoppedWithNoThrea
     makeWideFolder(files / "big", 50);
     QApplication::setQuitOnLastWindowClosed(true);
     const int threadsBefore = threadsNamed("quarrion-");
+    // The tree's readers, which listed the drives, go with the window.
+    const int threadsAfter = threadsBefore - threadsNamed("quarrion-tree");
     int threadsDuringScan = 0;
     bool timedOut = false;
     QTimer::singleShot(0, window.get(), [&] {
@@ -145,7 +147,7 @@ TEST_F(StartUp, ClosingDuringAScanEndsTheProgramOnceTheWalkHasStoppedWithNoThrea
     // What the program does after its event loop: the window goes, and with
     // it the scan's threads.
     window.reset();
-    EXPECT_EQ(threadsNamedOnceExited("quarrion-", threadsBefore), threadsBefore);
+    EXPECT_EQ(threadsNamedOnceExited("quarrion-", threadsAfter), threadsAfter);
     Database db;
     db.openReadOnly(home / "main.dat");
     const std::string big = (files / "big/").substr(1);  // without the drive "/"

@@ -55,6 +55,8 @@ protected:
         window = std::make_unique<MainWindow>(folder, WindowServices{&messages, &hooks, &walkOptions});
         window->show();
         QApplication::processEvents();
+        // The drives and their expand marks follow from the tree's readers.
+        EXPECT_TRUE(waitForTree(*folderTree(*window)));
     }
 
     void closeWindow() {
