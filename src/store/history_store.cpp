@@ -16,7 +16,7 @@ constexpr std::int64_t kLatest = std::numeric_limits<std::int64_t>::max();
 // wait (a scan that changed little waits for its commit), and from then on
 // writes them this many at a time.
 constexpr std::size_t kRowsBeforeTransaction = 20000;
-constexpr std::size_t kRowsPerWrite = 8192;
+constexpr std::size_t kRowsPerWrite = 2048;
 
 // Runs work inside the backend's write transaction: committed when it
 // returns, rolled back when it throws.
@@ -84,6 +84,7 @@ void HistoryStore::Recording::readLatestState() {
     std::vector<FolderFigures> state = store_.stateAt(seriesId_, {}, {}, kLatest);
     folders_.reserve(state.size());
     for (FolderFigures& f : state) folders_[std::move(f.path)].before = Figures{f.size, f.allocatedSize, f.files};
+    unseenBefore_ = folders_.size();
 }
 
 void HistoryStore::Recording::add(std::string_view path, std::int64_t size, std::int64_t allocatedSize,
@@ -92,6 +93,7 @@ void HistoryStore::Recording::add(std::string_view path, std::int64_t size, std:
     if (it == folders_.end()) it = folders_.emplace(std::string(path), Folder{}).first;
     Folder& entry = it->second;
     const Figures figures{size, allocatedSize, files};
+    if (entry.before && !entry.seen) --unseenBefore_;
     entry.seen = true;
     if (entry.before == figures) return;
     const bool waiting = entry.changed.has_value();
@@ -107,8 +109,9 @@ std::int64_t HistoryStore::Recording::commit(const ScanSummary& scan) {
     else
         openTransaction(scan);
     std::vector<std::string> gone;
-    for (const auto& [path, entry] : folders_)
-        if (entry.before && !entry.seen) gone.push_back(path);
+    if (unseenBefore_ > 0)
+        for (const auto& [path, entry] : folders_)
+            if (entry.before && !entry.seen) gone.push_back(path);
     writeWaiting(gone);
     store_.commitWrite();
     inTransaction_ = false;
@@ -138,10 +141,12 @@ void HistoryStore::Recording::takeChangesAgainst(std::vector<FolderFigures> stat
     }
     for (FolderFigures& f : state) folders_[std::move(f.path)].before = Figures{f.size, f.allocatedSize, f.files};
     waiting_.clear();
+    unseenBefore_ = 0;
     for (FolderEntry& folder : folders_) {
         Folder& entry = folder.second;
         if (entry.changed && entry.changed == entry.before) entry.changed.reset();
         if (entry.changed) waiting_.push_back(&folder);
+        if (entry.before && !entry.seen) ++unseenBefore_;
     }
 }
 

@@ -239,6 +239,7 @@ private:
     Folders folders_;
     std::vector<FolderEntry*> waiting_;  // changed folders whose rows are not written yet
     std::int64_t seriesId_ = 0;
+    std::size_t unseenBefore_ = 0;       // folders of the latest state this scan has not given yet
     std::int64_t newestScan_ = 0;        // of the series, when the state was read
     std::int64_t scanId_ = 0;
     bool inTransaction_ = false;
