@@ -6,7 +6,7 @@
 #include "scan/folder_readers.h"
 #include "scan/scan_counters.h"
 #include "scan/scan_row_writer.h"
-#include "scan/scan_session.h"
+#include "scan/walk_control.h"
 #include "settings/error_log.h"
 #include "store/scan_database.h"
 
@@ -78,13 +78,13 @@ ReadingRules readingRules(const Settings& settings, const std::string& databaseP
 // checks every folder for a completion mark.
 class FolderWalk {
 public:
-    FolderWalk(ScanSession& session, ScanUi& ui, const WalkOptions& options)
-        : session_(session), recorder_(session.recorder()), ui_(ui),
-          writer_(session, options.commitIntervalMs.value_or(kCommitIntervalMs), options.rowsReadDuringWalk),
+    FolderWalk(WalkControl& control, ScanUi& ui, const WalkOptions& options)
+        : control_(control), recorder_(control.recorder()), ui_(ui),
+          writer_(control, options.commitIntervalMs.value_or(kCommitIntervalMs), options.rowsReadDuringWalk),
           readers_(options.readers ? FolderReaders::Counts{*options.readers, *options.readers}
                                    : FolderReaders::defaultReaderCounts(),
                    options.descriptorBudget.value_or(DescriptorPool::defaultBudget()), options.hooks,
-                   readingRules(session.settings(), session.database().db().path(), options.ownFiles)),
+                   readingRules(control.settings(), control.database().db().path(), options.ownFiles)),
           rowsAfterCancelMs_(options.rowsAfterCancelMs.value_or(kRowsAfterCancelMs)),
           cancelEndMs_(options.cancelEndMs.value_or(kCancelEndMs)) {}
 
@@ -95,7 +95,7 @@ public:
         if (top.size() > 1) top.pop_back();
         enterFolder(readers_.topJob(top), attributes);
         while (!stack_.empty()) step();
-        if (session_.cancelRequested()) {
+        if (control_.cancelRequested()) {
             if (cancelSeenMs_ < 0) cancelSeenMs_ = tickCountMs();
             writer_.endBy(cancelSeenMs_ + cancelEndMs_);
         }
@@ -206,7 +206,7 @@ private:
 
     // The steps of a folder's entry; false when the visit ends there.
     bool beginVisit() {
-        ScanCounters& counters = session_.counters();
+        ScanCounters& counters = control_.counters();
         ++counters.visitCount;
         const std::int64_t now = tickCountMs();
         if (counters.rateCounter % 20 == 0) {
@@ -219,7 +219,7 @@ private:
         ++counters.rateCounter;
         ui_.setPathPanel(path_);
         pulse(now);
-        if (session_.cancelRequested()) {
+        if (control_.cancelRequested()) {
             readers_.stopReadingAhead();
             return false;
         }
@@ -229,7 +229,7 @@ private:
     // True once a cancel came longer than rowsAfterCancelMs_ ago: the
     // folders still open are then left without their rows.
     bool pastRowsAfterCancel() {
-        if (!session_.cancelRequested()) return false;
+        if (!control_.cancelRequested()) return false;
         const std::int64_t now = tickCountMs();
         if (cancelSeenMs_ < 0) cancelSeenMs_ = now;
         return now - cancelSeenMs_ >= rowsAfterCancelMs_;
@@ -242,7 +242,7 @@ private:
     }
 
     void recordFile(const ListedEntry& entry) {
-        ++session_.counters().visitCount;
+        ++control_.counters().visitCount;
         if (entry.statError == 0) {
             const EntryStatus& status = entry.status;
             const FileFacts facts{status.size,  status.allocated, status.accessed, status.modified,
@@ -356,7 +356,7 @@ private:
         recorder_.noteFailure(errorMessageText(e, kModule, kProcedure));
     }
 
-    ScanSession& session_;
+    WalkControl& control_;
     ScanRecorder& recorder_;
     ScanUi& ui_;
     ScanRowWriter writer_;
@@ -374,10 +374,10 @@ private:
 
 }  // namespace
 
-void walkFolder(const std::string& folderPath, ScanSession& session, ScanUi& ui,
+void walkFolder(const std::string& folderPath, WalkControl& control, ScanUi& ui,
                 const FolderAttributes& attributes, const WalkOptions& options) {
     runLogged(kModule, kProcedure, [&] {
-        FolderWalk walk(session, ui, options);
+        FolderWalk walk(control, ui, options);
         walk.run(folderPath, attributes);
     }, false, [&] { ui.setBusyPointer(false); });
 }

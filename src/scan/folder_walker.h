@@ -1,7 +1,7 @@
 #pragma once
 // walkFolder: walks one folder and everything below it, depth
 // first, and records every file and folder in `details` through the record
-// writer of its ScanSession.
+// writer of its scan (walk_control.h).
 //
 // Reader threads open, list and examine folders ahead of the walk (see
 // folder_readers.h); the calling thread writes every row, in the order a
@@ -59,7 +59,7 @@
 
 namespace quarrion {
 
-class ScanSession;
+class WalkControl;
 
 // How a walk reads: the number of reader threads (default: a few, more when
 // the walk waits for them; see FolderReaders::defaultReaderCounts), the
@@ -90,9 +90,9 @@ struct WalkOptions {
 // Walks folderPath (with or without its trailing "/"). Rows are written in
 // batched transactions, committed at least every second and at the end, so
 // other connections to the file see the data as the walk goes. The walk
-// counts in session's counters and stops when it is cancelled. Never throws;
+// counts in control's counters and stops when it is cancelled. Never throws;
 // no thread it started outlives it.
-void walkFolder(const std::string& folderPath, ScanSession& session, ScanUi& ui,
+void walkFolder(const std::string& folderPath, WalkControl& control, ScanUi& ui,
                 const FolderAttributes& attributes = {}, const WalkOptions& options = {});
 
 // True when the folder can be opened and read (an empty folder counts);

@@ -4,7 +4,7 @@
 #include "platform/path_parts.h"
 #include "platform/size_sum.h"
 #include "scan/owner_lookup.h"
-#include "scan/scan_session.h"
+#include "scan/walk_control.h"
 #include "settings/error_log.h"
 
 #include <sys/stat.h>
@@ -140,10 +140,10 @@ void ScanRowWriter::RowBatches::finish() {
     db_.commit();
 }
 
-ScanRowWriter::ScanRowWriter(ScanSession& session, std::int64_t commitIntervalMs, bool rowsReadDuringWalk)
-    : session_(session), recorder_(session.recorder()), rowIndexes_(recorder_, rowsReadDuringWalk),
+ScanRowWriter::ScanRowWriter(WalkControl& control, std::int64_t commitIntervalMs, bool rowsReadDuringWalk)
+    : control_(control), recorder_(control.recorder()), rowIndexes_(recorder_, rowsReadDuringWalk),
       batches_(recorder_, commitIntervalMs, rowIndexes_.pathIndexLeftOut()), totals_(recorder_.database().db()),
-      figures_(session.folderFiguresSink()), linkHolders_(recorder_.database().db()) {}
+      figures_(control.folderFiguresSink()), linkHolders_(recorder_.database().db()) {}
 
 ScanRowWriter::~ScanRowWriter() = default;
 
@@ -220,7 +220,7 @@ void ScanRowWriter::enterFolder(const std::string& folderKey) {
 
 void ScanRowWriter::recordFile(std::string_view path, const FileFacts* facts) {
     std::string_view owner;
-    if (session_.lookUpOwners())
+    if (control_.lookUpOwners())
         owner = facts && facts->ownerUid ? std::string_view(ownerLookup().ownerOfUid(*facts->ownerUid)) : "unknown";
     std::optional<std::int64_t> accessed, modified;
     std::int64_t size = 0, allocated = 0;
@@ -264,7 +264,7 @@ void ScanRowWriter::recordFile(std::string_view path, const FileFacts* facts) {
 }
 
 void ScanRowWriter::recordFolder(const std::string& folderKey, const FolderAttributes& attributes, bool entered) {
-    const bool complete = !session_.cancelRequested();
+    const bool complete = !control_.cancelRequested();
     // The folder's parent among the open folders, if any.
     const size_t depth = open_.size() - (entered && !open_.empty() ? 1 : 0);
     std::optional<ScanDatabase::ChildSums> stored;
@@ -282,7 +282,7 @@ void ScanRowWriter::recordFolder(const std::string& folderKey, const FolderAttri
         if (sums.size == kLargestSize || allocated == kLargestSize) recorder_.noteSizeAtLimit(folderKey);
         std::string lookedUp;
         std::string_view owner;
-        if (session_.lookUpOwners()) {
+        if (control_.lookUpOwners()) {
             if (attributes.ownerUid) {
                 owner = ownerLookup().ownerOfUid(*attributes.ownerUid);
             } else {

@@ -9,7 +9,7 @@
 //
 // A fresh walk (no rows at or below its folder when it begins, the usual
 // case and every import) keeps each folder's sums in memory and writes its
-// mark with its row, and hands each folder's figures to the session's
+// mark with its row, and hands each folder's figures to the scan's
 // FolderFiguresSink, when it has one, as it records the folder. A careful
 // walk (rows kept from earlier walks count as they are) works the sums out
 // from the database and marks through it.
@@ -53,7 +53,7 @@
 
 namespace quarrion {
 
-class ScanSession;
+class WalkControl;
 
 // What a scan knows of a folder before its entries: its own times (Unix
 // seconds; nothing for none) and its owner, which give its own row.
@@ -90,9 +90,9 @@ public:
     // Commits at least every commitIntervalMs (0: at every pace call).
     // rowsReadDuringWalk: the views read the rows as they are committed, so
     // the folder-children index is kept up all along.
-    // The rows go through session's record writer; whether owners are looked
-    // up, and whether the scan is cancelled, is read from session at each row.
-    ScanRowWriter(ScanSession& session, std::int64_t commitIntervalMs, bool rowsReadDuringWalk = true);
+    // The rows go through control's record writer; whether owners are looked
+    // up, and whether the scan is cancelled, is read from control at each row.
+    ScanRowWriter(WalkControl& control, std::int64_t commitIntervalMs, bool rowsReadDuringWalk = true);
     // Commits what is left (a failure is logged, never raised) and builds the
     // indexes that were left out.
     ~ScanRowWriter();
@@ -199,7 +199,7 @@ private:
         }
     };
 
-    ScanSession& session_;
+    WalkControl& control_;
     ScanRecorder& recorder_;
     // Declared in this order: the batches commit before the index is built.
     RowIndexesDuringWalk rowIndexes_;
@@ -228,7 +228,7 @@ private:
     // Without the path index: the sums of the rows in the open folder, the
     // kept ones (as this walk left them) and those stored now.
     static ScanDatabase::ChildSums keptAndNewSums(const OpenFolder& folder);
-    FolderFiguresSink* figures_;  // the session's, or none
+    FolderFiguresSink* figures_;  // the scan's, or none
     // Files with more than one link met so far: later paths of one of them
     // store no disk usage.
     std::unordered_set<Identity, IdentityHash> linkedFilesMet_;

@@ -39,13 +39,12 @@ std::string scanEndText(double seconds, bool cancelled) {
 }
 
 ScanSession::ScanSession(ScanDatabase& database, Settings& settings, UserMessages& messages)
-    : settings_(settings), recorder_(database, settings, messages), lookUpOwners_(settings.lookUpOwners) {}
+    : WalkControl(database, settings, messages) {}
 
 void ScanSession::begin(ScanUi& ui) {
-    counters_.start();
-    cancelRequested_ = false;
-    recorder_.beginScan();
-    lookUpOwners_ = settings_.lookUpOwners;
+    counters().start();
+    resetForScan();
+    recorder().beginScan();
     startTime_ = currentUnixTime();
     historyProblem_.reset();
     ui.setBusyPointer(true);
@@ -54,7 +53,7 @@ void ScanSession::begin(ScanUi& ui) {
 
 bool ScanSession::walk(const std::string& path, ScanUi& ui, const WalkOptions& options) {
     history_.reset();
-    const std::int64_t rowsBefore = recorder_.rowsStored();
+    const std::int64_t rowsBefore = recorder().rowsStored();
     const bool walked = runLogged(kScanModule, "processMain", [&] {
         EntryStatus folder;
         if (const int err = statPath(path.c_str(), folder); err != 0) throw systemError(err, path);
@@ -72,15 +71,15 @@ bool ScanSession::walk(const std::string& path, ScanUi& ui, const WalkOptions& o
         // Recorded while the walk runs, from the figures it hands over.
         if (historyStore_) {
             history_.emplace(*historyStore_, historyHostName(), withTrailingSlash(path), startTime_);
-            figuresSink_ = &*history_;
+            setFolderFiguresSink(&*history_);
         }
         walkFolder(path, *this, ui, attributes, options);
     }, false, [&] { ui.setBusyPointer(false); });
-    figuresSink_ = nullptr;
-    recorder_.reportFailures();
+    setFolderFiguresSink(nullptr);
+    recorder().reportFailures();
     if (walked && history_ && !cancelRequested())
         historyProblem_ =
-            history_->finish(currentUnixTime(), recorder_.rowsStored() - rowsBefore, recorder_.database().db());
+            history_->finish(currentUnixTime(), recorder().rowsStored() - rowsBefore, recorder().database().db());
     else
         history_.reset();  // rolls back what it wrote, and its thread ends
     return walked;
@@ -90,9 +89,9 @@ ScanSession::End ScanSession::finish(ScanUi& ui, bool walked) {
     End end;
     end.walked = walked;
     end.cancelled = cancelRequested();
-    end.seconds = counters_.seconds();
+    end.seconds = counters().seconds();
     running_ = false;
-    cancelRequested_ = false;
+    clearCancelRequest();
     end.nextFolder = std::move(nextFolder_);
     nextFolder_.reset();
     end.forgetFirst = end.nextFolder && forgetNextFolder_;
@@ -113,7 +112,7 @@ ScanSession::End ScanSession::scanFolder(const std::string& path, ScanUi& ui, co
 void ScanSession::scanNext(const std::string& folderKey, bool forgetFirst) {
     nextFolder_ = folderKey;
     forgetNextFolder_ = forgetFirst;
-    cancelRequested_ = true;
+    requestCancel();
 }
 
 }  // namespace quarrion

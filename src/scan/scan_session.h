@@ -2,34 +2,28 @@
 // ScanSession: a scan from its start to its end text, as both the window and
 // the command line run it, and everything that steers it while it runs: the
 // cancel request, the folder chosen meanwhile (scanned next), whether owners
-// are looked up, the counters. It owns the record writer (ScanRecorder),
-// which only stores rows.
+// are looked up, the counters. Its walk control (walk_control.h), which the
+// walk reads, owns the record writer (ScanRecorder), which only stores rows.
 //
 // One scan at a time: begin and finish are called on the thread that steers
 // the scans (the window's, or the command line's only thread), walk on that
 // thread or on one thread of the scan's own in between. The steering calls
 // marked "any thread" may come from any thread at any time.
-//
-// Keeps references to the scan database, the settings and the messages it
-// shows (from the walking thread); all three must outlive it.
 
 #include "platform/user_messages.h"
-#include "scan/folder_figures_sink.h"
 #include "scan/folder_walker.h"
 #include "scan/history_feed.h"
-#include "scan/scan_counters.h"
-#include "scan/scan_recorder.h"
 #include "scan/scan_ui.h"
+#include "scan/walk_control.h"
 #include "settings/settings.h"
 #include "store/scan_database.h"
 
-#include <atomic>
 #include <optional>
 #include <string>
 
 namespace quarrion {
 
-class ScanSession {
+class ScanSession : public WalkControl {
 public:
     ScanSession(ScanDatabase& database, Settings& settings, UserMessages& messages);
     ScanSession(const ScanSession&) = delete;
@@ -73,26 +67,11 @@ public:
 
     // True from begin to finish.
     bool running() const { return running_; }
-    // Stops the running walk at its next folder entry; no effect on a scan
-    // begun later. Any thread.
-    void requestCancel() { cancelRequested_ = true; }
-    // A cancel was requested, or the disk under the database failed; the
-    // walk stops. Any thread.
-    bool cancelRequested() const {
-        return cancelRequested_.load(std::memory_order_relaxed) || recorder_.storageFailed();
-    }
     // A folder (its tree key) chosen while a scan runs: the running scan is
     // cancelled and finish gives the folder to scan next. forgetFirst: its
     // rows are to be forgotten before it is scanned again (a refresh). A
     // later choice replaces an earlier one.
     void scanNext(const std::string& folderKey, bool forgetFirst);
-    // Whether the walk looks up owners, read at every row, so that a change
-    // during a scan governs the rows written after it. Any thread.
-    void setLookUpOwners(bool lookUp) { lookUpOwners_ = lookUp; }
-    bool lookUpOwners() const { return lookUpOwners_.load(std::memory_order_relaxed); }
-    // The running (or last) scan's counters, counted by the walk on the
-    // walking thread, where the progress shown reads them.
-    ScanCounters& counters() { return counters_; }
 
     // The history store (scan_history.h) that every scan walked to its end,
     // neither cancelled nor failing its disk, is recorded into by walk
@@ -100,26 +79,12 @@ public:
     // committed at its end); none, the default, records nothing. Set
     // between scans.
     void setHistoryStore(std::optional<std::string> location) { historyStore_ = std::move(location); }
-    // What takes the folders' figures from the running walk: the history's
-    // recording, or none. Walking thread.
-    FolderFiguresSink* folderFiguresSink() const { return figuresSink_; }
-
-    // The record writer: the rows, and what failed storing them.
-    ScanRecorder& recorder() { return recorder_; }
-    ScanDatabase& database() { return recorder_.database(); }
-    Settings& settings() { return settings_; }
 
 private:
-    Settings& settings_;
-    ScanRecorder recorder_;
-    ScanCounters counters_;
-    std::atomic<bool> cancelRequested_ = false;
-    std::atomic<bool> lookUpOwners_;
     bool running_ = false;
     std::optional<std::string> nextFolder_;
     bool forgetNextFolder_ = false;
     std::optional<std::string> historyStore_;
-    FolderFiguresSink* figuresSink_ = nullptr;  // during walk
     // The last walk's recording: a finished one lets go of what it held
     // while the scan ends, and is dropped at the next walk.
     std::optional<HistoryFeed> history_;
