@@ -49,7 +49,8 @@ void WalkTotals::leaveFolder(const std::string& folderKey) {
         // The folders walked below it count as their visits found them; the
         // folder above learns of it the same way.
         FolderTotals combined = stored_.combined(folderKey, walked_[depth_]);
-        stored_.store(folderKey, combined);
+        // Its stored totals went when its visit began.
+        stored_.store(folderKey, combined, /*replacing=*/false);
         if (depth_ > 0) {
             walked_[depth_ - 1].totals.merge(combined);
             walked_[depth_ - 1].keys.insert(folderKey);
