@@ -261,6 +261,7 @@ void MainWindow::selectFolderNode(QTreeWidgetItem* node) {
         const std::string key = nodeKey(node);
         lastClickedKey_ = key;
         clickAwaitingCheck_ = key;
+        folderTree_->cancelReveals();  // a folder on its way from an older Go is not clicked
         tellViewsFolderSelected();
         // Listed on the tree's readers, which also find out whether it is on
         // disk and can be listed and entered (a hung mount must not hold up
@@ -398,29 +399,62 @@ void MainWindow::goToPathInBox() { goToTypedPath(pathBytes(pathBox_->text())); }
 void MainWindow::goToTypedPath(const std::string& typedBytes) {
     runCommand("cmdGo_Click", [&] {
         const std::string typed = absoluteTypedPath(typedBytes);
-        if (typed.empty() || !folderExists(typed)) {
-            showError(*messages_, "Directory not found.  You can select a directory in the list on the left "
-                        "hand side of the screen, or try again.");
+        const std::uint64_t reveal = folderTree_->startReveal();
+        if (typed.empty()) {
+            showDirectoryNotFound();
             return;
         }
-        const std::string key = withTrailingSlash(typed);
-        QTreeWidgetItem* node = findNode(folderTree_, key);
-        const bool found = node != nullptr;
-        // A folder below a drive or share is shown in its place there; only
-        // one below none of them gets a node of its own under the root.
-        if (!found) node = revealFolderNode(folderTree_, key);
-        if (!node) {
-            node = addNode(folderTree_, rootNode(), key, QString());
-            if (!node) return;
-            node->setText(0, displayText(typed));
-        }
-        // Selecting may expand ancestors and let events rebuild the tree.
-        node = selectTreeNode(folderTree_, node);
-        if (!node) return;
-        folderTree_->setFocus();
-        addPlaceholders(folderTree_, node, !found);
-        selectFolderNode(node);
+        // Whether it is a folder is asked on the tree's readers (a hung mount
+        // must not hold up the window); Go goes on with the answer.
+        folderTree_->runLater([this, typed, reveal, check = folderTree_->childFolderReader().accessCheck()] {
+            const bool onDisk = check(withTrailingSlash(typed)).onDisk;
+            return std::function<void()>([this, typed, reveal, onDisk] {
+                if (!folderTree_->revealIsCurrent(reveal) || closing_) return;
+                runCommand("cmdGo_Click", [&] {
+                    if (onDisk)
+                        goToFolder(typed, reveal);
+                    else
+                        showDirectoryNotFound();
+                });
+            });
+        });
     });
+}
+
+void MainWindow::showDirectoryNotFound() {
+    showError(*messages_, "Directory not found.  You can select a directory in the list on the left "
+                "hand side of the screen, or try again.");
+}
+
+void MainWindow::goToFolder(const std::string& folder, std::uint64_t reveal) {
+    const std::string key = withTrailingSlash(folder);
+    if (QTreeWidgetItem* node = findNode(folderTree_, key)) {
+        selectRevealedNode(node, /*added=*/false);
+        return;
+    }
+    // A folder below a drive or share is shown in its place there; only
+    // one below none of them gets a node of its own under the root.
+    revealFolderNodeLater(folderTree_, key, reveal, [this, folder, key](QTreeWidgetItem* node) {
+        runCommand("cmdGo_Click", [&] {
+            if (!node) {
+                node = addNode(folderTree_, rootNode(), key, QString());
+                if (!node) return;
+                node->setText(0, displayText(folder));
+            }
+            selectRevealedNode(node, /*added=*/true);
+        });
+    });
+}
+
+void MainWindow::selectRevealedNode(QTreeWidgetItem* node, bool added) {
+    // Selecting may expand ancestors, whose listings follow later.
+    node = selectTreeNode(folderTree_, node);
+    if (!node) return;
+    folderTree_->setFocus();
+    // Known to be a folder: a node just made gets its expand mark; the
+    // click loads the child folders.
+    if (added) addPlaceholders(folderTree_, node, true, [](const std::string&) { return true; });
+    selectFolderNode(node);
 }
 
 void MainWindow::goToPath(const std::string& pathBytes) {
@@ -604,11 +638,17 @@ void MainWindow::showSizeMeasure() {
 void MainWindow::openFolderOfView(const char* procedure, const std::string& folderKey) {
     runCommand(procedure, [&] {
         // The folder's level is loaded when it is no node yet (its parent's
-        // listing may still be on its way).
-        QTreeWidgetItem* node = findNode(folderTree_, folderKey);
-        if (!node) node = revealFolderNode(folderTree_, folderKey);
-        if (node) node = selectTreeNode(folderTree_, node);
-        if (node) selectFolderNode(node);
+        // listing may still be on its way); the click follows its listing.
+        const auto select = [this, procedure](QTreeWidgetItem* node) {
+            runCommand(procedure, [&] {
+                if (node) node = selectTreeNode(folderTree_, node);
+                if (node) selectFolderNode(node);
+            });
+        };
+        if (QTreeWidgetItem* node = findNode(folderTree_, folderKey))
+            select(node);
+        else
+            revealFolderNodeLater(folderTree_, folderKey, folderTree_->startReveal(), select);
     });
 }
 

@@ -140,8 +140,16 @@ private:
     void prepareToClose();
     void saveSettingsOnClose();
     void showSwitchedTab();
-    // Go for a typed path given as bytes.
+    // Go for a typed path given as bytes. Whether it is a folder is asked
+    // on the tree's readers and its node revealed level by level; a newer Go
+    // or click stops it.
     void goToTypedPath(const std::string& typedBytes);
+    void showDirectoryNotFound();
+    // Go's steps once the typed folder is known to be on disk: its node is
+    // found, revealed below its drive (revealFolderNodeLater with reveal) or
+    // added under the root, then selected and clicked (added: made by Go).
+    void goToFolder(const std::string& folder, std::uint64_t reveal);
+    void selectRevealedNode(QTreeWidgetItem* node, bool added);
 
     // The result views' steps (window_views.h), which do nothing while
     // there are no views (start-up failed).

@@ -87,6 +87,11 @@ public:
     void runLater(ChildFolderReader::Work work);
     // True while a listing or check asked for by loadChildFoldersLater, or
     // work given to runLater, is not handled yet.
+    // Reveals (revealFolderNodeLater) are numbered: starting one, or
+    // cancelReveals, stops every older one at its next level.
+    std::uint64_t startReveal() { return ++reveals_; }
+    void cancelReveals() { ++reveals_; }
+    bool revealIsCurrent(std::uint64_t reveal) const { return reveal == reveals_; }
     bool loading() const {
         return !requested_.empty() || !arrivals_.empty() || !accessAsked_.empty() || workInHand_ > 0;
     }
@@ -133,6 +138,7 @@ private:
     std::deque<Arrival> arrivals_;
     std::set<std::string> accessAsked_;  // folder keys whose check is not back
     int workInHand_ = 0;  // runLater's work not handled yet
+    std::uint64_t reveals_ = 0;  // the number of the latest reveal
     QTimer addStep_;
     RecordedFolders recordedFolders_;
 };
@@ -192,17 +198,21 @@ QTreeWidgetItem* selectTreeNode(FolderTree* tree, QTreeWidgetItem* node);
 // returns it, or nullptr (selection unchanged) when it is not in the tree.
 QTreeWidgetItem* selectTreeNode(FolderTree* tree, const std::string& path);
 
-// The node of a folder below a folder-like node already in the tree (a
-// drive, a share, a loaded folder): from the deepest such node whose key
-// leads folderKey, each level down to the folder has its child folders
-// loaded as its expansion would load them, and the next level is found
-// there; a level the listing does not show (made since, or reached through a
-// link) gets a node of its own below its parent. folderKey ends in "/".
-// Returns the folder's node (the one there already when it was in the
+// Finds the node of a folder below a folder-like node already in the tree (a
+// drive, a share, a loaded folder) and runs then with it: from the deepest
+// such node whose key leads folderKey, each level down to the folder has its
+// child folders loaded as its expansion loads them (expandFolderNode, on the
+// reader's threads: the walk goes on with each answer) and the next level is
+// found there; a level the listing does not show (made since, or reached
+// through a link) gets a node of its own below its parent. folderKey ends in
+// "/". then gets the folder's node (the one there already when it was in the
 // tree), or nullptr when no folder-like node holds it, when the key has
-// empty, "." or ".." parts, or on failure (modGlobal.revealFolderNode).
-// Each level is listed on the calling thread (no events run meanwhile).
-QTreeWidgetItem* revealFolderNode(FolderTree* tree, const std::string& folderKey);
+// empty, "." or ".." parts, or on failure (modGlobal.revealFolderNode); it
+// runs at once when no level is to be loaded. reveal is the number
+// FolderTree::startReveal gave: once a newer reveal starts or cancelReveals
+// runs, this one stops at its next level and then does not run.
+void revealFolderNodeLater(FolderTree* tree, const std::string& folderKey, std::uint64_t reveal,
+                           std::function<void(QTreeWidgetItem* node)> then);
 
 // ---- lazy expansion ----------------------------------------------------------
 
@@ -242,10 +252,9 @@ std::size_t addChildFolderNodes(FolderTree* tree, QTreeWidgetItem* node, const s
 // node when it has children. Collapsed before its folders are back, the node
 // gets its placeholder again and is not opened; its next expansion lists it
 // anew. Later expansions only remove a placeholder if one is there.
+// then runs with the node once it is done (at once for a later expansion;
+// not when the node went or was collapsed meanwhile).
 // Failures: frmMain.tvw_Expand.
-void expandFolderNode(FolderTree* tree, QTreeWidgetItem* node);
-// The same, with the folder listed on the calling thread and everything
-// done before it returns.
-void expandFolderNodeNow(FolderTree* tree, QTreeWidgetItem* node);
+void expandFolderNode(FolderTree* tree, QTreeWidgetItem* node, FolderTree::Loaded then = {});
 
 }  // namespace quarrion

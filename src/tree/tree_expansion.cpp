@@ -127,29 +127,22 @@ bool removePlaceholder(FolderTree* tree, QTreeWidgetItem* node) {
 
 }  // namespace
 
-void expandFolderNode(FolderTree* tree, QTreeWidgetItem* node) {
+void expandFolderNode(FolderTree* tree, QTreeWidgetItem* node, FolderTree::Loaded then) {
     if (!node) return;
     runLogged(kWindowModule, "tvw_Expand", [&] {
-        if (!removePlaceholder(tree, node)) return;
+        if (!removePlaceholder(tree, node)) {
+            if (then) then(node);
+            return;
+        }
         // Collapsed before its folders are back, the node keeps its expand
         // mark for the next expansion, which lists it again.
         tree->loadChildFoldersLater(
             node,
-            [tree](QTreeWidgetItem* loaded) {
+            [tree, then](QTreeWidgetItem* loaded) {
                 runLogged(kWindowModule, "tvw_Expand", [&] { finishExpansion(tree, loaded); });
+                if (then) then(loaded);
             },
             {.checkAccess = false, .dropped = [tree](QTreeWidgetItem* collapsed) { givePlaceholder(tree->keyIndex(), collapsed); }});
-    });
-}
-
-void expandFolderNodeNow(FolderTree* tree, QTreeWidgetItem* node) {
-    if (!node) return;
-    runLogged(kWindowModule, "tvw_Expand", [&] {
-        if (!removePlaceholder(tree, node)) return;
-        const std::string key = nodeKey(node);
-        loadChildFolders(tree, node);
-        node = tree->keyIndex().find(QByteArray::fromStdString(key));
-        if (node) finishExpansion(tree, node);
     });
 }
 

@@ -84,32 +84,39 @@ QTreeWidgetItem* selectTreeNode(FolderTree* tree, QTreeWidgetItem* node) {
     return selected;
 }
 
-QTreeWidgetItem* revealFolderNode(FolderTree* tree, const std::string& folderKey) {
+void revealFolderNodeLater(FolderTree* tree, const std::string& folderKey, std::uint64_t reveal,
+                           std::function<void(QTreeWidgetItem* node)> then) {
+    if (!tree->revealIsCurrent(reveal)) return;
     QTreeWidgetItem* revealed = nullptr;
+    bool loading = false;
     runLogged(kSharedModule, "revealFolderNode", [&] {
         if (!isPlainFolderKey(folderKey)) return;
-        // The levels below the deepest folder-like node that holds the folder, nearest last.
-        std::vector<std::string> levels;
-        std::string holder = folderKey;
-        while (!findNode(tree, holder)) {
-            levels.push_back(holder);
-            holder = parentFolderKey(holder);
-            if (holder.empty()) return;
-        }
-        for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
-            QTreeWidgetItem* parent = findNode(tree, holder);
-            if (!parent) return;
-            if (nodeTag(parent).isEmpty()) expandFolderNodeNow(tree, parent);
-            if (!findNode(tree, *level)) {
-                // The node may have gone while the folders were listed.
-                parent = findNode(tree, holder);
-                if (!parent || !addNode(tree, parent, *level)) return;
+        // Down from the deepest folder-like node that holds the folder, one
+        // level at a time; a level to be loaded goes on when its listing is back.
+        for (;;) {
+            std::string holder = folderKey;
+            std::string level;
+            while (!findNode(tree, holder)) {
+                level = holder;
+                holder = parentFolderKey(holder);
+                if (holder.empty()) return;
             }
-            holder = *level;
+            QTreeWidgetItem* parent = findNode(tree, holder);
+            if (level.empty()) {
+                revealed = parent;
+                return;
+            }
+            if (nodeTag(parent).isEmpty()) {
+                loading = true;
+                expandFolderNode(tree, parent, [tree, folderKey, reveal, then](QTreeWidgetItem*) {
+                    revealFolderNodeLater(tree, folderKey, reveal, then);
+                });
+                return;
+            }
+            if (!addNode(tree, parent, level)) return;
         }
-        revealed = findNode(tree, folderKey);
     });
-    return revealed;
+    if (!loading) then(revealed);
 }
 
 QTreeWidgetItem* selectTreeNode(FolderTree* tree, const std::string& path) {

@@ -404,10 +404,22 @@ TEST_F(ExpansionTest, NodeIndexCountsFromTheRootInIndexOrder) {
     EXPECT_EQ(nodeIndex(&tree, nullptr), 0);
 }
 
+// The node revealFolderNodeLater finds for key, once it has.
+QTreeWidgetItem* revealNode(FolderTree& tree, const std::string& key) {
+    QTreeWidgetItem* revealed = nullptr;
+    bool done = false;
+    revealFolderNodeLater(&tree, key, tree.startReveal(), [&](QTreeWidgetItem* node) {
+        revealed = node;
+        done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000)) << key;
+    return revealed;
+}
+
 TEST_F(ExpansionTest, RevealingAFolderLoadsEachLevelDownToItBelowTheNodeThatHoldsIt) {
     makeDir(dir / "a/b/c");
     makeDir(dir / "a/x");
-    QTreeWidgetItem* c = revealFolderNode(&tree, dir / "a/b/c/");
+    QTreeWidgetItem* c = revealNode(tree, dir / "a/b/c/");
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->text(0), "c");
     QTreeWidgetItem* b = c->parent();
@@ -423,14 +435,14 @@ TEST_F(ExpansionTest, RevealingAFolderLoadsEachLevelDownToItBelowTheNodeThatHold
 
     // Asked again, the same node; nothing is added.
     const int nodes = nodeCount(tree);
-    EXPECT_EQ(revealFolderNode(&tree, dir / "a/b/c/"), c);
+    EXPECT_EQ(revealNode(tree, dir / "a/b/c/"), c);
     EXPECT_EQ(nodeCount(tree), nodes);
 }
 
 TEST_F(ExpansionTest, RevealingAFolderMadeAfterItsParentWasLoadedAddsItThere) {
     expand(top);
     makeDir(dir / "late");
-    QTreeWidgetItem* late = revealFolderNode(&tree, dir / "late/");
+    QTreeWidgetItem* late = revealNode(tree, dir / "late/");
     ASSERT_NE(late, nullptr);
     EXPECT_EQ(late->parent(), top);
     EXPECT_EQ(late->text(0), "late");
@@ -443,7 +455,7 @@ TEST_F(ExpansionTest, RevealingFindsNothingBelowNoFolderNodeOrForOddParts) {
     const int nodes = nodeCount(tree);
     for (const std::string& key : {elsewhere / "q/", dir / "a/../a/b/", dir / "a/./b/", dir / "a//b/",
                                    std::string("relative/"), dir / "a/b"}) {
-        EXPECT_EQ(revealFolderNode(&tree, key), nullptr) << key;
+        EXPECT_EQ(revealNode(tree, key), nullptr) << key;
     }
     EXPECT_EQ(nodeCount(tree), nodes) << "nothing loaded or added";
 }

@@ -112,6 +112,7 @@ TEST_F(CommandStatus, ALoadSaysHowManyRecordsItLoadedFromWhere) {
 
 TEST_F(CommandStatus, FailuresReachTheUserAsErrors) {
     typeAndGo(*window, files / "no-such-folder");
+    ASSERT_TRUE(waitForScan(*window));  // Go answers once the folder was looked for
     logError(5, "Something broke", "frmMain", "test");
     hooks.chooseOpenFile = [&](const OpenFileRequest&) {
         return QString::fromStdString(files / "tree/b.txt");

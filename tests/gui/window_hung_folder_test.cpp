@@ -24,8 +24,65 @@ protected:
     void waitForScanEnd() {
         ASSERT_TRUE(waitUntil([&] { return !scanRunning(*window); }, 60000));
     }
+    // A node for files/drive/ below the root, as a drive's, whose listing
+    // hangs; a/sub/ is a folder below it.
+    QTreeWidgetItem* addHungDrive() {
+        writeFile(files / "drive/a/sub/f.txt", "x");
+        QTreeWidgetItem* drive = addNode(folderTree(*window), rootNode(), files / "drive", "drive");
+        addPlaceholders(folderTree(*window), drive, true);
+        folderTree(*window)->childFolderReader().setLister([hung = hung, key = files / "drive/"](const std::string& folder) {
+            if (folder == key) hung->hang();
+            return listChildFolders(folder);
+        });
+        return drive;
+    }
+    // Until the listing hangs; Go first asks whether the folder is there,
+    // and goes on with the window's events.
+    bool untilHanging() { return waitUntil([&] { return hung->hanging(); }, 10000); }
+    // The window's events run: a timer fires.
+    bool eventsRun() {
+        bool timerRan = false;
+        QTimer::singleShot(0, [&] { timerRan = true; });
+        QTest::qWait(50);
+        return timerRan;
+    }
     std::shared_ptr<HangingCall> hung = std::make_shared<HangingCall>();
 };
+
+TEST_F(HungFolder, GoOnAFolderBelowADriveWhoseListingHangsLeavesTheWindowFreeAndScansItOnceTheListingAnswers) {
+    QTreeWidgetItem* drive = addHungDrive();
+    typeAndGo(*window, files / "drive/a/sub");
+    ASSERT_TRUE(untilHanging());
+    EXPECT_TRUE(eventsRun()) << "the window's events run while the listing hangs";
+    EXPECT_FALSE(scanRunning(*window));
+    EXPECT_EQ(findNode(folderTree(*window), files / "drive/a/sub/"), nullptr);
+
+    hung->releaseAndWait();
+    ASSERT_TRUE(waitForScan(*window));
+    QTreeWidgetItem* sub = findNode(folderTree(*window), files / "drive/a/sub/");
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->parent()->parent(), drive) << "shown in its place below the drive";
+    EXPECT_EQ(selectedFolderKey(*window), files / "drive/a/sub/");
+    EXPECT_TRUE(folderMarked(files / "drive/a/sub/"));
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
+}
+
+TEST_F(HungFolder, ANewerGoTakesOverFromOneWhoseListingHangs) {
+    addHungDrive();
+    writeFile(files / "other/f.txt", "x");
+    typeAndGo(*window, files / "drive/a/sub");
+    ASSERT_TRUE(untilHanging());
+    typeAndGo(*window, files / "other");
+    ASSERT_TRUE(waitUntil([&] { return folderMarked(files / "other/") && !scanRunning(*window); }, 60000))
+        << "the newer Go is scanned while the older one's listing hangs";
+
+    hung->releaseAndWait();
+    ASSERT_TRUE(waitForScan(*window));
+    EXPECT_EQ(selectedFolderKey(*window), files / "other/");
+    EXPECT_FALSE(folderMarked(files / "drive/a/sub/")) << "the older Go stopped";
+    EXPECT_EQ(findNode(folderTree(*window), files / "drive/a/sub/"), nullptr);
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
+}
 
 TEST_F(HungFolder, AClickOnAFolderWhoseCheckHangsLeavesTheWindowFreeAndMarksItWhenTheAnswerComes) {
     writeFile(files / "slow/f.txt", "x");
