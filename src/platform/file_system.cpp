@@ -1,7 +1,6 @@
 #include "platform/file_system.h"
 
 #include "platform/errors.h"
-#include "platform/temporary_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,29 +33,6 @@ int makeDirectories(const std::string& path) noexcept {
         }
     }
     return 0;
-}
-
-void copyFileReplacing(const std::string& source, const std::string& target, mode_t mode) {
-    const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) throw systemError(errno, "cannot open " + source);
-    try {
-        TemporaryFile out(target, mode);
-        char buffer[1 << 16];
-        for (;;) {
-            const ssize_t n = read(in, buffer, sizeof buffer);
-            if (n == 0) break;
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                throw systemError(errno, "cannot copy " + source + " to " + target);
-            }
-            out.write(std::string_view(buffer, static_cast<size_t>(n)));
-        }
-        out.commit();
-    } catch (...) {
-        close(in);
-        throw;
-    }
-    close(in);
 }
 
 int readWholeFile(const std::string& path, std::string& text) {

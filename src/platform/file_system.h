@@ -24,12 +24,6 @@ bool canEnterFolder(const std::string& path) noexcept;
 // throws: gives 0, or the errno of the first folder that could not be made.
 int makeDirectories(const std::string& path) noexcept;
 
-// Copies source over target (replacing it) through a new temporary file in
-// the target's folder (platform/temporary_file.h), so the target is never left
-// half-written; the copy is created with mode (the umask applies). Throws
-// AppError.
-void copyFileReplacing(const std::string& source, const std::string& target, mode_t mode);
-
 // Reads the whole file at path into text. Returns 0, or the errno of the
 // failure (ENOENT for a missing file); text then holds what was read.
 int readWholeFile(const std::string& path, std::string& text);

@@ -95,4 +95,9 @@ private:
     bool committed_ = false;
 };
 
+// Copies source over target (replacing it) through a new temporary file in
+// the target's folder, so the target is never left half-written; the copy is
+// created with mode (the umask applies). Throws AppError.
+void copyFileReplacing(const std::string& source, const std::string& target, mode_t mode);
+
 }  // namespace quarrion

@@ -10,6 +10,7 @@
 #include "app/export_dialog.h"
 #include "display/display_formats.h"
 #include "platform/file_system.h"
+#include "platform/temporary_file.h"
 #include "tree/folder_tree.h"
 #include "views/file_folder_list.h"
 #include "views/size_chart.h"
