@@ -76,7 +76,10 @@ std::size_t addChildFolderNodes(FolderTree* tree, QTreeWidgetItem* node, const s
             std::string childKey = withTrailingSlash(folder);
             if (index.find(QByteArray::fromStdString(childKey))) return;
             QTreeWidgetItem* child = makeNode(childKey, displayText(std::string(PathView(childKey).lastFolder())));
-            setItemImages(child, store, getIcon(childKey, store, 0), getIcon(childKey, store, kOpenIconFlag));
+            // Told without looking at the folder: one below may be a network
+            // mount that does not answer.
+            setItemImages(child, store, getListedFolderIcon(childKey, store),
+                          getListedFolderIcon(childKey, store, kOpenIconFlag));
             // It was just listed as a folder: give it the placeholder that
             // addPlaceholders would, before it enters the view (one insertion
             // per batch instead of one per folder keeps huge folders fast).

@@ -25,7 +25,7 @@
 #include <functional>
 #include <fstream>
 #include <sstream>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace quarrion {
 
@@ -104,10 +104,11 @@ QString firstThemeIcon(std::initializer_list<QString> names, const QString& fall
     return fallback;
 }
 
-// The mount points of real file systems, read again when older than two seconds
-// (a drive mounted meanwhile then gets its icon).
-bool isMountPoint(const std::string& path) {
-    static std::unordered_set<std::string> points;
+// The mount points of real file systems, each with whether it is a network
+// mount, read again when older than two seconds (a drive mounted meanwhile
+// then gets its icon).
+const std::unordered_map<std::string, bool>& mountPoints() {
+    static std::unordered_map<std::string, bool> points;
     static std::int64_t readAt = -1;
     std::int64_t now = tickCountMs();
     if (readAt < 0 || now - readAt > 2000) {
@@ -116,13 +117,19 @@ bool isMountPoint(const std::string& path) {
         std::ostringstream text;
         text << in.rdbuf();
         for (const MountEntry& entry : parseMountInfo(text.str())) {
-            if (!isPseudoFileSystem(entry.fsType)) points.insert(entry.mountPoint);  // /proc stays a folder
+            // /proc stays a folder
+            if (!isPseudoFileSystem(entry.fsType)) points[entry.mountPoint] = isNetworkFileSystem(entry.fsType);
         }
         readAt = now;
     }
-    std::string point = path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
-    return points.count(point) > 0;
+    return points;
 }
+
+std::string withoutTrailingSlash(const std::string& path) {
+    return path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
+}
+
+bool isMountPoint(const std::string& path) { return mountPoints().count(withoutTrailingSlash(path)) > 0; }
 
 bool isNetworkShare(const std::string& path) {
     struct statfs info{};
@@ -263,6 +270,16 @@ int storedIcon(IconStore& store, const std::function<QString()>& nameOf) {
 
 int getIcon(const std::string& path, IconStore& store, int flags) {
     return storedIcon(store, [&] { return iconNameFor(path, flags); });
+}
+
+int getListedFolderIcon(const std::string& folderKey, IconStore& store, int flags) {
+    IconPlace place = IconPlace::Name;
+    runLogged(kIconModule, "getIcon", [&] {
+        const auto& points = mountPoints();
+        if (const auto point = points.find(withoutTrailingSlash(folderKey)); point != points.end())
+            place = point->second ? IconPlace::NetworkShare : IconPlace::Drive;
+    });
+    return getIconWithoutDisk(folderKey, store, place, flags);
 }
 
 int getIconWithoutDisk(const std::string& path, IconStore& store, IconPlace place, int flags) {

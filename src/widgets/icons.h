@@ -77,6 +77,11 @@ enum class IconPlace {
 // not answer); a store position as getIcon's.
 int getIconWithoutDisk(const std::string& path, IconStore& store, IconPlace place, int flags = 0);
 
+// The icon getIcon gives a folder just listed as one (a child folder's key,
+// ending in "/"): a drive's or a network share's for a mount point (told by
+// the mount table), else a folder's; found without looking at the folder.
+int getListedFolderIcon(const std::string& folderKey, IconStore& store, int flags = 0);
+
 // The icon number of the desktop icon named themeName (assigned on first
 // sight, from 1 upwards, the same for the whole run).
 int iconNumber(const QString& themeName);

@@ -194,6 +194,17 @@ TEST(ShellIcons, TheRootFolderShowsADrive) {
     EXPECT_NE(getIcon("/", store), getIcon(dir / "plain/", store));
 }
 
+TEST(ShellIcons, AListedFolderGetsTheIconTheDiskWouldGiveItWithoutBeingLookedAt) {
+    TempDir dir;
+    makeDir(dir / "plain");
+    IconStore store;
+    // A mount point (the root folder) and a plain folder, closed and open.
+    for (const std::string& key : {std::string("/"), dir / "plain/"})
+        for (int flags : {0, kOpenIconFlag})
+            EXPECT_EQ(store.key(getListedFolderIcon(key, store, flags)), store.key(getIcon(key, store, flags)))
+                << key << " " << flags;
+}
+
 TEST(ShellIcons, EachStoreKeepsItsOwnPositionsUnderTheSameKeys) {
     TempDir dir;
     writeFile(dir / "a.txt", "x");
