@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -88,7 +89,13 @@ int main(int argc, char** argv) {
     other.addTopLevelItem(otherRoot);
     QTreeWidgetItem* copy = quarrion::addNode(&other, otherRoot, dir, QStringLiteral("copy"));
     total.restart();
-    quarrion::loadChildFolders(&other, copy);
+    {
+        // Listed on the tree's reader and added in steps, as an expansion does.
+        QEventLoop loaded;
+        QObject::connect(&other, &quarrion::FolderTree::childFoldersLoaded, &loaded, &QEventLoop::quit);
+        other.loadChildFoldersLater(copy);
+        loaded.exec();
+    }
     qint64 loadMs = total.restart();
     quarrion::addPlaceholders(&other, copy, false);
     qint64 placeholderMs = total.restart();

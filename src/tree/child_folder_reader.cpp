@@ -101,15 +101,6 @@ void ChildFolderReader::setAccessCheck(CheckAccess check) {
     shared_->check = std::move(check);
 }
 
-std::vector<std::string> ChildFolderReader::listNow(const std::string& folderKey) const {
-    ListFolders list;
-    {
-        std::lock_guard lock(shared_->mutex);
-        list = shared_->list;
-    }
-    return list(folderKey);
-}
-
 ChildFolderReader::CheckAccess ChildFolderReader::accessCheck() const {
     std::lock_guard lock(shared_->mutex);
     return shared_->check;

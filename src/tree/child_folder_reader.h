@@ -61,8 +61,6 @@ public:
     // reader's threads, also after this object is gone (see the destructor).
     void setLister(ListFolders list);
     void setAccessCheck(CheckAccess check);
-    // Lists folderKey on the calling thread, with the same lister.
-    std::vector<std::string> listNow(const std::string& folderKey) const;
 
     // Asks for the listing of folderKey (list) and whether it is there and
     // can be listed and entered (checkAccess); the answers follow later. Asked again while

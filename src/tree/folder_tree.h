@@ -51,8 +51,7 @@ public:
     NodeKeyIndex& keyIndex() { return *index_; }
     // The images of the tree's nodes.
     IconStore& icons() { return *icons_; }
-    // Lists child folders, on its own threads (loadChildFoldersLater) or on
-    // the caller's (loadChildFolders).
+    // Lists child folders on its own threads (loadChildFoldersLater).
     ChildFolderReader& childFolderReader() { return *reader_; }
 
     // What follows the loading of a node's child folders, with the node.
@@ -85,13 +84,13 @@ public:
     // hands its failures over to what it returns; one that escapes it is
     // logged there (modGlobal.runLater).
     void runLater(ChildFolderReader::Work work);
-    // True while a listing or check asked for by loadChildFoldersLater, or
-    // work given to runLater, is not handled yet.
     // Reveals (revealFolderNodeLater) are numbered: starting one, or
     // cancelReveals, stops every older one at its next level.
     std::uint64_t startReveal() { return ++reveals_; }
     void cancelReveals() { ++reveals_; }
     bool revealIsCurrent(std::uint64_t reveal) const { return reveal == reveals_; }
+    // True while a listing or check asked for by loadChildFoldersLater, or
+    // work given to runLater, is not handled yet.
     bool loading() const {
         return !requested_.empty() || !arrivals_.empty() || !accessAsked_.empty() || workInHand_ > 0;
     }
@@ -227,21 +226,12 @@ void addPlaceholders(FolderTree* tree, QTreeWidgetItem* node, bool includeSelf);
 void addPlaceholders(FolderTree* tree, QTreeWidgetItem* node, bool includeSelf,
                      const std::function<bool(const std::string& folderKey)>& onDisk);
 
-// Adds a node for each child folder of node's folder that is not in the tree
-// yet, in name order, below node, listing the folder on the calling thread
-// (FolderTree::loadChildFoldersLater lists it on the reader's) or, when it
-// is not on disk, taking its recorded child folders; shows the
-// wait cursor meanwhile. Each added node comes with its placeholder (it was
-// just listed as a folder), as addPlaceholders would give it, so huge
-// folders load fast. Nodes whose key is no absolute folder path ("ROOT")
-// get nothing. Failures: modGlobal.getChildFoldersAPI (a failed addNode is
-// logged and the next folder follows).
-void loadChildFolders(FolderTree* tree, QTreeWidgetItem* node);
-
-// Adds the nodes of folders (complete paths of node's child folders, in
-// order) from position from on, as loadChildFolders does, until all are
-// added or the clock (tickCountMs) reaches untilTickMs; returns the position
-// of the first folder not added.
+// Adds a node for each of folders (complete paths of node's child folders,
+// in order) from position from on that is not in the tree yet, each with its
+// placeholder (it was just listed as a folder), as addPlaceholders would give
+// it, so huge folders load fast; until all are added or the clock
+// (tickCountMs) reaches untilTickMs. Returns the position of the first folder
+// not added. A failed addNode is logged and the next folder follows.
 std::size_t addChildFolderNodes(FolderTree* tree, QTreeWidgetItem* node, const std::vector<std::string>& folders,
                                 std::size_t from, std::int64_t untilTickMs);
 

@@ -92,19 +92,6 @@ std::size_t addChildFolderNodes(FolderTree* tree, QTreeWidgetItem* node, const s
     return next;
 }
 
-void loadChildFolders(FolderTree* tree, QTreeWidgetItem* node) {
-    if (!node) return;
-    runLogged(kSharedModule, "getChildFoldersAPI", [&] {
-        WaitCursor wait;
-        const std::string key = nodeKey(node);
-        if (!isFolderKey(key)) return;
-        std::vector<std::string> folders = tree->childFolderReader().listNow(key);
-        if (folders.empty() && !folderExists(key))
-            folders = tree->recordedFolders(key, std::numeric_limits<std::size_t>::max());
-        addChildFolderNodes(tree, node, folders, 0, std::numeric_limits<std::int64_t>::max());
-    });
-}
-
 namespace {
 
 // The end of a node's first expansion, its child folders loaded: each gets

@@ -80,6 +80,12 @@ protected:
         }
     }
 
+    // Loads node's child folders as a click does, and waits until they are there.
+    void loadChildFolders(QTreeWidgetItem* node) {
+        tree.loadChildFoldersLater(node);
+        ASSERT_TRUE(waitUntilLoaded(tree)) << "the listing came back";
+    }
+
     TempDir dir;
     FolderTree tree;
     QTreeWidgetItem* top = nullptr;
@@ -120,7 +126,7 @@ TEST_F(ExpansionTest, ExpandingAgainChangesNothingAndMissesLaterFolders) {
     expand(top);
     EXPECT_EQ(nodeCount(tree), before);
     EXPECT_EQ(findNode(&tree, dir / "two/"), nullptr);
-    loadChildFolders(&tree, top);  // what a click does
+    loadChildFolders(top);  // what a click does
     EXPECT_NE(findNode(&tree, dir / "two/"), nullptr);
 }
 
@@ -231,7 +237,7 @@ TEST_F(ExpansionTest, AListingInHandHoldsUpNeitherTheExpansionNorTheWindow) {
 TEST_F(ExpansionTest, AFolderThatDoesNotAnswerHoldsUpOnlyItsOwnListing) {
     makeDir(dir / "hung/inner");
     makeDir(dir / "fine/inner");
-    loadChildFolders(&tree, top);
+    loadChildFolders(top);
     const std::string hungKey = dir / "hung/";
     auto hung = std::make_shared<test::HangingCall>();
     tree.childFolderReader().setLister([hung, hungKey](const std::string& folder) {
@@ -272,7 +278,7 @@ TEST_F(ExpansionTest, WhileEveryReaderHangsTheLatestRequestIsTheFirstToGoNext) {
     }
     makeDir(dir / "earlier/inner");
     makeDir(dir / "later/inner");
-    loadChildFolders(&tree, top);
+    loadChildFolders(top);
     tree.childFolderReader().setLister([hanging](const std::string& folder) {
         if (const auto it = hanging.find(folder); it != hanging.end()) it->second->hang();
         return listChildFolders(folder);
@@ -357,8 +363,8 @@ TEST_F(ExpansionTest, AFailedListingIsLoggedAndEndsOnlyTheListingNotTheExpansion
 
 TEST_F(ExpansionTest, SelectingANodeByPathExpandsItsAncestors) {
     makeDir(dir / "a/b");
-    loadChildFolders(&tree, top);
-    loadChildFolders(&tree, findNode(&tree, dir / "a/"));
+    loadChildFolders(top);
+    loadChildFolders(findNode(&tree, dir / "a/"));
     top->setExpanded(false);
     QTreeWidgetItem* selected = selectTreeNode(&tree, dir / "a/b");
     ASSERT_NE(selected, nullptr);
@@ -374,9 +380,9 @@ TEST_F(ExpansionTest, SelectingANodeByPathExpandsItsAncestors) {
 
 TEST_F(ExpansionTest, SelectingANodeExpandsItsAncestorsWithoutRunningEvents) {
     makeDir(dir / "a/b");
-    loadChildFolders(&tree, top);
+    loadChildFolders(top);
     QTreeWidgetItem* a = findNode(&tree, dir / "a/");
-    loadChildFolders(&tree, a);  // b is listed; a stays folded and unloaded
+    loadChildFolders(a);  // b is listed; a stays folded and unloaded
     QTreeWidgetItem* b = findNode(&tree, dir / "a/b/");
     ASSERT_NE(b, nullptr);
     ASSERT_FALSE(a->isExpanded());
@@ -395,7 +401,7 @@ TEST_F(ExpansionTest, SelectingANodeExpandsItsAncestorsWithoutRunningEvents) {
 
 TEST_F(ExpansionTest, NodeIndexCountsFromTheRootInIndexOrder) {
     makeDir(dir / "x");
-    loadChildFolders(&tree, top);
+    loadChildFolders(top);
     EXPECT_EQ(nodeIndex(&tree, tree.topLevelItem(0)), 1);
     EXPECT_EQ(nodeIndex(&tree, top), 2);
     EXPECT_EQ(nodeIndex(&tree, findNode(&tree, dir.path() + "DUMMY")), 3);
