@@ -67,15 +67,34 @@ std::optional<FolderCounts> countFolderEntries(const std::string& folderPath) {
     return counts;
 }
 
-std::string chartTipText(double megabytes, const std::string& folderPath, SizeMeasure measure) {
+TipFolderFacts readTipFolderFacts(const std::string& folderPath) {
+    TipFolderFacts facts;
+    facts.onDisk = folderExists(folderPath);
+    if (facts.onDisk) facts.counts = countFolderEntries(folderPath);
+    return facts;
+}
+
+std::string chartTipSize(double megabytes, SizeMeasure measure) {
     std::string tip = formatTipSize(megabytes);
     if (measure == SizeMeasure::DiskUsage) tip += " on disk";
-    if (folderPath.empty() || !folderExists(folderPath)) return tip;
-    const std::optional<FolderCounts> counts = countFolderEntries(folderPath);
-    if (!counts) return "(Access Denied)";
-    tip += counts->files == 1 ? ", 1 file" : ", " + std::to_string(counts->files) + " files";
-    tip += counts->folders == 1 ? ", 1 folder" : ", " + std::to_string(counts->folders) + " folders";
     return tip;
+}
+
+std::string chartTipText(const std::string& sizePart, const TipFolderFacts* facts) {
+    if (!facts || !facts->onDisk) return sizePart;
+    if (!facts->counts) return "(Access Denied)";
+    const FolderCounts& counts = *facts->counts;
+    std::string tip = sizePart;
+    tip += counts.files == 1 ? ", 1 file" : ", " + std::to_string(counts.files) + " files";
+    tip += counts.folders == 1 ? ", 1 folder" : ", " + std::to_string(counts.folders) + " folders";
+    return tip;
+}
+
+std::string chartTipText(double megabytes, const std::string& folderPath, SizeMeasure measure) {
+    const std::string sizePart = chartTipSize(megabytes, measure);
+    if (folderPath.empty()) return sizePart;
+    const TipFolderFacts facts = readTipFolderFacts(folderPath);
+    return chartTipText(sizePart, &facts);
 }
 
 }  // namespace quarrion

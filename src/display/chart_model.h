@@ -96,12 +96,25 @@ struct FolderCounts {
 // Nothing when the folder cannot be listed (absent, unreadable).
 std::optional<FolderCounts> countFolderEntries(const std::string& folderPath);
 
-// The tip for a point of `megabytes`: the size part (formatTipSize, with
-// " on disk" after it for the disk-usage measure); when
-// folderPath names an existing folder, ", 1 file" / ", N files" and
-// ", 1 folder" / ", N folders" follow; a folder that exists but cannot be
-// listed gives "(Access Denied)" alone. An empty folderPath (no point, or
-// the files point) gives the size part alone.
+// What the tip tells of a point's folder, read from the file system now
+// (folderExists, countFolderEntries): slow on a huge folder, hung on a
+// network mount that does not answer, so the window reads it on a thread.
+struct TipFolderFacts {
+    bool onDisk = false;                 // the folder exists
+    std::optional<FolderCounts> counts;  // nothing when it cannot be listed
+};
+TipFolderFacts readTipFolderFacts(const std::string& folderPath);
+
+// The size part of a point's tip: formatTipSize of `megabytes`, with
+// " on disk" after it for the disk-usage measure.
+std::string chartTipSize(double megabytes, SizeMeasure measure);
+// The tip from its size part and its folder's facts: when the folder is on
+// disk, ", 1 file" / ", N files" and ", 1 folder" / ", N folders" follow; a
+// folder there that cannot be listed gives "(Access Denied)" alone; a folder
+// not there (or no facts: no point, or the files point) the size part alone.
+std::string chartTipText(const std::string& sizePart, const TipFolderFacts* facts);
+// The tip for a point of `megabytes` whose folder is folderPath (empty: none,
+// or the files point), its facts read now.
 std::string chartTipText(double megabytes, const std::string& folderPath,
                          SizeMeasure measure);
 
