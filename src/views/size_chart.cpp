@@ -3,6 +3,7 @@
 #include "display/display_formats.h"
 #include "display/view_queries.h"
 #include "settings/error_log.h"
+#include "tree/child_folder_reader.h"
 #include "views/chart_text.h"
 #include "widgets/path_text.h"
 
@@ -179,8 +180,11 @@ SizeChart::SizeChart(ScanDatabase& database, QWidget* parent) : QWidget(parent),
     tipTimer_->setSingleShot(true);
     tipTimer_->setInterval(kTipDelayMs);
     connect(tipTimer_, &QTimer::timeout, this, [this] {
-        if (tipPoint_ >= 0) QToolTip::showText(QCursor::pos(), tipText(tipPoint_), chartView_);
+        if (tipPoint_ >= 0) showTip(tipPoint_);
     });
+    // It asks no folder questions: it only runs the tip's reads, and leaves
+    // one hung on a dead mount behind when the chart goes.
+    tipReader_ = new ChildFolderReader({}, {}, this);
 
     connect(chart, &QChart::plotAreaChanged, this, [this](const QRectF& plot) {
         placeWalls(plot);
@@ -429,7 +433,9 @@ QString SizeChart::tipText(std::int64_t point) const {
         if (point < 0 || point >= static_cast<std::int64_t>(points_.size())) return;
         const ChartPoint& p = points_[static_cast<std::size_t>(point)];
         const bool filesPoint = p.label == kFilesLabel;
-        std::string tip = chartTipText(p.megabytes, filesPoint ? std::string() : p.fullPath, measure_);
+        const std::string folder = tipFolderOf(point);
+        const bool read = tipFacts_ && !folder.empty() && folder == tipFolder_;
+        std::string tip = chartTipText(chartTipSize(p.megabytes, measure_), read ? &*tipFacts_ : nullptr);
         if (saved_ && !p.rest) {
             std::optional<std::int64_t> before;
             if (filesPoint) {
@@ -476,6 +482,45 @@ void SizeChart::clickPointAfterEvent(std::int64_t point) {
 void SizeChart::showTipLater(std::int64_t point) {
     tipPoint_ = point;
     tipTimer_->start();
+}
+
+void SizeChart::showTip(std::int64_t point) { showTipAt(point, QCursor::pos()); }
+
+void SizeChart::showTipAt(std::int64_t point, const QPoint& at) {
+    tipPoint_ = point;
+    askTipFolder(point);
+    QToolTip::showText(at, tipText(point), chartView_);
+}
+
+std::string SizeChart::tipFolderOf(std::int64_t point) const {
+    if (point < 0 || point >= static_cast<std::int64_t>(points_.size())) return {};
+    const ChartPoint& p = points_[static_cast<std::size_t>(point)];
+    return p.label == kFilesLabel ? std::string() : p.fullPath;
+}
+
+void SizeChart::askTipFolder(std::int64_t point) {
+    const std::string folder = tipFolderOf(point);
+    if (folder.empty() || folder == tipFolder_) return;
+    tipFolder_ = folder;
+    tipFacts_.reset();
+    const std::uint64_t ask = ++tipAsk_;
+    // The read works on copies, as it may outlive the chart; only its answer
+    // uses the chart, and that runs only while the reader, its child, is there.
+    tipReader_->run([this, read = readTipFolder_, folder, ask]() -> std::function<void()> {
+        TipFolderFacts facts;
+        try {
+            facts = read(folder);
+        } catch (...) {
+            return {};  // no counts to tell: the tip keeps its size part
+        }
+        return [this, ask, facts] { tipFolderRead(ask, facts); };
+    });
+}
+
+void SizeChart::tipFolderRead(std::uint64_t ask, const TipFolderFacts& facts) {
+    if (ask != tipAsk_) return;  // the pointer has moved on since
+    tipFacts_ = facts;
+    if (tipPoint_ >= 0 && tipFolderOf(tipPoint_) == tipFolder_) showTip(tipPoint_);
 }
 
 bool SizeChart::pressKey(int key) {
@@ -525,7 +570,7 @@ bool SizeChart::eventFilter(QObject* watched, QEvent* event) {
     // The application's own tip request, once the mouse has rested: the
     // scene would answer it with the hovered item's empty tip, hiding ours.
     if (watched == chartView_->viewport() && event->type() == QEvent::ToolTip && tipPoint_ >= 0) {
-        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), tipText(tipPoint_), chartView_);
+        showTipAt(tipPoint_, static_cast<QHelpEvent*>(event)->globalPos());
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -533,6 +578,9 @@ bool SizeChart::eventFilter(QObject* watched, QEvent* event) {
 
 void SizeChart::hideTip() {
     tipPoint_ = -1;
+    tipFolder_.clear();
+    tipFacts_.reset();
+    ++tipAsk_;
     tipTimer_->stop();
     QToolTip::hideText();
 }

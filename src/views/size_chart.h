@@ -6,7 +6,8 @@
 //
 // Bar mode draws every point in one colour, largest at the top; pie mode
 // the 10 largest in the pie palette with a legend. Hovering a point shows
-// its size and the folder's live file and folder counts; clicking a
+// its size at once and the folder's live file and folder counts once a
+// thread has read them (a hung network mount holds up only its tip); clicking a
 // folder's point asks for that folder to be selected (folderClicked).
 //
 // As the window's first result view it follows the selected folder even
@@ -21,6 +22,8 @@
 #include <QElapsedTimer>
 #include <QWidget>
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +41,8 @@ class QScrollBar;
 class QTimer;
 
 namespace quarrion {
+
+class ChildFolderReader;
 
 class SizeChart : public QWidget, public ResultView {
     Q_OBJECT
@@ -84,11 +89,25 @@ public:
     // Point positions of the bars drawn now, bottom to top.
     std::vector<std::int64_t> drawnBarPositions() const;
 
-    // The tip text of a point (index into points(); -1 = none under the mouse).
+    // The tip text of a point (index into points(); -1 = none under the mouse)
+    // as known now: the size part, and its folder's counts once the tip has
+    // read them (showTip), never reading the disk itself.
     // Compared with a saved scan, a second line gives the change since:
     // "Change since the saved scan: +1.5 Mb" (formatEntryChange; the files
     // point compares the sum of the folder's own files).
     QString tipText(std::int64_t point) const;
+    // Shows the tip of a point at the pointer, as resting on it does: what
+    // tipText knows now, then, once its folder's facts are read on a thread
+    // of the chart's, the full tip, unless the pointer has left the point
+    // (the latest point wins).
+    void showTip(std::int64_t point);
+    // True from showTip of a folder's point until its facts are read.
+    bool readingTip() const { return !tipFolder_.empty() && !tipFacts_; }
+    // How the tip reads its folder's facts (readTipFolderFacts by default);
+    // tests put their own. Runs on the chart's threads, also after the chart
+    // is gone: the chart waits at most half a second for a read in hand.
+    using ReadTipFolder = std::function<TipFolderFacts(const std::string& folderPath)>;
+    void setTipFolderReader(ReadTipFolder read) { readTipFolder_ = std::move(read); }
     // The saved scan the tip compares with; null for none. saved must
     // outlive its use here.
     void setSavedScan(SavedScan* saved) override { saved_ = saved; }
@@ -154,6 +173,12 @@ private:
     void moveCurrentPoint(std::int64_t step);
     void markCurrentPoint();
     void showTipLater(std::int64_t point);
+    void showTipAt(std::int64_t point, const QPoint& at);
+    // The folder a point's tip tells of; empty for the files point, "Other" or none.
+    std::string tipFolderOf(std::int64_t point) const;
+    // Asks for the facts of point's folder unless they are asked for or read.
+    void askTipFolder(std::int64_t point);
+    void tipFolderRead(std::uint64_t ask, const TipFolderFacts& facts);
     void hideTip();
 
     ScanDatabase& database_;
@@ -180,6 +205,11 @@ private:
     QGraphicsRectItem* bottomWall_ = nullptr;
     QTimer* tipTimer_ = nullptr;
     std::int64_t tipPoint_ = -1;
+    ChildFolderReader* tipReader_ = nullptr;  // reads the tip's folder facts
+    ReadTipFolder readTipFolder_ = readTipFolderFacts;
+    std::string tipFolder_;                   // whose facts are asked for or read; empty = none
+    std::optional<TipFolderFacts> tipFacts_;  // of tipFolder_, once read
+    std::uint64_t tipAsk_ = 0;                // the latest ask (or hiding of the tip)
     std::int64_t currentPoint_ = -1;
     QElapsedTimer lastDrill_;  // since a click last opened a folder
 };

@@ -5,6 +5,7 @@
 #include "views/size_chart.h"
 
 #include "../scan_db_fixture.h"
+#include "hanging_call.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>
@@ -22,10 +23,13 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace quarrion {
 namespace {
@@ -50,6 +54,13 @@ protected:
             if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
                 texts.push_back(text->toPlainText());
         return texts;
+    }
+    // The tip of a point once the pointer has rested on it until its
+    // folder's facts were read (or 5 s went by).
+    QString restedTip(std::int64_t point) {
+        chart.showTip(point);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !chart.readingTip(); }, 5000));
+        return chart.tipText(point);
     }
     std::vector<std::string> labels() const {
         std::vector<std::string> out;
@@ -198,8 +209,10 @@ TEST_F(ChartTest, TipsReadTheFoldersCountsLiveAndClicksDrillDown) {
     v.folder(key + "gone/", 1073741824LL);  // recorded, no longer on disk
     chart.refreshChart(key);
     ASSERT_EQ(labels(), (std::vector<std::string>{"sub", "gone"}));
-    EXPECT_EQ(chart.tipText(0), "1.0Mb, 1 file, 2 folders");
-    EXPECT_EQ(chart.tipText(1), "1.00Gb");
+    EXPECT_EQ(chart.tipText(0), "1.0Mb");  // before the pointer rests on it
+    EXPECT_EQ(restedTip(0), "1.0Mb, 1 file, 2 folders");
+    EXPECT_EQ(QToolTip::text(), "1.0Mb, 1 file, 2 folders");
+    EXPECT_EQ(restedTip(1), "1.00Gb");
     EXPECT_EQ(chart.tipText(-1), "");
     QSignalSpy clicks(&chart, &SizeChart::folderClicked);
     chart.clickPoint(0);
@@ -346,6 +359,45 @@ TEST_F(ChartTest, NamesAreDrawnAsPlainTextNotAsMarkup) {
         EXPECT_TRUE(texts.contains("a&b <c>")) << texts.join(" | ").toStdString();
         EXPECT_TRUE(texts.contains("<b>bold")) << texts.join(" | ").toStdString();
     }
+}
+
+// A chart whose one folder is on a mount that does not answer.
+class HungTipTest : public ChartTest {
+protected:
+    void SetUp() override {
+        ChartTest::SetUp();
+        test::writeFile(disk / "sub/only.txt", "x");
+        v.folder(disk.path() + "sub/", 1048576);
+        hungChart->setTipFolderReader([hung = hung](const std::string& folder) {
+            hung->hang();
+            return readTipFolderFacts(folder);
+        });
+        hungChart->refreshChart(disk.path());
+        hungChart->showTip(0);
+        ASSERT_TRUE(hung->waitUntilHanging());
+    }
+    void TearDown() override { hung->releaseAndWait(); }
+
+    test::TempDir disk;
+    std::shared_ptr<test::HangingCall> hung = std::make_shared<test::HangingCall>();
+    std::unique_ptr<SizeChart> hungChart = std::make_unique<SizeChart>(v.database);
+};
+
+TEST_F(HungTipTest, ShowsTheSizeAtOnceKeepsTheEventsGoingAndTheCountsOnceRead) {
+    EXPECT_EQ(QToolTip::text(), "1.0Mb");
+    bool timerRan = false;
+    QTimer::singleShot(0, [&] { timerRan = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return timerRan; }, 2000));
+    EXPECT_TRUE(hung->hanging());
+    hung->releaseAndWait();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hungChart->tipText(0) == "1.0Mb, 1 file, 0 folders"; }, 5000))
+        << hungChart->tipText(0).toStdString();
+    EXPECT_EQ(QToolTip::text(), "1.0Mb, 1 file, 0 folders");
+}
+
+TEST_F(HungTipTest, TheChartGoesWithoutWaitingForTheHungRead) {
+    hungChart.reset();
+    EXPECT_TRUE(hung->hanging()) << "the chart waited for the read";
 }
 
 }  // namespace

@@ -139,6 +139,8 @@ TEST_F(ViewsWindow, TheChartShowsTheFoldersSubfoldersAndOwnFilesLargestOnTop) {
     EXPECT_EQ(labels, (std::vector<std::string>{"empty", "small", "|Files|", "big"}));
     EXPECT_DOUBLE_EQ(chart->points()[2].megabytes, 5007 / 1048576.0);
     EXPECT_DOUBLE_EQ(chart->points()[3].megabytes, 402048 / 1048576.0);
+    chart->showTip(3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !chart->readingTip(); }, 5000));
     EXPECT_EQ(chart->tipText(3), "392.2Kb, 2 files, 1 folder");
     shoot("chart");
     chooseMenu("ViewPieChart");
