@@ -316,6 +316,31 @@ TEST_F(HistoryCommands, HostsAndHistoryAnswerInTextAndJsonAndSayWhenNothingIsRec
     EXPECT_EQ(jsonFields(lines(test::readFile(work / "growth.json")).at(0))["change"], "2");
 }
 
+TEST_F(HistoryCommands, FoldersWhosePathsAreLongerThanAnyRealPathAreLeftOutOfTheHistoryAndSaidSo) {
+    // Deep enough that the lower folders' paths pass 4,095 bytes.
+    constexpr int kDepth = 2100;
+    const test::Chain chain(tree / "chain", kDepth);
+    const auto scan = quarrion({"scan", tree.path(), "--db", work / "1.db", "--no-owners"});
+    ASSERT_EQ(scan.status, kExitOk) << scan.err;
+    const std::size_t chainKey = treeKey().size() + std::string("chain/").size();
+    int leftOut = 0;
+    for (int level = 1; level <= kDepth; ++level) leftOut += chainKey + 2 * level > 4095 ? 1 : 0;
+    ASSERT_GT(leftOut, 0);
+    EXPECT_NE(scan.err.find("the history leaves out " + std::to_string(leftOut) +
+                            " folders whose paths are longer than 4095 bytes"),
+              std::string::npos)
+        << scan.err;
+
+    Database store;
+    store.openReadOnly(sqliteStore());
+    EXPECT_LE(valueInt(store.scalar("SELECT max(length(CAST(path AS BLOB))) FROM folderPaths")), 4095);
+    // The folder, the chain's top and every level whose path is short enough.
+    EXPECT_EQ(valueInt(store.scalar("SELECT count(*) FROM folderPaths")), 2 + kDepth - leftOut);
+    const auto history = quarrion({"history", tree.path(), "--json"});
+    ASSERT_EQ(history.status, kExitOk) << history.err;
+    EXPECT_EQ(jsonFields(lines(history.out).at(0))["size"], std::to_string(kDepth)) << "every file still counts";
+}
+
 TEST_F(HistoryCommands, AScanKilledWhileItRecordsLeavesAStoreThatAnswersWithoutIt) {
     writeFile(tree / "a/one.txt", "12345");
     ASSERT_EQ(quarrion({"scan", tree.path(), "--db", work / "1.db", "--no-owners"}).status, kExitOk);

@@ -241,4 +241,21 @@ std::int64_t DiskUsageTree::filesOnDisk() const {
            bytesOnDisk(folder + "small.txt") + bytesOnDisk(folder + "sub/data.bin");
 }
 
+void makeChain(const std::string& top, int depth) {
+    makeDir(top);
+    int fd = open(top.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int level = 0; level < depth && fd >= 0; ++level) {
+        mkdirat(fd, "d", 0755);
+        const int file = openat(fd, "f", O_CREAT | O_WRONLY, 0644);
+        if (file >= 0) {
+            (void)!write(file, "x", 1);
+            close(file);
+        }
+        const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
+        close(fd);
+        fd = next;
+    }
+    if (fd >= 0) close(fd);
+}
+
 }  // namespace quarrion::test

@@ -165,4 +165,21 @@ struct ProcessResult {
 ProcessResult runProcess(const std::vector<std::string>& argv,
                          const std::vector<std::string>& extraEnv = {});
 
+// A chain of folders depth deep below top (each holding a one-byte file and
+// the next folder), made by names relative to each folder: the whole path
+// soon passes what the system resolves.
+void makeChain(const std::string& top, int depth);
+
+// Makes a chain (makeChain) and removes it at the end (rm copes with paths
+// longer than the system resolves, which a TempDir's own removal does not).
+class Chain {
+public:
+    Chain(const std::string& top, int depth) : top_(top) { makeChain(top, depth); }
+    ~Chain() { runProcess({"/bin/rm", "-rf", top_}); }
+    const std::string& path() const { return top_; }
+
+private:
+    std::string top_;
+};
+
 }  // namespace quarrion::test

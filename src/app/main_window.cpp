@@ -330,6 +330,7 @@ void MainWindow::scanFinished(bool walked) {
     setScanRunning(scan_->running());  // the next folder's scan may have started
     if (closing_) return;
     if (end.historyProblem) messages_->showMessage(*end.historyProblem);
+    if (end.historyNote) messages_->showMessage(*end.historyNote);
     runCommand("tvw_NodeClick", [&] {
         if (itemsAfterScan_ >= 0)
             showItemCount(itemsAfterScan_);

@@ -292,7 +292,12 @@ ScanOutcome scanIntoDatabase(const std::string& scanPath, const std::string& dat
         WalkOptions walk;
         walk.rowsReadDuringWalk = false;
         walk.ownFiles = ownFiles;
-        outcome.historyProblem = scan.scanFolder(scanPath, ui, walk).historyProblem;
+        ScanSession::End end = scan.scanFolder(scanPath, ui, walk);
+        outcome.historyProblem = std::move(end.historyProblem);
+        if (end.historyNote) {
+            ui.clearProgress();
+            writeNote(*end.historyNote);
+        }
         outcome.finishedText = ui.pathPanel;
         outcome.foldersNotRead = ui.foldersNotRead;
         if (ui.foldersNotRead > 0) {

@@ -77,6 +77,10 @@ void HistoryFeed::folderRecorded(std::string_view folderKey, std::int64_t size, 
 
 void HistoryFeed::gather(std::string_view folderKey, std::int64_t size, std::int64_t allocatedSize,
                          std::int64_t files) {
+    if (folderKey.size() > kLongestPath) {
+        ++foldersLeftOut_;
+        return;
+    }
     gathered_.paths.append(folderKey);
     gathered_.folders.push_back({gathered_.paths.size(), size, allocatedSize, files});
 }

@@ -29,6 +29,11 @@ namespace quarrion {
 
 class HistoryFeed final : public FolderFiguresSink {
 public:
+    // Folders with a longer path (in bytes) are left out of the history: no
+    // real folder is that deep, and a crafted chain of folders would
+    // otherwise fill memory and the store with the square of its depth.
+    static constexpr std::size_t kLongestPath = 4095;
+
     // Starts recording host's scan of folderKey (ending in "/"), begun at
     // startTime (Unix seconds), into the store at location
     // (historyStoreLocation), made when missing.
@@ -49,6 +54,8 @@ public:
     // else the one-line reason it was not (nothing of it is then in the
     // store). Once only; never throws.
     std::optional<std::string> finish(std::int64_t endTime, std::int64_t rowsStored, Database& scanDatabase);
+    // How many folders were left out for a path longer than kLongestPath.
+    std::int64_t foldersLeftOut() const { return foldersLeftOut_; }
 
 private:
     // Folders' figures gathered on the walking thread, their paths in one
@@ -78,6 +85,7 @@ private:
     const std::int64_t startTime_;
     Batch gathered_;  // not handed over yet
     bool figuresNotGiven_ = false;
+    std::int64_t foldersLeftOut_ = 0;
     bool folderKeyRecorded_ = false;  // the walked folder's figures came
     std::shared_ptr<Shared> shared_;
     std::thread thread_;

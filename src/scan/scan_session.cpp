@@ -47,6 +47,7 @@ void ScanSession::begin(ScanUi& ui) {
     recorder().beginScan();
     startTime_ = currentUnixTime();
     historyProblem_.reset();
+    historyNote_.reset();
     ui.setBusyPointer(true);
     running_ = true;
 }
@@ -77,10 +78,14 @@ bool ScanSession::walk(const std::string& path, ScanUi& ui, const WalkOptions& o
     }, false, [&] { ui.setBusyPointer(false); });
     setFolderFiguresSink(nullptr);
     recorder().reportFailures();
-    if (walked && history_ && !cancelRequested())
+    if (walked && history_ && !cancelRequested()) {
         historyProblem_ =
             history_->finish(currentUnixTime(), recorder().rowsStored() - rowsBefore, recorder().database().db());
-    else
+        if (!historyProblem_ && history_->foldersLeftOut() > 0)
+            historyNote_ = "the history leaves out " + std::to_string(history_->foldersLeftOut()) +
+                           " folders whose paths are longer than " + std::to_string(HistoryFeed::kLongestPath) +
+                           " bytes";
+    } else
         history_.reset();  // rolls back what it wrote, and its thread ends
     return walked;
 }
@@ -97,6 +102,7 @@ ScanSession::End ScanSession::finish(ScanUi& ui, bool walked) {
     end.forgetFirst = end.nextFolder && forgetNextFolder_;
     forgetNextFolder_ = false;
     end.historyProblem = std::exchange(historyProblem_, std::nullopt);
+    end.historyNote = std::exchange(historyNote_, std::nullopt);
     if (walked) {
         ui.setBusyPointer(false);
         ui.setPathPanel(scanEndText(end.seconds, end.cancelled));

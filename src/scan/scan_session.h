@@ -42,6 +42,9 @@ public:
         // Why a scan walked to its end was not recorded in the history store
         // (setHistoryStore); nothing when it was, or when none was to be.
         std::optional<std::string> historyProblem;
+        // What the history recorded of a scan leaves out (folders whose
+        // paths are too long), in one line; nothing when it left out none.
+        std::optional<std::string> historyNote;
     };
 
     // The start of a scan: running from now on, the counters restart, an
@@ -90,6 +93,7 @@ private:
     std::optional<HistoryFeed> history_;
     std::int64_t startTime_ = 0;                   // Unix seconds, at begin
     std::optional<std::string> historyProblem_;  // set by walk, handed on by finish
+    std::optional<std::string> historyNote_;     // likewise
 };
 
 // "S seconds" below a minute, else "M minutes", with one decimal rounded

@@ -84,38 +84,6 @@ bool waitFor(Condition condition) {
 
 constexpr int kCloseLimitMs = 20000;
 
-// A chain of folders depth deep below top (each holding a one-byte file and
-// the next folder), made by names relative to each folder: the whole path
-// soon passes what the system resolves.
-void makeChain(const std::string& top, int depth) {
-    makeDir(top);
-    int fd = open(top.c_str(), O_RDONLY | O_DIRECTORY);
-    for (int level = 0; level < depth && fd >= 0; ++level) {
-        mkdirat(fd, "d", 0755);
-        const int file = openat(fd, "f", O_CREAT | O_WRONLY, 0644);
-        if (file >= 0) {
-            (void)!write(file, "x", 1);
-            close(file);
-        }
-        const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
-        close(fd);
-        fd = next;
-    }
-    if (fd >= 0) close(fd);
-}
-
-// Removes what makeChain made (rm copes with paths longer than the system
-// resolves, which the scratch folder's own removal does not).
-class Chain {
-public:
-    Chain(const std::string& top, int depth) : top_(top) { makeChain(top, depth); }
-    ~Chain() { runProcess({"/bin/rm", "-rf", top_}); }
-    const std::string& path() const { return top_; }
-
-private:
-    std::string top_;
-};
-
 // The last row committed (its idx, which grows with every row; 0 for none),
 // asked in a way that costs the same for a table of any size.
 std::int64_t lastRowCommitted(const std::string& database) {
