@@ -203,6 +203,38 @@ TEST_P(FolderTotalsWalk, ACancelledWalkAndTheWalkAgainKeepTheTotalsEqualToTheRow
     }
 }
 
+// Every stored total of both tables, one line per folder and group.
+std::vector<std::string> storedTotalsTables(Database& db) {
+    std::vector<std::string> lines;
+    for (const char* table : {"extensionTotals", "ownerTotals"}) {
+        Statement rows = db.prepare(std::string("SELECT folder, groupKey, shown, totalSize, totalAllocatedSize, "
+                                                "fileCount FROM ") + table + " ORDER BY folder, groupKey");
+        while (rows.step())
+            lines.push_back(std::string(table) + " " + rows.columnText(0) + " " + rows.columnText(1) + " " +
+                            rows.columnText(2) + " " + std::to_string(rows.columnInt(3)) + " " +
+                            std::to_string(rows.columnInt(4)) + " " + std::to_string(rows.columnInt(5)));
+    }
+    return lines;
+}
+
+TEST_P(FolderTotalsWalk, TheWalkAgainAfterACancelStoresTheSameTotalsAsAFreshScan) {
+    scan(tree / "top");
+    const std::vector<std::string> fresh = storedTotalsTables(database.db());
+    ASSERT_FALSE(fresh.empty());
+    for (int cancelAt : {1, 2, 3, 4, 5, 6}) {
+        database.db().execute("DELETE FROM details");
+        clearStoredTotals(database.db());
+        ui.events = 0;
+        ui.onEvents = [&] {
+            if (ui.events == cancelAt) session.requestCancel();
+        };
+        scan(tree / "top");
+        ui.onEvents = nullptr;
+        scan(tree / "top");
+        EXPECT_EQ(storedTotalsTables(database.db()), fresh) << "cancelled at event " << cancelAt;
+    }
+}
+
 TEST_P(FolderTotalsWalk, ARefreshedFolderKeepsItsTotalsAndThoseAboveItEqualToTheRows) {
     for (const char* refreshed : {"big/", "big/deep/", "small/", ""}) {
         database.db().execute("DELETE FROM details");

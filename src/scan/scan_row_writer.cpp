@@ -164,6 +164,8 @@ void ScanRowWriter::beginWalk(const std::string& folderKey) {
         if (!PathView(walkedFolder_).pathAfterDrive().empty())
             walkedFolderKept_ = recorder_.database().keptRow(walkedFolder_);
         keptRowsInMemory_ = rowIndexes_.leaveOutForCarefulWalk(walkedFolder_, batches_.ownsTransaction());
+        // The kept file rows read at each folder's entry give its own files' totals.
+        if (keptRowsInMemory_) totals_.countOwnFilesInMemory();
     }
 }
 
@@ -208,14 +210,17 @@ void ScanRowWriter::endWalk() {
 
 void ScanRowWriter::enterFolder(const std::string& folderKey) {
     OpenFolder& folder = open_.emplace_back();
+    totals_.enterFolder(folderKey);
     if (keptRowsInMemory_) {
         folder.keyLength = folderKey.size();
-        recorder_.database().forEachKeptChild(folderKey, [&](std::string_view name, const ScanDatabase::KeptRow& row) {
-            if (!folder.kept) folder.kept = std::make_unique<KeptRows>();
-            folder.kept->emplace(name, row);
-        });
+        recorder_.database().forEachKeptChild(
+            folderKey, [&](std::string_view name, const ScanDatabase::KeptRow& row,
+                           const ScanDatabase::KeptFileGroups* file) {
+                if (!folder.kept) folder.kept = std::make_unique<KeptRows>();
+                folder.kept->emplace(name, row);
+                if (file) totals_.addKeptFile(file->extension, file->owner, row.sizes.size, row.sizes.allocatedSize);
+            });
     }
-    totals_.enterFolder(folderKey);
 }
 
 void ScanRowWriter::recordFile(std::string_view path, const FileFacts* facts) {

@@ -6,6 +6,7 @@ WalkTotals::WalkTotals(Database& db) : stored_(db) {}
 
 void WalkTotals::beginWalk(const std::string& folderKey, bool careful) {
     careful_ = careful;
+    ownFilesInMemory_ = false;
     writing_ = true;
     open_.clear();
     walked_.clear();
@@ -31,6 +32,7 @@ void WalkTotals::enterFolder(const std::string& folderKey) {
             walked_[depth_].totals.clear();
             walked_[depth_].keys.clear();
         }
+        walked_[depth_].ownFilesCounted = ownFilesInMemory_;
     }
     ++depth_;
     if (careful_ && writing_) stored_.remove(folderKey);
@@ -38,7 +40,16 @@ void WalkTotals::enterFolder(const std::string& folderKey) {
 
 void WalkTotals::addFile(std::string_view extension, std::string_view owner, std::int64_t size,
                          std::int64_t allocatedSize) {
-    if (!careful_ && depth_ > 0) open_[depth_ - 1].addFile(extension, owner, size, allocatedSize);
+    if (depth_ == 0) return;
+    if (!careful_)
+        open_[depth_ - 1].addFile(extension, owner, size, allocatedSize);
+    else if (ownFilesInMemory_)
+        walked_[depth_ - 1].totals.addFile(extension, owner, size, allocatedSize);
+}
+
+void WalkTotals::addKeptFile(std::string_view extension, std::string_view owner, std::int64_t size,
+                             std::int64_t allocatedSize) {
+    if (ownFilesInMemory_ && depth_ > 0) walked_[depth_ - 1].totals.addFile(extension, owner, size, allocatedSize);
 }
 
 void WalkTotals::leaveFolder(const std::string& folderKey) {

@@ -42,6 +42,14 @@ public:
     void leaveFolderUnrecorded() {
         if (depth_ > 0) --depth_;
     }
+    // A careful walk that reads the rows kept directly in each folder as it
+    // enters it (see scan_row_writer.h): it hands over the kept file rows
+    // (addKeptFile) and each folder's own files are added up in memory,
+    // not read back when its visit ends. Call after beginWalk.
+    void countOwnFilesInMemory() { ownFilesInMemory_ = careful_; }
+    // A file row kept directly in the deepest folder entered, under
+    // countOwnFilesInMemory.
+    void addKeptFile(std::string_view extension, std::string_view owner, std::int64_t size, std::int64_t allocatedSize);
     void endWalk();
     // From now on nothing is written (the disk under the database failed);
     // the folders keep being counted so the calls stay balanced.
@@ -50,6 +58,7 @@ public:
 private:
     StoredTotals stored_;
     bool careful_ = false;
+    bool ownFilesInMemory_ = false;
     bool writing_ = true;
     // The open folders' totals, the deepest at depth_ - 1; those further
     // on are kept for their room and cleared when a folder takes them.

@@ -219,7 +219,7 @@ FolderTotals StoredTotals::combined(const std::string& folderKey, const WalkedFo
     while (!folders.empty()) {
         const std::string folder = std::move(folders.back());
         folders.pop_back();
-        addOwnFiles(folder, totals);
+        if (folder != folderKey || !walked.ownFilesCounted) addOwnFiles(folder, totals);
         // Every parentFolder value below the folder starts with one folder
         // directly below it; skip from one such folder's range to the next.
         const std::string end = prefixUpperBound(folder);

@@ -120,10 +120,13 @@ public:
     FolderTotals combined(const std::string& folderKey);
     // What a walk knows of the folders directly below a folder it walked:
     // the totals of those it walked (each worked out when its visit ended),
-    // added up, and their keys.
+    // added up, and their keys. With ownFilesCounted, totals hold the
+    // folder's own files too (the walk had its rows), which are then not
+    // read again.
     struct WalkedFolders {
         FolderTotals totals;
         std::unordered_set<std::string> keys;
+        bool ownFilesCounted = false;
     };
     // combined, with the folders directly below folderKey that are among
     // walked taken as walked says rather than read again: a walk of a chain

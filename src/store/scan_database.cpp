@@ -152,17 +152,25 @@ std::optional<ScanDatabase::KeptRow> ScanDatabase::keptRow(const std::string& pa
 }
 
 void ScanDatabase::forEachKeptChild(const std::string& folderKey,
-                                    const std::function<void(std::string_view name, const KeptRow& row)>& kept) {
+                                    const std::function<void(std::string_view name, const KeptRow& row,
+                                                             const KeptFileGroups* file)>& kept) {
     if (!keptChildren_)
         keptChildren_ = std::make_unique<Statement>(
             db_.prepare("SELECT idx, scanCompleteTime IS NOT NULL, substr(CAST(drive || fullPath AS BLOB), ?2), "
-                        "coalesce(size, 0), coalesce(allocatedSize, 0) FROM details WHERE parentFolder = ?1"));
+                        "coalesce(size, 0), coalesce(allocatedSize, 0), isFolder = 0, extension, owner "
+                        "FROM details WHERE parentFolder = ?1"));
     keptChildren_->bindView(1, folderKey);
     keptChildren_->bindInt(2, static_cast<std::int64_t>(folderKey.size()) + 1);
     try {
-        while (keptChildren_->step())
-            kept(keptChildren_->columnView(2), {keptChildren_->columnInt(0), keptChildren_->columnInt(1) != 0,
-                                                {keptChildren_->columnInt(3), keptChildren_->columnInt(4)}});
+        while (keptChildren_->step()) {
+            const bool isFile = keptChildren_->columnInt(5) != 0;  // as the totals take files
+            const KeptFileGroups groups{isFile ? keptChildren_->columnView(6) : std::string_view(),
+                                        isFile ? keptChildren_->columnView(7) : std::string_view()};
+            kept(keptChildren_->columnView(2),
+                 {keptChildren_->columnInt(0), keptChildren_->columnInt(1) != 0,
+                  {keptChildren_->columnInt(3), keptChildren_->columnInt(4)}},
+                 isFile ? &groups : nullptr);
+        }
     } catch (...) {
         keptChildren_->reset();
         throw;

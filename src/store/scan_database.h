@@ -120,11 +120,17 @@ public:
     };
     // The row of the path (complete; a folder's ends in "/"), if any.
     std::optional<KeptRow> keptRow(const std::string& path);
+    // What a kept file row groups by in the folder totals (empty for null).
+    struct KeptFileGroups {
+        std::string_view extension, owner;
+    };
     // Calls kept with the name (the path after folderKey) and the row of each
-    // row whose parentFolder is folderKey. Found through the folder-children
-    // index, with or without the path index.
+    // row whose parentFolder is folderKey, and for a file's row its groups
+    // (null for a folder's row). Found through the folder-children index,
+    // with or without the path index.
     void forEachKeptChild(const std::string& folderKey,
-                          const std::function<void(std::string_view name, const KeptRow& row)>& kept);
+                          const std::function<void(std::string_view name, const KeptRow& row,
+                                                   const KeptFileGroups* file)>& kept);
     // markFolderComplete and setFolderSize for the row of this idx.
     void markRowComplete(std::int64_t idx);
     void setRowSizes(std::int64_t idx, std::int64_t size, std::int64_t allocatedSize);
