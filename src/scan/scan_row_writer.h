@@ -24,8 +24,8 @@
 // A careful walk of a folder that holds the whole table (the scan again after
 // a cancel) goes without the unique path index too, as a walk into an empty
 // table does: it keeps the names and marks of the rows kept in each folder
-// it has entered, and passes over a second row for a kept path as the index
-// would have refused it.
+// it has entered (their files count for the folder's totals from there), and
+// passes over a second row for a kept path as the index would have refused it.
 //
 // While it lives, an empty `details` table goes without its unique path index
 // and, when nothing reads the rows before the writer goes, without its

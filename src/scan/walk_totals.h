@@ -9,9 +9,11 @@
 // folder's totals reads nothing back. A careful walk (rows kept from earlier
 // walks count too) drops a folder's stored totals when its visit starts and
 // works them out from the database when it ends, taking the folders it walked
-// below as their own visits found them. Either way the folders above
-// the walk's folder lose their stored totals at the start (rows are about to
-// be added below them) and get them worked out again at the end.
+// below as their own visits found them (and, when the walk reads each
+// folder's kept rows as it enters it, the folder's own files as added up in
+// memory). Either way the folders above the walk's folder lose their stored
+// totals at the start (rows are about to be added below them) and get them
+// worked out again at the end.
 //
 // Database failures are raised to the caller; the stack of folders stays
 // balanced whatever is raised.
