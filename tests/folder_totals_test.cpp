@@ -73,6 +73,17 @@ protected:
         makeTree(tree / "top");
     }
     void scan(const std::string& path) { session.scanFolder(path, ui, {}); }
+    // A scan of top into an empty database, cancelled at the cancelAt-th event.
+    void scanFromEmptyCancelledAt(int cancelAt) {
+        database.db().execute("DELETE FROM details");
+        clearStoredTotals(database.db());
+        ui.events = 0;
+        ui.onEvents = [&] {
+            if (ui.events == cancelAt) session.requestCancel();
+        };
+        scan(tree / "top");
+        ui.onEvents = nullptr;
+    }
     bool stored(const std::string& folder) { return StoredTotals(database.db()).has(folder); }
     void expectEqual(const std::string& when) { expectStoredTotalsEqualTheRows(database.db(), top(), when); }
     std::string top() { return tree / "top/"; }
@@ -187,15 +198,8 @@ TEST(FolderTotalsOfAFolderBeingWalked, ComeFromTheFinishedFoldersBelowAndTheRows
 
 TEST_P(FolderTotalsWalk, ACancelledWalkAndTheWalkAgainKeepTheTotalsEqualToTheRows) {
     for (int cancelAt : {2, 3, 4, 6}) {
-        database.db().execute("DELETE FROM details");
-        clearStoredTotals(database.db());
-        ui.events = 0;
-        ui.onEvents = [&] {
-            if (ui.events == cancelAt) session.requestCancel();
-        };
-        scan(tree / "top");
+        scanFromEmptyCancelledAt(cancelAt);
         expectEqual("after a walk cancelled at event " + std::to_string(cancelAt));
-        ui.onEvents = nullptr;
         scan(tree / "top");
         EXPECT_TRUE(stored(top())) << cancelAt;
         EXPECT_TRUE(stored(top() + "big/")) << cancelAt;
@@ -222,14 +226,7 @@ TEST_P(FolderTotalsWalk, TheWalkAgainAfterACancelStoresTheSameTotalsAsAFreshScan
     const std::vector<std::string> fresh = storedTotalsTables(database.db());
     ASSERT_FALSE(fresh.empty());
     for (int cancelAt : {1, 2, 3, 4, 5, 6}) {
-        database.db().execute("DELETE FROM details");
-        clearStoredTotals(database.db());
-        ui.events = 0;
-        ui.onEvents = [&] {
-            if (ui.events == cancelAt) session.requestCancel();
-        };
-        scan(tree / "top");
-        ui.onEvents = nullptr;
+        scanFromEmptyCancelledAt(cancelAt);
         scan(tree / "top");
         EXPECT_EQ(storedTotalsTables(database.db()), fresh) << "cancelled at event " << cancelAt;
     }
