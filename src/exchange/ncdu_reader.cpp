@@ -1,5 +1,7 @@
 #include "exchange/ncdu_reader.h"
 
+#include "platform/path_parts.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,9 +15,8 @@ namespace {
 constexpr size_t kBufferSize = 1 << 16;
 constexpr int kEnd = -1;
 constexpr std::int64_t kMaxFormatVersion = 10000;
-// No name or path the system passes is longer (PATH_MAX, 4096 bytes with its
-// NUL): a longer string is refused before it fills memory.
-constexpr size_t kLongestString = 4095;
+// A longer string is refused before it fills memory.
+constexpr size_t kLongestString = kLongestSystemPath;
 
 // The document's bytes with their position; one byte of look-ahead.
 class ByteSource {

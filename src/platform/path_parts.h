@@ -11,10 +11,15 @@
 // copy: every property is computed on each read, and every result is a slice
 // of the viewed text, valid while that text is alive and unchanged.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace quarrion {
+
+// The longest path the system passes (PATH_MAX, 4096 bytes with its NUL): a
+// longer name or path from a file is refused, and no real folder is deeper.
+inline constexpr std::size_t kLongestSystemPath = 4095;
 
 class PathView {
 public:

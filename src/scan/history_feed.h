@@ -14,6 +14,7 @@
 //
 // Made, fed, finished and destroyed on the walking thread.
 
+#include "platform/path_parts.h"
 #include "scan/folder_figures_sink.h"
 #include "store/database.h"
 #include "store/history_store.h"
@@ -32,7 +33,7 @@ public:
     // Folders with a longer path (in bytes) are left out of the history: no
     // real folder is that deep, and a crafted chain of folders would
     // otherwise fill memory and the store with the square of its depth.
-    static constexpr std::size_t kLongestPath = 4095;
+    static constexpr std::size_t kLongestPath = kLongestSystemPath;
 
     // Starts recording host's scan of folderKey (ending in "/"), begun at
     // startTime (Unix seconds), into the store at location
