@@ -12,6 +12,8 @@
 // writes them, indexes and stored totals built once) and times the same
 // there.
 
+#include "bench_timing.h"
+
 #include "display/map_picture.h"
 #include "platform/path_parts.h"
 #include "store/database.h"
@@ -36,34 +38,6 @@ using namespace quarrion;
 
 namespace {
 
-double millis(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(int runs, const std::function<void()>& before, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        before();
-        times.push_back(millis(work));
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-// The process's resident memory now (VmRSS), in kilobytes.
-long residentKilobytes() {
-    FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status) return -1;
-    char line[256];
-    long kilobytes = -1;
-    while (std::fgets(line, sizeof line, status))
-        if (std::sscanf(line, "VmRSS: %ld kB", &kilobytes) == 1) break;
-    std::fclose(status);
-    return kilobytes;
-}
-
 void report(const char* what, double ms, double target) {
     std::printf("%-52s %9.1f ms", what, ms);
     if (target > 0) std::printf("   (target < %.0f ms: %s)", target, ms < target ? "met" : "MISSED");
@@ -87,19 +61,19 @@ void benchDatabase(const std::string& path, double target) {
     db.openReadOnly(path);
     std::unique_ptr<MapSource> source;
     MapPicture picture;
-    report("layout and paint, rows read afresh", median(kRuns, [&] { source = std::make_unique<MapSource>(db, SizeMeasure::Apparent); },
+    report("layout and paint, rows read afresh", bench::median(kRuns, [&] { source = std::make_unique<MapSource>(db, SizeMeasure::Apparent); },
                                                         [&] { picture = makeMapPicture(*source, folderKey, kWidth, kHeight); }),
            target);
     std::printf("%-52s %9zu tiles, %lld rows and index entries read\n", "  the map", picture.tree.tiles.size(),
                 static_cast<long long>(picture.rowsRead));
     int step = 0;
     report("layout and paint again at another size (a resize)",
-           median(kRuns, [] {}, [&] { picture = makeMapPicture(*source, folderKey, kWidth - (++step % 2), kHeight); }), 0);
+           bench::median(kRuns, [] {}, [&] { picture = makeMapPicture(*source, folderKey, kWidth - (++step % 2), kHeight); }), 0);
 
     // The Map tab, on the window's thread, through its own map thread.
     ScanDatabase scan;
     scan.openExisting(path);
-    const long before = residentKilobytes();
+    const long before = bench::processMemoryKilobytes("VmRSS");
     long added = 0;
     {
         MapView view(scan);
@@ -114,9 +88,9 @@ void benchDatabase(const std::string& path, double target) {
             if (view.picturePending()) loop.exec();
             view.grab();  // the labels painted
         };
-        report("the Map tab: refresh to picture shown and painted", median(kRuns, [&] { view.reset(); }, waitForPicture),
+        report("the Map tab: refresh to picture shown and painted", bench::median(kRuns, [&] { view.reset(); }, waitForPicture),
                target);
-        added = residentKilobytes() - before;
+        added = bench::processMemoryKilobytes("VmRSS") - before;
     }
     std::printf("%-52s %9.1f MB\n", "resident memory the Map tab added", added / 1024.0);
 }
@@ -137,7 +111,7 @@ std::string writeCopies(const std::string& templatePath, const std::string& path
     }
     const PathView root(rootKey);
     const std::string rootNoDrive(root.pathAfterDrive());
-    const double ms = millis([&] {
+    const double ms = bench::millis([&] {
         out.begin();
         for (int k = 0; k < copies; ++k) {
             const std::string copy = "copy" + std::to_string(k) + "/";

@@ -13,6 +13,7 @@
 // Usage: views_bench [TEMPLATE] [WORK_DIR] [ENTRIES]
 //        (defaults: ./001.dat, /tmp, 1000100)
 
+#include "bench_timing.h"
 #include "generated_scan.h"
 
 #include "display/view_queries.h"
@@ -42,35 +43,6 @@ using namespace quarrion;
 
 namespace {
 
-double millis(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Median of runs, each prepared by `before` (not timed).
-double median(int runs, const std::function<void()>& before, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        before();
-        times.push_back(millis(work));
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-// The process's peak resident memory (VmHWM), in megabytes.
-long peakResidentMegabytes() {
-    FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status) return -1;
-    char line[256];
-    long kilobytes = -1;
-    while (std::fgets(line, sizeof line, status))
-        if (std::sscanf(line, "VmHWM: %ld kB", &kilobytes) == 1) break;
-    std::fclose(status);
-    return kilobytes < 0 ? -1 : kilobytes / 1024;
-}
-
 void report(const char* what, double ms, double target) {
     std::printf("%-58s %9.1f ms   (target < %.0f ms: %s)\n", what, ms, target, ms < target ? "met" : "MISSED");
 }
@@ -95,9 +67,9 @@ int main(int argc, char** argv) {
 
     ScanDatabase db;
     db.recreate(templatePath, dbPath);
-    std::printf("generating: %.0f ms\n", millis([&] { bench::fill(db, entries); }));
+    std::printf("generating: %.0f ms\n", bench::millis([&] { bench::fill(db, entries); }));
     const long long rowsOnly = fileBytes(db);
-    std::printf("%-58s %9.1f ms\n", "working out the stored folder totals (as a load does)", millis([&] {
+    std::printf("%-58s %9.1f ms\n", "working out the stored folder totals (as a load does)", bench::millis([&] {
                     Transaction t(db.db());
                     buildStoredTotals(db.db());
                     t.commit();
@@ -112,10 +84,10 @@ int main(int argc, char** argv) {
     FileFolderList list(db, settings, standardErrorMessages());
     list.resize(900, 600);
     list.show();
-    report("files list: fill 100,000 entries", median(runs, [&] { list.resetRefreshState(); },
+    report("files list: fill 100,000 entries", bench::median(runs, [&] { list.resetRefreshState(); },
                                                        [&] { list.updateFolder("/data/flat/"); }),
            300);
-    report("files list: fill 100,000 entries and paint", median(runs, [&] { list.resetRefreshState(); }, [&] {
+    report("files list: fill 100,000 entries and paint", bench::median(runs, [&] { list.resetRefreshState(); }, [&] {
                list.updateFolder("/data/flat/");
                list.grab();
            }),
@@ -124,19 +96,19 @@ int main(int argc, char** argv) {
     // sorts by the saved column (size, largest first, by default) and paints.
     list.sortBySavedColumn(false);
     report("files list: fill 100,000 entries, sort as saved and paint (window)",
-           median(runs, [&] { list.resetRefreshState(); }, [&] {
+           bench::median(runs, [&] { list.resetRefreshState(); }, [&] {
                list.updateFolder("/data/flat/");
                list.sortBySavedColumn(true);
                list.grab();
            }),
            300);
     list.rows().setSorted(false);  // as during a scan: new rows come at the end
-    report("files list: refresh with no new rows", median(runs, [] {}, [&] { list.updateFolder("/data/flat/"); }),
+    report("files list: refresh with no new rows", bench::median(runs, [] {}, [&] { list.updateFolder("/data/flat/"); }),
            50);
     {
         bench::RowWriter w(db);
         int batch = 0;
-        const double ms = median(
+        const double ms = bench::median(
             runs,
             [&] {
                 Transaction t(db.db());
@@ -148,20 +120,20 @@ int main(int argc, char** argv) {
             [&] { list.updateFolder("/data/flat/"); });
         report("files list: refresh adding 1,000 new rows to 100,000", ms, 50);
     }
-    report("files list: sort 100,000 rows by size", median(runs, [] {}, [&] { list.clickHeader(1); }), 1000);
-    report("files list: sort 100,000 rows by name", median(runs, [] {}, [&] { list.clickHeader(0); }), 1000);
-    report("files list: sort 100,000 rows by modified", median(runs, [] {}, [&] { list.clickHeader(3); }), 1000);
+    report("files list: sort 100,000 rows by size", bench::median(runs, [] {}, [&] { list.clickHeader(1); }), 1000);
+    report("files list: sort 100,000 rows by name", bench::median(runs, [] {}, [&] { list.clickHeader(0); }), 1000);
+    report("files list: sort 100,000 rows by modified", bench::median(runs, [] {}, [&] { list.clickHeader(3); }), 1000);
 
     FileTypeList types(db, settings);
     UserList owners(db, settings);
     for (const char* folder : {"/data/deep/", "/"}) {
         const std::string below = std::string(" below ") + (folder[1] ? "a folder with 100,000 files" : "the root");
         report(("type totals" + below).c_str(),
-               median(runs, [&] { types.resetRefreshState(); }, [&] { types.updateFolder(folder); }), 100);
+               bench::median(runs, [&] { types.resetRefreshState(); }, [&] { types.updateFolder(folder); }), 100);
         report(("owner totals" + below).c_str(),
-               median(runs, [&] { owners.resetRefreshState(); }, [&] { owners.updateFolder(folder); }), 100);
+               bench::median(runs, [&] { owners.resetRefreshState(); }, [&] { owners.updateFolder(folder); }), 100);
     }
-    report("type totals refresh in place (same folder)", median(runs, [] {}, [&] { types.updateFolder("/data/deep/"); }),
+    report("type totals refresh in place (same folder)", bench::median(runs, [] {}, [&] { types.updateFolder("/data/deep/"); }),
            100);
     {
         // As while the root is still being walked: it and /data/ have no
@@ -171,31 +143,31 @@ int main(int argc, char** argv) {
         for (TotalsGroup group : {TotalsGroup::Extension, TotalsGroup::Owner})
             report(group == TotalsGroup::Extension ? "type totals below the root while it is walked"
                                                    : "owner totals below the root while it is walked",
-                   median(runs, [] {}, [&] { readGroupTotals(db.views(), "/", group); }), 100);
+                   bench::median(runs, [] {}, [&] { readGroupTotals(db.views(), "/", group); }), 100);
         for (const char* walked : {"/data/", "/"}) stored.store(walked, stored.combined(walked));
     }
 
     SizeChart chart(db);
     chart.resize(900, 600);
     chart.show();
-    report("chart of a folder with 10,000 subfolders (bars)", median(runs, [&] { chart.resetPager(); }, [&] {
+    report("chart of a folder with 10,000 subfolders (bars)", bench::median(runs, [&] { chart.resetPager(); }, [&] {
                chart.refreshChart("/data/wide/");
            }),
            100);
-    report("chart of a folder with 10,000 subfolders (bars, painted)", median(runs, [&] { chart.resetPager(); }, [&] {
+    report("chart of a folder with 10,000 subfolders (bars, painted)", bench::median(runs, [&] { chart.resetPager(); }, [&] {
                chart.refreshChart("/data/wide/");
                chart.grab();
            }),
            100);
     chart.setMode(ChartMode::Pie);
-    report("chart of a folder with 10,000 subfolders (pie, painted)", median(runs, [] {}, [&] {
+    report("chart of a folder with 10,000 subfolders (pie, painted)", bench::median(runs, [] {}, [&] {
                chart.refreshChart("/data/wide/");
                chart.grab();
            }),
            100);
     chart.setMode(ChartMode::Bar);
     chart.refreshChart("/data/wide/");
-    report("chart: one pager step", median(runs, [] {}, [&] {
+    report("chart: one pager step", bench::median(runs, [] {}, [&] {
                chart.pager()->setValue(chart.pager()->value() + chart.pager()->pageStep());
                chart.grab();
            }),
@@ -203,10 +175,10 @@ int main(int argc, char** argv) {
 
     // The old way of the totals, for comparison; it is not a path of the
     // window, so the views' own peak memory is taken before it.
-    std::printf("%-58s %9ld MB\n", "peak memory of the run so far", peakResidentMegabytes());
+    std::printf("%-58s %9ld MB\n", "peak memory of the run so far", bench::processMemoryKilobytes("VmHWM") / 1024);
     std::printf("%-58s %9.1f ms   (for information)\n", "type totals below the root grouped from every row",
-                millis([&] { readGroupTotalsOfRows(db.views(), "/", TotalsGroup::Extension); }));
-    std::printf("%-58s %9ld MB\n", "peak memory with that grouping", peakResidentMegabytes());
+                bench::millis([&] { readGroupTotalsOfRows(db.views(), "/", TotalsGroup::Extension); }));
+    std::printf("%-58s %9ld MB\n", "peak memory with that grouping", bench::processMemoryKilobytes("VmHWM") / 1024);
 
     db.close();
     std::remove(dbPath.c_str());
