@@ -84,6 +84,7 @@ bool ScanRecorder::storeRow(std::string_view path, std::string_view description,
         RowBatch& row = database_.detailRows();
         row.startRow();
         row.setView(kFieldFullPath, parts.pathAfterDrive());
+        database_.countStoredPath(parts.pathAfterDrive().size());
         row.setView(kFieldDrive, parts.drive());
         setTextOrNull(row, kFieldFileName, fileName);
         setTextOrNull(row, kFieldExtension, extension);

@@ -6,9 +6,11 @@
 #include "platform/path_parts.h"
 #include "platform/temporary_file.h"
 #include "store/folder_totals.h"
+#include "store/index_build_settings.h"
 #include "store/link_holders.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,12 +20,6 @@ namespace {
 
 // Sorting for an index build spills to a temporary file beyond the cache.
 constexpr const char* kWritingSettings = "PRAGMA threads=0; PRAGMA cache_size=-32768";
-
-// Runs of a couple of megabytes sort faster than large ones (they stay in
-// the processor's caches), and helper threads sort and merge them while the
-// table is read; more than six helpers gain nothing (bench/README.md, "The
-// index builds").
-constexpr const char* kIndexBuildSettings = "PRAGMA threads=6; PRAGMA cache_size=-2048";
 
 }  // namespace
 
@@ -52,6 +48,8 @@ void ScanDatabase::recreate(const std::string& templatePath, const std::string& 
 
 void ScanDatabase::openExisting(const std::string& databasePath, bool oneThread) {
     close();
+    storedPathBytes_ = 0;
+    longestStoredPath_ = 0;
     // The file and the ones SQLite keeps beside it are the program's own:
     // a link or a FIFO at any of those names is refused before SQLite sees it.
     const auto refuseUnlessRegular = [](const std::string& name) {
@@ -293,18 +291,32 @@ bool ScanDatabase::ensureRowIndexes(std::optional<std::int64_t> untilTickMs) {
     if (allThere) return true;
     // A build sorts every row: in runs of a small cache's size, sorted on
     // helper threads while the next run is read, so memory stays below where
-    // the walk had it.
-    db_.execute(kIndexBuildSettings);
+    // the walk had it. The keys are paths, counted as this connection stored
+    // them; the subfolders' keys hold two paths each, of folder rows alone
+    // (taken as half the rows, as in a chain of folders with a file each).
+    const std::int64_t pageSize = valueInt(db_.scalar("PRAGMA page_size"));
+    const IndexKeySizes paths{storedPathBytes_, longestStoredPath_};
+    const IndexKeySizes pathPairs{storedPathBytes_, 2 * longestStoredPath_};
+    const auto build = [&](const IndexKeySizes& keys, const char* statement) {
+        db_.execute(indexBuildSettings(keys, pageSize).pragmas());
+        // The pages the smaller cache let go of (the walk's), and the sort
+        // before's memory, go back to the system: the sort takes memory of
+        // its own, its helpers from their threads' arenas.
+#ifdef __GLIBC__
+        ::malloc_trim(0);
+#endif
+        db_.execute(statement);
+    };
     db_.interruptAfter(untilTickMs);
     const auto restoreSettings = [&] {
         db_.interruptAfter(std::nullopt);
         db_.executeIgnoringFailure(kWritingSettings);
     };
     try {
-        db_.execute("CREATE UNIQUE INDEX IF NOT EXISTS details_path ON details (drive, fullPath)");
-        db_.execute("CREATE INDEX IF NOT EXISTS details_parentFolder ON details (parentFolder)");
-        db_.execute("CREATE INDEX IF NOT EXISTS details_subfolders ON details "
-                    "(parentFolder, drive, fullPath, size, allocatedSize, isFolder) WHERE isFolder = 1");
+        build(paths, "CREATE UNIQUE INDEX IF NOT EXISTS details_path ON details (drive, fullPath)");
+        build(paths, "CREATE INDEX IF NOT EXISTS details_parentFolder ON details (parentFolder)");
+        build(pathPairs, "CREATE INDEX IF NOT EXISTS details_subfolders ON details "
+                         "(parentFolder, drive, fullPath, size, allocatedSize, isFolder) WHERE isFolder = 1");
     } catch (const DatabaseError& e) {
         restoreSettings();
         if (untilTickMs && Database::wasInterrupted(e)) return false;

@@ -92,6 +92,14 @@ public:
     // The same fields (DetailsField) through a RowBatch: one row per insert
     // unless set otherwise. The scan recorder's rows go through it.
     RowBatch& detailRows() { return *detailRows_; }
+    // A row with a path of pathBytes (after the drive) goes into `details`
+    // through this connection: the index builds choose how they sort from
+    // the paths counted since the file was opened.
+    void countStoredPath(std::size_t pathBytes) {
+        const auto bytes = static_cast<std::int64_t>(pathBytes);
+        storedPathBytes_ += bytes;
+        if (bytes > longestStoredPath_) longestStoredPath_ = bytes;
+    }
     // A second, read-only connection to the same file for the views, opened
     // on first use. It sees what the writer has committed, and reading through
     // it never waits on a running walk (the file is in WAL mode). Use it from
@@ -173,6 +181,8 @@ private:
     Database views_;
     std::unique_ptr<Appender> details_;
     std::unique_ptr<RowBatch> detailRows_;
+    std::int64_t storedPathBytes_ = 0;    // see countStoredPath
+    std::int64_t longestStoredPath_ = 0;
     std::unique_ptr<Statement> markComplete_, readCompletion_, sumChildren_, setSize_, keptChildren_, markRow_,
         setRowSizes_;
 };
