@@ -9,6 +9,7 @@
 #include "store/database_transfer.h"
 #include "store/entry_removal.h"
 #include "store/folder_totals.h"
+#include "store/prefix_range.h"
 #include "test_support.h"
 #include "scan_db_fixture.h"
 
@@ -17,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <map>
@@ -352,6 +354,73 @@ TEST_P(FolderTotalsWalk, AForgottenEntryTakesItsRowsSizesAndTotalsAlongAndLeaves
         expectEqual(std::string("after forgetting ") + path);
     }
     EXPECT_FALSE(stored(top() + "big/")) << "a forgotten folder keeps no totals";
+}
+
+TEST_P(FolderTotalsWalk, RowsBelowAFolderAnEarlierWalkLeftWithoutItsRowCountAboveAfterTheFolderIsGone) {
+    // top/gone/a/ holds b1/ and b2/, each with a few files and c/ with one.
+    // A walk that ends in the second b it enters leaves top/, gone/ and a/
+    // without rows while the first b's rows stay. gone/ is then removed:
+    // the walk again never meets it, and the totals above must still count
+    // the rows below it, as grouping the rows does.
+    const std::string gone = top() + "gone/";
+    struct Ending {
+        const char* what;
+        bool killed;  // the file as a walk killed there left it; else cancelled there
+    };
+    for (const Ending ending : {Ending{"cancelled", false}, Ending{"killed", true}}) {
+        SCOPED_TRACE(ending.what);
+        database.recreate(test::buildDir() + "001.dat", home / "scan.db");
+        for (const char* b : {"b1/", "b2/"}) {
+            for (int i = 0; i < 3; ++i) makeFile(gone + "a/" + b + "g" + std::to_string(i) + kNames[i + 1], 40 + i);
+            makeFile(gone + "a/" + b + "c/deep.Gz", 700);
+        }
+        // Told of each folder the walk enters (its path, then a pulse); the
+        // walk's other pulses, which come with time, are passed over.
+        struct EndingUi final : ScanUi {
+            void setPathPanel(const std::string& path) override { entered = path; }
+            void setRatePanel(const std::string&) override {}
+            void setBusyPointer(bool) override {}
+            void pulse() override {
+                if (!entered.empty()) onEntered(entered);
+                entered.clear();
+            }
+            std::string entered;
+            std::function<void(const std::string&)> onEntered;
+        } endingUi;
+        const std::string copy = home / "killed.db";
+        int bsEntered = 0;
+        std::string secondB;
+        endingUi.onEntered = [&](const std::string& path) {
+            if (path == gone + "a/b1/" || path == gone + "a/b2/") {
+                if (++bsEntered == 2) secondB = path;
+                if (bsEntered == 2 && !ending.killed) session.requestCancel();
+            }
+            // By its c/ the rows of the first b are committed: the file and
+            // its log copied now are what a kill there would leave.
+            if (ending.killed && !secondB.empty() && path == secondB + "c/") {
+                test::writeFile(copy, test::readFile(home / "scan.db"));
+                test::writeFile(copy + "-wal", test::readFile(home / "scan.db-wal"));
+            }
+        };
+        WalkOptions options;
+        options.commitIntervalMs = 0;
+        options.rowsAfterCancelMs = 0;
+        session.scanFolder(tree / "top", endingUi, options);
+        ASSERT_EQ(bsEntered, 2);
+        if (ending.killed) {
+            database.close();
+            database.openExisting(copy);
+        }
+        ASSERT_TRUE(isNull(database.db().scalar("SELECT 1 FROM details WHERE drive || fullPath = ?", {gone + "a/"})))
+            << "the walk left a/ without its row";
+        ASSERT_FALSE(isNull(database.db().scalar("SELECT 1 FROM details WHERE parentFolder >= ? AND parentFolder < ?",
+                                                 {gone + "a/", prefixUpperBound(gone + "a/")})))
+            << "the first b's rows are kept";
+        ASSERT_EQ(std::system(("rm -rf '" + gone + "'").c_str()), 0);
+        scan(tree / "top");
+        EXPECT_TRUE(stored(top()));
+        expectEqual("after the walk again without gone/");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(OwnersAndExtensionCase, FolderTotalsWalk,

@@ -64,6 +64,15 @@ CREATE TABLE linkHolders (
   PRIMARY KEY (drive, fullPath)
 ) WITHOUT ROWID;
 
+-- Where rows may lie below a folder without a row of its own (a walk ended
+-- early, or failed part way through a folder): the folders from topFolder down
+-- to deepestFolder, or with no deepestFolder any folder at or below topFolder.
+-- A walk that knows every other folder below holds a row reads only these.
+CREATE TABLE unrecordedFolders (
+  topFolder     TEXT NOT NULL,
+  deepestFolder TEXT
+);
+
 CREATE TABLE nodes (
   nodeIndex   INTEGER,
   nodeKey     TEXT,

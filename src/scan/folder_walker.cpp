@@ -338,9 +338,10 @@ private:
     // Ends the deepest folder's visit as if it had never begun: no row, and
     // nothing stored for its totals.
     void leaveUnrecorded() {
+        path_.resize(stack_.back().pathLength);
         stack_.pop_back();
         try {
-            writer_.leaveFolderUnrecorded();
+            writer_.leaveFolderUnrecorded(path_);
         } catch (const std::exception& e) {
             failVisit(e);
         }

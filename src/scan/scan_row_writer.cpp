@@ -156,6 +156,7 @@ void ScanRowWriter::beginWalk(const std::string& folderKey) {
         for (const LinkedFile& file : linkHoldersBelow(recorder_.database().db(), folderKey))
             linkedFilesMet_.insert({static_cast<dev_t>(file.device), static_cast<ino_t>(file.inode)});
     totals_.beginWalk(folderKey, careful_);
+    unrecorded_.beginWalk(recorder_.database().db(), walkedFolder_, /*fresh=*/!careful_);
     if (figures_ && careful_) figures_->figuresNotGiven();
     keptRowsInMemory_ = false;
     walkedFolderKept_.reset();
@@ -197,6 +198,7 @@ void ScanRowWriter::endWalk() {
     recorder_.storeHeldRows();  // the totals above the walk read the rows
     if (recorder_.storageFailed()) totals_.stopWriting();
     totals_.endWalk();
+    if (!recorder_.storageFailed()) unrecorded_.endWalk();
     // The rows of the folders above (recorded by an earlier, wider walk) stay
     // the sums of what they hold: they change by what the walked folder did.
     // A walk into an empty table has no folder rows above it.
@@ -210,6 +212,7 @@ void ScanRowWriter::endWalk() {
 
 void ScanRowWriter::enterFolder(const std::string& folderKey) {
     OpenFolder& folder = open_.emplace_back();
+    unrecorded_.enterFolder(folderKey);
     totals_.enterFolder(folderKey);
     if (keptRowsInMemory_) {
         folder.keyLength = folderKey.size();
@@ -321,6 +324,7 @@ void ScanRowWriter::recordFolder(const std::string& folderKey, const FolderAttri
         else if (!keptRowsInMemory_)
             recorder_.database().markFolderComplete(folderKey);
     }
+    if (entered && !open_.empty()) open_.back().recorded = true;
     const std::int64_t files = entered && !open_.empty() ? open_.back().files : 0;
     if (figures_ && !careful_) {
         if (stored) {
@@ -338,13 +342,32 @@ void ScanRowWriter::recordFolder(const std::string& folderKey, const FolderAttri
 }
 
 void ScanRowWriter::leaveFolder(const std::string& folderKey) {
-    if (!open_.empty()) open_.pop_back();
+    if (open_.empty()) {
+        totals_.leaveFolder(folderKey);
+        return;
+    }
+    // Gone however the totals end: the names below view its kept rows.
+    struct PopWhenDone {
+        std::vector<OpenFolder>& open;
+        ~PopWhenDone() { open.pop_back(); }
+    } pop{open_};
+    const OpenFolder& folder = open_.back();
+    bool foldersBelowKnown = false;
+    if (keptRowsInMemory_) {
+        otherFoldersBelow_.clear();
+        foldersBelowKnown = unrecorded_.foldersWithoutRowsBelow(folderKey, otherFoldersBelow_);
+        if (foldersBelowKnown && folder.kept)
+            for (const auto& [name, row] : *folder.kept)
+                if (name.ends_with('/')) otherFoldersBelow_.push_back(name);
+    }
+    unrecorded_.leaveFolder(folderKey, folder.recorded);
     if (recorder_.storageFailed()) totals_.stopWriting();
-    totals_.leaveFolder(folderKey);
+    totals_.leaveFolder(folderKey, foldersBelowKnown ? &otherFoldersBelow_ : nullptr);
 }
 
-void ScanRowWriter::leaveFolderUnrecorded() {
+void ScanRowWriter::leaveFolderUnrecorded(const std::string& folderKey) {
     if (!open_.empty()) open_.pop_back();
+    unrecorded_.leaveFolderUnrecorded(folderKey);
     totals_.leaveFolderUnrecorded();
 }
 

@@ -26,6 +26,9 @@
 // table does: it keeps the names and marks of the rows kept in each folder
 // it has entered (their files count for the folder's totals from there), and
 // passes over a second row for a kept path as the index would have refused it.
+// What it does not meet below a folder it walked is then only the kept
+// folders and the folders an earlier walk left without rows
+// (unrecorded_chains.h), which are all its totals look for.
 //
 // While it lives, an empty `details` table goes without its unique path index
 // and, when nothing reads the rows before the writer goes, without its
@@ -37,6 +40,7 @@
 
 #include "scan/folder_figures_sink.h"
 #include "scan/scan_recorder.h"
+#include "scan/unrecorded_chains.h"
 #include "scan/walk_totals.h"
 #include "store/link_holders.h"
 
@@ -131,7 +135,7 @@ public:
     // or will be written for it, its sums count nowhere and nothing is
     // stored for its totals. Only for a folder whose parent, if open, ends
     // the same way.
-    void leaveFolderUnrecorded();
+    void leaveFolderUnrecorded(const std::string& folderKey);
 
     // Commits when enough rows or time have gone by since the last commit.
     void pace(std::int64_t nowMs);
@@ -216,6 +220,7 @@ private:
     struct OpenFolder : ScanDatabase::ChildSums {
         std::int64_t files = 0;
         size_t keyLength = 0;
+        bool recorded = false;  // its row was stored or kept
         std::unique_ptr<KeptRows> kept;
     };
     std::vector<OpenFolder> open_;
@@ -228,6 +233,12 @@ private:
     // Without the path index: the sums of the rows in the open folder, the
     // kept ones (as this walk left them) and those stored now.
     static ScanDatabase::ChildSums keptAndNewSums(const OpenFolder& folder);
+    // Where the walk may find rows below folders without rows, and where it
+    // leaves such folders.
+    UnrecordedChains unrecorded_;
+    // Under a careful walk without the path index: the folders directly
+    // below the folder being left that may hold rows the walk did not walk.
+    std::vector<std::string_view> otherFoldersBelow_;
     FolderFiguresSink* figures_;  // the scan's, or none
     // Files with more than one link met so far: later paths of one of them
     // store no disk usage.

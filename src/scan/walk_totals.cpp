@@ -30,7 +30,7 @@ void WalkTotals::enterFolder(const std::string& folderKey) {
             walked_.emplace_back();
         } else {
             walked_[depth_].totals.clear();
-            walked_[depth_].keys.clear();
+            walked_[depth_].names.clear();
         }
         walked_[depth_].ownFilesCounted = ownFilesInMemory_;
     }
@@ -52,19 +52,25 @@ void WalkTotals::addKeptFile(std::string_view extension, std::string_view owner,
     if (ownFilesInMemory_ && depth_ > 0) walked_[depth_ - 1].totals.addFile(extension, owner, size, allocatedSize);
 }
 
-void WalkTotals::leaveFolder(const std::string& folderKey) {
+void WalkTotals::leaveFolder(const std::string& folderKey, const std::vector<std::string_view>* otherFoldersBelow) {
     if (depth_ == 0) return;
     const FolderTotals& totals = open_[--depth_];
     if (!stored_.available() || !writing_) return;
     if (careful_) {
+        StoredTotals::WalkedFolders& walked = walked_[depth_];
         // The folders walked below it count as their visits found them; the
         // folder above learns of it the same way.
-        FolderTotals combined = stored_.combined(folderKey, walked_[depth_]);
+        FolderTotals combined = otherFoldersBelow && walked.ownFilesCounted
+                                    ? stored_.combined(folderKey, walked, *otherFoldersBelow)
+                                    : stored_.combined(folderKey, walked);
+        // What it knew of the folders below it is used up: the climb back up
+        // a deep chain holds no folder's names but the one being left.
+        walked.names.clear();
         // Its stored totals went when its visit began.
         stored_.store(folderKey, combined, /*replacing=*/false);
         if (depth_ > 0) {
             walked_[depth_ - 1].totals.merge(combined);
-            walked_[depth_ - 1].keys.insert(folderKey);
+            walked_[depth_ - 1].names.emplace(folderKey.substr(folderKey.rfind('/', folderKey.size() - 2) + 1));
         }
         return;
     }

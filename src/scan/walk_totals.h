@@ -35,8 +35,12 @@ public:
     // A file row stored below the deepest folder entered.
     void addFile(std::string_view extension, std::string_view owner, std::int64_t size, std::int64_t allocatedSize);
     // The deepest folder's visit ended (however it ended: its stored file
-    // rows count for the folders above it all the same).
-    void leaveFolder(const std::string& folderKey);
+    // rows count for the folders above it all the same). otherFoldersBelow,
+    // from a careful walk that counts own files in memory: the names of
+    // every folder directly below it that may hold rows and that the walk
+    // may not have walked (see StoredTotals::combined); none: they are
+    // searched for.
+    void leaveFolder(const std::string& folderKey, const std::vector<std::string_view>* otherFoldersBelow = nullptr);
     // The deepest folder's visit ended and neither it nor the folders above
     // it in the walk get totals stored (a cancelled walk gave them up): a
     // careful walk removed its stored totals when it entered it; a fresh

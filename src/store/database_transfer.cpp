@@ -5,6 +5,7 @@
 #include "store/folder_totals.h"
 #include "store/link_holders.h"
 #include "store/scan_file_check.h"
+#include "store/unrecorded_folders.h"
 
 #include <sqlite3.h>
 #include <fcntl.h>
@@ -143,6 +144,20 @@ void replaceStoredTotals(Database& db, const LoadProgress& progress) {
                    joined(kTotalsColumns) + " FROM src." + table);
 }
 
+// Where the loaded rows may lie below folders without rows travels with
+// them; a file without the table says nothing of it, so any folder may.
+void replaceUnrecordedChains(Database& db) {
+    const std::vector<std::string>& columns = unrecordedFoldersColumns();
+    if (missingTableColumns(db, "main", kUnrecordedFoldersTable, columns)) return;
+    if (missingTableColumns(db, "src", kUnrecordedFoldersTable, columns)) {
+        markEveryFolderPossiblyUnrecorded(db);
+        return;
+    }
+    db.execute("DELETE FROM main.unrecordedFolders");
+    db.execute("INSERT INTO main.unrecordedFolders (" + joined(columns) + ") SELECT " + joined(columns) +
+               " FROM src.unrecordedFolders");
+}
+
 void replaceRows(Database& db, const LoadProgress& progress) {
     std::vector<std::string> detailsColumns = kDetailsColumns;
     for (const std::string& column : kLaterDetailsColumns)
@@ -162,6 +177,7 @@ void replaceRows(Database& db, const LoadProgress& progress) {
         db.execute("INSERT INTO main.linkHolders (" + joined(kLinkHoldersColumns) + ") SELECT " +
                    joined(kLinkHoldersColumns) + " FROM src.linkHolders");
     replaceStoredTotals(db, progress);
+    replaceUnrecordedChains(db);
     transaction.commit();
 }
 

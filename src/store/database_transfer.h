@@ -56,7 +56,8 @@ void copyDatabaseTo(Database& db, const std::string& target);
 // The stored folder totals come along when the file has them, disk-usage
 // sums included; otherwise
 // they are worked out from the loaded rows, calling progress(files done,
-// files in all) as that goes.
+// files in all) as that goes. So do the folders that may lack their rows
+// (store/unrecorded_folders.h); a file without them leaves any folder so.
 using LoadProgress = std::function<void(std::int64_t, std::int64_t)>;
 void loadScanDatabaseFile(Database& db, const std::string& path, const LoadProgress& progress = {});
 

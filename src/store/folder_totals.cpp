@@ -5,6 +5,7 @@
 #include "platform/case_folding.h"
 #include "platform/path_parts.h"
 
+#include <algorithm>
 #include <map>
 
 namespace quarrion {
@@ -27,7 +28,7 @@ void FolderTotals::SumsByValue::add(std::string_view value, const Sums& sums) {
             }
         entries_.emplace_back(std::string(value), sums);
         if (entries_.size() > kSearchedInTurn) {
-            if (!index_) index_ = std::make_unique<std::unordered_map<std::string, size_t, TextHash, std::equal_to<>>>();
+            if (!index_) index_ = std::make_unique<std::unordered_map<std::string, size_t, TextViewHash, std::equal_to<>>>();
             for (size_t i = 0; i < entries_.size(); ++i) index_->emplace(entries_[i].first, i);
         }
         return;
@@ -212,51 +213,83 @@ FolderTotals StoredTotals::combined(const std::string& folderKey, const WalkedFo
     FolderTotals totals;
     if (!available_) return totals;
     totals.merge(walked.totals);
+    if (!walked.ownFilesCounted) addOwnFiles(folderKey, totals);
+    std::vector<std::string> pending;
+    addFoldersFoundBelow(folderKey, walked, totals, pending);
+    addPending(pending, totals);
+    return totals;
+}
+
+FolderTotals StoredTotals::combined(const std::string& folderKey, const WalkedFolders& walked,
+                                    std::vector<std::string_view> otherFoldersBelow) {
+    FolderTotals totals;
+    if (!available_) return totals;
+    totals.merge(walked.totals);
+    if (!walked.ownFilesCounted) addOwnFiles(folderKey, totals);
+    std::sort(otherFoldersBelow.begin(), otherFoldersBelow.end());
+    otherFoldersBelow.erase(std::unique(otherFoldersBelow.begin(), otherFoldersBelow.end()), otherFoldersBelow.end());
+    std::vector<std::string> pending;
+    for (std::string_view name : otherFoldersBelow)
+        if (!walked.names.contains(name)) addFolderBelow(folderKey + std::string(name), totals, pending);
+    addPending(pending, totals);
+    return totals;
+}
+
+void StoredTotals::addFolderBelow(std::string child, FolderTotals& totals, std::vector<std::string>& pending) {
+    bool stored = false;
+    for (TotalsGroup group : {TotalsGroup::Extension, TotalsGroup::Owner}) {
+        if (auto childTotals = read(child, group)) {
+            stored = true;
+            for (const GroupTotal& t : *childTotals) totals.add(group, t);
+        }
+    }
+    if (stored) return;
+    if (manyRowsBelow(child)) {
+        pending.push_back(std::move(child));
+        return;
+    }
+    const std::string end = prefixUpperBound(child);
+    statements_->filesBelow.reset();
+    statements_->filesBelow.bindView(1, child);
+    statements_->filesBelow.bindView(2, end);
+    addRows(statements_->filesBelow, totals);
+}
+
+void StoredTotals::addFoldersFoundBelow(const std::string& folderKey, const WalkedFolders& walked,
+                                        FolderTotals& totals, std::vector<std::string>& pending) {
+    // Every parentFolder value below the folder starts with one folder
+    // directly below it; skip from one such folder's range to the next.
+    const std::string end = prefixUpperBound(folderKey);
+    std::string from = folderKey + '\x01';
+    for (;;) {
+        Statement& next = statements_->nextFolderBelow;
+        next.reset();
+        next.bindView(1, from);
+        next.bindView(2, end);
+        std::string parent;
+        const bool found = next.step() && !next.columnIsNull(0);
+        if (found) parent = next.columnText(0);
+        next.reset();
+        if (!found) break;
+        const size_t slash = parent.find('/', folderKey.size());
+        std::string child = parent.substr(0, slash + 1);
+        from = prefixUpperBound(child);
+        if (walked.names.contains(std::string_view(child).substr(folderKey.size()))) continue;  // in walked.totals
+        addFolderBelow(std::move(child), totals, pending);
+    }
+}
+
+void StoredTotals::addPending(std::vector<std::string>& pending, FolderTotals& totals) {
     // The files below a folder are its own and those below each folder
     // directly inside it, so the folders still to add up need no order:
     // a list rather than a recursion, however deep the tree.
-    std::vector<std::string> folders{folderKey};
-    while (!folders.empty()) {
-        const std::string folder = std::move(folders.back());
-        folders.pop_back();
-        if (folder != folderKey || !walked.ownFilesCounted) addOwnFiles(folder, totals);
-        // Every parentFolder value below the folder starts with one folder
-        // directly below it; skip from one such folder's range to the next.
-        const std::string end = prefixUpperBound(folder);
-        std::string from = folder + '\x01';
-        for (;;) {
-            Statement& next = statements_->nextFolderBelow;
-            next.reset();
-            next.bindView(1, from);
-            next.bindView(2, end);
-            std::string parent;
-            const bool found = next.step() && !next.columnIsNull(0);
-            if (found) parent = next.columnText(0);
-            next.reset();
-            if (!found) break;
-            const size_t slash = parent.find('/', folder.size());
-            std::string child = parent.substr(0, slash + 1);
-            from = prefixUpperBound(child);
-            if (folder == folderKey && walked.keys.count(child)) continue;  // counted in walked.totals
-            bool stored = false;
-            for (TotalsGroup group : {TotalsGroup::Extension, TotalsGroup::Owner}) {
-                if (auto childTotals = read(child, group)) {
-                    stored = true;
-                    for (const GroupTotal& t : *childTotals) totals.add(group, t);
-                }
-            }
-            if (stored) continue;
-            if (manyRowsBelow(child)) {
-                folders.push_back(std::move(child));
-                continue;
-            }
-            statements_->filesBelow.reset();
-            statements_->filesBelow.bindView(1, child);
-            statements_->filesBelow.bindView(2, from);
-            addRows(statements_->filesBelow, totals);
-        }
+    const WalkedFolders none;
+    while (!pending.empty()) {
+        const std::string folder = std::move(pending.back());
+        pending.pop_back();
+        addOwnFiles(folder, totals);
+        addFoldersFoundBelow(folder, none, totals, pending);
     }
-    return totals;
 }
 
 bool StoredTotals::manyRowsBelow(const std::string& folderKey) {

@@ -42,6 +42,12 @@ struct GroupTotal {
 
 constexpr std::int64_t kMinFilesForStoredTotals = 2000;
 
+// Hashes text so that a set or map of strings is searched with a view.
+struct TextViewHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
+
 // Totals of a set of files held in memory, by extension and by owner, each
 // keyed by the exact spelling met (an empty value stands for null).
 class FolderTotals {
@@ -77,14 +83,10 @@ private:
 
     private:
         static constexpr size_t kSearchedInTurn = 16;
-        struct TextHash {
-            using is_transparent = void;
-            size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-        };
         std::vector<std::pair<std::string, Sums>> entries_;
         // Once there are many; none before, so that the totals of each of the
         // thousands of folders open in a deep chain stay small.
-        std::unique_ptr<std::unordered_map<std::string, size_t, TextHash, std::equal_to<>>> index_;
+        std::unique_ptr<std::unordered_map<std::string, size_t, TextViewHash, std::equal_to<>>> index_;
     };
     SumsByValue byExtension_, byOwner_;
     std::int64_t files_ = 0;
@@ -120,12 +122,12 @@ public:
     FolderTotals combined(const std::string& folderKey);
     // What a walk knows of the folders directly below a folder it walked:
     // the totals of those it walked (each worked out when its visit ended),
-    // added up, and their keys. With ownFilesCounted, totals hold the
-    // folder's own files too (the walk had its rows), which are then not
-    // read again.
+    // added up, and their names (the part of the key after the folder's,
+    // ending in "/"). With ownFilesCounted, totals hold the folder's own
+    // files too (the walk had its rows), which are then not read again.
     struct WalkedFolders {
         FolderTotals totals;
-        std::unordered_set<std::string> keys;
+        std::unordered_set<std::string, TextViewHash, std::equal_to<>> names;
         bool ownFilesCounted = false;
     };
     // combined, with the folders directly below folderKey that are among
@@ -133,6 +135,14 @@ public:
     // thousands of folders deep then reads each folder's rows once, not once
     // for every folder above it.
     FolderTotals combined(const std::string& folderKey, const WalkedFolders& walked);
+    // The same for a caller that knows which folders directly below
+    // folderKey hold rows besides the walked ones: their names (as in
+    // WalkedFolders; a walked name or one given twice counts once), each
+    // read as combined reads a folder below. Nothing is searched for below
+    // folderKey itself, which at a deep chain's every level is two lookups
+    // of keys tens of kilobytes long.
+    FolderTotals combined(const std::string& folderKey, const WalkedFolders& walked,
+                          std::vector<std::string_view> otherFoldersBelow);
     // True when at least kMinFilesForStoredTotals rows (files or folders)
     // lie at any depth below the folder; counts no further than that.
     bool manyRowsBelow(const std::string& folderKey);
@@ -156,6 +166,17 @@ private:
     void addRows(Statement& rows, FolderTotals& totals);
     // Adds the files directly in the folder.
     void addOwnFiles(const std::string& folderKey, FolderTotals& totals);
+    // Adds the files below child, a folder directly below the one added up,
+    // from its stored totals, else its rows when few lie below it; else it
+    // goes to pending, to be added up as a folder of its own.
+    void addFolderBelow(std::string child, FolderTotals& totals, std::vector<std::string>& pending);
+    // addFolderBelow for every folder directly below folderKey that holds
+    // rows, found by searching the rows' parentFolder, except those named
+    // in walked.
+    void addFoldersFoundBelow(const std::string& folderKey, const WalkedFolders& walked, FolderTotals& totals,
+                              std::vector<std::string>& pending);
+    // Adds each pending folder whole: its own files and the folders found below it.
+    void addPending(std::vector<std::string>& pending, FolderTotals& totals);
     Database& db_;
     bool available_ = false;
     std::unique_ptr<Statements> statements_;

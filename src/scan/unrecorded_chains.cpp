@@ -1,0 +1,122 @@
+#include "scan/unrecorded_chains.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace quarrion {
+
+void UnrecordedChains::beginWalk(Database& db, const std::string& walkedFolder, bool fresh) {
+    db_ = &db;
+    chains_.clear();
+    levels_.clear();
+    deepestRecorded_ = 0;
+    walkedFolder_ = walkedFolder;
+    ownChain_ = 0;
+    leftWithoutRows_.clear();
+    tooManyLeftWithoutRows_ = false;
+    deepestUnrecorded_.reset();
+    std::optional<std::vector<UnrecordedChain>> kept = readUnrecordedChains(db);
+    if (!kept) return;
+    chains_ = std::move(*kept);
+    if (fresh) {
+        removeUnrecordedChainsAtOrBelow(db, walkedFolder);
+        std::erase_if(chains_, [&](const UnrecordedChain& chain) { return chain.topFolder.starts_with(walkedFolder); });
+    }
+    if (chains_.size() > kMostChains) {
+        // Too many to follow: any folder may be without its row.
+        markEveryFolderPossiblyUnrecorded(db);
+        chains_ = *readUnrecordedChains(db);
+    }
+    ownChain_ = addUnrecordedChain(db, walkedFolder, std::nullopt);
+}
+
+void UnrecordedChains::enterFolder(const std::string& folderKey) {
+    Level level;
+    level.keyLength = folderKey.size();
+    const size_t from = levels_.empty() ? 0 : levels_.back().keyLength;
+    std::uint64_t candidates = levels_.empty() ? (chains_.size() == kMostChains ? ~std::uint64_t{0}
+                                                                                : (std::uint64_t{1} << chains_.size()) - 1)
+                                               : levels_.back().along;
+    // Only the part of the key past the parent's is compared: a deep chain's
+    // keys are long.
+    while (candidates) {
+        const int bit = std::countr_zero(candidates);
+        candidates &= candidates - 1;
+        const UnrecordedChain& chain = chains_[static_cast<size_t>(bit)];
+        const std::string& end = chainEnd(chain);
+        bool along;
+        if (!chain.deepestFolder && from >= end.size())
+            along = true;  // already below the top of a chain without a deepest folder
+        else if (chain.deepestFolder && folderKey.size() > end.size())
+            along = false;
+        else {
+            const size_t length = std::min(folderKey.size(), end.size());
+            along = std::string_view(folderKey).substr(from, length - from) ==
+                    std::string_view(end).substr(from, length - from);
+        }
+        if (along) level.along |= std::uint64_t{1} << bit;
+    }
+    levels_.push_back(level);
+}
+
+bool UnrecordedChains::foldersWithoutRowsBelow(const std::string& folderKey,
+                                               std::vector<std::string_view>& names) const {
+    if (ownChain_ == 0 || levels_.empty()) return false;
+    for (std::uint64_t along = levels_.back().along; along; along &= along - 1) {
+        const UnrecordedChain& chain = chains_[static_cast<size_t>(std::countr_zero(along))];
+        const std::string& end = chainEnd(chain);
+        if (folderKey.size() >= end.size()) {
+            if (!chain.deepestFolder) return false;  // at or below the top: any folder may be
+            continue;                                // the deepest folder itself: none below it
+        }
+        // The chain's folder directly below this one, when it is on the chain.
+        const size_t slash = end.find('/', folderKey.size());
+        if (slash == std::string::npos || slash + 1 < chain.topFolder.size()) continue;
+        names.push_back(std::string_view(end).substr(folderKey.size(), slash + 1 - folderKey.size()));
+    }
+    return true;
+}
+
+void UnrecordedChains::leaveFolder(const std::string& folderKey, bool recorded) {
+    if (levels_.empty()) return;
+    const Level level = levels_.back();
+    levels_.pop_back();
+    if (ownChain_ == 0) return;
+    if (!recorded) {
+        if (leftWithoutRows_.size() < kMostFoldersNoted)
+            leftWithoutRows_.push_back(folderKey);
+        else
+            tooManyLeftWithoutRows_ = true;
+        return;
+    }
+    for (std::uint64_t along = level.along; along; along &= along - 1) {
+        const int bit = std::countr_zero(along);
+        const UnrecordedChain& chain = chains_[static_cast<size_t>(bit)];
+        if (chain.deepestFolder && chain.deepestFolder->size() == folderKey.size())
+            deepestRecorded_ |= std::uint64_t{1} << bit;
+    }
+}
+
+void UnrecordedChains::leaveFolderUnrecorded(const std::string& folderKey) {
+    if (levels_.empty()) return;
+    levels_.pop_back();
+    if (!deepestUnrecorded_) deepestUnrecorded_ = folderKey;
+}
+
+void UnrecordedChains::endWalk() {
+    if (ownChain_ == 0) return;
+    // A chain is done with once its deepest folder got its row in this walk
+    // and its top folder lies at or below the walked one: the walk entered
+    // every folder of it, and each that it left without a row is noted now.
+    for (size_t i = 0; i < chains_.size(); ++i)
+        if ((deepestRecorded_ >> i & 1) && chains_[i].topFolder.starts_with(walkedFolder_))
+            removeUnrecordedChain(*db_, chains_[i].id);
+    if (tooManyLeftWithoutRows_) return;  // the walk's own chain stays whole
+    removeUnrecordedChain(*db_, ownChain_);
+    for (const std::string& folder : leftWithoutRows_) addUnrecordedChain(*db_, folder, folder);
+    // The folders a cancel left open: from the walked one down to the deepest.
+    if (deepestUnrecorded_) addUnrecordedChain(*db_, walkedFolder_, *deepestUnrecorded_);
+    ownChain_ = 0;
+}
+
+}  // namespace quarrion
