@@ -15,12 +15,12 @@ void UnrecordedChains::beginWalk(Database& db, const std::string& walkedFolder, 
     leftWithoutRows_.clear();
     tooManyLeftWithoutRows_ = false;
     deepestUnrecorded_.reset();
-    std::optional<std::vector<UnrecordedChain>> kept = readUnrecordedChains(db);
+    std::optional<std::vector<UnrecordedChain>> kept = readUnrecordedChains(db, kMostChains + 1);
     if (!kept) return;
     chains_ = std::move(*kept);
     if (fresh) {
         removeUnrecordedChainsAtOrBelow(db, walkedFolder);
-        std::erase_if(chains_, [&](const UnrecordedChain& chain) { return chain.topFolder.starts_with(walkedFolder); });
+        chains_ = *readUnrecordedChains(db, kMostChains + 1);
     }
     if (chains_.size() > kMostChains) {
         // Too many to follow: any folder may be without its row.

@@ -10,11 +10,11 @@ const std::vector<std::string>& unrecordedFoldersColumns() {
     return columns;
 }
 
-std::optional<std::vector<UnrecordedChain>> readUnrecordedChains(Database& db) {
+std::optional<std::vector<UnrecordedChain>> readUnrecordedChains(Database& db, size_t most) {
     if (missingTableColumns(db, "main", kUnrecordedFoldersTable, unrecordedFoldersColumns())) return std::nullopt;
     std::vector<UnrecordedChain> chains;
     Statement rows = db.prepare("SELECT rowid, topFolder, deepestFolder FROM unrecordedFolders ORDER BY rowid");
-    while (rows.step()) {
+    while (chains.size() < most && rows.step()) {
         UnrecordedChain chain;
         chain.id = rows.columnInt(0);
         chain.topFolder = rows.columnText(1);

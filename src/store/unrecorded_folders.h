@@ -15,6 +15,7 @@
 
 #include "store/database.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,8 +29,9 @@ struct UnrecordedChain {
     std::optional<std::string> deepestFolder;  // nothing: any folder at or below topFolder
 };
 
-// The entries; nothing when the file has no such table.
-std::optional<std::vector<UnrecordedChain>> readUnrecordedChains(Database& db);
+// The entries, the first `most` added at most; nothing when the file has no
+// such table.
+std::optional<std::vector<UnrecordedChain>> readUnrecordedChains(Database& db, size_t most = SIZE_MAX);
 // Adds an entry (the table must exist) and gives its id.
 std::int64_t addUnrecordedChain(Database& db, const std::string& topFolder,
                                 const std::optional<std::string>& deepestFolder);
