@@ -8,7 +8,7 @@ namespace quarrion {
 void UnrecordedChains::beginWalk(Database& db, const std::string& walkedFolder, bool fresh) {
     db_ = &db;
     chains_.clear();
-    levels_.clear();
+    along_.clear();
     deepestRecorded_ = 0;
     walkedFolder_ = walkedFolder;
     ownChain_ = 0;
@@ -31,12 +31,12 @@ void UnrecordedChains::beginWalk(Database& db, const std::string& walkedFolder, 
 }
 
 void UnrecordedChains::enterFolder(const std::string& folderKey) {
-    Level level;
-    level.keyLength = folderKey.size();
-    const size_t from = levels_.empty() ? 0 : levels_.back().keyLength;
-    std::uint64_t candidates = levels_.empty() ? (chains_.size() == kMostChains ? ~std::uint64_t{0}
-                                                                                : (std::uint64_t{1} << chains_.size()) - 1)
-                                               : levels_.back().along;
+    std::uint64_t along = 0;
+    // The parent's key is this one's up to its last name.
+    const size_t from = along_.empty() || folderKey.size() < 2 ? 0 : folderKey.rfind('/', folderKey.size() - 2) + 1;
+    std::uint64_t candidates = along_.empty() ? (chains_.size() == kMostChains ? ~std::uint64_t{0}
+                                                                               : (std::uint64_t{1} << chains_.size()) - 1)
+                                              : along_.back();
     // Only the part of the key past the parent's is compared: a deep chain's
     // keys are long.
     while (candidates) {
@@ -44,25 +44,25 @@ void UnrecordedChains::enterFolder(const std::string& folderKey) {
         candidates &= candidates - 1;
         const UnrecordedChain& chain = chains_[static_cast<size_t>(bit)];
         const std::string& end = chainEnd(chain);
-        bool along;
+        bool onTheWay;
         if (!chain.deepestFolder && from >= end.size())
-            along = true;  // already below the top of a chain without a deepest folder
+            onTheWay = true;  // already below the top of a chain without a deepest folder
         else if (chain.deepestFolder && folderKey.size() > end.size())
-            along = false;
+            onTheWay = false;
         else {
             const size_t length = std::min(folderKey.size(), end.size());
-            along = std::string_view(folderKey).substr(from, length - from) ==
-                    std::string_view(end).substr(from, length - from);
+            onTheWay = std::string_view(folderKey).substr(from, length - from) ==
+                       std::string_view(end).substr(from, length - from);
         }
-        if (along) level.along |= std::uint64_t{1} << bit;
+        if (onTheWay) along |= std::uint64_t{1} << bit;
     }
-    levels_.push_back(level);
+    along_.push_back(along);
 }
 
 bool UnrecordedChains::foldersWithoutRowsBelow(const std::string& folderKey,
                                                std::vector<std::string_view>& names) const {
-    if (ownChain_ == 0 || levels_.empty()) return false;
-    for (std::uint64_t along = levels_.back().along; along; along &= along - 1) {
+    if (ownChain_ == 0 || along_.empty()) return false;
+    for (std::uint64_t along = along_.back(); along; along &= along - 1) {
         const UnrecordedChain& chain = chains_[static_cast<size_t>(std::countr_zero(along))];
         const std::string& end = chainEnd(chain);
         if (folderKey.size() >= end.size()) {
@@ -78,9 +78,9 @@ bool UnrecordedChains::foldersWithoutRowsBelow(const std::string& folderKey,
 }
 
 void UnrecordedChains::leaveFolder(const std::string& folderKey, bool recorded) {
-    if (levels_.empty()) return;
-    const Level level = levels_.back();
-    levels_.pop_back();
+    if (along_.empty()) return;
+    const std::uint64_t wasAlong = along_.back();
+    along_.pop_back();
     if (ownChain_ == 0) return;
     if (!recorded) {
         if (leftWithoutRows_.size() < kMostFoldersNoted)
@@ -89,7 +89,7 @@ void UnrecordedChains::leaveFolder(const std::string& folderKey, bool recorded) 
             tooManyLeftWithoutRows_ = true;
         return;
     }
-    for (std::uint64_t along = level.along; along; along &= along - 1) {
+    for (std::uint64_t along = wasAlong; along; along &= along - 1) {
         const int bit = std::countr_zero(along);
         const UnrecordedChain& chain = chains_[static_cast<size_t>(bit)];
         if (chain.deepestFolder && chain.deepestFolder->size() == folderKey.size())
@@ -98,8 +98,8 @@ void UnrecordedChains::leaveFolder(const std::string& folderKey, bool recorded) 
 }
 
 void UnrecordedChains::leaveFolderUnrecorded(const std::string& folderKey) {
-    if (levels_.empty()) return;
-    levels_.pop_back();
+    if (along_.empty()) return;
+    along_.pop_back();
     if (!deepestUnrecorded_) deepestUnrecorded_ = folderKey;
 }
 

@@ -49,10 +49,6 @@ private:
     // Beyond this many folders failed part way, the walk's chain stays
     // whole (any folder below the walked one).
     static constexpr size_t kMostFoldersNoted = 16;
-    struct Level {
-        std::uint64_t along = 0;  // the chains this folder leads to (see chainEnd)
-        size_t keyLength = 0;
-    };
     // The folder a chain's path leads to: its deepest folder, or its top
     // folder when any below it may lack its row. A folder is on the way to
     // a chain when it is a prefix of that folder, or, for the latter kind,
@@ -63,7 +59,9 @@ private:
 
     Database* db_ = nullptr;
     std::vector<UnrecordedChain> chains_;
-    std::vector<Level> levels_;
+    // Per open folder, the deepest last: the chains it is on the way to
+    // (see chainEnd), one bit each.
+    std::vector<std::uint64_t> along_;
     std::uint64_t deepestRecorded_ = 0;  // chains whose deepest folder got its row in this walk
     std::string walkedFolder_;
     std::int64_t ownChain_ = 0;  // 0: none (the file has no such table)
