@@ -66,6 +66,17 @@ TEST_F(UnrecordedChainsTest, AWalkIsNotedAtOnceAndLeavesNotesOnlyWhereItLeftFold
     for (const char* open : {"/t/a/x/", "/t/a/", "/t/"}) chains.leaveFolderUnrecorded(open);
     chains.endWalk();
     EXPECT_EQ(chainsOf(db()), std::vector<std::string>{"/t/../t/a/x/"});
+
+    // Past a few folders failed part way, the walk's own chain stays whole.
+    chains.beginWalk(db(), "/t/", /*fresh=*/true);
+    chains.enterFolder("/t/");
+    for (int i = 0; i < 17; ++i) {
+        chains.enterFolder("/t/" + std::to_string(i) + "/");
+        chains.leaveFolder("/t/" + std::to_string(i) + "/", /*recorded=*/false);
+    }
+    chains.leaveFolder("/t/", true);
+    chains.endWalk();
+    EXPECT_EQ(chainsOf(db()), std::vector<std::string>{"/t/.."});
 }
 
 TEST_F(UnrecordedChainsTest, AWalkIsToldOfTheFoldersOnTheChainsBelowEachFolderAndDropsTheChainsItGaveRows) {

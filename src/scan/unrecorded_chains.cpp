@@ -105,17 +105,22 @@ void UnrecordedChains::leaveFolderUnrecorded(const std::string& folderKey) {
 
 void UnrecordedChains::endWalk() {
     if (ownChain_ == 0) return;
+    // What the walk leaves goes in first and its own chain last: a failure
+    // part way leaves a chain too many, never one too few.
+    if (!tooManyLeftWithoutRows_) {
+        for (const std::string& folder : leftWithoutRows_) addUnrecordedChain(*db_, folder, folder);
+        // The folders a cancel left open: from the walked one down to the deepest.
+        if (deepestUnrecorded_) addUnrecordedChain(*db_, walkedFolder_, *deepestUnrecorded_);
+    }
     // A chain is done with once its deepest folder got its row in this walk
     // and its top folder lies at or below the walked one: the walk entered
     // every folder of it, and each that it left without a row is noted now.
     for (size_t i = 0; i < chains_.size(); ++i)
         if ((deepestRecorded_ >> i & 1) && chains_[i].topFolder.starts_with(walkedFolder_))
             removeUnrecordedChain(*db_, chains_[i].id);
-    if (tooManyLeftWithoutRows_) return;  // the walk's own chain stays whole
-    removeUnrecordedChain(*db_, ownChain_);
-    for (const std::string& folder : leftWithoutRows_) addUnrecordedChain(*db_, folder, folder);
-    // The folders a cancel left open: from the walked one down to the deepest.
-    if (deepestUnrecorded_) addUnrecordedChain(*db_, walkedFolder_, *deepestUnrecorded_);
+    // With too many folders left without rows, the walk's own chain stays
+    // whole: any folder below the walked one.
+    if (!tooManyLeftWithoutRows_) removeUnrecordedChain(*db_, ownChain_);
     ownChain_ = 0;
 }
 
