@@ -48,17 +48,19 @@ public:
 
 private:
     friend class DescriptorPool;
+    // One per folder level open (a chain tens of thousands deep keeps them
+    // all): the small fields share the last eight bytes.
     std::shared_ptr<FolderHandle> parent_;
     std::string name_;  // relative to the parent; the top folder's is its path
-    bool followLink_;
     FolderIdentity identity_;
     DescriptorPool* pool_ = nullptr;
     // Guarded by the pool's mutex.
+    std::list<FolderHandle*>::iterator idlePosition_;
     int fd_ = -1;
     int busy_ = 0;             // threads using the descriptor right now
     int pendingChildren_ = 0;  // subfolders still to be opened through it
     bool inIdleList_ = false;
-    std::list<FolderHandle*>::iterator idlePosition_;
+    bool followLink_;
 };
 
 // What opening a folder gave.

@@ -4,6 +4,7 @@
 #include "platform/local_time.h"
 #include "platform/path_parts.h"
 #include "scan/folder_readers.h"
+#include "scan/folder_walker_attributes.h"
 #include "scan/scan_counters.h"
 #include "scan/scan_row_writer.h"
 #include "scan/walk_control.h"
@@ -40,16 +41,18 @@ constexpr std::int64_t kRowsAfterCancelMs = 250;
 constexpr std::int64_t kCancelEndMs = 800;
 
 // One folder being walked: the visit a recursive walk would have on its call
-// stack.
+// stack. One per folder level open, so kept small (88 bytes): a chunk holds
+// at most kChunkEntries entries, and a path is far shorter than 4 GB.
 struct Frame {
     std::shared_ptr<FolderJob> job;  // none once its listing was released whole
     const ListingChunk* chunk = nullptr;  // the chunk being walked
-    size_t next = 0;                      // its next entry
-    size_t pathLength = 0;  // the folder's path is the walk's path buffer up to here
+    KeptFolderAttributes attributes;
+    std::uint32_t next = 0;        // the chunk's next entry
+    std::uint32_t pathLength = 0;  // the folder's path is the walk's path buffer up to here
     FolderState state = FolderState::Listing;  // as the last chunk asked for left it
-    FolderAttributes attributes;
     bool toldNotRead = false;  // an entry could not be looked at, and the UI was told
 };
+static_assert(sizeof(Frame) <= 88);
 
 // What the settings leave out of a walk, and the scan's own files: the
 // database it writes, the files SQLite keeps beside it, and those the caller
@@ -195,8 +198,8 @@ private:
             }
             Frame frame;
             frame.job = job;
-            frame.pathLength = length;
-            frame.attributes = attributes;
+            frame.pathLength = static_cast<std::uint32_t>(length);
+            frame.attributes = KeptFolderAttributes(attributes);
             stack_.push_back(std::move(frame));
             writer_.enterFolder(path_);
         } catch (const std::exception& e) {
@@ -281,10 +284,10 @@ private:
                     // with the entries read before it.
                     path_.resize(frame.pathLength);
                     ui_.folderNotRead(path_, frame.job->error);
-                    recordFolder(frame.pathLength, frame.attributes, /*entered=*/true);
+                    recordFolder(frame.pathLength, frame.attributes.attributes(), /*entered=*/true);
                     break;
                 default:
-                    recordFolder(frame.pathLength, frame.attributes, /*entered=*/true);
+                    recordFolder(frame.pathLength, frame.attributes.attributes(), /*entered=*/true);
                     break;
             }
         } catch (const std::exception& e) {

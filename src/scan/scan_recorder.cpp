@@ -83,8 +83,9 @@ bool ScanRecorder::storeRow(std::string_view path, std::string_view description,
 
         RowBatch& row = database_.detailRows();
         row.startRow();
-        row.setView(kFieldFullPath, parts.pathAfterDrive());
-        database_.countStoredPath(parts.pathAfterDrive().size());
+        const std::string_view pathAfterDrive = parts.pathAfterDrive();
+        row.setView(kFieldFullPath, pathAfterDrive);
+        database_.countStoredPath(pathAfterDrive.size());
         row.setView(kFieldDrive, parts.drive());
         setTextOrNull(row, kFieldFileName, fileName);
         setTextOrNull(row, kFieldExtension, extension);
