@@ -19,11 +19,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <set>
 #include <optional>
 #include <random>
@@ -1347,6 +1349,60 @@ TEST(ReaderCount, AWalkThatWaitsForItsReadersGetsMoreOfThem) {
         EXPECT_EQ(subfolders, kFolders) << c.what;
         EXPECT_EQ(readers.readerCount(), c.expected) << c.what;
     }
+}
+
+// Readers stop reading ahead once as many listings as kMaxBufferedChunks
+// wait for the walk (a chain of folders deep would otherwise be held whole).
+// Folders the walk passes over give that room back, and one no reader took
+// yet is never read.
+TEST(ReadAhead, FoldersTheWalkPassesOverGiveTheirRoomBackAndGoUnread) {
+    TempDir tree;
+    constexpr size_t kFolders = 1500;  // one chunk of the top's listing; more than the room
+    static_assert(kFolders < FolderReaders::kChunkEntries && kFolders > FolderReaders::kMaxBufferedChunks);
+    for (size_t i = 0; i < kFolders; ++i) {
+        const std::string folder = tree / ("s" + std::to_string(i));
+        test::makeDir(folder);
+        test::writeFile(folder + "/f", "x");  // an empty listing publishes no chunk
+    }
+    std::mutex openedMutex;
+    std::set<std::string> opened;
+    ReaderHooks hooks;
+    hooks.beforeOpen = [&](const std::string& name) {
+        std::lock_guard lock(openedMutex);
+        if (name != tree.path()) opened.insert(name);
+    };
+    const auto openedCount = [&] {
+        std::lock_guard lock(openedMutex);
+        return opened.size();
+    };
+    // The count once it has stayed the same for a while, or reached until.
+    const auto settledCount = [&](size_t until) {
+        size_t last = openedCount();
+        for (int stillFor = 0, waited = 0; stillFor < 6 && last < until && waited < 400; ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const size_t now = openedCount();
+            stillFor = now == last ? stillFor + 1 : 0;
+            last = now;
+        }
+        return last;
+    };
+    FolderReaders readers({1, 1}, 64, hooks);
+    auto top = readers.topJob(tree.path());
+    readers.open(*top);
+    FolderState state;
+    const ListingChunk* chunk = readers.nextChunk(*top, state);
+    ASSERT_NE(chunk, nullptr);
+    ASSERT_EQ(chunk->jobs.size(), kFolders);
+    const size_t readAhead = settledCount(kFolders);
+    EXPECT_LE(readAhead, FolderReaders::kMaxBufferedChunks);
+    EXPECT_GE(readAhead, FolderReaders::kMaxBufferedChunks / 2);
+    // The walk passes over the folders read so far, and over the last one.
+    for (size_t i = 0; i < readAhead; ++i) readers.giveUp(*chunk->jobs[i]);
+    const std::string lastName = chunk->jobs.back()->name;
+    readers.giveUp(*chunk->jobs.back());
+    EXPECT_EQ(settledCount(kFolders - 1), kFolders - 1);
+    std::lock_guard lock(openedMutex);
+    EXPECT_EQ(opened.count(lastName), 0u);
 }
 
 }  // namespace

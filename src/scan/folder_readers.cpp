@@ -198,14 +198,32 @@ void FolderReaders::releaseHandedOutLocked(FolderJob& job, std::vector<ListingCh
     }
     job.chunks.pop_front();
     job.handedOut = false;
-    // Readers that stopped at a full buffer are woken once it has room
-    // for many folders, not at every chunk taken below the limit.
-    const bool wasFull = buffered_ >= kResumeBelowEntries;
+    unbufferLocked(entries, 1);
+}
+
+void FolderReaders::unbufferLocked(size_t entries, size_t chunks) {
+    // Not at every chunk taken below the limit: once it has room for many.
+    const bool wasFull = buffered_ >= kResumeBelowEntries || bufferedChunks_ >= kResumeBelowChunks;
     buffered_ -= entries;
-    if (wasFull && buffered_ < kResumeBelowEntries) {
+    bufferedChunks_ -= chunks;
+    if (wasFull && buffered_ < kResumeBelowEntries && bufferedChunks_ < kResumeBelowChunks) {
         if (idleCount_ > 0) idleReaders_.notify_all();
         if (pausedCount_ > 0) pausedReaders_.notify_all();
     }
+}
+
+void FolderReaders::giveUp(FolderJob& job) {
+    std::list<ListingChunk> dropped;  // destroyed after the lock is given back
+    std::lock_guard lock(mutex_);
+    job.givenUp = true;
+    size_t entries = 0;
+    for (const ListingChunk& chunk : job.chunks) entries += chunk.entries.size();
+    const size_t chunks = job.chunks.size();
+    dropped.splice(dropped.end(), job.chunks);
+    job.handedOut = false;
+    if (focus_ == &job) focus_ = nullptr;
+    if (chunks > 0) unbufferLocked(entries, chunks);
+    if (pausedCount_ > 0) pausedReaders_.notify_all();  // one may be inside it
 }
 
 bool FolderReaders::releaseListed(FolderJob& job) {
@@ -253,7 +271,7 @@ void FolderReaders::readerLoop() {
         std::vector<ListingChunk> passed;
         passed.swap(passed_);
         passedEntries_ = 0;
-        if (job && job->state == FolderState::Queued) {
+        if (job && job->state == FolderState::Queued && !job->givenUp) {
             job->state = FolderState::Taken;
             lock.unlock();
             passed.clear();
@@ -400,11 +418,18 @@ bool FolderReaders::publish(FolderJob& job, ReadingTools& tools, bool last, Fold
     size_t readersToWake = 0;
     std::unique_lock lock(mutex_);
     if (job.state == FolderState::Taken) job.state = FolderState::Listing;
+    if (job.givenUp) {
+        // Nobody will take its entries: the chunk goes once the lock is
+        // given back (its subfolders' jobs with it), and the listing stops.
+        if (last) job.state = endState;
+        return false;
+    }
     if (!chunk.entries.empty()) {
         buffered_ += chunk.entries.size();
+        ++bufferedChunks_;
         job.chunks.push_back(std::move(chunk));
         for (Waiting& waiting : newJobs) waiting_.push(std::move(waiting));
-        if (buffered_ < kMaxBufferedEntries) readersToWake = std::min(newJobs.size(), idleCount_);
+        if (roomToReadAheadLocked()) readersToWake = std::min(newJobs.size(), idleCount_);
     }
     if (last) {
         job.state = endState;
@@ -419,9 +444,11 @@ bool FolderReaders::publish(FolderJob& job, ReadingTools& tools, bool last, Fold
     for (size_t woken = 0; woken < readersToWake; ++woken) idleReaders_.notify_one();
     if (pause) {
         ++pausedCount_;
-        pausedReaders_.wait(lock, [&] { return stopping_ || buffered_ <= kMaxBufferedEntries || focus_ == &job; });
+        pausedReaders_.wait(lock, [&] {
+            return stopping_ || job.givenUp || buffered_ <= kMaxBufferedEntries || focus_ == &job;
+        });
         --pausedCount_;
-        return !stopping_;
+        return !stopping_ && !job.givenUp;
     }
     return keepGoing;
 }

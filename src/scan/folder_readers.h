@@ -135,6 +135,7 @@ struct FolderJob {
     std::list<ListingChunk> chunks;
     bool handedOut = false;           // the front chunk is being read by the walk
     bool claimHeld = false;           // counts in parentHandle's pending children
+    bool givenUp = false;             // see FolderReaders::giveUp
 
     // Set by the thread reading the folder once it is open.
     std::shared_ptr<FolderHandle> handle;
@@ -167,6 +168,11 @@ class FolderReaders {
 public:
     static constexpr size_t kMaxBufferedEntries = 128 * 1024;
     static constexpr size_t kResumeBelowEntries = kMaxBufferedEntries * 3 / 4;
+    // Nor while this many chunks wait: a listing of a few entries costs
+    // more than its entries (its job and its subfolders' jobs), and a chain
+    // of folders tens of thousands deep would otherwise be held whole.
+    static constexpr size_t kMaxBufferedChunks = 1024;
+    static constexpr size_t kResumeBelowChunks = kMaxBufferedChunks * 3 / 4;
     // Chunks the walk has passed wait for a reader to free them up to this
     // many entries or chunks (the chunks of tiny folders cost more than
     // their entries).
@@ -214,6 +220,13 @@ public:
     // listing while the walk is below it (a chain thousands deep).
     bool releaseListed(FolderJob& job);
 
+    // The walk leaves job without taking the rest of its listing (it passes
+    // the folder over, or ends its visit early): what was published of it
+    // is dropped and no longer counts against the read-ahead, no reader
+    // starts it, and one listing it stops at its next chunk. job is not to
+    // be asked for again.
+    void giveUp(FolderJob& job);
+
     // No new job is started from now on (a cancelled walk); jobs under way
     // end normally.
     void stopReadingAhead();
@@ -232,6 +245,9 @@ private:
     // Releases the chunk of job handed out (the lock is held); chunks to be
     // freed once the lock is given back go to released.
     void releaseHandedOutLocked(FolderJob& job, std::vector<ListingChunk>& released);
+    // Published chunks left the buffer (the lock is held): readers stopped
+    // at a full buffer are woken once it has room for many folders.
+    void unbufferLocked(size_t entries, size_t chunks);
     // The walk waited for its readers (the lock is not held).
     void noteWalkWaited(std::int64_t waitedNs);
     void readerLoop();
@@ -267,7 +283,10 @@ private:
     DescriptorPool pool_;
     ReaderHooks hooks_;
     const ReadingRules rules_;
-    bool mayTakeJobsLocked() const { return readAhead_ && !waiting_.empty() && buffered_ < kMaxBufferedEntries; }
+    bool roomToReadAheadLocked() const {
+        return buffered_ < kMaxBufferedEntries && bufferedChunks_ < kMaxBufferedChunks;
+    }
+    bool mayTakeJobsLocked() const { return readAhead_ && !waiting_.empty() && roomToReadAheadLocked(); }
 
     SpinningMutex mutex_;
     std::condition_variable_any idleReaders_;    // jobs to take, room in the buffer, the end
@@ -277,6 +296,7 @@ private:
     bool walkWaiting_ = false;
     std::priority_queue<Waiting, std::vector<Waiting>, LaterInWalk> waiting_;  // first in the walk on top
     size_t buffered_ = 0;          // entries in published chunks not yet released
+    size_t bufferedChunks_ = 0;    // and those chunks
     std::vector<ListingChunk> passed_;  // released by the walk, to be freed by a reader
     size_t passedEntries_ = 0;
     const FolderJob* focus_ = nullptr;  // the job the walk reads or waits for

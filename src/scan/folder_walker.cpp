@@ -168,6 +168,16 @@ private:
     // to list.
     void enterFolder(const std::shared_ptr<FolderJob>& job, const FolderAttributes& attributes) {
         const size_t length = path_.size();
+        // A folder not entered gives up its job: what readers published of
+        // it would otherwise hold read-ahead room for good.
+        struct GiveUpUnlessEntered {
+            FolderReaders& readers;
+            FolderJob& job;
+            bool entered = false;
+            ~GiveUpUnlessEntered() {
+                if (!entered) readers.giveUp(job);
+            }
+        } notEntered{readers_, *job};
         try {
             if (!beginVisit()) return;
             switch (readers_.open(*job)) {
@@ -201,6 +211,7 @@ private:
             frame.pathLength = static_cast<std::uint32_t>(length);
             frame.attributes = KeptFolderAttributes(attributes);
             stack_.push_back(std::move(frame));
+            notEntered.entered = true;
             writer_.enterFolder(path_);
         } catch (const std::exception& e) {
             failVisit(e);
@@ -333,6 +344,7 @@ private:
     // Ends the deepest folder's visit without its row.
     void abandonDeepest() {
         const size_t length = stack_.back().pathLength;
+        if (stack_.back().job) readers_.giveUp(*stack_.back().job);
         stack_.pop_back();
         leaveTotals(length);
         path_.resize(stack_.empty() ? 0 : stack_.back().pathLength);
@@ -342,6 +354,7 @@ private:
     // nothing stored for its totals.
     void leaveUnrecorded() {
         path_.resize(stack_.back().pathLength);
+        if (stack_.back().job) readers_.giveUp(*stack_.back().job);
         stack_.pop_back();
         try {
             writer_.leaveFolderUnrecorded(path_);
