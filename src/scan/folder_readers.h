@@ -18,8 +18,9 @@
 // the disk then has many reads to serve at once.
 //
 // Memory stays bounded: readers take no new job while more than
-// kMaxBufferedEntries listed entries wait for the walk, and a reader inside a
-// huge folder that the walk is not reading yet pauses between chunks. A job is
+// kMaxBufferedEntries listed entries, or kMaxBufferedChunks chunks, wait for
+// the walk, and a reader inside a huge folder that the walk is not reading
+// yet pauses between chunks. A job is
 // owned by the chunk of its parent's listing that names it; once the walk has
 // passed that chunk (or given the folder up), the job and everything read
 // below it go, and readers skip what is gone.
