@@ -279,6 +279,11 @@ void ScanDatabase::removeLaterDuplicatePaths() {
 }
 
 void ScanDatabase::dropRowIndexes(bool childIndexToo) {
+    // A walk into an empty table: the paths counted before are gone.
+    if (detailsIsEmpty()) {
+        storedPathBytes_ = 0;
+        longestStoredPath_ = 0;
+    }
     db_.execute("DROP INDEX IF EXISTS details_path");
     if (!childIndexToo) return;
     db_.execute("DROP INDEX IF EXISTS details_parentFolder");

@@ -94,7 +94,8 @@ public:
     RowBatch& detailRows() { return *detailRows_; }
     // A row with a path of pathBytes (after the drive) goes into `details`
     // through this connection: the index builds choose how they sort from
-    // the paths counted since the file was opened.
+    // the paths counted since the file was opened, or since the indexes
+    // were last dropped from an empty table.
     void countStoredPath(std::size_t pathBytes) {
         const auto bytes = static_cast<std::int64_t>(pathBytes);
         storedPathBytes_ += bytes;
