@@ -1,5 +1,7 @@
 #include "scan/unrecorded_chains.h"
 
+#include "platform/path_parts.h"
+
 #include <algorithm>
 #include <bit>
 
@@ -32,8 +34,7 @@ void UnrecordedChains::beginWalk(Database& db, const std::string& walkedFolder, 
 
 void UnrecordedChains::enterFolder(const std::string& folderKey) {
     std::uint64_t along = 0;
-    // The parent's key is this one's up to its last name.
-    const size_t from = along_.empty() || folderKey.size() < 2 ? 0 : folderKey.rfind('/', folderKey.size() - 2) + 1;
+    const size_t from = along_.empty() ? 0 : PathView(folderKey).parentFolder().size();
     std::uint64_t candidates = along_.empty() ? (chains_.size() == kMostChains ? ~std::uint64_t{0}
                                                                                : (std::uint64_t{1} << chains_.size()) - 1)
                                               : along_.back();

@@ -1,5 +1,7 @@
 #include "scan/walk_totals.h"
 
+#include "platform/path_parts.h"
+
 namespace quarrion {
 
 WalkTotals::WalkTotals(Database& db) : stored_(db) {}
@@ -70,7 +72,7 @@ void WalkTotals::leaveFolder(const std::string& folderKey, const std::vector<std
         stored_.store(folderKey, combined, /*replacing=*/false);
         if (depth_ > 0) {
             walked_[depth_ - 1].totals.merge(combined);
-            walked_[depth_ - 1].names.emplace(folderKey.substr(folderKey.rfind('/', folderKey.size() - 2) + 1));
+            walked_[depth_ - 1].names.emplace(folderKey.substr(PathView(folderKey).parentFolder().size()));
         }
         return;
     }

@@ -229,13 +229,18 @@ FolderTotals StoredTotals::combined(const std::string& folderKey, const WalkedFo
     std::sort(otherFoldersBelow.begin(), otherFoldersBelow.end());
     otherFoldersBelow.erase(std::unique(otherFoldersBelow.begin(), otherFoldersBelow.end()), otherFoldersBelow.end());
     std::vector<std::string> pending;
-    for (std::string_view name : otherFoldersBelow)
-        if (!walked.names.contains(name)) addFolderBelow(folderKey + std::string(name), totals, pending);
+    for (std::string_view name : otherFoldersBelow) {
+        if (walked.names.contains(name)) continue;
+        std::string child = folderKey + std::string(name);
+        const std::string childEnd = prefixUpperBound(child);
+        addFolderBelow(std::move(child), childEnd, totals, pending);
+    }
     addPending(pending, totals);
     return totals;
 }
 
-void StoredTotals::addFolderBelow(std::string child, FolderTotals& totals, std::vector<std::string>& pending) {
+void StoredTotals::addFolderBelow(std::string child, const std::string& childEnd, FolderTotals& totals,
+                                  std::vector<std::string>& pending) {
     bool stored = false;
     for (TotalsGroup group : {TotalsGroup::Extension, TotalsGroup::Owner}) {
         if (auto childTotals = read(child, group)) {
@@ -248,10 +253,9 @@ void StoredTotals::addFolderBelow(std::string child, FolderTotals& totals, std::
         pending.push_back(std::move(child));
         return;
     }
-    const std::string end = prefixUpperBound(child);
     statements_->filesBelow.reset();
     statements_->filesBelow.bindView(1, child);
-    statements_->filesBelow.bindView(2, end);
+    statements_->filesBelow.bindView(2, childEnd);
     addRows(statements_->filesBelow, totals);
 }
 
@@ -275,7 +279,7 @@ void StoredTotals::addFoldersFoundBelow(const std::string& folderKey, const Walk
         std::string child = parent.substr(0, slash + 1);
         from = prefixUpperBound(child);
         if (walked.names.contains(std::string_view(child).substr(folderKey.size()))) continue;  // in walked.totals
-        addFolderBelow(std::move(child), totals, pending);
+        addFolderBelow(std::move(child), from, totals, pending);
     }
 }
 

@@ -167,9 +167,11 @@ private:
     // Adds the files directly in the folder.
     void addOwnFiles(const std::string& folderKey, FolderTotals& totals);
     // Adds the files below child, a folder directly below the one added up,
-    // from its stored totals, else its rows when few lie below it; else it
-    // goes to pending, to be added up as a folder of its own.
-    void addFolderBelow(std::string child, FolderTotals& totals, std::vector<std::string>& pending);
+    // from its stored totals, else its rows (those below childEnd, its
+    // prefixUpperBound) when few lie below it; else it goes to pending, to be
+    // added up as a folder of its own.
+    void addFolderBelow(std::string child, const std::string& childEnd, FolderTotals& totals,
+                        std::vector<std::string>& pending);
     // addFolderBelow for every folder directly below folderKey that holds
     // rows, found by searching the rows' parentFolder, except those named
     // in walked.
